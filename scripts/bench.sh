@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds in release mode and runs the benchmarks.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+./scripts/setup.sh
+cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DCORVANE_BUILD_GUI=OFF
+cmake --build build-release -j "$(nproc 2>/dev/null || echo 2)"
+for b in build-release/bench/bench_*; do
+  [ -x "$b" ] && "$b" "$@"
+done

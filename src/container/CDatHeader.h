@@ -1,0 +1,35 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "container/tag_DATHEADER.h"
+
+// A package entry: an object header with its display name, the path it was read from and its
+// position in the list that owns it.
+class CDatHeader {
+public:
+    explicit CDatHeader(int32_t index = -1);
+    virtual ~CDatHeader() = default;
+
+    void SetHeader(const tag_DATHEADER& header);
+    // Rebuilds the display name from 8 name bytes: up to the first zero, padded with spaces.
+    void SetName(const uint8_t name[8]);
+    // Keeps at most 255 characters and derives the file name.
+    void SetPath(const std::string& path);
+
+    const tag_DATHEADER& GetHeader() const { return m_header; }
+    // Always exactly 8 characters.
+    std::string GetName() const { return std::string(m_name, 8); }
+    const std::string& GetPath() const { return m_path; }
+    const std::string& GetFileName() const { return m_fileName; }
+    bool HasPath() const { return !m_path.empty(); }
+    int32_t GetIndex() const { return m_index; }
+    void SetIndex(int32_t index) { m_index = index; }
+
+private:
+    int32_t m_index;
+    tag_DATHEADER m_header;
+    char m_name[9] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', 0};
+    std::string m_path;
+    std::string m_fileName;
+};

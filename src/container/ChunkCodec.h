@@ -1,0 +1,23 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+// Largest output the repeat stage of encoding 2 may produce.
+constexpr size_t kRepeatWorkAreaSize = 6291456;
+
+// A chunk buffer: the encoding and the chunk's bytes (encoded or plain). length is data.size().
+struct tag_DATCHUNK {
+    uint8_t encoding = 0;
+    std::vector<uint8_t> data;
+
+    uint32_t length() const { return static_cast<uint32_t>(data.size()); }
+};
+
+// Replaces chunk.data by the plain object data. False on an unknown encoding, on input that runs
+// past its end or refers before the output's start, on output over kRepeatWorkAreaSize, or when
+// memory runs out; chunk.data then still holds exactly one block.
+bool DecodeChunk(tag_DATCHUNK& chunk);
+
+// Replaces chunk.data by its encoding in chunk.encoding (1, 2 or 3). False for any other code,
+// with the chunk unchanged.
+bool EncodeChunk(tag_DATCHUNK& chunk);

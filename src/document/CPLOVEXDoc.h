@@ -1,0 +1,109 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "container/CDatHeader.h"
+#include "container/ChunkCodec.h"
+#include "container/tag_DATHEADER.h"
+#include "document/tag_SBKEL.h"
+#include "framework/CDocument.h"
+#include "sprites/CRctImage.h"
+
+using PackageList = std::vector<std::unique_ptr<CDatHeader>>;
+using ImageList = std::vector<std::unique_ptr<CRctImage>>;
+
+// Answers the new-template dialog: the chosen object type code, or a negative value when the
+// user cancelled or chose nothing. The editor answers with CDlgDatType; tests and the CLI directly.
+using NewTypeChooser = std::function<int()>;
+
+// The template document: one object in its editable form.
+class CPLOVEXDoc : public CDocument {
+public:
+    static constexpr uint8_t kNoType = 0xFF;
+    static constexpr uint32_t kGroupFixedSize = 270;
+    static constexpr uint32_t kSmallSceneryFixedSize = 28;
+
+    CPLOVEXDoc();
+    ~CPLOVEXDoc() override;
+
+    // Installed once by the program; without one, OnNewDocument creates nothing.
+    static void SetNewTypeChooser(NewTypeChooser chooser);
+
+    bool OnNewDocument() override;
+    bool OnOpenDocument(const std::string& path) override;
+    bool OnSaveDocument(const std::string& path) override;
+    void DeleteContents() override;
+    bool IsModified() const override;
+    void SetModifiedFlag(bool modified = true) override;
+    // Refuses with "UNWANTED SERIALIZATION ON READ!" / "... ON WRITE!".
+    void Serialize(bool loading);
+
+    void InitFixedData();
+    void SetNameFromPath(const std::string& path);
+    // The name up to its first space (or all 8 characters).
+    std::string GetTrimmedName() const;
+    bool IsComplete() const;
+
+    uint8_t GetType() const { return m_type; }
+    bool IsStock() const { return m_stock; }
+    void SetStock(bool stock) { m_stock = stock; }
+    bool IsTemplate() const { return m_template; }
+    // The 8-character name, or "" while the document has none.
+    std::string GetName() const;
+    const std::string& GetObjectFilePath() const { return m_objectFilePath; }
+    const tag_DATHEADER& GetObjectHeader() const { return m_header; }
+
+    // n = 1, 2 or 3.
+    StringBlock& GetStringBlock(int n);
+    const StringBlock& GetStringBlock(int n) const;
+    PackageList& GetPackageList() { return m_packages; }
+    const PackageList& GetPackageList() const { return m_packages; }
+    ImageList& GetImageList() { return m_images; }
+    const ImageList& GetImageList() const { return m_images; }
+
+    // The fixed data block in use (28 or 270 bytes), or nullptr and 0.
+    uint8_t* GetFixedData() { return m_fixedData; }
+    const uint8_t* GetFixedData() const { return m_fixedData; }
+    uint32_t GetFixedDataLength() const { return m_fixedDataLength; }
+
+    // Takes the plain object data in the chunk buffer apart into the document.
+    bool DecodeObjectData();
+    // The plain object data of a scenery group, in a chunk buffer with encoding 1.
+    tag_DATCHUNK BuildObjectData() const;
+
+    // The two refusals of the Export command: false with the message to show when the document is
+    // modified or has never been saved as an object file.
+    bool CheckExportAllowed(std::string& refusal) const;
+    // Writes the Zip archive of the object file and the package DATs; reports problems itself.
+    void ExportZip(const std::string& path);
+
+private:
+    bool ReadObjectFile(const std::vector<uint8_t>& file, std::string& error);
+    bool ReadTemplateFile(const std::vector<uint8_t>& file, const std::string& path, std::string& error);
+    bool WriteObjectFile(const std::string& path, std::string& error);
+    bool WriteTemplateFile(const std::string& path, std::string& error);
+    void EmptyContainers(const char* imageTrace, const char* datTrace);
+
+    tag_DATHEADER m_header;
+    tag_DATCHUNK m_chunk;
+    uint8_t m_type = kNoType;
+    std::vector<uint8_t> m_groupFixedData;        // 270 bytes or empty
+    std::vector<uint8_t> m_smallSceneryFixedData; // 28 bytes or empty
+    StringBlock m_stringBlocks[3];
+    PackageList m_packages;
+    ImageList m_images;
+    std::string m_objectFilePath;
+    bool m_stock = false;
+    bool m_template = false;
+    char m_name[9] = {};
+    uint8_t* m_fixedData = nullptr;
+    uint32_t m_fixedDataLength = 0;
+    bool m_modified = false;
+};
+
+// The document of the active child window, if it is a CPLOVEXDoc. The shell installs the lookup.
+CPLOVEXDoc* GetActiveTemplateDocument();
+void SetActiveTemplateDocumentLookup(std::function<CPLOVEXDoc*()> lookup);

@@ -1,0 +1,32 @@
+#pragma once
+#include <string>
+
+// Qt-free base of every document: the modified flag, the path it was opened from or saved as,
+// and its title. The shell's document manager drives the virtual steps; the document class
+// fills them in.
+class CDocument {
+public:
+    CDocument() = default;
+    virtual ~CDocument() = default;
+    CDocument(const CDocument&) = delete;
+    CDocument& operator=(const CDocument&) = delete;
+
+    // Default new-document step: empties the document, clears the path and the modified flag.
+    virtual bool OnNewDocument();
+    virtual bool OnOpenDocument(const std::string& path);
+    virtual bool OnSaveDocument(const std::string& path);
+    virtual void DeleteContents();
+
+    virtual bool IsModified() const;
+    virtual void SetModifiedFlag(bool modified = true);
+
+    const std::string& GetPathName() const { return m_pathName; }
+    void SetPathName(const std::string& path) { m_pathName = path; }
+    const std::string& GetTitle() const { return m_title; }
+    void SetTitle(const std::string& title) { m_title = title; }
+
+private:
+    bool m_modified = false;
+    std::string m_pathName;
+    std::string m_title;
+};

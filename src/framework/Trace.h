@@ -1,0 +1,10 @@
+#pragma once
+#include <functional>
+#include <string>
+
+// Diagnostic traces: formatted lines for a developer, never for the user. The editor sends them
+// to Qt's debug output, corvane-cli drops them, tests capture them. Without a sink they are dropped.
+using TraceSink = std::function<void(const std::string& line)>;
+
+void SetTraceSink(TraceSink sink);
+void Trace(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -1,0 +1,26 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+// A file prompt request. The editor shows a QFileDialog; tests install their own prompt.
+struct FilePromptRequest {
+    bool open = true;
+    QString title;
+    QStringList filters;     // "Template Files (*.dax)", ... in the order shown
+    int selectedFilter = 0;  // index into filters
+    QString defaultSuffix;   // "dax", added to a typed name without extension
+    QString initialFolder;
+    QString fileName;        // proposed name
+    bool confirmOverwrite = true;
+};
+
+class IFilePrompt {
+public:
+    virtual ~IFilePrompt() = default;
+    // True when the user chose a file; chosenPath is then its full path.
+    virtual bool Prompt(const FilePromptRequest& request, QString& chosenPath) = 0;
+};
+
+// Not owned; nullptr restores the QFileDialog prompt.
+void SetFilePrompt(IFilePrompt* prompt);
+IFilePrompt& GetFilePrompt();

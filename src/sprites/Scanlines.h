@@ -1,0 +1,23 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "sprites/PixelMatrix.h"
+
+// One run while a sprite is being encoded.
+struct tag_chunk {
+    int32_t x = 0;
+    int32_t length = 0;
+    int32_t last = 0;
+    uint8_t pixels[128] = {};
+};
+
+// Encodes a matrix into scanline form. Every row must hold a nonzero pixel. Opaque stretches longer
+// than 127 pixels are split into adjacent runs. False (out empty) when a run would have to start
+// past column 255 or a row past position 65535, which the form cannot store.
+bool EncodeScanlines(const PixelMatrix& pixels, std::vector<uint8_t>& out);
+
+// Decodes scanline-form data into a width x height matrix, all 0 where no run lies. Row offsets and
+// runs that point outside data, and pixels outside the matrix, are ignored; the result is false when
+// anything had to be ignored, and out still holds everything that could be decoded.
+bool DecodeScanlines(const uint8_t* data, size_t size, int width, int height, PixelMatrix& out);
