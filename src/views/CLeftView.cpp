@@ -1,1 +1,3 @@
-// placeholder, replaced by the real implementation
+#include "views/CLeftView.h"
+
+CLeftView::CLeftView(QWidget* parent) : QWidget(parent) {}

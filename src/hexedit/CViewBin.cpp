@@ -1,0 +1,3 @@
+#include "hexedit/CViewBin.h"
+
+CViewBin::CViewBin(QWidget* parent) : QWidget(parent) {}

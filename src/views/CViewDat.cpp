@@ -1,0 +1,3 @@
+#include "views/CViewDat.h"
+
+CViewDat::CViewDat(QWidget* parent) : QWidget(parent) {}

@@ -1,0 +1,3 @@
+#include "views/CViewImg.h"
+
+CViewImg::CViewImg(QWidget* parent) : QWidget(parent) {}

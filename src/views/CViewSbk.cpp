@@ -1,0 +1,3 @@
+#include "views/CViewSbk.h"
+
+CViewSbk::CViewSbk(QWidget* parent) : QWidget(parent) {}
