@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -12,7 +13,8 @@ struct tag_chunk {
     uint8_t pixels[128] = {};
 };
 
-// Encodes a matrix into scanline form. Every row must hold a nonzero pixel. Opaque stretches longer
+// Encodes a matrix into scanline form. Rows should hold a nonzero pixel; one that holds none is stored
+// as a single run of 0 pixels (80 00), which reads back as a transparent row. Opaque stretches longer
 // than 127 pixels are split into adjacent runs. False (out empty) when a run would have to start
 // past column 255 or a row past position 65535, which the form cannot store.
 bool EncodeScanlines(const PixelMatrix& pixels, std::vector<uint8_t>& out);

@@ -1,0 +1,252 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "SpriteTestSupport.h"
+#include "framework/Files.h"
+#include "sprites/BitmapFile.h"
+#include "sprites/CRctImage.h"
+#include "sprites/GamePalette.h"
+
+using namespace sprites_test;
+
+namespace {
+
+constexpr uint32_t kGreen = 0x47AF27; // game palette index 100
+constexpr uint8_t kGreenIndex = 100;
+
+class BitmapImportTest : public ::testing::Test {
+protected:
+    std::string WriteBmp(const std::string& name, const BmpOptions& options) { return m_dir.Write(name, BuildBmp(options)); }
+
+    // The 20 x 10 bitmap with its 4 x 3 block at columns 5-8, rows 2-4.
+    BmpOptions BlockBitmap() const { return BlackBmpWith(20, 10, kGreen, {{5, 2, 4, 3}}); }
+
+    void ExpectUnchanged(const CRctImage& sprite, const std::vector<uint8_t>& data, const std::string& path)
+    {
+        EXPECT_EQ(sprite.GetData(), data);
+        EXPECT_EQ(sprite.GetBitmapPath(), path);
+        EXPECT_EQ(sprite.GetName(), "block.bmp");
+        EXPECT_EQ(sprite.width, 4);
+        EXPECT_EQ(sprite.height, 3);
+    }
+
+    TempDir m_dir;
+    RecordingSink m_sink;
+};
+
+const std::vector<uint8_t> kBlockSprite = {
+    0x06, 0x00, 0x0C, 0x00, 0x12, 0x00,                  // row offsets 6, 12, 18
+    0x84, 0x00, kGreenIndex, kGreenIndex, kGreenIndex, kGreenIndex, //
+    0x84, 0x00, kGreenIndex, kGreenIndex, kGreenIndex, kGreenIndex, //
+    0x84, 0x00, kGreenIndex, kGreenIndex, kGreenIndex, kGreenIndex,
+};
+
+TEST_F(BitmapImportTest, CropsToTheOpaqueBlock)
+{
+    for (bool topDown : {false, true}) {
+        BmpOptions options = BlockBitmap();
+        options.topDown = topDown;
+        CRctImage sprite(3);
+        ASSERT_TRUE(sprite.LoadBitmapFile(WriteBmp("block.bmp", options))) << "top-down " << topDown;
+        EXPECT_EQ(sprite.GetData(), kBlockSprite);
+        EXPECT_EQ(sprite.width, 4);
+        EXPECT_EQ(sprite.height, 3);
+        EXPECT_EQ(sprite.xOffset, 0);
+        EXPECT_EQ(sprite.yOffset, 0);
+        EXPECT_EQ(sprite.flags, 5u);
+    }
+    EXPECT_TRUE(m_sink.plain.empty());
+}
+
+TEST_F(BitmapImportTest, RecordsPathAndName)
+{
+    CRctImage sprite(0);
+    const std::string path = WriteBmp("tree.bmp", BlockBitmap());
+    ASSERT_TRUE(sprite.LoadBitmapFile(path));
+    EXPECT_TRUE(sprite.HasBitmapFile());
+    EXPECT_EQ(sprite.GetBitmapPath(), path);
+    EXPECT_EQ(sprite.GetName(), "tree.bmp");
+}
+
+TEST_F(BitmapImportTest, DropsEmptyRowsBetweenOpaqueOnes)
+{
+    CRctImage sprite(0);
+    ASSERT_TRUE(sprite.LoadBitmapFile(WriteBmp("gap.bmp", BlackBmpWith(6, 5, kGreen, {{1, 1, 3, 1}, {2, 3, 3, 1}}))));
+    EXPECT_EQ(sprite.width, 4);
+    EXPECT_EQ(sprite.height, 2);
+    const std::vector<uint8_t> expected = {0x04, 0x00, 0x09, 0x00, 0x83, 0x00, kGreenIndex, kGreenIndex, kGreenIndex,
+                                           0x83, 0x01, kGreenIndex, kGreenIndex, kGreenIndex};
+    EXPECT_EQ(sprite.GetData(), expected);
+}
+
+TEST_F(BitmapImportTest, MapsColoursToTheNearestGameColour)
+{
+    // Index 1 white, index 2 black, index 5 beyond the three-entry table.
+    BmpOptions options;
+    options.width = 4;
+    options.height = 1;
+    options.colours = {0x000000, 0xFFFFFF, 0x000000};
+    options.pixels = {1, 5, 2, 1};
+    CRctImage sprite(0);
+    ASSERT_TRUE(sprite.LoadBitmapFile(WriteBmp("white.bmp", options)));
+    EXPECT_EQ(sprite.GetData(), (std::vector<uint8_t>{0x02, 0x00, 0x01, 0x00, 129, 0x81, 0x03, 129}));
+}
+
+TEST_F(BitmapImportTest, AllBlackGivesAnEmptySpriteWithAWarning)
+{
+    CRctImage sprite(0);
+    ASSERT_TRUE(sprite.LoadBitmapFile(WriteBmp("block.bmp", BlockBitmap())));
+    ASSERT_TRUE(sprite.MakeFramedForm(true));
+    ASSERT_TRUE(sprite.LoadBitmapFile(WriteBmp("black.bmp", BlackBmpWith(8, 8, kGreen, {}))));
+    EXPECT_EQ(m_sink.plain, std::vector<std::string>{"WARNING:  No scanlines"});
+    EXPECT_EQ(sprite.GetDataSize(), 0u);
+    EXPECT_EQ(sprite.width, 0);
+    EXPECT_EQ(sprite.height, 0);
+    EXPECT_EQ(sprite.flags, 5u);
+    EXPECT_EQ(sprite.GetName(), "black.bmp");
+    sprite.RestoreFramedForm(); // the saved form went with the old pixels
+    EXPECT_EQ(sprite.GetDataSize(), 0u);
+}
+
+TEST_F(BitmapImportTest, PicturesTooWideForTheFormAreRefused)
+{
+    CRctImage sprite(0);
+    const std::string path = WriteBmp("block.bmp", BlockBitmap());
+    ASSERT_TRUE(sprite.LoadBitmapFile(path));
+    EXPECT_FALSE(sprite.LoadBitmapFile(WriteBmp("wide.bmp", BlackBmpWith(400, 2, kGreen, {{0, 0, 400, 1}}))));
+    EXPECT_EQ(m_sink.plain,
+              std::vector<std::string>{"wide.bmp cannot be made into a sprite: its picture is too wide or too tall."});
+    ExpectUnchanged(sprite, kBlockSprite, path);
+}
+
+TEST_F(BitmapImportTest, PathsOf256CharactersOrMoreAreRefused)
+{
+    // Nested folders make full paths of exactly 255 and 256 characters.
+    const std::string base = m_dir.PathOf("");
+    std::string folder = base + std::string(200 - base.size(), 'd');
+    std::filesystem::create_directories(folder);
+    const std::string fits = folder + "/" + std::string(255 - folder.size() - 1 - 4, 'f') + ".bmp";
+    const std::string tooLong = folder + "/" + std::string(256 - folder.size() - 1 - 4, 'g') + ".bmp";
+    ASSERT_EQ(fits.size(), 255u);
+    ASSERT_EQ(tooLong.size(), 256u);
+    const std::vector<uint8_t> bytes = BuildBmp(BlockBitmap());
+    ASSERT_TRUE(WriteFileAtomic(fits, bytes.data(), bytes.size()));
+    ASSERT_TRUE(WriteFileAtomic(tooLong, bytes.data(), bytes.size()));
+
+    CRctImage sprite(0);
+    EXPECT_TRUE(sprite.LoadBitmapFile(fits));
+    EXPECT_FALSE(sprite.LoadBitmapFile(tooLong));
+    EXPECT_EQ(sprite.GetBitmapPath(), fits);
+    EXPECT_TRUE(m_sink.plain.empty());
+}
+
+struct RefusedCase {
+    const char* name;
+    std::function<void(std::vector<uint8_t>&)> spoil;
+    const char* message; // nullptr: refused silently as not a bitmap
+};
+
+class RefusedBitmapTest : public BitmapImportTest, public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(RefusedBitmapTest, LeavesTheSpriteAsItWas)
+{
+    const RefusedCase& c = GetParam();
+    CRctImage sprite(0);
+    const std::string goodPath = WriteBmp("block.bmp", BlockBitmap());
+    ASSERT_TRUE(sprite.LoadBitmapFile(goodPath));
+
+    std::vector<uint8_t> bytes = BuildBmp(BlockBitmap());
+    c.spoil(bytes);
+    EXPECT_FALSE(sprite.LoadBitmapFile(m_dir.Write("bad.bmp", bytes)));
+    EXPECT_EQ(m_sink.plain, c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{});
+    ExpectUnchanged(sprite, kBlockSprite, goodPath);
+}
+
+void Truncate(std::vector<uint8_t>& b, size_t size) { b.resize(size); }
+void SetDepth(std::vector<uint8_t>& b, uint16_t bits) { b[28] = static_cast<uint8_t>(bits); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusedBitmapTest,
+    ::testing::Values(
+        RefusedCase{"TrueColour", [](auto& b) { SetDepth(b, 24); }, "Bitmap does not have a 256-color palette!"},
+        RefusedCase{"SixteenColour", [](auto& b) { SetDepth(b, 4); }, "Bitmap does not have a 256-color palette!"},
+        RefusedCase{"TwoPlanes", [](auto& b) { b[26] = 2; }, "Bitmap does not have a 256-color palette!"},
+        RefusedCase{"Empty", [](auto& b) { Truncate(b, 0); }, nullptr},
+        RefusedCase{"TruncatedFileHeader", [](auto& b) { Truncate(b, 10); }, nullptr},
+        RefusedCase{"TruncatedInfoHeader", [](auto& b) { Truncate(b, 30); }, nullptr},
+        RefusedCase{"NotBM", [](auto& b) { b[1] = 'A'; }, nullptr},
+        RefusedCase{"CoreHeader", [](auto& b) { PutU32At(b, kBmpHeaderSizeField, 12); }, nullptr},
+        RefusedCase{"ColourTablePastTheFile", [](auto& b) { PutU32At(b, kBmpColoursUsedField, 0); }, nullptr},
+        RefusedCase{"TooManyColours", [](auto& b) { PutU32At(b, kBmpColoursUsedField, 257); }, nullptr},
+        RefusedCase{"ColourTableOverThePixels", [](auto& b) { PutU32At(b, kBmpPixelOffsetField, 58); }, nullptr},
+        RefusedCase{"ZeroWidth", [](auto& b) { PutU32At(b, kBmpWidthField, 0); }, nullptr},
+        RefusedCase{"HugeWidth", [](auto& b) { PutU32At(b, kBmpWidthField, 0x7FFFFFFF); }, nullptr},
+        RefusedCase{"MostNegativeHeight", [](auto& b) { PutU32At(b, kBmpHeightField, 0x80000000); }, nullptr},
+        RefusedCase{"WidthTimesHeightPast32Bits",
+                    [](auto& b) {
+                        PutU32At(b, kBmpWidthField, 0x10000);
+                        PutU32At(b, kBmpHeightField, 0x10000);
+                    },
+                    nullptr},
+        RefusedCase{"PixelArrayPastTheEnd", [](auto& b) { Truncate(b, b.size() - 1); }, nullptr},
+        RefusedCase{"PixelOffsetPastTheEnd", [](auto& b) { PutU32At(b, kBmpPixelOffsetField, 0xFFFFFFF0); }, nullptr},
+        RefusedCase{"RunLengthCompressed", [](auto& b) { PutU32At(b, kBmpCompressionField, 1); }, nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BitmapImportTest, MissingFileOrEmptyPathFailsSilently)
+{
+    CRctImage sprite(0);
+    EXPECT_FALSE(sprite.LoadBitmapFile(m_dir.PathOf("missing.bmp")));
+    EXPECT_FALSE(sprite.LoadBitmapFile(""));
+    EXPECT_FALSE(sprite.HasBitmapFile());
+    EXPECT_TRUE(m_sink.plain.empty());
+}
+
+TEST_F(BitmapImportTest, WrittenDisplayImageReadsBackAndReimportsTheSameSprite)
+{
+    CRctImage sprite(0);
+    ASSERT_TRUE(sprite.LoadBitmapFile(WriteBmp("block.bmp", BlackBmpWith(9, 7, kGreen, {{1, 1, 5, 2}, {3, 4, 2, 3}}))));
+    const DisplayImage* image = sprite.GetDisplayBitmap();
+    ASSERT_NE(image, nullptr);
+    const std::string out = m_dir.PathOf("OUT.BMP");
+    ASSERT_TRUE(WriteBitmapFile(out, *image));
+
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(ReadWholeFile(out, bytes));
+    BitmapFile read;
+    ASSERT_EQ(ParseBitmapFile(bytes.data(), bytes.size(), read), BitmapReadResult::Ok);
+    ASSERT_EQ(read.colours.size(), 256u);
+    for (size_t i = 0; i < 256; ++i) {
+        const PaletteColour& c = read.colours[i];
+        EXPECT_EQ((uint32_t(c.red) << 16) | (uint32_t(c.green) << 8) | c.blue, GamePaletteTable()[i]) << "entry " << i;
+    }
+    ASSERT_EQ(read.pixels.width, image->width);
+    ASSERT_EQ(read.pixels.height, image->height);
+    for (int y = 0; y < image->height; ++y)
+        for (int x = 0; x < image->width; ++x)
+            EXPECT_EQ(read.pixels.at(x, y), image->pixels[static_cast<size_t>((image->height - 1 - y) * image->stride + x)]);
+
+    CRctImage again(1);
+    ASSERT_TRUE(again.LoadBitmapFile(out));
+    EXPECT_EQ(again.GetData(), sprite.GetData());
+    EXPECT_EQ(again.width, sprite.width);
+    EXPECT_EQ(again.height, sprite.height);
+}
+
+TEST_F(BitmapImportTest, EmptyOrInconsistentImagesAreNotWritten)
+{
+    DisplayImage empty;
+    DisplayImage shortPixels;
+    shortPixels.width = 3;
+    shortPixels.height = 2;
+    shortPixels.stride = 4;
+    shortPixels.pixels.assign(7, 1);
+    for (const DisplayImage* image : {&empty, &shortPixels}) {
+        EXPECT_FALSE(WriteBitmapFile(m_dir.PathOf("NONE.BMP"), *image));
+        EXPECT_FALSE(std::filesystem::exists(m_dir.PathOf("NONE.BMP")));
+    }
+}
+
+} // namespace
