@@ -1,2 +1,182 @@
+// Opening and saving an object file through the document, at three sizes so that the cost can be
+// seen to grow linearly. Each is followed by a plain memcpy of the same number of bytes, so the
+// ratio can be read off one run.
 #include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "container/ChunkCodec.h"
+#include "container/tag_DATHEADER.h"
+#include "document/CPLOVEXDoc.h"
+#include "framework/Messages.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+constexpr size_t kMiB = 1024 * 1024;
+// 2000 sprites in 6 MiB of object data; smaller files keep the same sprite size.
+constexpr size_t kSpritesPer6MiB = 2000;
+
+class SilentSink final : public IMessageSink {
+public:
+    void ShowMessage(const std::string&, MessageKind) override {}
+    bool AskYesNo(const std::string&) override { return false; }
+};
+
+void AppendU16(Bytes& out, uint32_t value)
+{
+    out.push_back(static_cast<uint8_t>(value));
+    out.push_back(static_cast<uint8_t>(value >> 8));
+}
+
+void AppendU32(Bytes& out, uint32_t value)
+{
+    for (int shift = 0; shift < 32; shift += 8)
+        out.push_back(static_cast<uint8_t>(value >> shift));
+}
+
+// Pixel data that looks like game art to the run-length encoding: short bands of one colour,
+// interrupted by single pixels, with a transparent gap now and then.
+void AppendPixels(std::mt19937& random, Bytes& out, size_t size)
+{
+    const size_t end = out.size() + size;
+    while (out.size() < end) {
+        const auto colour = static_cast<uint8_t>(random() % 8 == 0 ? 0 : 10 + random() % 220);
+        const size_t band = 1 + random() % 6;
+        for (size_t i = 0; i < band && out.size() < end; ++i)
+            out.push_back(colour);
+    }
+}
+
+// The object file of a scenery group with the given size of object data, as the game stores it.
+Bytes MakeObjectFile(size_t dataSize)
+{
+    std::mt19937 random(7);
+    const size_t sprites = kSpritesPer6MiB * dataSize / (6 * kMiB);
+    const size_t fixedPart = 270 + 2 + 8 + 16 * sprites;
+    const size_t pixelBytes = dataSize - fixedPart;
+
+    Bytes data(270, 0);
+    data[264] = 40;
+    data.push_back(0xFF);
+    data.push_back(0xFF);
+    AppendU32(data, static_cast<uint32_t>(sprites));
+    AppendU32(data, static_cast<uint32_t>(pixelBytes));
+    for (size_t i = 0; i < sprites; ++i) {
+        const size_t start = pixelBytes * i / sprites;
+        AppendU32(data, static_cast<uint32_t>(start));
+        AppendU16(data, 48);
+        AppendU16(data, 64);
+        AppendU32(data, 0);
+        AppendU32(data, 5);
+    }
+    AppendPixels(random, data, pixelBytes);
+
+    tag_DATHEADER header;
+    header.flags = 0x07;
+    std::memcpy(header.name, "BENCHGRP", 8);
+    header.checksum = ObjectChecksum(header, data.data(), data.size());
+    tag_DATCHUNK chunk;
+    chunk.encoding = 1;
+    chunk.data = std::move(data);
+    EncodeChunk(chunk);
+
+    Bytes file(tag_DATHEADER::kSize);
+    header.ToBytes(file.data());
+    file.push_back(1);
+    AppendU32(file, chunk.length());
+    file.insert(file.end(), chunk.data.begin(), chunk.data.end());
+    return file;
+}
+
+// A folder of its own with the object file of each size written once.
+class BenchFiles {
+public:
+    BenchFiles()
+    {
+        m_dir = std::filesystem::temp_directory_path() / ("corvane-bench-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(m_dir);
+        SetMessageSink(&m_sink);
+    }
+    ~BenchFiles()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_dir, ignored);
+    }
+
+    std::string ObjectFile(size_t mib)
+    {
+        const std::string path = (m_dir / ("IN" + std::to_string(mib) + ".DAT")).string();
+        if (!std::filesystem::exists(path)) {
+            const Bytes file = MakeObjectFile(mib * kMiB);
+            FILE* out = std::fopen(path.c_str(), "wb");
+            std::fwrite(file.data(), 1, file.size(), out);
+            std::fclose(out);
+        }
+        return path;
+    }
+    std::string OutputFile(size_t mib) const { return (m_dir / ("OUT" + std::to_string(mib) + ".DAT")).string(); }
+
+private:
+    std::filesystem::path m_dir;
+    SilentSink m_sink;
+};
+
+BenchFiles& Files()
+{
+    static BenchFiles files;
+    return files;
+}
+
+void BM_OpenObjectFile(benchmark::State& state)
+{
+    const auto mib = static_cast<size_t>(state.range(0));
+    const std::string path = Files().ObjectFile(mib);
+    CPLOVEXDoc doc;
+    for (auto _ : state) {
+        if (!doc.OnOpenDocument(path))
+            state.SkipWithError("open failed");
+        benchmark::DoNotOptimize(doc.GetImageList().data());
+    }
+    state.counters["sprites"] = static_cast<double>(doc.GetImageList().size());
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * mib * kMiB));
+}
+
+void BM_SaveObjectFile(benchmark::State& state)
+{
+    const auto mib = static_cast<size_t>(state.range(0));
+    CPLOVEXDoc doc;
+    if (!doc.OnOpenDocument(Files().ObjectFile(mib)))
+        state.SkipWithError("open failed");
+    const std::string out = Files().OutputFile(mib);
+    for (auto _ : state) {
+        if (!doc.OnSaveDocument(out))
+            state.SkipWithError("save failed");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * mib * kMiB));
+}
+
+void BM_Memcpy(benchmark::State& state)
+{
+    const size_t size = static_cast<size_t>(state.range(0)) * kMiB;
+    Bytes source(size, 0x5A), target(size);
+    for (auto _ : state) {
+        std::memcpy(target.data(), source.data(), size);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
+}
+
+} // namespace
+
+BENCHMARK(BM_OpenObjectFile)->Arg(2)->Arg(4)->Arg(6)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Memcpy)->Arg(2)->Arg(4)->Arg(6)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveObjectFile)->Arg(2)->Arg(4)->Arg(6)->Unit(benchmark::kMillisecond);
+
 BENCHMARK_MAIN();

@@ -1,1 +1,215 @@
-// placeholder, replaced by the real implementation
+#include "document/CPLOVEXDoc.h"
+
+#include <cstring>
+#include <utility>
+
+#include "framework/Files.h"
+#include "framework/LastFile.h"
+#include "framework/Messages.h"
+#include "framework/Paths.h"
+#include "framework/Trace.h"
+
+namespace {
+
+NewTypeChooser g_newTypeChooser;
+std::function<CPLOVEXDoc*()> g_activeDocumentLookup;
+
+// Traces show addresses as 8 hex digits, so only the low 32 bits of a pointer are given.
+unsigned int TraceAddress(const void* p)
+{
+    return static_cast<unsigned int>(reinterpret_cast<uintptr_t>(p) & 0xFFFFFFFFu);
+}
+
+// The smallest readable files. An object file needs its object header, its chunk header and at
+// least one encoded byte. A template file needs its checksum and one encoded byte: its body
+// compresses so well that a nearly empty template is shorter than any object file.
+constexpr uint64_t kSmallestObjectFile = 22;
+constexpr uint64_t kSmallestTemplateFile = 5;
+
+} // namespace
+
+CPLOVEXDoc::CPLOVEXDoc() = default;
+
+CPLOVEXDoc::~CPLOVEXDoc()
+{
+    EmptyContainers("CPLOVEXDoc::~CPLOVEXDoc removing IMG %d at %.8X\n",
+                    "CPLOVEXDoc::~CPLOVEXDoc removing DAT %d at %.8X\n");
+}
+
+void CPLOVEXDoc::SetNewTypeChooser(NewTypeChooser chooser) { g_newTypeChooser = std::move(chooser); }
+
+bool CPLOVEXDoc::OnNewDocument()
+{
+    if (!CDocument::OnNewDocument())
+        return false;
+    if (!g_newTypeChooser)
+        return false;
+    const int chosen = g_newTypeChooser();
+    // The dialog offers the type codes 0 to 7; anything else is a cancel.
+    if (chosen < 0 || chosen > 7)
+        return false;
+    m_type = static_cast<uint8_t>(chosen);
+    InitFixedData();
+    RememberLastFile(std::string());
+    m_template = true;
+    return true;
+}
+
+bool CPLOVEXDoc::OnOpenDocument(const std::string& path)
+{
+    RememberLastFile(path);
+    // A document is read into an empty one; the framework gives each open a fresh document, but
+    // reading into one that still holds something must not append to it.
+    DeleteContents();
+    SetModifiedFlag(false);
+
+    const bool isTemplate = EndsWithNoCase(path, ".dax");
+    std::string error;
+    std::vector<uint8_t> file;
+    bool ok = false;
+    if (!ReadWholeFile(path, file))
+        error = "Error Opening File";
+    else if (file.size() < (isTemplate ? kSmallestTemplateFile : kSmallestObjectFile))
+        error = "File Too Small";
+    else if (isTemplate)
+        ok = ReadTemplateFile(file, path, error);
+    else
+        ok = ReadObjectFile(file, error);
+    ReleaseChunk();
+    if (!ok)
+        ShowError(error);
+    return ok;
+}
+
+bool CPLOVEXDoc::OnSaveDocument(const std::string& path)
+{
+    if (m_type != 7) {
+        ShowError("Can't Write Object Type");
+        return false;
+    }
+    std::string error;
+    const bool ok = EndsWithNoCase(path, ".dax") ? WriteTemplateFile(path, error) : WriteObjectFile(path, error);
+    if (!ok)
+        ShowError(error);
+    return ok;
+}
+
+void CPLOVEXDoc::DeleteContents()
+{
+    EmptyContainers("CPLOVEXDoc::DeleteContents removing image %d at %.8X\n",
+                    "CPLOVEXDoc::DeleteContents removing DAT %d at %.8X\n");
+    m_type = kNoType;
+    CDocument::DeleteContents();
+}
+
+void CPLOVEXDoc::EmptyContainers(const char* imageTrace, const char* datTrace)
+{
+    for (auto& image : m_images) {
+        Trace(imageTrace, image->GetNumber(), TraceAddress(image.get()));
+        image.reset();
+    }
+    m_images.clear();
+    for (auto& entry : m_packages) {
+        Trace(datTrace, entry->GetIndex(), TraceAddress(entry.get()));
+        entry.reset();
+    }
+    m_packages.clear();
+    for (StringBlock& block : m_stringBlocks)
+        block.clear();
+    m_groupFixedData.clear();
+    m_smallSceneryFixedData.clear();
+    m_fixedData = nullptr;
+    m_fixedDataLength = 0;
+    ReleaseChunk();
+}
+
+void CPLOVEXDoc::ReleaseChunk()
+{
+    std::vector<uint8_t>().swap(m_chunk.data);
+}
+
+bool CPLOVEXDoc::IsModified() const { return m_modified; }
+
+void CPLOVEXDoc::SetModifiedFlag(bool modified) { m_modified = modified; }
+
+void CPLOVEXDoc::Serialize(bool loading)
+{
+    ShowError(loading ? "UNWANTED SERIALIZATION ON READ!" : "UNWANTED SERIALIZATION ON WRITE!");
+}
+
+void CPLOVEXDoc::InitFixedData()
+{
+    m_groupFixedData.clear();
+    m_smallSceneryFixedData.clear();
+    m_fixedData = nullptr;
+    m_fixedDataLength = 0;
+    if (m_type == 1) {
+        m_smallSceneryFixedData.assign(kSmallSceneryFixedSize, 0);
+        InstallFixedData(m_smallSceneryFixedData);
+    } else if (m_type == 7) {
+        m_groupFixedData.assign(kGroupFixedSize, 0);
+        m_groupFixedData[264] = 40;
+        InstallFixedData(m_groupFixedData);
+    }
+    m_stock = false;
+}
+
+void CPLOVEXDoc::InstallFixedData(std::vector<uint8_t>& block)
+{
+    m_fixedData = block.data();
+    m_fixedDataLength = static_cast<uint32_t>(block.size());
+}
+
+void CPLOVEXDoc::SetNameFromPath(const std::string& path)
+{
+    const std::string title = ToUpperAscii(FileTitleOf(path));
+    std::memset(m_name, ' ', 8);
+    std::memcpy(m_name, title.data(), title.size() < 8 ? title.size() : 8);
+    m_name[8] = 0;
+}
+
+std::string CPLOVEXDoc::GetName() const { return std::string(m_name, strnlen(m_name, 8)); }
+
+std::string CPLOVEXDoc::GetTrimmedName() const
+{
+    char trimmed[9];
+    std::memcpy(trimmed, m_name, sizeof trimmed);
+    for (int i = 0; i < 8; ++i)
+        if (trimmed[i] == ' ')
+            trimmed[i] = 0;
+    trimmed[8] = 0;
+    return std::string(trimmed);
+}
+
+bool CPLOVEXDoc::IsComplete() const
+{
+    for (const auto& entry : m_packages)
+        if (!entry->HasPath())
+            return false;
+    for (const auto& image : m_images)
+        if (!image->HasBitmapFile())
+            return false;
+    return true;
+}
+
+StringBlock& CPLOVEXDoc::GetStringBlock(int n) { return m_stringBlocks[n - 1]; }
+
+const StringBlock& CPLOVEXDoc::GetStringBlock(int n) const { return m_stringBlocks[n - 1]; }
+
+bool CPLOVEXDoc::CheckExportAllowed(std::string& refusal) const
+{
+    if (IsModified()) {
+        refusal = "DAT has been modified.  Please save it before exporting a Zip file.";
+        return false;
+    }
+    if (m_objectFilePath.empty()) {
+        refusal = "You must save this template as a DAT file before exporting a Zip file";
+        return false;
+    }
+    refusal.clear();
+    return true;
+}
+
+CPLOVEXDoc* GetActiveTemplateDocument() { return g_activeDocumentLookup ? g_activeDocumentLookup() : nullptr; }
+
+void SetActiveTemplateDocumentLookup(std::function<CPLOVEXDoc*()> lookup) { g_activeDocumentLookup = std::move(lookup); }

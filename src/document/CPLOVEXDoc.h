@@ -12,6 +12,8 @@
 #include "framework/CDocument.h"
 #include "sprites/CRctImage.h"
 
+class CByteReader;
+
 using PackageList = std::vector<std::unique_ptr<CDatHeader>>;
 using ImageList = std::vector<std::unique_ptr<CRctImage>>;
 
@@ -78,7 +80,10 @@ public:
     // modified or has never been saved as an object file.
     bool CheckExportAllowed(std::string& refusal) const;
     // Writes the Zip archive of the object file and the package DATs; reports problems itself.
-    void ExportZip(const std::string& path);
+    // The file name of path is written in upper case. The archive only replaces an existing file
+    // once it is complete. True when the archive was written with every member's whole file;
+    // callers that only show the messages may ignore the result.
+    bool ExportZip(const std::string& path);
 
 private:
     bool ReadObjectFile(const std::vector<uint8_t>& file, std::string& error);
@@ -86,6 +91,11 @@ private:
     bool WriteObjectFile(const std::string& path, std::string& error);
     bool WriteTemplateFile(const std::string& path, std::string& error);
     void EmptyContainers(const char* imageTrace, const char* datTrace);
+    void InstallFixedData(std::vector<uint8_t>& block);
+    void ReleaseChunk();
+    bool DecodeStringTable(CByteReader& reader);
+    bool DecodeMemberList(CByteReader& reader);
+    bool DecodeSpriteTable(CByteReader& reader);
 
     tag_DATHEADER m_header;
     tag_DATCHUNK m_chunk;

@@ -1,0 +1,380 @@
+#include "cli/CliCommands.h"
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include "cli/CCliMessageSink.h"
+#include "cli/DocumentJson.h"
+#include "container/ObjectFileReader.h"
+#include "document/CPLOVEXDoc.h"
+#include "framework/Format.h"
+#include "framework/Messages.h"
+#include "sprites/BitmapFile.h"
+
+namespace {
+
+constexpr int kSceneryGroup = 7;
+// The string block editor offers the languages 0 to 15.
+constexpr int kLastLanguage = 15;
+
+struct UsageError {
+    std::string text;
+};
+
+// One edit of "build", in the order given on the command line.
+struct BuildStep {
+    enum Kind { String, Member, Sprite } kind;
+    int language = 0;
+    std::string value;
+};
+
+struct BuildArguments {
+    std::string out;
+    std::vector<BuildStep> steps;
+    bool hasFixed = false;
+    std::vector<uint8_t> fixed;
+    bool stock = false;
+};
+
+int UsageFailure(const std::string& problem)
+{
+    std::fprintf(stderr, "corvane-cli: %s\n\n%s", problem.c_str(), CliUsage());
+    return kExitUsage;
+}
+
+bool ParseHex(const std::string& hex, std::vector<uint8_t>& bytes)
+{
+    auto digit = [](char c) -> int {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        return -1;
+    };
+    if (hex.size() % 2 != 0)
+        return false;
+    bytes.clear();
+    for (size_t i = 0; i < hex.size(); i += 2) {
+        const int high = digit(hex[i]);
+        const int low = digit(hex[i + 1]);
+        if (high < 0 || low < 0)
+            return false;
+        bytes.push_back(static_cast<uint8_t>(high << 4 | low));
+    }
+    return true;
+}
+
+BuildStep ParseString(const std::string& argument)
+{
+    const size_t equals = argument.find('=');
+    const std::string language = argument.substr(0, equals == std::string::npos ? 0 : equals);
+    if (equals == std::string::npos || language.empty() || language.size() > 2 ||
+        language.find_first_not_of("0123456789") != std::string::npos || std::stoi(language) > kLastLanguage)
+        throw UsageError{"--string takes LANG=TEXT with LANG from 0 to 15: " + argument};
+    BuildStep step{BuildStep::String, std::stoi(language), {}};
+    if (!Utf8ToLatin1(argument.substr(equals + 1), step.value))
+        throw UsageError{"--string text must be UTF-8 of characters U+0001 to U+00FF: " + argument};
+    return step;
+}
+
+BuildArguments ParseBuild(const std::vector<std::string>& args)
+{
+    BuildArguments parsed;
+    bool haveOut = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        auto value = [&]() -> const std::string& {
+            if (i + 1 >= args.size())
+                throw UsageError{arg + " needs a value"};
+            return args[++i];
+        };
+        if (arg == "--string") {
+            parsed.steps.push_back(ParseString(value()));
+        } else if (arg == "--member") {
+            parsed.steps.push_back({BuildStep::Member, 0, value()});
+        } else if (arg == "--sprite") {
+            parsed.steps.push_back({BuildStep::Sprite, 0, value()});
+        } else if (arg == "--fixed") {
+            if (!ParseHex(value(), parsed.fixed) || parsed.fixed.size() != CPLOVEXDoc::kGroupFixedSize)
+                throw UsageError{"--fixed takes exactly 270 bytes as 540 hex digits"};
+            parsed.hasFixed = true;
+        } else if (arg == "--stock") {
+            parsed.stock = true;
+        } else if (arg.rfind("--", 0) == 0) {
+            throw UsageError{"unknown option " + arg};
+        } else if (!haveOut) {
+            parsed.out = arg;
+            haveOut = true;
+        } else {
+            throw UsageError{"build takes one output file"};
+        }
+    }
+    if (!haveOut)
+        throw UsageError{"build needs an output file"};
+    return parsed;
+}
+
+void RejectOptions(const std::vector<std::string>& operands)
+{
+    for (const std::string& operand : operands)
+        if (operand.rfind("--", 0) == 0)
+            throw UsageError{"unknown option " + operand};
+}
+
+void RequireCount(const std::vector<std::string>& operands, size_t count, const char* command)
+{
+    if (operands.size() != count)
+        throw UsageError{FormatString("%s takes %zu file argument%s", command, count, count == 1 ? "" : "s")};
+    RejectOptions(operands);
+}
+
+int RunInfo(const std::vector<std::string>& operands)
+{
+    RequireCount(operands, 1, "info");
+    CPLOVEXDoc doc;
+    if (!doc.OnOpenDocument(operands[0]))
+        return kExitFailed;
+    const std::string text = DocumentToJson(doc).dump(2);
+    std::printf("%s\n", text.c_str());
+    return kExitOk;
+}
+
+int RunCheck(const std::vector<std::string>& operands, CCliMessageSink& sink)
+{
+    if (operands.empty())
+        throw UsageError{"check needs at least one file"};
+    RejectOptions(operands);
+    int status = kExitOk;
+    sink.SetQuiet(true);
+    for (const std::string& path : operands) {
+        sink.ClearLastError();
+        CPLOVEXDoc doc;
+        const bool ok = doc.OnOpenDocument(path);
+        const std::string result = ok ? "OK" : sink.GetLastError();
+        std::printf("%s: %s\n", path.c_str(), result.c_str());
+        if (!ok)
+            status = kExitFailed;
+    }
+    sink.SetQuiet(false);
+    return status;
+}
+
+bool ApplyBuildStep(CPLOVEXDoc& doc, const BuildStep& step)
+{
+    switch (step.kind) {
+    case BuildStep::String:
+        doc.GetStringBlock(1).push_back(tag_SBKEL{static_cast<uint8_t>(step.language), step.value});
+        break;
+    case BuildStep::Member: {
+        std::unique_ptr<CDatHeader> entry = ReadPackageObject(step.value);
+        if (!entry) {
+            ShowMessage("ERROR: Invalid DAT file!");
+            return false;
+        }
+        PackageList& packages = doc.GetPackageList();
+        entry->SetIndex(static_cast<int32_t>(packages.size()));
+        packages.push_back(std::move(entry));
+        break;
+    }
+    case BuildStep::Sprite: {
+        ImageList& images = doc.GetImageList();
+        auto image = std::make_unique<CRctImage>(static_cast<int32_t>(images.size()));
+        if (!image->LoadBitmapFile(step.value)) {
+            ShowMessage("ERROR: Invalid BMP file!");
+            return false;
+        }
+        images.push_back(std::move(image));
+        break;
+    }
+    }
+    doc.SetModifiedFlag(true);
+    return true;
+}
+
+int RunBuild(const std::vector<std::string>& operands)
+{
+    const BuildArguments parsed = ParseBuild(operands);
+    CPLOVEXDoc doc;
+    if (!doc.OnNewDocument())
+        return kExitFailed;
+    for (const BuildStep& step : parsed.steps)
+        if (!ApplyBuildStep(doc, step))
+            return kExitFailed;
+    if (parsed.hasFixed) {
+        std::memcpy(doc.GetFixedData(), parsed.fixed.data(), parsed.fixed.size());
+        doc.SetModifiedFlag(true);
+    }
+    if (parsed.stock) {
+        doc.SetStock(true);
+        doc.SetModifiedFlag(true);
+    }
+    return doc.OnSaveDocument(parsed.out) ? kExitOk : kExitFailed;
+}
+
+// Several outputs are saved in order, as Save As repeated: saving as an object file and then as a
+// template gives a template that remembers its object file, which the export needs.
+int RunConvert(const std::vector<std::string>& operands)
+{
+    if (operands.size() < 2)
+        throw UsageError{"convert takes an input file and at least one output file"};
+    RejectOptions(operands);
+    CPLOVEXDoc doc;
+    if (!doc.OnOpenDocument(operands[0]))
+        return kExitFailed;
+    for (size_t i = 1; i < operands.size(); ++i)
+        if (!doc.OnSaveDocument(operands[i]))
+            return kExitFailed;
+    return kExitOk;
+}
+
+// Where the Export command would be disabled, says why.
+bool ReportExportUnavailable(const CPLOVEXDoc& doc, const std::string& path)
+{
+    if (doc.GetType() != kSceneryGroup) {
+        ShowError(FormatString("Export is not available: %s is not a scenery group", path.c_str()));
+        return true;
+    }
+    bool unavailable = false;
+    for (const auto& entry : doc.GetPackageList()) {
+        if (!entry->HasPath()) {
+            ShowError(FormatString("Export is not available: package DAT %s has no source file",
+                                   entry->GetName().c_str()));
+            unavailable = true;
+        }
+    }
+    for (const auto& image : doc.GetImageList()) {
+        if (!image->HasBitmapFile()) {
+            ShowError(FormatString("Export is not available: %s has no source bitmap file", image->GetName().c_str()));
+            unavailable = true;
+        }
+    }
+    return unavailable;
+}
+
+int RunExport(const std::vector<std::string>& operands)
+{
+    RequireCount(operands, 2, "export");
+    CPLOVEXDoc doc;
+    if (!doc.OnOpenDocument(operands[0]))
+        return kExitFailed;
+    if (ReportExportUnavailable(doc, operands[0]))
+        return kExitFailed;
+    std::string refusal;
+    if (!doc.CheckExportAllowed(refusal)) {
+        ShowMessage(refusal);
+        return kExitFailed;
+    }
+    return doc.ExportZip(operands[1]) ? kExitOk : kExitFailed;
+}
+
+int RunSprites(const std::vector<std::string>& operands)
+{
+    RequireCount(operands, 2, "sprites");
+    CPLOVEXDoc doc;
+    if (!doc.OnOpenDocument(operands[0]))
+        return kExitFailed;
+    const std::filesystem::path folder(operands[1]);
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+    if (!std::filesystem::is_directory(folder, ignored)) {
+        ShowError(FormatString("Error creating folder %s", operands[1].c_str()));
+        return kExitFailed;
+    }
+    int status = kExitOk;
+    ImageList& images = doc.GetImageList();
+    for (size_t position = 0; position < images.size(); ++position) {
+        CRctImage& image = *images[position];
+        const DisplayImage* display = image.GetDisplayBitmap();
+        if (!display)
+            continue;
+        const std::string path = (folder / FormatString("%03zu.bmp", position)).string();
+        if (!WriteBitmapFile(path, *display)) {
+            ShowError(FormatString("Error writing %s", path.c_str()));
+            status = kExitFailed;
+        }
+        image.ReleaseDisplayBitmap();
+    }
+    return status;
+}
+
+} // namespace
+
+const char* CliUsage()
+{
+    return "Usage: corvane-cli [--yes] COMMAND ARGUMENTS...\n"
+           "\n"
+           "Commands:\n"
+           "  info FILE             print the document opened from FILE as JSON\n"
+           "  check FILE...         open each FILE; print \"FILE: OK\" or \"FILE: MESSAGE\"\n"
+           "  build OUT [--string LANG=TEXT]... [--member DAT]... [--sprite BMP]...\n"
+           "            [--fixed HEX] [--stock]\n"
+           "                        make a new scenery group and save it as OUT\n"
+           "  convert IN OUT...     open IN and save it as each OUT in turn\n"
+           "  export IN OUT.zip     pack IN's object file and package DATs into a Zip archive\n"
+           "  sprites IN DIR        write every sprite of IN that can be shown as DIR/NNN.bmp\n"
+           "\n"
+           "Options:\n"
+           "  --yes                 answer Yes to questions (they are answered No otherwise)\n"
+           "  --help                print this text\n"
+           "\n"
+           "Files whose names end in .dax are template files; any other name is an object file.\n"
+           "Messages go to standard error, one line each: \"error: TEXT\", \"message: TEXT\",\n"
+           "\"question: TEXT\". Exit status: 0 success, 1 failure, 2 usage error.\n";
+}
+
+int RunCli(const std::vector<std::string>& args)
+{
+    bool answerYes = false;
+    std::vector<std::string> rest;
+    for (const std::string& arg : args) {
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(CliUsage(), stdout);
+            return kExitOk;
+        }
+        if (arg == "--yes")
+            answerYes = true;
+        else
+            rest.push_back(arg);
+    }
+    if (rest.empty())
+        return UsageFailure("no command given");
+
+    CCliMessageSink sink(answerYes);
+    SetMessageSink(&sink);
+    CPLOVEXDoc::SetNewTypeChooser([] { return kSceneryGroup; });
+
+    const std::string command = rest[0];
+    const std::vector<std::string> operands(rest.begin() + 1, rest.end());
+    int status = kExitUsage;
+    try {
+        if (command == "info")
+            status = RunInfo(operands);
+        else if (command == "check")
+            status = RunCheck(operands, sink);
+        else if (command == "build")
+            status = RunBuild(operands);
+        else if (command == "convert")
+            status = RunConvert(operands);
+        else if (command == "export")
+            status = RunExport(operands);
+        else if (command == "sprites")
+            status = RunSprites(operands);
+        else
+            throw UsageError{"unknown command " + command};
+    } catch (const UsageError& error) {
+        status = UsageFailure(error.text);
+    } catch (const std::exception& error) {
+        ShowError(error.what());
+        status = kExitFailed;
+    }
+
+    CPLOVEXDoc::SetNewTypeChooser(nullptr);
+    SetMessageSink(nullptr);
+    return status;
+}

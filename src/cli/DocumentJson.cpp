@@ -1,0 +1,137 @@
+#include "cli/DocumentJson.h"
+
+#include "document/CPLOVEXDoc.h"
+
+namespace {
+
+// Length of the UTF-8 sequence that starts with lead, 0 when lead cannot start one.
+size_t SequenceLength(unsigned char lead)
+{
+    if (lead < 0x80)
+        return 1;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return 2;
+    if (lead >= 0xE0 && lead <= 0xEF)
+        return 3;
+    if (lead >= 0xF0 && lead <= 0xF4)
+        return 4;
+    return 0;
+}
+
+// Decodes the sequence at text[pos]; false when it is malformed, overlong or a surrogate.
+bool DecodeSequence(const std::string& text, size_t& pos, uint32_t& codePoint)
+{
+    const auto lead = static_cast<unsigned char>(text[pos]);
+    const size_t length = SequenceLength(lead);
+    if (length == 0 || pos + length > text.size())
+        return false;
+    codePoint = length == 1 ? lead : lead & (0xFF >> (length + 1));
+    for (size_t i = 1; i < length; ++i) {
+        const auto next = static_cast<unsigned char>(text[pos + i]);
+        if ((next & 0xC0) != 0x80)
+            return false;
+        codePoint = codePoint << 6 | (next & 0x3F);
+    }
+    static const uint32_t kSmallest[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (codePoint < kSmallest[length] || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
+        return false;
+    pos += length;
+    return true;
+}
+
+std::string PathText(const std::string& path) { return IsValidUtf8(path) ? path : Latin1ToUtf8(path); }
+
+} // namespace
+
+std::string Latin1ToUtf8(const std::string& bytes)
+{
+    std::string utf8;
+    utf8.reserve(bytes.size());
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) {
+            utf8 += c;
+        } else {
+            utf8 += static_cast<char>(0xC0 | byte >> 6);
+            utf8 += static_cast<char>(0x80 | (byte & 0x3F));
+        }
+    }
+    return utf8;
+}
+
+bool Utf8ToLatin1(const std::string& utf8, std::string& latin1)
+{
+    latin1.clear();
+    for (size_t pos = 0; pos < utf8.size();) {
+        uint32_t codePoint = 0;
+        if (!DecodeSequence(utf8, pos, codePoint) || codePoint > 0xFF)
+            return false;
+        latin1 += static_cast<char>(codePoint);
+    }
+    return true;
+}
+
+bool IsValidUtf8(const std::string& bytes)
+{
+    for (size_t pos = 0; pos < bytes.size();) {
+        uint32_t codePoint = 0;
+        if (!DecodeSequence(bytes, pos, codePoint))
+            return false;
+    }
+    return true;
+}
+
+std::string LowerHex(const uint8_t* bytes, size_t size)
+{
+    static const char kDigits[] = "0123456789abcdef";
+    std::string hex(size * 2, '0');
+    for (size_t i = 0; i < size; ++i) {
+        hex[2 * i] = kDigits[bytes[i] >> 4];
+        hex[2 * i + 1] = kDigits[bytes[i] & 0x0F];
+    }
+    return hex;
+}
+
+nlohmann::ordered_json DocumentToJson(const CPLOVEXDoc& doc)
+{
+    nlohmann::ordered_json strings = nlohmann::ordered_json::array();
+    for (const tag_SBKEL& element : doc.GetStringBlock(1))
+        strings.push_back({{"language", element.language}, {"text", Latin1ToUtf8(element.text)}});
+
+    nlohmann::ordered_json packages = nlohmann::ordered_json::array();
+    for (const auto& entry : doc.GetPackageList()) {
+        uint8_t header[tag_DATHEADER::kSize];
+        entry->GetHeader().ToBytes(header);
+        packages.push_back({{"index", entry->GetIndex()},
+                            {"name", Latin1ToUtf8(entry->GetName())},
+                            {"path", PathText(entry->GetPath())},
+                            {"header", LowerHex(header, sizeof header)}});
+    }
+
+    nlohmann::ordered_json sprites = nlohmann::ordered_json::array();
+    for (const auto& image : doc.GetImageList()) {
+        const std::vector<uint8_t>& data = image->GetData();
+        sprites.push_back({{"number", image->GetNumber()},
+                           {"name", PathText(image->GetName())},
+                           {"bitmap_path", PathText(image->GetBitmapPath())},
+                           {"width", image->width},
+                           {"height", image->height},
+                           {"x_offset", image->xOffset},
+                           {"y_offset", image->yOffset},
+                           {"flags", image->flags},
+                           {"data", LowerHex(data.data(), data.size())}});
+    }
+
+    return nlohmann::ordered_json{
+        {"type", doc.GetType()},
+        {"stock", doc.IsStock()},
+        {"template", doc.IsTemplate()},
+        {"name", Latin1ToUtf8(doc.GetName())},
+        {"object_path", PathText(doc.GetObjectFilePath())},
+        {"complete", doc.IsComplete()},
+        {"fixed_data", LowerHex(doc.GetFixedData(), doc.GetFixedDataLength())},
+        {"strings", strings},
+        {"packages", packages},
+        {"sprites", sprites},
+    };
+}

@@ -1,0 +1,326 @@
+// CPLOVEXDoc: object data taken apart into the document and built from it, and the object file
+// reading and writing around them.
+#include <cstring>
+#include <limits>
+
+#include "container/ObjectFileReader.h"
+#include "document/CByteReader.h"
+#include "document/CPLOVEXDoc.h"
+#include "framework/Files.h"
+#include "framework/Format.h"
+#include "framework/LastFile.h"
+#include "framework/Messages.h"
+#include "framework/Paths.h"
+
+namespace {
+
+constexpr uint8_t kTableEnd = 0xFF;
+constexpr size_t kSpriteEntrySize = 16;
+
+uint16_t ReadU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+
+uint32_t ReadU32(const uint8_t* p)
+{
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
+}
+
+uint8_t* WriteU16(uint8_t* p, uint16_t value)
+{
+    p[0] = static_cast<uint8_t>(value);
+    p[1] = static_cast<uint8_t>(value >> 8);
+    return p + 2;
+}
+
+uint8_t* WriteU32(uint8_t* p, uint32_t value)
+{
+    p[0] = static_cast<uint8_t>(value);
+    p[1] = static_cast<uint8_t>(value >> 8);
+    p[2] = static_cast<uint8_t>(value >> 16);
+    p[3] = static_cast<uint8_t>(value >> 24);
+    return p + 4;
+}
+
+// Texts are kept as std::string, which could hold a zero byte; the string table cannot, so a
+// text is written up to its first zero byte.
+size_t StoredTextLength(const std::string& text)
+{
+    const void* zero = std::memchr(text.data(), 0, text.size());
+    return zero ? static_cast<size_t>(static_cast<const char*>(zero) - text.data()) : text.size();
+}
+
+// 0xFF in a language's place ends the string table, so an element with that language cannot be
+// stored; writing it would make the rest of the table read as member headers.
+bool IsStorableLanguage(uint8_t language) { return language != kTableEnd; }
+
+// Stands the framed form in for sprites 0 and 1 while the object data is built, and puts the
+// sprites back whatever happens afterwards.
+class FramedFormScope {
+public:
+    explicit FramedFormScope(ImageList& images)
+    {
+        for (size_t i = 0; i < images.size() && i < 2; ++i) {
+            CRctImage& image = *images[i];
+            if (image.HasBitmapFile() && image.MakeFramedForm(i == 0))
+                m_framed[m_count++] = &image;
+        }
+    }
+    ~FramedFormScope() { Restore(); }
+    FramedFormScope(const FramedFormScope&) = delete;
+    FramedFormScope& operator=(const FramedFormScope&) = delete;
+
+    void Restore()
+    {
+        for (size_t i = 0; i < m_count; ++i)
+            m_framed[i]->RestoreFramedForm();
+        m_count = 0;
+    }
+
+private:
+    CRctImage* m_framed[2] = {};
+    size_t m_count = 0;
+};
+
+} // namespace
+
+bool CPLOVEXDoc::ReadObjectFile(const std::vector<uint8_t>& file, std::string& error)
+{
+    const bool read = ReadObjectFileForDocument(file, m_header, m_chunk, error);
+    m_stock = m_header.IsStock();
+    m_type = m_header.GetType();
+    if (!read)
+        return false;
+    if (!DecodeObjectData()) {
+        error = "Error Parsing Data";
+        return false;
+    }
+    std::memcpy(m_name, m_header.name, 8);
+    m_name[8] = 0;
+    m_template = false;
+    return true;
+}
+
+bool CPLOVEXDoc::DecodeObjectData()
+{
+    CByteReader reader(m_chunk.data.data(), m_chunk.data.size());
+    m_groupFixedData.clear();
+    m_smallSceneryFixedData.clear();
+    m_fixedData = nullptr;
+    m_fixedDataLength = 0;
+
+    std::vector<uint8_t>* fixed = nullptr;
+    size_t fixedSize = 0;
+    if (m_type == 1) {
+        fixed = &m_smallSceneryFixedData;
+        fixedSize = kSmallSceneryFixedSize;
+    } else if (m_type == 7) {
+        fixed = &m_groupFixedData;
+        fixedSize = kGroupFixedSize;
+    } else {
+        return false;
+    }
+    if (!reader.Has(fixedSize))
+        return false;
+    fixed->assign(reader.Current(), reader.Current() + fixedSize);
+    InstallFixedData(*fixed);
+    reader.Skip(fixedSize);
+
+    if (!DecodeStringTable(reader))
+        return false;
+    if (m_type == 1) {
+        // A header-sized field that small scenery carries here; nothing in it is kept.
+        if (!reader.Skip(tag_DATHEADER::kSize))
+            return false;
+    } else if (!DecodeMemberList(reader)) {
+        return false;
+    }
+    return DecodeSpriteTable(reader);
+}
+
+bool CPLOVEXDoc::DecodeStringTable(CByteReader& reader)
+{
+    StringBlock& block = m_stringBlocks[0];
+    for (;;) {
+        uint8_t language = 0;
+        if (!reader.ReadU8(language))
+            return false;
+        if (language == kTableEnd)
+            return true;
+        const char* text = nullptr;
+        size_t length = 0;
+        if (!reader.ReadTerminated(text, length))
+            return false;
+        block.push_back(tag_SBKEL{language, std::string(text, length)});
+    }
+}
+
+bool CPLOVEXDoc::DecodeMemberList(CByteReader& reader)
+{
+    for (;;) {
+        uint8_t first = 0;
+        if (!reader.Peek(first))
+            return false;
+        if (first == kTableEnd)
+            return reader.Skip(1);
+        if (!reader.Has(tag_DATHEADER::kSize))
+            return false;
+        auto entry = std::make_unique<CDatHeader>(static_cast<int32_t>(m_packages.size()));
+        entry->SetHeader(tag_DATHEADER::FromBytes(reader.Current()));
+        m_packages.push_back(std::move(entry));
+        reader.Skip(tag_DATHEADER::kSize);
+    }
+}
+
+bool CPLOVEXDoc::DecodeSpriteTable(CByteReader& reader)
+{
+    uint32_t countField = 0;
+    uint32_t total = 0;
+    if (!reader.ReadU32(countField) || !reader.ReadU32(total))
+        return false;
+    const auto count = static_cast<int32_t>(countField);
+    if (count <= 0)
+        return true;
+
+    const uint64_t tableBytes = static_cast<uint64_t>(count) * kSpriteEntrySize;
+    if (!reader.Has(tableBytes))
+        return false;
+    const uint8_t* table = reader.Current();
+    reader.Skip(tableBytes);
+    if (!reader.Has(total))
+        return false;
+    const uint8_t* area = reader.Current();
+
+    m_images.reserve(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i) {
+        const uint8_t* entry = table + static_cast<size_t>(i) * kSpriteEntrySize;
+        const uint32_t offset = ReadU32(entry);
+        const uint32_t end = i + 1 < count ? ReadU32(entry + kSpriteEntrySize) : total;
+        if (offset > end || end > total)
+            return false;
+        auto image = std::make_unique<CRctImage>(i);
+        image->width = static_cast<int16_t>(ReadU16(entry + 4));
+        image->height = static_cast<int16_t>(ReadU16(entry + 6));
+        image->xOffset = static_cast<int16_t>(ReadU16(entry + 8));
+        image->yOffset = static_cast<int16_t>(ReadU16(entry + 10));
+        image->flags = ReadU32(entry + 12);
+        image->SetData(area + offset, end - offset);
+        image->SetName(FormatString("Image %d", i));
+        m_images.push_back(std::move(image));
+    }
+    return true;
+}
+
+tag_DATCHUNK CPLOVEXDoc::BuildObjectData() const
+{
+    uint64_t spriteBytes = 0;
+    for (const auto& image : m_images)
+        spriteBytes += image->GetDataSize();
+    uint64_t size = kGroupFixedSize + 1 + 1 + 8;
+    for (const tag_SBKEL& element : m_stringBlocks[0])
+        if (IsStorableLanguage(element.language))
+            size += StoredTextLength(element.text) + 2;
+    size += m_packages.size() * tag_DATHEADER::kSize;
+    size += m_images.size() * kSpriteEntrySize + spriteBytes;
+
+    tag_DATCHUNK chunk;
+    chunk.encoding = 1;
+    chunk.data.resize(static_cast<size_t>(size));
+    uint8_t* out = chunk.data.data();
+
+    const size_t fixedCopied = m_groupFixedData.size() < kGroupFixedSize ? m_groupFixedData.size() : kGroupFixedSize;
+    if (fixedCopied)
+        std::memcpy(out, m_groupFixedData.data(), fixedCopied);
+    std::memset(out + fixedCopied, 0, kGroupFixedSize - fixedCopied);
+    out += kGroupFixedSize;
+
+    for (const tag_SBKEL& element : m_stringBlocks[0]) {
+        if (!IsStorableLanguage(element.language))
+            continue;
+        const size_t length = StoredTextLength(element.text);
+        *out++ = element.language;
+        std::memcpy(out, element.text.data(), length);
+        out += length;
+        *out++ = 0;
+    }
+    *out++ = kTableEnd;
+
+    for (const auto& entry : m_packages) {
+        entry->GetHeader().ToBytes(out);
+        out += tag_DATHEADER::kSize;
+    }
+    *out++ = kTableEnd;
+
+    out = WriteU32(out, static_cast<uint32_t>(m_images.size()));
+    out = WriteU32(out, static_cast<uint32_t>(spriteBytes));
+    uint32_t offset = 0;
+    for (const auto& image : m_images) {
+        out = WriteU32(out, offset);
+        out = WriteU16(out, static_cast<uint16_t>(image->width));
+        out = WriteU16(out, static_cast<uint16_t>(image->height));
+        out = WriteU16(out, static_cast<uint16_t>(image->xOffset));
+        out = WriteU16(out, static_cast<uint16_t>(image->yOffset));
+        out = WriteU32(out, image->flags);
+        offset += image->GetDataSize();
+    }
+    for (const auto& image : m_images) {
+        const std::vector<uint8_t>& data = image->GetData();
+        if (!data.empty())
+            std::memcpy(out, data.data(), data.size());
+        out += data.size();
+    }
+    return chunk;
+}
+
+bool CPLOVEXDoc::WriteObjectFile(const std::string& path, std::string& error)
+{
+    if (m_stock) {
+        const std::string question = FormatString(
+            "%s\nis a stock game object.  Overwriting it may lead to problems while playing the game.\n"
+            "Do you really want to overwrite it?",
+            path.c_str());
+        if (!AskYesNo(question)) {
+            error = "File not saved";
+            return false;
+        }
+    }
+    const std::string target = UpperCaseFileName(path);
+
+    m_header.flags = static_cast<uint32_t>(m_type | (m_stock ? 0x80 : 0x00));
+    m_header.checksum = 0;
+    SetNameFromPath(target);
+    std::memcpy(m_header.name, m_name, 8);
+
+    tag_DATCHUNK chunk;
+    {
+        FramedFormScope framed(m_images);
+        chunk = BuildObjectData();
+    }
+    m_header.checksum = ObjectChecksum(m_header, chunk.data.data(), chunk.data.size());
+
+    // The chunk header holds the encoded length in 32 bits.
+    if (!EncodeChunk(chunk) || chunk.data.size() > std::numeric_limits<uint32_t>::max()) {
+        error = "Chunk Compression Failed";
+        return false;
+    }
+
+    uint8_t head[tag_DATHEADER::kSize + 5];
+    m_header.ToBytes(head);
+    head[tag_DATHEADER::kSize] = chunk.encoding;
+    WriteU32(head + tag_DATHEADER::kSize + 1, static_cast<uint32_t>(chunk.data.size()));
+
+    CAtomicFile file(target);
+    if (!file.Open()) {
+        error = "Error Opening File";
+        return false;
+    }
+    if (!file.Write(head, sizeof head) || !file.Write(chunk.data.data(), chunk.data.size()) || !file.Commit()) {
+        error = "Error Writing File";
+        return false;
+    }
+
+    if (m_template)
+        m_objectFilePath = target;
+    RememberLastFile(target);
+    SetModifiedFlag(false);
+    return true;
+}

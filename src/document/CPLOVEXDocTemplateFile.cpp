@@ -1,0 +1,181 @@
+// CPLOVEXDoc: the template file, which keeps the editable parts of a document and refers to the
+// package DATs and bitmaps by path so that work can be resumed.
+#include <algorithm>
+
+#include "container/ObjectFileReader.h"
+#include "document/CPLOVEXDoc.h"
+#include "document/tag_TEMPLATEHEADER.h"
+#include "framework/Files.h"
+#include "framework/Format.h"
+#include "framework/LastFile.h"
+#include "framework/Messages.h"
+#include "framework/Paths.h"
+
+namespace {
+
+constexpr size_t kChecksumSize = 4;
+
+uint32_t ReadU32(const uint8_t* p)
+{
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
+}
+
+} // namespace
+
+bool CPLOVEXDoc::ReadTemplateFile(const std::vector<uint8_t>& file, const std::string& path, std::string& error)
+{
+    const uint32_t stored = ReadU32(file.data());
+    m_chunk.encoding = 1;
+    m_chunk.data.assign(file.begin() + kChecksumSize, file.end());
+    if (ObjectChecksum(TemplatePseudoHeader(), m_chunk.data.data(), m_chunk.data.size()) != stored) {
+        error = "Invalid Checksum";
+        return false;
+    }
+    if (!DecodeChunk(m_chunk)) {
+        error = "Error While Expanding SC6 Chunk";
+        return false;
+    }
+    const std::vector<uint8_t>& body = m_chunk.data;
+    if (body.size() < tag_TEMPLATEHEADER::kSize) {
+        error = "Error Parsing Data";
+        return false;
+    }
+    const tag_TEMPLATEHEADER header = tag_TEMPLATEHEADER::FromBytes(body.data());
+    m_type = header.GetType();
+    m_stock = header.IsStock();
+
+    std::vector<uint8_t>* fixed = nullptr;
+    size_t fixedSize = 0;
+    if (m_type == 1) {
+        fixed = &m_smallSceneryFixedData;
+        fixedSize = kSmallSceneryFixedSize;
+    } else if (m_type == 7) {
+        fixed = &m_groupFixedData;
+        fixedSize = kGroupFixedSize;
+    } else {
+        error = "Can't Read Object Type";
+        return false;
+    }
+    // The counts come from the file: every record they announce must lie within the body before
+    // anything is taken from it, so that a damaged file fails as a whole.
+    if (tag_TEMPLATEHEADER::kSize + fixedSize + header.RecordBytes() > body.size()) {
+        error = "Error Parsing Data";
+        return false;
+    }
+    const uint8_t* cursor = body.data() + tag_TEMPLATEHEADER::kSize;
+    fixed->assign(cursor, cursor + fixedSize);
+    InstallFixedData(*fixed);
+    cursor += fixedSize;
+
+    SetNameFromPath(path);
+
+    for (int block = 0; block < 3; ++block) {
+        StringBlock& strings = m_stringBlocks[block];
+        strings.reserve(header.stringCounts[block]);
+        for (uint32_t i = 0; i < header.stringCounts[block]; ++i, cursor += kStringRecordSize)
+            strings.push_back(ReadStringRecord(cursor));
+    }
+
+    for (uint32_t i = 0; i < header.packageCount; ++i, cursor += kPathRecordSize) {
+        const std::string packagePath = ReadPathRecord(cursor);
+        std::unique_ptr<CDatHeader> entry = ReadPackageObject(packagePath);
+        if (!entry) {
+            ShowMessage(FormatString("ERROR: %s is not a valid DAT file", packagePath.c_str()));
+            continue;
+        }
+        entry->SetIndex(static_cast<int32_t>(i));
+        m_packages.push_back(std::move(entry));
+    }
+
+    for (uint32_t i = 0; i < header.imageCount; ++i, cursor += kPathRecordSize) {
+        const std::string bitmapPath = ReadPathRecord(cursor);
+        auto image = std::make_unique<CRctImage>(static_cast<int32_t>(i));
+        if (!image->LoadBitmapFile(bitmapPath)) {
+            ShowMessage(FormatString("ERROR: %s is not a valid BMP file", bitmapPath.c_str()));
+            continue;
+        }
+        m_images.push_back(std::move(image));
+    }
+
+    if (header.objectPathFollows != 0)
+        m_objectFilePath = ReadPathRecord(cursor);
+
+    ReleaseChunk();
+    m_template = true;
+    return true;
+}
+
+bool CPLOVEXDoc::WriteTemplateFile(const std::string& path, std::string& error)
+{
+    const std::string target = UpperCaseFileName(path);
+    SetNameFromPath(target);
+
+    std::vector<const CDatHeader*> packages;
+    for (const auto& entry : m_packages) {
+        if (entry->HasPath())
+            packages.push_back(entry.get());
+        else
+            ShowMessage(FormatString("ERROR:  No file for %s", entry->GetName().c_str()));
+    }
+    std::vector<const CRctImage*> images;
+    for (const auto& image : m_images) {
+        if (image->HasBitmapFile())
+            images.push_back(image.get());
+        else
+            ShowMessage(FormatString("ERROR:  No file for Image %d", image->GetNumber()));
+    }
+
+    tag_TEMPLATEHEADER header;
+    header.flags = static_cast<uint8_t>(m_type | (m_stock ? 0x80 : 0x00));
+    for (int block = 0; block < 3; ++block)
+        header.stringCounts[block] = static_cast<uint32_t>(m_stringBlocks[block].size());
+    header.packageCount = static_cast<uint32_t>(packages.size());
+    header.imageCount = static_cast<uint32_t>(images.size());
+    header.objectPathFollows = m_objectFilePath.empty() ? 0 : 1;
+
+    const std::vector<uint8_t>& fixedData = m_type == 1 ? m_smallSceneryFixedData : m_groupFixedData;
+    const size_t fixedSize = m_type == 1 ? kSmallSceneryFixedSize : kGroupFixedSize;
+
+    tag_DATCHUNK chunk;
+    chunk.encoding = 1;
+    std::vector<uint8_t>& body = chunk.data;
+    body.reserve(tag_TEMPLATEHEADER::kSize + fixedSize + static_cast<size_t>(header.RecordBytes()));
+    body.resize(tag_TEMPLATEHEADER::kSize);
+    header.ToBytes(body.data());
+    body.insert(body.end(), fixedData.begin(), fixedData.begin() + std::min(fixedData.size(), fixedSize));
+    body.resize(tag_TEMPLATEHEADER::kSize + fixedSize, 0);
+    for (const StringBlock& strings : m_stringBlocks)
+        for (const tag_SBKEL& element : strings)
+            AppendStringRecord(body, element);
+    for (const CDatHeader* entry : packages)
+        AppendPathRecord(body, entry->GetPath());
+    for (const CRctImage* image : images)
+        AppendPathRecord(body, image->GetBitmapPath());
+    if (header.objectPathFollows)
+        AppendPathRecord(body, m_objectFilePath);
+
+    if (!EncodeChunk(chunk)) {
+        error = "Chunk Compression Failed";
+        return false;
+    }
+    const uint32_t checksum = ObjectChecksum(TemplatePseudoHeader(), chunk.data.data(), chunk.data.size());
+    const uint8_t checksumBytes[kChecksumSize] = {static_cast<uint8_t>(checksum), static_cast<uint8_t>(checksum >> 8),
+                                                  static_cast<uint8_t>(checksum >> 16),
+                                                  static_cast<uint8_t>(checksum >> 24)};
+
+    CAtomicFile file(target);
+    if (!file.Open()) {
+        error = "Error Opening File";
+        return false;
+    }
+    if (!file.Write(checksumBytes, sizeof checksumBytes) || !file.Write(chunk.data.data(), chunk.data.size()) ||
+        !file.Commit()) {
+        error = "Error Writing File";
+        return false;
+    }
+
+    RememberLastFile(target);
+    SetModifiedFlag(false);
+    return true;
+}

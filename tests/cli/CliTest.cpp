@@ -1,0 +1,304 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <sys/wait.h>
+
+#include <nlohmann/json.hpp>
+
+#include "DocumentTestBase.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct CliResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string Quote(const std::string& arg)
+{
+    std::string quoted = "'";
+    for (const char c : arg)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+std::string ReadText(const std::string& path)
+{
+    const Bytes bytes = ReadBytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+std::string FixedHex()
+{
+    std::string hex;
+    for (int i = 0; i < 270; ++i) {
+        char digits[3];
+        std::snprintf(digits, sizeof digits, "%02x", (i * 5) & 0xFF);
+        hex += digits;
+    }
+    return hex;
+}
+
+class CliTest : public DocumentTestBase {
+protected:
+    CliResult Run(const std::vector<std::string>& args)
+    {
+        std::string command = Quote(CORVANE_CLI_PATH);
+        for (const std::string& arg : args)
+            command += " " + Quote(arg);
+        const std::string errPath = dir / "stderr.txt";
+        command += " 2>" + Quote(errPath);
+        CliResult result;
+        FILE* pipe = ::popen(command.c_str(), "r");
+        if (!pipe)
+            return result;
+        char buffer[4096];
+        size_t got = 0;
+        while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            result.out.append(buffer, got);
+        const int status = ::pclose(pipe);
+        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        result.err = ReadText(errPath);
+        fs::remove(errPath);
+        return result;
+    }
+
+    nlohmann::ordered_json Info(const std::string& path)
+    {
+        const CliResult result = Run({"info", path});
+        EXPECT_EQ(result.status, 0) << result.err;
+        return nlohmann::ordered_json::parse(result.out);
+    }
+};
+
+TEST_F(CliTest, HelpPrintsTheUsageAndSucceeds)
+{
+    const CliResult result = Run({"--help"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out.rfind("Usage: corvane-cli", 0), 0u);
+    for (const char* command : {"info", "check", "build", "convert", "export", "sprites", "--yes"})
+        EXPECT_NE(result.out.find(command), std::string::npos) << command;
+}
+
+class CliUsageTest : public CliTest, public ::testing::WithParamInterface<std::vector<std::string>> {};
+
+TEST_P(CliUsageTest, UsageErrorExitsWithTwoAndShowsTheUsage)
+{
+    const CliResult result = Run(GetParam());
+    EXPECT_EQ(result.status, 2);
+    EXPECT_NE(result.err.find("Usage: corvane-cli"), std::string::npos) << result.err;
+    EXPECT_TRUE(result.out.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, CliUsageTest,
+    ::testing::Values(std::vector<std::string>{}, std::vector<std::string>{"frobnicate"},
+                      std::vector<std::string>{"info"}, std::vector<std::string>{"info", "a.dat", "b.dat"},
+                      std::vector<std::string>{"check"}, std::vector<std::string>{"convert", "a.dat"},
+                      std::vector<std::string>{"build"}, std::vector<std::string>{"build", "o.dat", "p.dat"},
+                      std::vector<std::string>{"build", "o.dat", "--bogus"},
+                      std::vector<std::string>{"build", "o.dat", "--member"},
+                      std::vector<std::string>{"build", "o.dat", "--fixed", "00ff"},
+                      std::vector<std::string>{"build", "o.dat", "--string", "nolanguage"},
+                      std::vector<std::string>{"build", "o.dat", "--string", "16=Too far"},
+                      std::vector<std::string>{"build", "o.dat", "--string", "0=\xE4\xB8\xAD"}));
+
+TEST_F(CliTest, BuiltObjectFileShowsInInfo)
+{
+    const std::string member = Fixture("a1.dat", MakePackageFile(1, "A1      "));
+    const std::string bitmap = dir / "tree.bmp";
+    WriteSolidBitmap8(bitmap, 5, 4, 30);
+    const CliResult built = Run({"build", dir / "group.dat", "--string", "0=Hello", "--string", "3=\xC3\x89t\xC3\xA9",
+                                 "--member", member, "--sprite", bitmap, "--fixed", FixedHex()});
+    ASSERT_EQ(built.status, 0) << built.err;
+    EXPECT_TRUE(built.err.empty()) << built.err;
+
+    const nlohmann::ordered_json info = Info(dir / "GROUP.DAT");
+    std::vector<std::string> keys;
+    for (const auto& item : info.items())
+        keys.push_back(item.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"type", "stock", "template", "name", "object_path", "complete",
+                                              "fixed_data", "strings", "packages", "sprites"}));
+    EXPECT_EQ(info["type"], 7);
+    EXPECT_EQ(info["stock"], false);
+    EXPECT_EQ(info["template"], false);
+    EXPECT_EQ(info["name"], "GROUP   ");
+    EXPECT_EQ(info["object_path"], "");
+    EXPECT_EQ(info["complete"], false);
+    EXPECT_EQ(info["fixed_data"], FixedHex());
+    EXPECT_EQ(info["strings"], nlohmann::ordered_json::parse(R"([{"language":0,"text":"Hello"},{"language":3,"text":"Été"}])"));
+    ASSERT_EQ(info["packages"].size(), 1u);
+    EXPECT_EQ(info["packages"][0]["index"], 0);
+    EXPECT_EQ(info["packages"][0]["name"], "A1      ");
+    EXPECT_EQ(info["packages"][0]["path"], "");
+    EXPECT_EQ(info["packages"][0]["header"].get<std::string>().substr(0, 24), "010000004131202020202020");
+    EXPECT_EQ(info["packages"][0]["header"].get<std::string>().size(), 32u);
+    ASSERT_EQ(info["sprites"].size(), 1u);
+    const nlohmann::ordered_json& sprite = info["sprites"][0];
+    EXPECT_EQ(sprite["number"], 0);
+    EXPECT_EQ(sprite["name"], "Image 0");
+    EXPECT_EQ(sprite["bitmap_path"], "");
+    EXPECT_EQ(sprite["width"], 31); // the first sprite is written framed
+    EXPECT_EQ(sprite["height"], 27);
+    EXPECT_EQ(sprite["flags"], 5);
+    EXPECT_EQ(sprite["data"].get<std::string>().substr(0, 4), "3600"); // row 0 starts after 27 offsets
+}
+
+TEST_F(CliTest, BuiltTemplateKeepsItsSourceFiles)
+{
+    const std::string member = Fixture("a1.dat", MakePackageFile(1, "A1      "));
+    const std::string bitmap = dir / "tree.bmp";
+    WriteSolidBitmap8(bitmap, 5, 4, 30);
+    ASSERT_EQ(Run({"build", dir / "group.dax", "--member", member, "--sprite", bitmap}).status, 0);
+    const nlohmann::ordered_json info = Info(dir / "GROUP.DAX");
+    EXPECT_EQ(info["template"], true);
+    EXPECT_EQ(info["complete"], true);
+    EXPECT_EQ(info["packages"][0]["path"], member);
+    EXPECT_EQ(info["sprites"][0]["bitmap_path"], bitmap);
+    EXPECT_EQ(info["sprites"][0]["name"], "tree.bmp");
+    EXPECT_EQ(info["sprites"][0]["width"], 5);
+}
+
+TEST_F(CliTest, CheckPrintsOneLinePerFileAndFailsIfAnyFailed)
+{
+    const std::string good = Fixture("good.dat", MakeObjectFile(0x07, "GOOD    ", MakeGroupData({}, {}, {}, {})));
+    Bytes broken = ReadBytes(good);
+    broken[12] ^= 1;
+    const std::string bad = Fixture("bad.dat", broken);
+    const std::string missing = dir / "missing.dat";
+    const CliResult result = Run({"check", good, bad, missing});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, good + ": OK\n" + bad + ": Invalid Checksum\n" + missing + ": Error Opening File\n");
+    EXPECT_TRUE(result.err.empty()) << result.err;
+    EXPECT_EQ(Run({"check", good}).status, 0);
+}
+
+TEST_F(CliTest, StockQuestionIsAnsweredNoUnlessYesIsGiven)
+{
+    const std::string out = dir / "stock.dat";
+    const CliResult refused = Run({"build", out, "--stock"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "question: " + out +
+                               " is a stock game object.  Overwriting it may lead to problems while playing the "
+                               "game. Do you really want to overwrite it?\nerror: File not saved\n");
+    EXPECT_FALSE(fs::exists(dir / "STOCK.DAT"));
+
+    const CliResult accepted = Run({"--yes", "build", out, "--stock"});
+    EXPECT_EQ(accepted.status, 0) << accepted.err;
+    EXPECT_EQ(ReadBytes(dir / "STOCK.DAT").at(0), 0x87);
+}
+
+struct RefusedItemRow {
+    const char* name;
+    const char* option;
+    const char* file;
+    const char* expected;
+};
+
+class CliRefusedItemTest : public CliTest, public ::testing::WithParamInterface<RefusedItemRow> {};
+
+TEST_P(CliRefusedItemTest, RefusedItemFailsTheBuildWithTheDropMessage)
+{
+    const RefusedItemRow& row = GetParam();
+    Fixture("group.dat", MakeObjectFile(0x07, "GROUP   ", MakeGroupData({}, {}, {}, {})));
+    WriteBytes(dir / "text.bmp", {'h', 'e', 'l', 'l', 'o'});
+    const CliResult result = Run({"build", dir / "out.dat", row.option, dir / row.file});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, row.expected);
+    EXPECT_FALSE(fs::exists(dir / "OUT.DAT"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, CliRefusedItemTest,
+    ::testing::Values(RefusedItemRow{"SceneryGroupAsMember", "--member", "group.dat", "message: ERROR: Invalid DAT file!\n"},
+                      RefusedItemRow{"MissingMember", "--member", "none.dat",
+                                     "error: Error Opening File\nmessage: ERROR: Invalid DAT file!\n"},
+                      RefusedItemRow{"NotABitmap", "--sprite", "text.bmp", "message: ERROR: Invalid BMP file!\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CliTest, ConvertReportsItemsThatATemplateCannotKeep)
+{
+    const Bytes plain = MakeGroupData({}, {{0, "Old"}}, {}, {{1, 1, 0, 0, 1, {3}}});
+    const std::string in = Fixture("old.dat", MakeObjectFile(0x07, "OLD     ", plain));
+    const CliResult result = Run({"convert", in, dir / "old.dax"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "message: ERROR:  No file for Image 0\n");
+    EXPECT_EQ(Info(dir / "OLD.DAX")["strings"][0]["text"], "Old");
+    EXPECT_EQ(Run({"convert", dir / "none.dat", dir / "x.dax"}).status, 1);
+}
+
+TEST_F(CliTest, ExportRunsOnlyWhereTheCommandWouldBeEnabledAndAllowed)
+{
+    const std::string member = Fixture("a1.dat", MakePackageFile(1, "A1      "));
+    ASSERT_EQ(Run({"build", dir / "group.dax", "--member", member}).status, 0);
+    ASSERT_EQ(Run({"build", dir / "unsaved.dax", "--member", member}).status, 0);
+    // Saved as an object file and then as a template: the template now names its object file.
+    const CliResult converted = Run({"convert", dir / "GROUP.DAX", dir / "group.dat", dir / "group.dax"});
+    ASSERT_EQ(converted.status, 0) << converted.err;
+    EXPECT_EQ(Info(dir / "GROUP.DAX")["object_path"], dir / "GROUP.DAT");
+    Bytes small(28, 0);
+    small.push_back(0xFF);
+    small.resize(small.size() + 16, 0);
+    AppendSpriteTable(small, {});
+    const std::string smallScenery = Fixture("small.dat", MakeObjectFile(0x01, "SMALL   ", small));
+
+    const CliResult exported = Run({"export", dir / "GROUP.DAX", dir / "pack.zip"});
+    EXPECT_EQ(exported.status, 0) << exported.err;
+    EXPECT_TRUE(exported.err.empty());
+    ASSERT_TRUE(fs::exists(dir / "PACK.ZIP"));
+    const Bytes zip = ReadBytes(dir / "PACK.ZIP");
+    EXPECT_NE(std::search(zip.begin(), zip.end(), std::begin("GROUP.DAT") , std::end("GROUP.DAT") - 1), zip.end());
+    EXPECT_NE(std::search(zip.begin(), zip.end(), std::begin("a1.dat"), std::end("a1.dat") - 1), zip.end());
+
+    const CliResult neverSaved = Run({"export", dir / "UNSAVED.DAX", dir / "x.zip"});
+    EXPECT_EQ(neverSaved.status, 1);
+    EXPECT_EQ(neverSaved.err, "message: You must save this template as a DAT file before exporting a Zip file\n");
+
+    const CliResult members = Run({"export", dir / "GROUP.DAT", dir / "x.zip"});
+    EXPECT_EQ(members.status, 1);
+    EXPECT_EQ(members.err, "error: Export is not available: package DAT A1       has no source file\n");
+
+    const CliResult notGroup = Run({"export", smallScenery, dir / "x.zip"});
+    EXPECT_EQ(notGroup.status, 1);
+    EXPECT_EQ(notGroup.err, "error: Export is not available: " + smallScenery + " is not a scenery group\n");
+    EXPECT_FALSE(fs::exists(dir / "X.ZIP"));
+}
+
+TEST_F(CliTest, SpritesAreWrittenAsNumberedBitmaps)
+{
+    const std::vector<SpriteEntry> sprites = {{3, 2, 0, 0, 1, {10, 11, 12, 13, 14, 15}},
+                                             {2, 2, 0, 0, 21, {1, 2, 3, 4}},
+                                             {3, 1, 0, 0, 5, {0x02, 0x00, 0x82, 0x01, 20, 21}}};
+    const std::string in = Fixture("sprites.dat", MakeObjectFile(0x07, "SPRITES ", MakeGroupData({}, {}, {}, sprites)));
+    const CliResult result = Run({"sprites", in, dir / "out"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "message: Can't convert type 21 image to a bitmap\n");
+    EXPECT_TRUE(fs::exists(dir / "out/000.bmp"));
+    EXPECT_FALSE(fs::exists(dir / "out/001.bmp"));
+    ASSERT_TRUE(fs::exists(dir / "out/002.bmp"));
+
+    // 002.bmp: 3 x 1, 8 bits per pixel, colour table of 256 entries, one row padded to 4 bytes.
+    const Bytes bmp = ReadBytes(dir / "out/002.bmp");
+    ASSERT_GE(bmp.size(), 54u + 1024 + 4);
+    EXPECT_EQ(bmp[0], 'B');
+    EXPECT_EQ(bmp[1], 'M');
+    EXPECT_EQ(U32At(bmp, 18), 3u);
+    EXPECT_EQ(U32At(bmp, 22), 1u);
+    EXPECT_EQ(bmp[28], 8);
+    const size_t pixels = U32At(bmp, 10);
+    EXPECT_EQ(Bytes(bmp.begin() + static_cast<long>(pixels), bmp.begin() + static_cast<long>(pixels) + 3),
+              (Bytes{0, 20, 21}));
+
+    // 000.bmp holds the plain-form sprite with its top row stored last.
+    const Bytes first = ReadBytes(dir / "out/000.bmp");
+    const size_t firstPixels = U32At(first, 10);
+    EXPECT_EQ(Bytes(first.begin() + static_cast<long>(firstPixels), first.begin() + static_cast<long>(firstPixels) + 3),
+              (Bytes{13, 14, 15}));
+}
+
+} // namespace

@@ -1,0 +1,277 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "DocumentTestBase.h"
+#include "document/tag_TEMPLATEHEADER.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using TemplateFileTest = DocumentTestBase;
+
+// A decoded template body: the header fields, then the records as given.
+Bytes Body(uint8_t flags, uint32_t s1, uint32_t np, uint32_t ni, uint32_t op, size_t fixedSize = 270)
+{
+    tag_TEMPLATEHEADER header;
+    header.flags = flags;
+    header.stringCounts[0] = s1;
+    header.packageCount = np;
+    header.imageCount = ni;
+    header.objectPathFollows = op;
+    Bytes body(tag_TEMPLATEHEADER::kSize);
+    header.ToBytes(body.data());
+    for (size_t i = 0; i < fixedSize; ++i)
+        body.push_back(static_cast<uint8_t>(i * 7));
+    return body;
+}
+
+void AppendPath(Bytes& body, const std::string& path) { AppendPathRecord(body, path); }
+
+TEST_F(TemplateFileTest, BodyOfTwoStringsOnePackageTwoSpritesIs1640BytesAndReadsBack)
+{
+    auto doc = NewGroup();
+    doc->GetStringBlock(1) = {{0, "Garden"}, {5, "Giardino"}};
+    doc->GetFixedData()[7] = 0x77;
+    const std::string package = Fixture("a1.dat", MakePackageFile(1, "A1      "));
+    AddPackage(*doc, package);
+    const std::string bitmaps[] = {dir / "one.bmp", dir / "two.bmp"};
+    WriteSolidBitmap8(bitmaps[0], 3, 2, 20);
+    WriteSolidBitmap8(bitmaps[1], 2, 5, 40);
+    for (const std::string& bitmap : bitmaps)
+        AddBitmapSprite(*doc, bitmap);
+    doc->SetModifiedFlag(true);
+
+    ASSERT_TRUE(doc->OnSaveDocument(dir / "garden.dax"));
+    const std::string written = dir / "GARDEN.DAX";
+    EXPECT_EQ(lastFiles.back(), written);
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_TRUE(sink.Messages().empty());
+
+    const Bytes file = ReadBytes(written);
+    const Bytes encoded(file.begin() + 4, file.end());
+    EXPECT_EQ(U32At(file, 0), ObjectChecksum(TemplatePseudoHeader(), encoded.data(), encoded.size()));
+    const Bytes body = DecodeTemplateBody(file);
+    ASSERT_EQ(body.size(), 1640u);
+    EXPECT_EQ(body[0], 0x07);
+    EXPECT_EQ(U32At(body, 4), 2u);
+    EXPECT_EQ(U32At(body, 8), 0u);
+    EXPECT_EQ(U32At(body, 12), 0u);
+    EXPECT_EQ(U32At(body, 16), 1u);
+    EXPECT_EQ(U32At(body, 20), 2u);
+    EXPECT_EQ(U32At(body, 24), 0u);
+    EXPECT_EQ(Bytes(body.begin() + 28, body.begin() + 88), Bytes(60, 0));
+    EXPECT_EQ(body[88 + 7], 0x77);
+    EXPECT_EQ(body[88 + 270 + 257], 5);
+    EXPECT_EQ(ReadPathRecord(body.data() + 88 + 270 + 2 * 257), package);
+    EXPECT_EQ(ReadPathRecord(body.data() + 88 + 270 + 2 * 257 + 256 * 2), bitmaps[1]);
+
+    // Reopened under another name: the name follows the file, everything else comes back.
+    fs::rename(written, dir / "Renamed.dax");
+    auto reread = Open(dir / "Renamed.dax");
+    EXPECT_EQ(reread->GetName(), "RENAMED ");
+    EXPECT_TRUE(reread->IsTemplate());
+    EXPECT_FALSE(reread->IsStock());
+    EXPECT_EQ(reread->GetObjectFilePath(), "");
+    EXPECT_EQ(Bytes(reread->GetFixedData(), reread->GetFixedData() + 270),
+              Bytes(doc->GetFixedData(), doc->GetFixedData() + 270));
+    ASSERT_EQ(reread->GetStringBlock(1).size(), 2u);
+    EXPECT_EQ(reread->GetStringBlock(1)[1].language, 5);
+    EXPECT_EQ(reread->GetStringBlock(1)[1].text, "Giardino");
+    ASSERT_EQ(reread->GetPackageList().size(), 1u);
+    EXPECT_EQ(reread->GetPackageList()[0]->GetPath(), package);
+    EXPECT_EQ(reread->GetPackageList()[0]->GetName(), "A1      ");
+    ASSERT_EQ(reread->GetImageList().size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        const CRctImage& image = *reread->GetImageList()[i];
+        EXPECT_EQ(image.GetNumber(), static_cast<int32_t>(i));
+        EXPECT_EQ(image.GetBitmapPath(), bitmaps[i]);
+        EXPECT_EQ(image.GetData(), doc->GetImageList()[i]->GetData());
+    }
+    EXPECT_TRUE(reread->IsComplete());
+    EXPECT_FALSE(reread->IsModified());
+}
+
+TEST_F(TemplateFileTest, UntouchedNewTemplateIsShorterThanAnObjectFileAndStillReopens)
+{
+    auto doc = NewGroup();
+    ASSERT_TRUE(doc->OnSaveDocument(dir / "empty.dax"));
+    EXPECT_LT(ReadBytes(dir / "EMPTY.DAX").size(), 22u);
+    auto reread = Open(dir / "EMPTY.DAX");
+    EXPECT_EQ(reread->GetType(), 7);
+    EXPECT_EQ(reread->GetFixedData()[264], 40);
+}
+
+TEST_F(TemplateFileTest, ObjectFilePathIsKeptSoTheExportIsAvailableAtOnce)
+{
+    auto doc = NewGroup();
+    ASSERT_TRUE(doc->OnSaveDocument(dir / "group.dat"));
+    ASSERT_TRUE(doc->OnSaveDocument(dir / "group.dax"));
+    const Bytes body = DecodeTemplateBody(ReadBytes(dir / "GROUP.DAX"));
+    EXPECT_EQ(U32At(body, 24), 1u);
+    ASSERT_EQ(body.size(), 88u + 270 + 256);
+    EXPECT_EQ(ReadPathRecord(body.data() + 88 + 270), dir / "GROUP.DAT");
+
+    auto reread = Open(dir / "GROUP.DAX");
+    EXPECT_EQ(reread->GetObjectFilePath(), dir / "GROUP.DAT");
+    std::string refusal;
+    EXPECT_TRUE(reread->CheckExportAllowed(refusal)) << refusal;
+}
+
+TEST_F(TemplateFileTest, ItemsWithoutFilesAreReportedAndLeftOut)
+{
+    Bytes members[2] = {Bytes(16), Bytes(16)};
+    MakeHeader(0x01, "TREE1   ").ToBytes(members[0].data());
+    MakeHeader(0x01, "TREE2\0\0\0").ToBytes(members[1].data());
+    const Bytes plain = MakeGroupData({}, {{0, "Old"}}, {members[0], members[1]},
+                                      {{1, 1, 0, 0, 1, {3}}, {1, 1, 0, 0, 1, {4}}});
+    auto doc = Open(Fixture("old.dat", MakeObjectFile(0x07, "OLD     ", plain)));
+    ASSERT_TRUE(doc->OnSaveDocument(dir / "old.dax"));
+    EXPECT_EQ(sink.Plain(), (std::vector<std::string>{"ERROR:  No file for TREE1   ", "ERROR:  No file for TREE2   ",
+                                                      "ERROR:  No file for Image 0", "ERROR:  No file for Image 1"}));
+    EXPECT_TRUE(sink.Errors().empty());
+    const Bytes body = DecodeTemplateBody(ReadBytes(dir / "OLD.DAX"));
+    EXPECT_EQ(U32At(body, 4), 1u);
+    EXPECT_EQ(U32At(body, 16), 0u);
+    EXPECT_EQ(U32At(body, 20), 0u);
+    EXPECT_EQ(body.size(), 88u + 270 + 257);
+}
+
+TEST_F(TemplateFileTest, StockFlagRoundTrips)
+{
+    auto doc = Open(Fixture("stock.dat", MakeObjectFile(0x87, "STOCK   ", MakeGroupData({}, {}, {}, {}))));
+    ASSERT_TRUE(doc->OnSaveDocument(dir / "stock.dax"));
+    EXPECT_TRUE(sink.Questions().empty()); // only object files ask
+    EXPECT_EQ(DecodeTemplateBody(ReadBytes(dir / "STOCK.DAX"))[0], 0x87);
+    EXPECT_TRUE(Open(dir / "STOCK.DAX")->IsStock());
+
+    auto source = Open(Fixture("source.dax", MakeTemplateFile(Body(0x17, 0, 0, 0, 0))));
+    EXPECT_TRUE(source->IsStock());
+    EXPECT_EQ(source->GetType(), 7);
+}
+
+TEST_F(TemplateFileTest, LongTextIsStoredAsItsFirst255Characters)
+{
+    auto doc = NewGroup();
+    const std::string text(300, 'q');
+    doc->GetStringBlock(1).push_back({1, text});
+    ASSERT_TRUE(doc->OnSaveDocument(dir / "long.dax"));
+    const Bytes body = DecodeTemplateBody(ReadBytes(dir / "LONG.DAX"));
+    EXPECT_EQ(ReadStringRecord(body.data() + 88 + 270).text, text.substr(0, 255));
+    EXPECT_EQ(body[88 + 270 + 256], 0); // the record always ends in a terminator
+    EXPECT_EQ(Open(dir / "LONG.DAX")->GetStringBlock(1)[0].text, text.substr(0, 255));
+}
+
+TEST_F(TemplateFileTest, RecordFilledToItsEndReadsOnlyItsOwnBytes)
+{
+    Bytes body = Body(0x07, 2, 0, 0, 0);
+    body.push_back(4);
+    body.insert(body.end(), 256, 'z');
+    AppendStringRecord(body, {6, "next"});
+    auto doc = Open(Fixture("full.dax", MakeTemplateFile(body)));
+    ASSERT_EQ(doc->GetStringBlock(1).size(), 2u);
+    EXPECT_EQ(doc->GetStringBlock(1)[0].text, std::string(256, 'z'));
+    EXPECT_EQ(doc->GetStringBlock(1)[1].language, 6);
+    EXPECT_EQ(doc->GetStringBlock(1)[1].text, "next");
+}
+
+TEST_F(TemplateFileTest, MissingPackageIsReportedAndTheOthersKeepTheirRecordIndexes)
+{
+    Bytes body = Body(0x07, 0, 3, 1, 0);
+    const std::string present[] = {Fixture("a1.dat", MakePackageFile(1, "A1      ")),
+                                   Fixture("c3.dat", MakePackageFile(2, "C3      "))};
+    const std::string missing = dir / "b2.dat";
+    AppendPath(body, present[0]);
+    AppendPath(body, missing);
+    AppendPath(body, present[1]);
+    AppendPath(body, dir / "gone.bmp");
+    auto doc = Open(Fixture("three.dax", MakeTemplateFile(body)));
+
+    const PackageList& packages = doc->GetPackageList();
+    ASSERT_EQ(packages.size(), 2u);
+    EXPECT_EQ(packages[0]->GetIndex(), 0);
+    EXPECT_EQ(packages[1]->GetIndex(), 2);
+    EXPECT_EQ(packages[1]->GetPath(), present[1]);
+    EXPECT_TRUE(doc->GetImageList().empty());
+    EXPECT_EQ(sink.Plain(), (std::vector<std::string>{"ERROR: " + missing + " is not a valid DAT file",
+                                                      "ERROR: " + (dir / "gone.bmp") + " is not a valid BMP file"}));
+}
+
+TEST_F(TemplateFileTest, EveryShorterBodyFailsToParseBeforeAnyItemIsRead)
+{
+    tag_TEMPLATEHEADER header;
+    header.flags = 0x07;
+    header.stringCounts[0] = header.stringCounts[1] = header.stringCounts[2] = 1;
+    header.packageCount = header.imageCount = header.objectPathFollows = 1;
+    Bytes full(tag_TEMPLATEHEADER::kSize);
+    header.ToBytes(full.data());
+    full.resize(full.size() + 270, 0x33);
+    for (int block = 0; block < 3; ++block)
+        AppendStringRecord(full, {static_cast<uint8_t>(block), "text"});
+    for (const char* path : {"/nowhere/a.dat", "/nowhere/b.bmp", "/nowhere/g.dat"})
+        AppendPathRecord(full, path);
+    ASSERT_EQ(full.size(), 88u + 270 + 3 * 257 + 3 * 256);
+    ASSERT_TRUE(Open(Fixture("full.dax", MakeTemplateFile(full)))->GetObjectFilePath() == "/nowhere/g.dat");
+
+    for (size_t length = 1; length < full.size(); ++length) {
+        sink.Clear();
+        CPLOVEXDoc doc;
+        const Bytes cut(full.begin(), full.begin() + static_cast<long>(length));
+        EXPECT_FALSE(doc.OnOpenDocument(Fixture("cut.dax", MakeTemplateFile(cut)))) << length;
+        EXPECT_EQ(sink.Errors(), std::vector<std::string>{"Error Parsing Data"}) << length;
+        EXPECT_EQ(sink.Messages().size(), 1u) << length;
+    }
+}
+
+// ---- template files that must fail ----
+
+struct BrokenTemplateRow {
+    const char* name;
+    std::function<Bytes()> make;
+    const char* message;
+};
+
+Bytes WithChangedByte()
+{
+    Bytes file = MakeTemplateFile(Body(0x07, 0, 0, 0, 0));
+    file[6] ^= 0x01;
+    return file;
+}
+
+const BrokenTemplateRow kBrokenTemplates[] = {
+    {"FourBytes", [] { return Bytes{1, 2, 3, 4}; }, "File Too Small"},
+    {"ChangedByte", WithChangedByte, "Invalid Checksum"},
+    {"UndecodableBody", [] { return MakeTemplateFileEncoded(Bytes{0x7F, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17}); },
+     "Error While Expanding SC6 Chunk"},
+    {"TypeThree", [] { return MakeTemplateFile(Body(0x03, 0, 0, 0, 0)); }, "Can't Read Object Type"},
+    {"HeaderCut", [] { return MakeTemplateFile(Bytes(60, 0)); }, "Error Parsing Data"},
+    {"FixedDataCut", [] { return MakeTemplateFile(Body(0x07, 0, 0, 0, 0, 200)); }, "Error Parsing Data"},
+    {"StringRecordMissing", [] { return MakeTemplateFile(Body(0x07, 1, 0, 0, 0)); }, "Error Parsing Data"},
+    {"PathRecordsPastTheBody",
+     [] {
+         Bytes body = Body(0x07, 0, 2, 0, 0);
+         AppendPathRecord(body, "only one");
+         return MakeTemplateFile(body);
+     },
+     "Error Parsing Data"},
+    {"ObjectPathRecordMissing", [] { return MakeTemplateFile(Body(0x07, 0, 0, 0, 1)); }, "Error Parsing Data"},
+    {"HugeCounts", [] { return MakeTemplateFile(Body(0x07, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 1)); },
+     "Error Parsing Data"},
+};
+
+class BrokenTemplateTest : public DocumentTestBase, public ::testing::WithParamInterface<BrokenTemplateRow> {};
+
+TEST_P(BrokenTemplateTest, OpenFailsWithItsMessageAndReadsNoItem)
+{
+    CPLOVEXDoc doc;
+    EXPECT_FALSE(doc.OnOpenDocument(Fixture("broken.dax", GetParam().make())));
+    EXPECT_EQ(sink.Errors(), std::vector<std::string>{GetParam().message});
+    EXPECT_EQ(sink.Messages().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, BrokenTemplateTest, ::testing::ValuesIn(kBrokenTemplates),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
