@@ -1,12 +1,33 @@
 #pragma once
-#include <QWidget>
+#include <QScrollArea>
 
 #include "shell/CView.h"
 
-// Placeholder until the real view lands.
-class CViewBin : public QWidget, public CView {
+class CHexEditBase;
+
+// The right-pane editor of "Binary Data": a form holding one hex edit control bound to the
+// document's fixed data block. The control writes straight into the block; the view marks the
+// document modified on every change the control reports.
+class CViewBin : public QScrollArea, public CView {
     Q_OBJECT
 public:
+    // Form and control place, in dialog units.
+    static constexpr int kFormWidthDlu = 376, kFormHeightDlu = 226;
+    static constexpr int kEditLeftDlu = 25, kEditTopDlu = 65, kEditWidthDlu = 335, kEditHeightDlu = 150;
+
     explicit CViewBin(QWidget* parent = nullptr);
+
     QWidget* GetWidget() override { return this; }
+    // Binds the control to the document's fixed data (once; the block stays put while the
+    // document's windows exist).
+    void OnInitialUpdate() override;
+
+    // nullptr when the control could not get a fixed-pitch font; the pane is then empty.
+    CHexEditBase* GetHexEdit() const { return m_wndHexEdit; }
+
+private:
+    void OnChangeHexEdit();
+
+    QWidget* m_form = nullptr;
+    CHexEditBase* m_wndHexEdit = nullptr;
 };

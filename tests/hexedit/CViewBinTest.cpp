@@ -1,0 +1,193 @@
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QTest>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "document/CPLOVEXDoc.h"
+#include "framework/Messages.h"
+#include "hexedit/CHexEditBase.h"
+#include "hexedit/CViewBin.h"
+#include "hexedit/HexClipboard.h"
+#include "shell/CCmdUI.h"
+#include "shell/CommandIds.h"
+
+namespace {
+
+class CRecordingSink : public IMessageSink {
+public:
+    void ShowMessage(const std::string& text, MessageKind) override { shown.push_back(text); }
+    bool AskYesNo(const std::string& text) override
+    {
+        shown.push_back(text);
+        return false;
+    }
+    std::vector<std::string> shown;
+};
+
+} // namespace
+
+// The binary data view over a new document, shown and focused.
+class CViewBinTest : public QObject {
+    Q_OBJECT
+
+    CRecordingSink m_sink;
+    std::unique_ptr<CPLOVEXDoc> m_doc;
+    std::unique_ptr<QWidget> m_host;
+    CViewBin* m_view = nullptr;
+    CHexEditBase* m_edit = nullptr;
+
+    void Open(int type)
+    {
+        CPLOVEXDoc::SetNewTypeChooser([type] { return type; });
+        m_doc = std::make_unique<CPLOVEXDoc>();
+        QVERIFY(m_doc->OnNewDocument());
+
+        m_host = std::make_unique<QWidget>();
+        m_host->resize(640, 420);
+        m_view = new CViewBin(m_host.get());
+        m_view->setGeometry(0, 0, 640, 420);
+        m_view->SetDocument(m_doc.get());
+        m_view->OnInitialUpdate();
+        m_edit = m_view->GetHexEdit();
+        QVERIFY(m_edit);
+        m_host->show();
+        m_host->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_host.get()));
+        m_view->setFocus();
+        QVERIFY(m_edit->hasFocus());
+    }
+
+private slots:
+    void init()
+    {
+        SetMessageSink(&m_sink);
+        m_sink.shown.clear();
+        QGuiApplication::clipboard()->clear();
+    }
+
+    void cleanup()
+    {
+        m_host.reset();
+        m_doc.reset();
+        SetMessageSink(nullptr);
+    }
+
+    void newGroupShowsItsFixedData()
+    {
+        Open(7);
+        QCOMPARE(m_edit->GetDataPtr(), m_doc->GetFixedData());
+        QCOMPARE(m_edit->GetLength(), 270u);
+        QCOMPARE(m_edit->GetDataPtr()[264], uint8_t{40});
+        const CHexLayout& layout = m_edit->GetLayout();
+        QCOMPARE(layout.BytesPerRow(), 16u);
+        QCOMPARE(layout.TotalRows(), 17u);
+        QCOMPARE(layout.AddressDigits(), 8u);
+        QVERIFY(layout.AddressWidth() > 0);
+        QCOMPARE(layout.AsciiWidth(), 0);
+        QVERIFY(!m_edit->IsReadOnly());
+        QVERIFY(!m_doc->IsModified());
+        QVERIFY(m_sink.shown.empty());
+    }
+
+    void smallSceneryShowsTwoRows()
+    {
+        Open(1);
+        QCOMPARE(m_edit->GetLength(), 28u);
+        QCOMPARE(m_edit->GetLayout().TotalRows(), 2u);
+        QVERIFY(!m_doc->IsModified());
+    }
+
+    void controlKeepsItsPlaceOnTheForm()
+    {
+        Open(7);
+        // x 25, y 65, 335 by 150 dialog units on a form of 376 by 226.
+        QCOMPARE(m_edit->geometry(), QRect(38, 106, 502, 243));
+        QCOMPARE(m_view->widget()->size(), QSize(564, 367));
+
+        m_view->resize(300, 200);
+        QCOMPARE(m_edit->geometry(), QRect(38, 106, 502, 243));
+        QTRY_VERIFY(m_view->verticalScrollBar()->isVisible());
+    }
+
+    void typedDigitMarksModified_data()
+    {
+        QTest::addColumn<QString>("digit");
+        QTest::addColumn<uint>("byte0");
+
+        QTest::newRow("new value") << QStringLiteral("4") << 0x40u;
+        QTest::newRow("same value") << QStringLiteral("0") << 0x00u;
+    }
+    void typedDigitMarksModified()
+    {
+        Open(7);
+        QFETCH(QString, digit);
+        QTest::keyClicks(m_edit, digit);
+        QVERIFY(m_doc->IsModified());
+        QTEST(uint(m_doc->GetFixedData()[0]), "byte0");
+    }
+
+    void refusedInputLeavesTheDocumentAlone()
+    {
+        Open(7);
+        QTest::keyClicks(m_edit, QStringLiteral("g "));
+        auto* text = new QMimeData;
+        text->setText(QStringLiteral("01 02\n"));
+        QGuiApplication::clipboard()->setMimeData(text);
+        QTest::keyClick(m_edit, Qt::Key_V, Qt::ControlModifier);
+        QVERIFY(!m_doc->IsModified());
+    }
+
+    void pasteMarksModified()
+    {
+        Open(7);
+        auto* mime = new QMimeData;
+        const uint8_t bytes[] = {0xDE, 0xAD};
+        mime->setData(BinaryDataMimeType(), EncodeBinaryData(bytes, 2));
+        QGuiApplication::clipboard()->setMimeData(mime);
+        m_edit->SetCaret(263, true);
+        QTest::keyClick(m_edit, Qt::Key_V, Qt::ControlModifier);
+        QVERIFY(m_doc->IsModified());
+        QCOMPARE(m_doc->GetFixedData()[263], uint8_t{0xDE});
+        QCOMPARE(m_doc->GetFixedData()[264], uint8_t{0xAD});
+    }
+
+    void hiddenAndShownAgainKeepsItsState()
+    {
+        Open(7);
+        m_edit->SetTopRow(1, true);
+        m_edit->SetSelection(20, 40, false, true);
+        m_edit->SetCaret(41, false);
+        // As when another tree item is chosen: another pane takes the focus, this one hides.
+        auto* tree = new QWidget(m_host.get());
+        tree->setFocusPolicy(Qt::StrongFocus);
+        tree->show();
+        tree->setFocus();
+        m_view->hide();
+        QVERIFY(!m_edit->IsCaretCreated());
+        m_view->show();
+        m_view->setFocus();
+        QCOMPARE(m_edit->GetLayout().TopRow(), 1u);
+        QCOMPARE(m_edit->GetSelBegin(), 20u);
+        QCOMPARE(m_edit->GetSelEnd(), 40u);
+        QCOMPARE(m_edit->GetCaretPos(), 41u);
+        QVERIFY(m_edit->IsCaretCreated());
+    }
+
+    void viewHandlesNoCommands()
+    {
+        Open(7);
+        for (unsigned id : {ID_EDIT_COPY, ID_EDIT_PASTE, ID_EDIT_CUT}) {
+            CCmdUI cmd(id);
+            m_view->OnUpdateCommand(cmd);
+            QVERIFY(!cmd.IsHandled());
+            QVERIFY(!m_view->OnCommand(id));
+        }
+    }
+};
+
+QTEST_MAIN(CViewBinTest)
+#include "CViewBinTest.moc"
