@@ -1,1 +1,35 @@
-// placeholder, replaced by the real implementation
+#include "container/CDatHeader.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "framework/Paths.h"
+
+namespace {
+constexpr size_t kMaxPathLength = 255;
+}
+
+CDatHeader::CDatHeader(int32_t index) : m_index(index) {}
+
+void CDatHeader::SetHeader(const tag_DATHEADER& header)
+{
+    m_header = header;
+    SetName(m_header.name);
+}
+
+void CDatHeader::SetName(const uint8_t name[8])
+{
+    std::memset(m_name, ' ', 8);
+    m_name[8] = 0;
+    for (size_t i = 0; i < 8 && name[i] != 0; ++i)
+        m_name[i] = static_cast<char>(name[i]);
+}
+
+void CDatHeader::SetPath(const std::string& path)
+{
+    // The path lives in a zero-terminated 256-byte field in template files; anything after an
+    // embedded zero would never survive a save.
+    const size_t end = std::min(path.find('\0'), path.size());
+    m_path = path.substr(0, std::min(end, kMaxPathLength));
+    m_fileName = FileNameOf(m_path);
+}

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -14,10 +15,11 @@ struct tag_DATCHUNK {
 };
 
 // Replaces chunk.data by the plain object data. False on an unknown encoding, on input that runs
-// past its end or refers before the output's start, on output over kRepeatWorkAreaSize, or when
-// memory runs out; chunk.data then still holds exactly one block.
+// past its end or refers before the output's start, on output over kRepeatWorkAreaSize (repeat
+// stage) or over what the 32-bit length can hold, or when memory runs out; the chunk is then
+// left exactly as it was.
 bool DecodeChunk(tag_DATCHUNK& chunk);
 
-// Replaces chunk.data by its encoding in chunk.encoding (1, 2 or 3). False for any other code,
-// with the chunk unchanged.
+// Replaces chunk.data by its encoding in chunk.encoding (1, 2 or 3), in a block of exactly its
+// size. False for any other code or when memory runs out, with the chunk unchanged.
 bool EncodeChunk(tag_DATCHUNK& chunk);

@@ -20,6 +20,7 @@ int ClassifyDroppedFile(const std::string& path);
 // false with the message of the first check that failed ("Can't Read Object Type",
 // "Actual File Size Does Not Match Header Value", "Could Not Allocate Memory For Chunk Data",
 // "Error While Expanding SC6 Chunk", "Invalid Checksum"); header is filled whenever the file
-// reached the type check.
+// reached the type check, and chunk.data is left empty. A file of 21 bytes or less, which the
+// document refuses before calling this, gives "File Too Small".
 bool ReadObjectFileForDocument(const std::vector<uint8_t>& file, tag_DATHEADER& header,
                                tag_DATCHUNK& chunk, std::string& error);

@@ -1,0 +1,357 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "CFailingAllocations.h"
+#include "CRecordingMessageSink.h"
+#include "CTempDir.h"
+#include "ObjectFileBytes.h"
+#include "container/ObjectFileReader.h"
+#include "framework/Files.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// Object data with runs and literals, so every encoding has something to do.
+Bytes SampleData()
+{
+    Bytes data = BytesOf("Sample scenery data");
+    data.insert(data.end(), 40, 0);
+    for (int i = 0; i < 60; ++i)
+        data.push_back(static_cast<uint8_t>(i * 7));
+    return data;
+}
+
+Bytes ValidFile(uint32_t flags, uint8_t encoding = 1) { return MakeObjectFile(flags, "SAMPLE  ", encoding, SampleData()); }
+
+Bytes WithLength(Bytes file, int delta)
+{
+    WriteLe32At(file, kLengthOffset, static_cast<uint32_t>(ReadLe32At(file, kLengthOffset) + delta));
+    return file;
+}
+
+// "FE 41" and "02 41 41 41" both give AAA: different bytes in the file, the same object.
+Bytes SameDataOtherRuns()
+{
+    return MakeObjectFileWithData(0x07, "SAMPLE  ", 1, BytesOf("AAA"), {0x02, 'A', 'A', 'A'});
+}
+
+Bytes TruncatedRun() { return MakeObjectFileWithData(0x07, "SAMPLE  ", 1, BytesOf("AB"), {0x02, 'A', 'B'}); }
+
+Bytes UnknownEncoding() { return MakeObjectFileWithData(0x07, "SAMPLE  ", 4, SampleData(), SampleData()); }
+
+Bytes ChecksumOffByOne()
+{
+    Bytes file = ValidFile(0x07);
+    WriteLe32At(file, kChecksumOffset, ReadLe32At(file, kChecksumOffset) + 1);
+    return file;
+}
+
+// 22 bytes: one stored data byte.
+Bytes SmallestFile() { return MakeObjectFile(0x07, "SAMPLE  ", 0, {0x42}); }
+
+Bytes TwentyOneBytes()
+{
+    Bytes file = SmallestFile();
+    file.pop_back();
+    return file;
+}
+
+struct DocumentCase {
+    const char* name;
+    Bytes (*file)();
+    const char* error;   // nullptr: the file opens
+};
+
+class DocumentRead : public ::testing::TestWithParam<DocumentCase> {};
+
+TEST_P(DocumentRead, AcceptsTheFileOrReportsTheFirstFault)
+{
+    const Bytes file = GetParam().file();
+    tag_DATHEADER header;
+    tag_DATCHUNK chunk;
+    std::string error;
+    const bool ok = ReadObjectFileForDocument(file, header, chunk, error);
+    if (GetParam().error == nullptr) {
+        ASSERT_TRUE(ok) << error;
+        EXPECT_EQ(header.checksum, ReadLe32At(file, kChecksumOffset));
+        EXPECT_EQ(header.flags, ReadLe32At(file, 0));
+        EXPECT_EQ(chunk.encoding, file[kEncodingOffset]);
+        EXPECT_EQ(ObjectChecksum(header, chunk.data.data(), chunk.length()), header.checksum);
+    } else {
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(error, GetParam().error);
+        EXPECT_TRUE(chunk.data.empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, DocumentRead,
+    ::testing::Values(
+        DocumentCase{"SmallScenery", [] { return ValidFile(0x01); }, nullptr},
+        DocumentCase{"SceneryGroup", [] { return ValidFile(0x07); }, nullptr},
+        DocumentCase{"StockSceneryGroup", [] { return ValidFile(0x87); }, nullptr},
+        DocumentCase{"Stored", [] { return ValidFile(0x07, 0); }, nullptr},
+        DocumentCase{"RepeatEncoded", [] { return ValidFile(0x07, 2); }, nullptr},
+        DocumentCase{"Rotated", [] { return ValidFile(0x01, 3); }, nullptr},
+        DocumentCase{"SmallestFile", SmallestFile, nullptr},
+        DocumentCase{"SameDataOtherRuns", SameDataOtherRuns, nullptr},
+        DocumentCase{"TwentyOneBytes", TwentyOneBytes, "File Too Small"},
+        DocumentCase{"RideType", [] { return ValidFile(0x00); }, "Can't Read Object Type"},
+        DocumentCase{"TypeEight", [] { return ValidFile(0x08); }, "Can't Read Object Type"},
+        DocumentCase{"TypeTwoOfWrongSize", [] { return WithLength(ValidFile(0x82), 1); }, "Can't Read Object Type"},
+        DocumentCase{"LengthOneTooSmall", [] { return WithLength(ValidFile(0x07), -1); },
+                     "Actual File Size Does Not Match Header Value"},
+        DocumentCase{"LengthOneTooLarge", [] { return WithLength(ValidFile(0x01), 1); },
+                     "Actual File Size Does Not Match Header Value"},
+        DocumentCase{"TruncatedRun", TruncatedRun, "Error While Expanding SC6 Chunk"},
+        DocumentCase{"UnknownEncoding", UnknownEncoding, "Error While Expanding SC6 Chunk"},
+        DocumentCase{"ChecksumOffByOne", ChecksumOffByOne, "Invalid Checksum"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DocumentRead, GivesTheDecodedDataAndTheHeaderAsStored)
+{
+    const Bytes file = MakeObjectFile(0x00ABCD87, "MYGROUP ", 2, SampleData());
+    tag_DATHEADER header;
+    tag_DATCHUNK chunk;
+    std::string error;
+    ASSERT_TRUE(ReadObjectFileForDocument(file, header, chunk, error));
+    EXPECT_EQ(chunk.data, SampleData());
+    uint8_t stored[16];
+    header.ToBytes(stored);
+    EXPECT_TRUE(std::equal(stored, stored + 16, file.begin()));
+    EXPECT_EQ(header.GetType(), 7);
+    EXPECT_TRUE(header.IsStock());
+}
+
+// A block bigger than any bookkeeping, so only the chunk's allocation fails.
+constexpr size_t kLargeData = 64 * 1024;
+
+TEST(DocumentRead, ReportsWhenTheChunkCannotBeAllocated)
+{
+    const Bytes file = MakeObjectFile(0x07, "BIGGROUP", 0, Bytes(kLargeData, 1));
+    tag_DATHEADER header;
+    tag_DATCHUNK chunk;
+    std::string error;
+    bool ok = true;
+    {
+        const CFailingAllocations noLargeBlocks(kLargeData / 2);
+        ok = ReadObjectFileForDocument(file, header, chunk, error);
+    }
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(error, "Could Not Allocate Memory For Chunk Data");
+}
+
+class PackageRead : public ::testing::Test {
+protected:
+    std::string Write(const std::string& name, const Bytes& bytes)
+    {
+        const std::string path = m_dir.PathOf(name);
+        WriteBytes(path, bytes);
+        return path;
+    }
+
+    CTempDir m_dir;
+    CRecordingMessageSink m_messages;
+};
+
+TEST_F(PackageRead, AcceptsEveryTypeUpToNineExceptSceneryGroups)
+{
+    for (uint32_t type = 0; type < 16; ++type) {
+        const std::string path = Write("TYPE.DAT", ValidFile(0x80 | type));
+        const bool accepted = ReadPackageObject(path) != nullptr;
+        EXPECT_EQ(accepted, type != 7 && type <= 9) << "type " << type;
+    }
+    EXPECT_TRUE(m_messages.shown.empty());
+}
+
+TEST_F(PackageRead, GivesAnEntryWithTheWholeHeaderAndThePath)
+{
+    const Bytes file = MakeObjectFile(0x00ABCD01, "TREE\0XYZ", 1, SampleData());
+    const std::string path = Write("TREE1.DAT", file);
+    const std::unique_ptr<CDatHeader> entry = ReadPackageObject(path);
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->GetIndex(), -1);
+    uint8_t stored[16];
+    entry->GetHeader().ToBytes(stored);
+    EXPECT_TRUE(std::equal(stored, stored + 16, file.begin()));
+    EXPECT_EQ(entry->GetName(), "TREE    ");
+    EXPECT_EQ(entry->GetPath(), path);
+    EXPECT_EQ(entry->GetFileName(), "TREE1.DAT");
+}
+
+struct RefusedCase {
+    const char* name;
+    Bytes (*file)();
+};
+
+class PackageRefused : public PackageRead, public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(PackageRefused, GivesNothingAndSaysNothing)
+{
+    EXPECT_FALSE(ReadPackageObject(Write("BROKEN.DAT", GetParam().file())));
+    EXPECT_TRUE(m_messages.shown.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, PackageRefused,
+    ::testing::Values(
+        RefusedCase{"TwentyOneBytes", TwentyOneBytes},
+        RefusedCase{"Empty", [] { return Bytes{}; }},
+        RefusedCase{"SceneryGroup", [] { return ValidFile(0x07); }},
+        RefusedCase{"LengthOneTooSmall", [] { return WithLength(ValidFile(0x01), -1); }},
+        RefusedCase{"LengthOneTooLarge", [] { return WithLength(ValidFile(0x01), 1); }},
+        RefusedCase{"TruncatedRun", [] { return MakeObjectFileWithData(0x01, "SAMPLE  ", 1, {}, {0x02, 'A'}); }},
+        RefusedCase{"UnknownEncoding", [] { return MakeObjectFileWithData(0x01, "SAMPLE  ", 4, {}, {0}); }},
+        RefusedCase{"ChecksumOffByOne", [] {
+            Bytes file = ValidFile(0x01);
+            file[kChecksumOffset] ^= 1;
+            return file;
+        }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PackageRead, SaysWhenTheFileCannotBeOpened)
+{
+    for (const std::string& path : {m_dir.PathOf("MISSING.DAT"), m_dir.PathOf("")}) {
+        m_messages.shown.clear();
+        EXPECT_FALSE(ReadPackageObject(path)) << path;
+        const std::vector<CRecordingMessageSink::Shown> expected{{"Error Opening File", MessageKind::Error}};
+        EXPECT_EQ(m_messages.shown, expected) << path;
+    }
+}
+
+TEST_F(PackageRead, SaysWhenTheChunkCannotBeAllocated)
+{
+    const std::string path = Write("BIG.DAT", MakeObjectFile(0x01, "BIGTREE ", 0, Bytes(kLargeData, 1)));
+    std::unique_ptr<CDatHeader> entry;
+    {
+        const CFailingAllocations noLargeBlocks(kLargeData / 2);
+        entry = ReadPackageObject(path);
+    }
+    EXPECT_FALSE(entry);
+    const std::vector<CRecordingMessageSink::Shown> expected{
+        {"Could Not Allocate Memory For Chunk Data", MessageKind::Error}};
+    EXPECT_EQ(m_messages.shown, expected);
+}
+
+// File header (14 bytes) and info header (40 bytes) of a 4 x 4 bitmap.
+Bytes BitmapHeaders(uint16_t bitsPerPixel)
+{
+    Bytes bytes(54, 0);
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    bytes[14] = 40;
+    bytes[18] = 4;
+    bytes[22] = 4;
+    bytes[26] = 1;
+    bytes[28] = static_cast<uint8_t>(bitsPerPixel);
+    bytes[29] = static_cast<uint8_t>(bitsPerPixel >> 8);
+    return bytes;
+}
+
+struct DropCase {
+    const char* name;
+    Bytes (*file)();
+    int kind;
+};
+
+class DroppedFile : public PackageRead, public ::testing::WithParamInterface<DropCase> {};
+
+TEST_P(DroppedFile, IsClassifiedByItsFirstBytes)
+{
+    EXPECT_EQ(ClassifyDroppedFile(Write("DROPPED", GetParam().file())), GetParam().kind);
+    EXPECT_TRUE(m_messages.shown.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, DroppedFile,
+    ::testing::Values(
+        DropCase{"EightBitBitmap", [] {
+            Bytes bmp = BitmapHeaders(8);
+            bmp.insert(bmp.end(), 1024 + 16, 0);
+            return bmp;
+        }, 2},
+        DropCase{"EightBitBitmapHeadersOnly", [] { return BitmapHeaders(8); }, 2},
+        DropCase{"TwentyFourBitBitmap", [] { return BitmapHeaders(24); }, 0},
+        DropCase{"BitmapInfoHeaderCut", [] {
+            Bytes bmp = BitmapHeaders(8);
+            bmp.pop_back();
+            return bmp;
+        }, 0},
+        DropCase{"SmallSceneryObject", [] { return ValidFile(0x01); }, 1},
+        DropCase{"SceneryGroupObject", [] { return ValidFile(0x07); }, 0},
+        DropCase{"BrokenObject", ChecksumOffByOne, 0},
+        DropCase{"Text", [] { return BytesOf("just some words in a text file"); }, 0},
+        DropCase{"Empty", [] { return Bytes{}; }, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PackageRead, DroppedPathThatCannotBeOpenedIsNeitherSilently)
+{
+    EXPECT_EQ(ClassifyDroppedFile(""), 0);
+    EXPECT_EQ(ClassifyDroppedFile(m_dir.PathOf("MISSING.BMP")), 0);
+    EXPECT_EQ(ClassifyDroppedFile(m_dir.PathOf("")), 0);
+    EXPECT_TRUE(m_messages.shown.empty());
+}
+
+// Committed fixtures, made outside this code base, so that the checksum and the encoders are
+// checked against files they did not write.
+struct FixtureCase {
+    const char* file;
+    uint8_t flags0;
+    const char* name;
+    Bytes plain;
+    bool package;
+};
+
+class CommittedFixture : public ::testing::TestWithParam<FixtureCase> {};
+
+TEST_P(CommittedFixture, ReadsAndEncodesToTheSameBytes)
+{
+    const FixtureCase& c = GetParam();
+    const std::string path = std::string(CORVANE_TEST_DATA) + "/container/" + c.file;
+    Bytes file;
+    ASSERT_TRUE(ReadWholeFile(path, file));
+
+    tag_DATHEADER header;
+    tag_DATCHUNK chunk;
+    std::string error;
+    ASSERT_TRUE(ReadObjectFileForDocument(file, header, chunk, error)) << error;
+    EXPECT_EQ(header.FlagsByte0(), c.flags0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(header.name), 8), c.name);
+    EXPECT_EQ(chunk.data, c.plain);
+
+    ASSERT_TRUE(EncodeChunk(chunk));
+    EXPECT_EQ(chunk.data, Bytes(file.begin() + kDataOffset, file.end()));
+
+    CRecordingMessageSink messages;
+    EXPECT_EQ(ReadPackageObject(path) != nullptr, c.package);
+}
+
+Bytes Enc1Plain()
+{
+    Bytes plain(20, 0);
+    const Bytes text = BytesOf(std::string("Small Scenery Test\0", 19));
+    plain.insert(plain.end(), text.begin(), text.end());
+    plain.insert(plain.end(), {1, 2, 3, 3, 3, 3, 4});
+    plain.insert(plain.end(), 10, 0xFF);
+    return plain;
+}
+
+Bytes Enc2Plain()
+{
+    Bytes plain = BytesOf("ABCABCABCABC");
+    plain.insert(plain.end(), 40, 0);
+    const Bytes text = BytesOf(std::string("Group\0", 6));
+    plain.insert(plain.end(), text.begin(), text.end());
+    for (uint8_t b = 1; b < 20; ++b)
+        plain.push_back(b);
+    plain.insert(plain.end(), 12, 'Z');
+    return plain;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, CommittedFixture,
+    ::testing::Values(FixtureCase{"ENC1TEST.DAT", 0x01, "CVENC1  ", Enc1Plain(), true},
+                      FixtureCase{"ENC2TEST.DAT", 0x87, "CVENC2  ", Enc2Plain(), false}),
+    [](const auto& info) { return std::filesystem::path(info.param.file).stem().string(); });
+
+} // namespace
