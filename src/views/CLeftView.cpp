@@ -1,3 +1,776 @@
 #include "views/CLeftView.h"
 
-CLeftView::CLeftView(QWidget* parent) : QWidget(parent) {}
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QIcon>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QUrl>
+#include <algorithm>
+#include <type_traits>
+#include <vector>
+
+#include "container/ObjectFileReader.h"
+#include "document/CPLOVEXDoc.h"
+#include "framework/Messages.h"
+#include "framework/Paths.h"
+#include "shell/CCmdUI.h"
+#include "shell/CommandIds.h"
+#include "shell/FilePrompt.h"
+#include "shell/IViewHost.h"
+#include "views/CViewDat.h"
+#include "views/CViewImg.h"
+
+// Resources of a static library have to be pulled in by name, from the global namespace.
+static void InitViewResources() { Q_INIT_RESOURCE(views); }
+
+namespace {
+
+constexpr int kImageWidth = 16;
+constexpr int kImageHeight = 13;
+constexpr int kImageCount = 6;
+constexpr QRgb kTransparentColour = 0xFFC4C4C4; // 196, 196, 196
+constexpr int kDragHotSpot = 8;
+constexpr int kMoveHitOffset = 10;
+constexpr qsizetype kMaxDroppedPathLength = 260;
+
+const QString kReady = QStringLiteral("Ready");
+const QString kNoFile = QStringLiteral("No File");
+
+std::vector<QIcon> LoadTreeImages()
+{
+    InitViewResources();
+    QImage strip(QStringLiteral(":/views/images/TreeImages.xpm"));
+    strip = strip.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < strip.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(strip.scanLine(y));
+        for (int x = 0; x < strip.width(); ++x)
+            if (row[x] == kTransparentColour)
+                row[x] = qRgba(0, 0, 0, 0);
+    }
+    std::vector<QIcon> icons;
+    for (int i = 0; i < kImageCount; ++i) {
+        // One image serves both states: a selected item keeps its colours.
+        const QPixmap image = QPixmap::fromImage(strip.copy(i * kImageWidth, 0, kImageWidth, kImageHeight));
+        QIcon icon;
+        icon.addPixmap(image, QIcon::Normal);
+        icon.addPixmap(image, QIcon::Selected);
+        icons.push_back(icon);
+    }
+    return icons;
+}
+
+std::string ToPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+QString FromPath(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
+
+// Position of element in a document list, or -1.
+template <class List, class T>
+int IndexOf(const List& list, const T* element)
+{
+    if (!element)
+        return -1;
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i].get() == element)
+            return static_cast<int>(i);
+    return -1;
+}
+
+template <class List>
+void InsertAt(List& list, int position, typename List::value_type element)
+{
+    const int clamped = std::clamp(position, 0, static_cast<int>(list.size()));
+    list.insert(list.begin() + clamped, std::move(element));
+}
+
+QString PackageText(const CDatHeader& entry) { return QString::fromLatin1(entry.GetName().c_str()); }
+QString SpriteText(const CRctImage& sprite) { return FromPath(sprite.GetName()); }
+
+} // namespace
+
+CLeftView::CLeftView(QWidget* parent) : QTreeWidget(parent)
+{
+    setHeaderHidden(true);
+    setColumnCount(1);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setIconSize(QSize(kImageWidth, kImageHeight));
+    // The item view's own drag and drop stays off (its drop mode would turn the drop site off
+    // again): moves and file drops are handled here.
+    setDragEnabled(false);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+
+    connect(this, &QTreeWidget::itemSelectionChanged, this, [this] {
+        if (!m_quietSelection)
+            OnSelChanged(GetSelectedItem());
+    });
+}
+
+CLeftView::~CLeftView()
+{
+    // The items go with the tree; their removal must not reach the document or the host.
+    disconnect(this, &QTreeWidget::itemSelectionChanged, this, nullptr);
+    m_quietSelection = true;
+    if (viewport()->mouseGrabber() == viewport())
+        viewport()->releaseMouse();
+    EndDragImage();
+}
+
+QIcon CLeftView::TreeIcon(int index)
+{
+    static const std::vector<QIcon> icons = LoadTreeImages();
+    if (index < 0 || index >= static_cast<int>(icons.size()))
+        return {};
+    return icons[static_cast<size_t>(index)];
+}
+
+// ---------------------------------------------------------------------------------------------
+// Building
+
+void CLeftView::OnInitialUpdate()
+{
+    CPLOVEXDoc* document = GetDocument();
+    setRootIsDecorated(true);
+    setItemsExpandable(true);
+    // The selection stays visible while the tree has no focus.
+    QPalette colours = palette();
+    colours.setColor(QPalette::Inactive, QPalette::Highlight, colours.color(QPalette::Active, QPalette::Highlight));
+    colours.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                     colours.color(QPalette::Active, QPalette::HighlightedText));
+    setPalette(colours);
+
+    m_quietSelection = true;
+    clear();
+    m_hPackageDats = nullptr;
+    m_hBinaryData = AddRoot(QStringLiteral("Binary Data"), CyanDiamond);
+    m_hStringBlocks = AddRoot(QStringLiteral("String Block Names"), Hierarchy);
+    if (document && document->GetType() == 7) {
+        m_hPackageDats = AddRoot(QStringLiteral("Package DATs"), MagentaDiamond);
+        for (const auto& entry : document->GetPackageList())
+            m_hPackageDats->addChild(MakeChild(PackageText(*entry), MagentaDiamond, entry.get()));
+    }
+    m_hImages = AddRoot(QStringLiteral("Images"), OrangeDiamond);
+    if (document)
+        for (const auto& sprite : document->GetImageList())
+            m_hImages->addChild(MakeChild(SpriteText(*sprite), OrangeDiamond, sprite.get()));
+    m_quietSelection = false;
+
+    m_itemHeight = rowHeight(indexFromItem(m_hBinaryData));
+    if (m_itemHeight <= 0)
+        m_itemHeight = std::max(fontMetrics().height(), kImageHeight) + 2;
+}
+
+QTreeWidgetItem* CLeftView::AddRoot(const QString& text, int image)
+{
+    auto* item = new QTreeWidgetItem(this);
+    item->setText(0, text);
+    item->setIcon(0, TreeIcon(image));
+    return item;
+}
+
+QTreeWidgetItem* CLeftView::MakeChild(const QString& text, int image, const void* element) const
+{
+    auto* item = new QTreeWidgetItem;
+    item->setText(0, text);
+    item->setIcon(0, TreeIcon(image));
+    item->setData(0, Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(element)));
+    return item;
+}
+
+bool CLeftView::IsPackageChild(const QTreeWidgetItem* item) const
+{
+    return item && m_hPackageDats && item->parent() == m_hPackageDats;
+}
+
+bool CLeftView::IsImageChild(const QTreeWidgetItem* item) const
+{
+    return item && m_hImages && item->parent() == m_hImages;
+}
+
+CDatHeader* CLeftView::PackageOf(const QTreeWidgetItem* item) const
+{
+    if (!IsPackageChild(item))
+        return nullptr;
+    return reinterpret_cast<CDatHeader*>(item->data(0, Qt::UserRole).value<quintptr>());
+}
+
+CRctImage* CLeftView::SpriteOf(const QTreeWidgetItem* item) const
+{
+    if (!IsImageChild(item))
+        return nullptr;
+    return reinterpret_cast<CRctImage*>(item->data(0, Qt::UserRole).value<quintptr>());
+}
+
+QTreeWidgetItem* CLeftView::GetSelectedItem() const
+{
+    const QList<QTreeWidgetItem*> items = selectedItems();
+    return items.isEmpty() ? nullptr : items.constFirst();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Selection
+
+void CLeftView::OnSelChanged(QTreeWidgetItem* item)
+{
+    IViewHost* host = GetHost();
+    CPLOVEXDoc* document = GetDocument();
+    if (host)
+        host->SetStatusText(kReady);
+    // A sprite deleted since it was shown is no longer in the list and is not touched.
+    if (document && IndexOf(document->GetImageList(), m_shownSprite) >= 0)
+        m_shownSprite->ReleaseDisplayBitmap();
+    m_shownSprite = nullptr;
+    if (!item || !host || !document)
+        return;
+
+    if (item == m_hBinaryData) {
+        host->ShowRightView(RightViewKind::BinaryData);
+    } else if (item == m_hStringBlocks) {
+        host->ShowRightView(RightViewKind::StringBlocks);
+    } else if (IsPackageChild(item)) {
+        host->ShowRightView(RightViewKind::PackageHeader);
+        if (dynamic_cast<CViewDat*>(host->GetCurrentView())) {
+            // An entry that another window on this document deleted has no file to show.
+            CDatHeader* entry = PackageOf(item);
+            const bool live = IndexOf(document->GetPackageList(), entry) >= 0;
+            host->SetStatusText(live && entry->HasPath() ? FromPath(entry->GetPath()) : kNoFile);
+        }
+    } else if (IsImageChild(item)) {
+        host->ShowRightView(RightViewKind::Sprite);
+        CRctImage* sprite = SpriteOf(item);
+        if (IndexOf(document->GetImageList(), sprite) < 0)
+            sprite = nullptr;
+        m_shownSprite = sprite;
+        if (auto* view = dynamic_cast<CViewImg*>(host->GetCurrentView())) {
+            if (sprite)
+                view->SetImage(sprite);
+            else
+                view->ClearImage();
+            host->SetStatusText(sprite && sprite->HasBitmapFile() ? FromPath(sprite->GetBitmapPath()) : kNoFile);
+        }
+    }
+}
+
+void CLeftView::SelectItem(QTreeWidgetItem* item)
+{
+    m_quietSelection = true;
+    if (item && item->parent())
+        item->parent()->setExpanded(true);
+    setCurrentItem(item);
+    if (item)
+        item->setSelected(true);
+    m_quietSelection = false;
+    if (item)
+        scrollToItem(item);
+    OnSelChanged(item);
+}
+
+void CLeftView::DeleteItemQuietly(QTreeWidgetItem* item)
+{
+    m_quietSelection = true;
+    delete item;
+    m_quietSelection = false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Delete key
+
+void CLeftView::keyPressEvent(QKeyEvent* event) { OnKeyDown(event); }
+
+void CLeftView::OnKeyDown(QKeyEvent* event)
+{
+    QTreeWidgetItem* item = GetSelectedItem();
+    if (!item) {
+        event->accept();
+        return;
+    }
+    if (event->key() == Qt::Key_Delete && (IsPackageChild(item) || IsImageChild(item)))
+        DeleteSelected(item);
+    QTreeWidget::keyPressEvent(event);
+}
+
+void CLeftView::DeleteSelected(QTreeWidgetItem* item)
+{
+    CPLOVEXDoc* document = GetDocument();
+    if (!document)
+        return;
+    if (IsPackageChild(item)) {
+        PackageList& list = document->GetPackageList();
+        const int position = IndexOf(list, PackageOf(item));
+        if (position >= 0)
+            list.erase(list.begin() + position);
+    } else {
+        ImageList& list = document->GetImageList();
+        const int position = IndexOf(list, SpriteOf(item));
+        if (position >= 0) {
+            std::unique_ptr<CRctImage> sprite = std::move(list[static_cast<size_t>(position)]);
+            list.erase(list.begin() + position);
+            if (IViewHost* host = GetHost())
+                if (auto* view = dynamic_cast<CViewImg*>(host->GetCurrentView()))
+                    view->ClearImage();
+            if (m_shownSprite == sprite.get())
+                m_shownSprite = nullptr;
+        }
+    }
+
+    // The selection moves to the next sibling, else the previous one, else the group.
+    QTreeWidgetItem* group = item->parent();
+    const int row = group->indexOfChild(item);
+    QTreeWidgetItem* next = group->child(row + 1);
+    if (!next)
+        next = row > 0 ? group->child(row - 1) : group;
+    DeleteItemQuietly(item);
+    SelectItem(next);
+    document->SetModifiedFlag(true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// In-tree moves
+
+void CLeftView::mousePressEvent(QMouseEvent* event)
+{
+    if (m_dragging) {
+        // The release of the last drag never arrived (the pointer was taken away): drop it.
+        if (viewport()->mouseGrabber() == viewport())
+            viewport()->releaseMouse();
+        m_dragging = false;
+        m_dragItem = QPersistentModelIndex();
+        EndDragImage();
+    }
+    m_pressIndex = QPersistentModelIndex();
+    if (event->button() == Qt::LeftButton) {
+        m_pressPoint = event->position().toPoint();
+        m_pressIndex = indexAt(m_pressPoint);
+    }
+    QTreeWidget::mousePressEvent(event);
+}
+
+void CLeftView::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPoint point = event->position().toPoint();
+    if (m_dragging) {
+        OnMouseMove(point);
+        return;
+    }
+    if ((event->buttons() & Qt::LeftButton) && m_pressIndex.isValid()) {
+        // A held button over an item begins a drag (of children only); it never drags the
+        // selection along.
+        if ((point - m_pressPoint).manhattanLength() >= QApplication::startDragDistance()) {
+            QTreeWidgetItem* item = itemFromIndex(m_pressIndex);
+            m_pressIndex = QPersistentModelIndex();
+            OnBeginDrag(item, m_pressPoint);
+            if (m_dragging)
+                OnMouseMove(point);
+        }
+        return;
+    }
+    if (event->buttons() & Qt::LeftButton)
+        return;
+    QTreeWidget::mouseMoveEvent(event);
+}
+
+void CLeftView::mouseReleaseEvent(QMouseEvent* event)
+{
+    m_pressIndex = QPersistentModelIndex();
+    if (m_dragging && event->button() == Qt::LeftButton) {
+        OnLButtonUp(event->position().toPoint());
+        // The view's own release would select the row under the pointer and so undo the
+        // selection of the item just moved.
+        setState(QAbstractItemView::NoState);
+        return;
+    }
+    QTreeWidget::mouseReleaseEvent(event);
+}
+
+void CLeftView::OnBeginDrag(QTreeWidgetItem* item, const QPoint& point)
+{
+    if (!IsPackageChild(item) && !IsImageChild(item))
+        return;
+    m_dragItem = QPersistentModelIndex(indexFromItem(item));
+    m_lastPoint = point;
+
+    // The drag image: the item's icon and text, following the pointer over the whole screen.
+    const QString text = item->text(0);
+    const int height = std::max(m_itemHeight, kImageHeight);
+    const int width = kImageWidth + 4 + fontMetrics().horizontalAdvance(text) + 2;
+    QPixmap picture(width, height);
+    picture.fill(palette().color(QPalette::Base));
+    {
+        QPainter painter(&picture);
+        item->icon(0).paint(&painter, QRect(0, (height - kImageHeight) / 2, kImageWidth, kImageHeight));
+        painter.setFont(font());
+        painter.setPen(palette().color(QPalette::Text));
+        painter.drawText(QRect(kImageWidth + 4, 0, width - kImageWidth - 4, height),
+                         Qt::AlignLeft | Qt::AlignVCenter, text);
+        painter.setPen(palette().color(QPalette::Mid));
+        painter.drawRect(picture.rect().adjusted(0, 0, -1, -1));
+    }
+    m_dragImage = std::make_unique<QLabel>(nullptr, Qt::ToolTip | Qt::FramelessWindowHint
+                                                        | Qt::WindowTransparentForInput);
+    m_dragImage->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_dragImage->setAttribute(Qt::WA_ShowWithoutActivating);
+    m_dragImage->setPixmap(picture);
+    m_dragImage->setWindowOpacity(0.7);
+    m_dragImage->resize(picture.size());
+    m_dragImage->move(viewport()->mapToGlobal(point) - QPoint(kDragHotSpot, kDragHotSpot));
+    m_dragImage->show();
+
+    m_dragging = true;
+    viewport()->grabMouse();
+}
+
+void CLeftView::OnMouseMove(const QPoint& point)
+{
+    if (!m_dragging)
+        return;
+    m_lastPoint = point;
+    if (m_dragImage)
+        m_dragImage->move(viewport()->mapToGlobal(point) - QPoint(kDragHotSpot, kDragHotSpot));
+}
+
+void CLeftView::OnLButtonUp(const QPoint& point)
+{
+    if (!m_dragging)
+        return;
+    if (viewport()->mouseGrabber() == viewport())
+        viewport()->releaseMouse();
+    m_dragging = false;
+    EndDragImage();
+    for (QWidget* w = QApplication::widgetAt(viewport()->mapToGlobal(point)); w; w = w->parentWidget()) {
+        if (qobject_cast<CLeftView*>(w)) {
+            MoveDraggedItem();
+            break;
+        }
+    }
+    m_dragItem = QPersistentModelIndex();
+}
+
+void CLeftView::EndDragImage()
+{
+    if (m_dragImage) {
+        m_dragImage->hide();
+        m_dragImage.reset();
+    }
+}
+
+QTreeWidgetItem* CLeftView::HitTest(const QPoint& point, bool* belowLast) const
+{
+    QTreeWidgetItem* item = itemAt(point);
+    *belowLast = false;
+    if (item || !viewport()->rect().contains(point))
+        return item;
+    QTreeWidgetItem* last = topLevelItemCount() > 0 ? topLevelItem(topLevelItemCount() - 1) : nullptr;
+    while (last && last->isExpanded() && last->childCount() > 0)
+        last = last->child(last->childCount() - 1);
+    *belowLast = !last || point.y() > visualItemRect(last).bottom();
+    return nullptr;
+}
+
+void CLeftView::MoveDraggedItem()
+{
+    CPLOVEXDoc* document = GetDocument();
+    QTreeWidgetItem* dragItem = itemFromIndex(m_dragItem);
+    if (!document || !dragItem)
+        return;
+    bool belowLast = false;
+    QTreeWidgetItem* target = HitTest(m_lastPoint + QPoint(0, kMoveHitOffset), &belowLast);
+    if (target == dragItem)
+        return;
+    QTreeWidgetItem* group = dragItem->parent();
+    const bool otherGroupChild = target && target->parent() != group
+                                 && (IsPackageChild(target) || IsImageChild(target));
+
+    Placement placement;
+    if (target == group)
+        placement = Placement::First;
+    else if (group == m_hPackageDats && target == m_hImages)
+        placement = Placement::Last;
+    else if (target && target->parent() == group)
+        placement = Placement::Before;
+    else if (otherGroupChild)
+        placement = target->parent()->indexOfChild(target) == 0 ? Placement::First : Placement::Last;
+    else if (!target && belowLast)
+        placement = Placement::Last;
+    else
+        return;
+
+    const bool packages = group == m_hPackageDats;
+    const void* element = reinterpret_cast<const void*>(dragItem->data(0, Qt::UserRole).value<quintptr>());
+    const void* beforeElement = placement == Placement::Before
+                                    ? reinterpret_cast<const void*>(target->data(0, Qt::UserRole).value<quintptr>())
+                                    : nullptr;
+
+    // The list first: an element that another window deleted is not moved at all.
+    auto moveInList = [&](auto& list) {
+        using Element = typename std::remove_reference_t<decltype(list)>::value_type::element_type;
+        const int from = IndexOf(list, static_cast<const Element*>(element));
+        if (from < 0)
+            return false;
+        auto owned = std::move(list[static_cast<size_t>(from)]);
+        list.erase(list.begin() + from);
+        int to = static_cast<int>(list.size());
+        if (placement == Placement::First)
+            to = 0;
+        else if (placement == Placement::Before) {
+            const int before = IndexOf(list, static_cast<const Element*>(beforeElement));
+            if (before >= 0)
+                to = before;
+        }
+        InsertAt(list, to, std::move(owned));
+        return true;
+    };
+    if (packages ? !moveInList(document->GetPackageList()) : !moveInList(document->GetImageList()))
+        return;
+
+    const QString text = dragItem->text(0);
+    const QIcon icon = dragItem->icon(0);
+    DeleteItemQuietly(dragItem);
+    auto* item = new QTreeWidgetItem;
+    item->setText(0, text);
+    item->setIcon(0, icon);
+    item->setData(0, Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(element)));
+    if (placement == Placement::First)
+        group->insertChild(0, item);
+    else if (placement == Placement::Last)
+        group->addChild(item);
+    else
+        group->insertChild(group->indexOfChild(target), item);
+    SelectItem(item);
+    document->SetModifiedFlag(true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Files dropped from outside
+
+bool CLeftView::OnDragEnter(const QMimeData* data)
+{
+    m_droppedFilePath.clear();
+    m_dropKind = DropNone;
+    m_dropTarget = QPersistentModelIndex();
+    if (!data || !data->hasUrls())
+        return false;
+    const QList<QUrl> urls = data->urls();
+    if (urls.size() != 1 || !urls.constFirst().isLocalFile())
+        return false;
+    const QString path = urls.constFirst().toLocalFile();
+    if (path.isEmpty() || path.size() > kMaxDroppedPathLength || !QFileInfo(path).isFile())
+        return false;
+    const int kind = ClassifyDroppedFile(ToPath(path));
+    if (kind != DropObjectFile && kind != DropBitmap)
+        return false;
+    m_droppedFilePath = path;
+    m_dropKind = kind;
+    return true;
+}
+
+bool CLeftView::OnDragOver(const QPoint& point)
+{
+    QTreeWidgetItem* item = itemAt(point - QPoint(0, m_itemHeight / 2));
+    if (!item)
+        return false;
+    if (m_dropKind == DropNone) {
+        m_dropTarget = QPersistentModelIndex();
+        return false;
+    }
+    QTreeWidgetItem* group = m_dropKind == DropObjectFile ? m_hPackageDats : m_hImages;
+    if (!group || (item != group && item->parent() != group))
+        return false;
+    m_dropTarget = QPersistentModelIndex(indexFromItem(item));
+    return true;
+}
+
+void CLeftView::OnDragLeave()
+{
+    m_dropKind = DropNone;
+    m_dropTarget = QPersistentModelIndex();
+}
+
+QTreeWidgetItem* CLeftView::GetDropTarget() const
+{
+    return m_dropTarget.isValid() ? itemFromIndex(m_dropTarget) : nullptr;
+}
+
+void CLeftView::OnDrop()
+{
+    QTreeWidgetItem* target = GetDropTarget();
+    if (target && GetDocument()) {
+        if (m_hPackageDats && (target == m_hPackageDats || target->parent() == m_hPackageDats))
+            DropPackage(target);
+        else if (target == m_hImages || target->parent() == m_hImages)
+            DropSprite(target);
+    }
+    m_dropTarget = QPersistentModelIndex();
+}
+
+void CLeftView::DropPackage(QTreeWidgetItem* target)
+{
+    CPLOVEXDoc* document = GetDocument();
+    std::unique_ptr<CDatHeader> entry = ReadPackageObject(ToPath(m_droppedFilePath));
+    if (!entry) {
+        ShowMessage("ERROR: Invalid DAT file!");
+        return;
+    }
+    PackageList& list = document->GetPackageList();
+    entry->SetIndex(static_cast<int32_t>(list.size()));
+    auto* item = MakeChild(PackageText(*entry), MagentaDiamond, entry.get());
+    if (target == m_hPackageDats) {
+        InsertAt(list, 0, std::move(entry));
+        m_hPackageDats->insertChild(0, item);
+    } else {
+        const int after = IndexOf(list, PackageOf(target));
+        InsertAt(list, after >= 0 ? after + 1 : static_cast<int>(list.size()), std::move(entry));
+        m_hPackageDats->insertChild(m_hPackageDats->indexOfChild(target) + 1, item);
+    }
+    SelectItem(item);
+    document->SetModifiedFlag(true);
+}
+
+void CLeftView::DropSprite(QTreeWidgetItem* target)
+{
+    CPLOVEXDoc* document = GetDocument();
+    ImageList& list = document->GetImageList();
+    auto sprite = std::make_unique<CRctImage>(static_cast<int32_t>(list.size()));
+    if (!sprite->LoadBitmapFile(ToPath(m_droppedFilePath))) {
+        sprite.reset();
+        ShowMessage("ERROR: Invalid BMP file!");
+        return;
+    }
+    auto* item = MakeChild(SpriteText(*sprite), OrangeDiamond, sprite.get());
+    if (target == m_hImages) {
+        InsertAt(list, 0, std::move(sprite));
+        m_hImages->insertChild(0, item);
+    } else {
+        const int after = IndexOf(list, SpriteOf(target));
+        InsertAt(list, after >= 0 ? after + 1 : static_cast<int>(list.size()), std::move(sprite));
+        m_hImages->insertChild(m_hImages->indexOfChild(target) + 1, item);
+    }
+    SelectItem(item);
+    document->SetModifiedFlag(true);
+}
+
+void CLeftView::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (OnDragEnter(event->mimeData())) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void CLeftView::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (OnDragOver(event->position().toPoint())) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void CLeftView::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    OnDragLeave();
+    event->accept();
+}
+
+void CLeftView::dropEvent(QDropEvent* event)
+{
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    OnDrop();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Export
+
+void CLeftView::OnUpdateFileExport(CCmdUI& cmd) const
+{
+    const CPLOVEXDoc* document = GetDocument();
+    cmd.Enable(document && document->GetType() == 7 && document->IsComplete());
+}
+
+void CLeftView::OnFileExport()
+{
+    CPLOVEXDoc* document = GetDocument();
+    if (!document)
+        return;
+    std::string refusal;
+    if (!document->CheckExportAllowed(refusal)) {
+        ShowMessage(refusal);
+        return;
+    }
+    FilePromptRequest request;
+    request.open = false;
+    request.title = QStringLiteral("Save As");
+    request.filters = QStringList{QStringLiteral("Zip Files (*.zip)")};
+    request.defaultSuffix = QStringLiteral("zip");
+    request.fileName = QString::fromLatin1(document->GetTrimmedName().c_str());
+    request.initialFolder = GetHost() ? GetHost()->GetLastDir() : QString();
+    request.confirmOverwrite = true;
+    QString chosen;
+    if (!GetFilePrompt().Prompt(request, chosen))
+        return;
+    document->ExportZip(UpperCaseFileName(ToPath(chosen)));
+}
+
+void CLeftView::OnUpdateCommand(CCmdUI& cmd)
+{
+    if (cmd.GetId() == ID_FILE_EXPORT)
+        OnUpdateFileExport(cmd);
+}
+
+bool CLeftView::OnCommand(unsigned id)
+{
+    if (id != ID_FILE_EXPORT)
+        return false;
+    CCmdUI state(id);
+    OnUpdateFileExport(state);
+    if (state.IsEnabled())
+        OnFileExport();
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lines between items and expand buttons, drawn the same on every style
+
+void CLeftView::drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const
+{
+    const int indent = indentation();
+    if (indent <= 0 || !index.isValid())
+        return;
+    painter->save();
+    QPen dotted(palette().color(QPalette::Dark), 0);
+    dotted.setDashPattern({1.0, 1.0});
+    painter->setPen(dotted);
+
+    const int midY = rect.top() + rect.height() / 2;
+    const int columnLeft = rect.right() + 1 - indent;
+    const int midX = columnLeft + indent / 2;
+    const bool hasNext = index.sibling(index.row() + 1, 0).isValid();
+    const bool firstRoot = !index.parent().isValid() && index.row() == 0;
+    painter->drawLine(midX, firstRoot ? midY : rect.top(), midX, hasNext ? rect.bottom() : midY);
+    painter->drawLine(midX, midY, columnLeft + indent - 2, midY);
+    int x = midX - indent;
+    for (QModelIndex ancestor = index.parent(); ancestor.isValid() && x >= rect.left();
+         ancestor = ancestor.parent(), x -= indent)
+        if (ancestor.sibling(ancestor.row() + 1, 0).isValid())
+            painter->drawLine(x, rect.top(), x, rect.bottom());
+
+    if (model()->hasChildren(index)) {
+        const QRect box(midX - 4, midY - 4, 8, 8);
+        painter->setPen(QPen(palette().color(QPalette::Dark), 0));
+        painter->setBrush(palette().color(QPalette::Base));
+        painter->drawRect(box);
+        painter->setPen(QPen(palette().color(QPalette::Text), 0));
+        painter->drawLine(midX - 2, midY, midX + 2, midY);
+        if (!isExpanded(index))
+            painter->drawLine(midX, midY - 2, midX, midY + 2);
+    }
+    painter->restore();
+}

@@ -1,12 +1,124 @@
 #pragma once
-#include <QWidget>
+#include <QPersistentModelIndex>
+#include <QPoint>
+#include <QString>
+#include <QTreeWidget>
+#include <memory>
 
 #include "shell/CView.h"
 
-// Placeholder until the real view lands.
-class CLeftView : public QWidget, public CView {
+class CCmdUI;
+class CDatHeader;
+class CRctImage;
+class QLabel;
+class QMimeData;
+
+// Left pane of a document window: the template's contents as a tree of four groups. It is built
+// once from the document and afterwards kept in step by its own edits (Delete, in-tree moves,
+// files dropped from outside), each of which changes the document's list and the tree together.
+class CLeftView : public QTreeWidget, public CView {
     Q_OBJECT
 public:
+    // Image indexes of the tree's image strip.
+    enum TreeImage { ClosedFolder, OpenFolder, CyanDiamond, MagentaDiamond, Hierarchy, OrangeDiamond };
+    // Kinds of a file dragged in from outside.
+    enum DropKind { DropNone = 0, DropObjectFile = 1, DropBitmap = 2 };
+
     explicit CLeftView(QWidget* parent = nullptr);
+    ~CLeftView() override;
+
     QWidget* GetWidget() override { return this; }
+    void OnInitialUpdate() override;
+    bool OnCommand(unsigned id) override;
+    void OnUpdateCommand(CCmdUI& cmd) override;
+
+    QTreeWidgetItem* GetBinaryDataItem() const { return m_hBinaryData; }
+    QTreeWidgetItem* GetStringBlocksItem() const { return m_hStringBlocks; }
+    // nullptr unless the document is a scenery group.
+    QTreeWidgetItem* GetPackageDatsItem() const { return m_hPackageDats; }
+    QTreeWidgetItem* GetImagesItem() const { return m_hImages; }
+    // The element a child of "Package DATs" or "Images" stands for; nullptr for other items.
+    CDatHeader* PackageOf(const QTreeWidgetItem* item) const;
+    CRctImage* SpriteOf(const QTreeWidgetItem* item) const;
+    QTreeWidgetItem* GetSelectedItem() const;
+    int GetItemHeight() const { return m_itemHeight; }
+
+    // Selection: switches the right pane and the status text.
+    void OnSelChanged(QTreeWidgetItem* item);
+    // Delete removes the selected package entry or sprite; with nothing selected no key does
+    // anything.
+    void OnKeyDown(QKeyEvent* event);
+
+    // In-tree drag, in viewport (client) coordinates.
+    void OnBeginDrag(QTreeWidgetItem* item, const QPoint& point);
+    void OnMouseMove(const QPoint& point);
+    void OnLButtonUp(const QPoint& point);
+    bool IsDragging() const { return m_dragging; }
+
+    // Files dragged in from outside; each returns whether the drag is accepted.
+    bool OnDragEnter(const QMimeData* data);
+    bool OnDragOver(const QPoint& point);
+    void OnDragLeave();
+    void OnDrop();
+    int GetDropKind() const { return m_dropKind; }
+    const QString& GetDroppedFilePath() const { return m_droppedFilePath; }
+    QTreeWidgetItem* GetDropTarget() const;
+
+    void OnUpdateFileExport(CCmdUI& cmd) const;
+    void OnFileExport();
+
+    // The image of the strip at index (16 x 13 pixels).
+    static QIcon TreeIcon(int index);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override;
+
+private:
+    enum class Placement { First, Last, Before };
+
+    QTreeWidgetItem* AddRoot(const QString& text, int image);
+    QTreeWidgetItem* MakeChild(const QString& text, int image, const void* element) const;
+    bool IsPackageChild(const QTreeWidgetItem* item) const;
+    bool IsImageChild(const QTreeWidgetItem* item) const;
+    // The item at point and whether point lies in the client area below the last item.
+    QTreeWidgetItem* HitTest(const QPoint& point, bool* belowLast) const;
+    // Selects item (expanding its group) and runs OnSelChanged once.
+    void SelectItem(QTreeWidgetItem* item);
+    // Deletes item without the selection changes this causes reaching OnSelChanged.
+    void DeleteItemQuietly(QTreeWidgetItem* item);
+    void DeleteSelected(QTreeWidgetItem* item);
+    void MoveDraggedItem();
+    void EndDragImage();
+    void DropPackage(QTreeWidgetItem* target);
+    void DropSprite(QTreeWidgetItem* target);
+
+    QTreeWidgetItem* m_hBinaryData = nullptr;
+    QTreeWidgetItem* m_hStringBlocks = nullptr;
+    QTreeWidgetItem* m_hPackageDats = nullptr;
+    QTreeWidgetItem* m_hImages = nullptr;
+    int m_itemHeight = 0;
+
+    // The sprite shown by the last selection; its display bitmap is released when the selection
+    // moves on (if the document still holds it).
+    CRctImage* m_shownSprite = nullptr;
+    bool m_quietSelection = false;
+
+    QPersistentModelIndex m_pressIndex;
+    QPoint m_pressPoint;
+    QPersistentModelIndex m_dragItem;
+    std::unique_ptr<QLabel> m_dragImage;
+    bool m_dragging = false;
+    QPoint m_lastPoint;
+
+    int m_dropKind = DropNone;
+    QString m_droppedFilePath;
+    QPersistentModelIndex m_dropTarget;
 };

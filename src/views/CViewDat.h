@@ -1,12 +1,13 @@
 #pragma once
-#include <QWidget>
-
 #include "shell/CView.h"
+#include "views/CFormView.h"
 
-// Placeholder until the real view lands.
-class CViewDat : public QWidget, public CView {
+// Right-pane panel for a package DAT; it only names what is selected (the entry's path goes to
+// the status bar).
+class CViewDat : public CFormView, public CView {
     Q_OBJECT
 public:
     explicit CViewDat(QWidget* parent = nullptr);
+
     QWidget* GetWidget() override { return this; }
 };

@@ -1,12 +1,57 @@
 #pragma once
-#include <QWidget>
+#include <array>
+#include <string>
 
+#include "document/tag_SBKEL.h"
 #include "shell/CView.h"
+#include "views/CFormView.h"
 
-// Placeholder until the real view lands.
-class CViewSbk : public QWidget, public CView {
+class QLineEdit;
+
+// Right-pane editor of string block 1: the object's name in 16 languages, one field per
+// language number. Every change goes straight into the document.
+class CViewSbk : public CFormView, public CView {
     Q_OBJECT
 public:
+    static constexpr int kLanguages = 16;
+    static constexpr int kFirstEditId = 1004;
+
     explicit CViewSbk(QWidget* parent = nullptr);
+
     QWidget* GetWidget() override { return this; }
+    // Binds to string block 1 when the tag is 1 and fills the fields.
+    void OnInitialUpdate() override;
+    bool OnCommand(unsigned id) override;
+    void OnUpdateCommand(CCmdUI& cmd) override;
+
+    // The field of edit id 1004 + language.
+    QLineEdit* GetField(int language) const { return m_fields[language]; }
+    // Position in the bound block of the element shown for language, or -1.
+    int GetPosition(int language) const;
+
+    // Carries a user change of field id (1004-1019) into the string block.
+    void OnLanguageTextUpdate(int id);
+
+    void OnUpdateEditCopyCut(CCmdUI& cmd) const;
+    void OnUpdateEditPaste(CCmdUI& cmd) const;
+    void OnUpdateEditUndo(CCmdUI& cmd) const;
+    void OnEditCopy();
+    void OnEditCut();
+    void OnEditPaste();
+    void OnEditUndo();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void ReadFields();
+    // Texts from the bound block: the later of two elements of one language wins.
+    void LoadTexts();
+    // Writes the texts into the fields that show something else; writing does not count as a
+    // user change.
+    void WriteFields();
+
+    StringBlock* m_block = nullptr;
+    std::array<std::string, kLanguages> m_texts;
+    std::array<QLineEdit*, kLanguages> m_fields{};
 };

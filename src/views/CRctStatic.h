@@ -1,0 +1,30 @@
+#pragma once
+#include <QImage>
+#include <QWidget>
+
+struct DisplayImage;
+
+// The sprite view's picture control: paints the bitmap it holds at its natural size from its
+// top-left corner and takes that bitmap's size. The control keeps its own copy of the pixels, so
+// a display image that the sprite releases later (another window, a new selection) never leaves
+// it painting freed memory.
+class CRctStatic : public QWidget {
+    Q_OBJECT
+public:
+    explicit CRctStatic(QWidget* parent = nullptr);
+
+    // nullptr holds nothing. An image whose sizes do not fit its pixel buffer is held as nothing.
+    void SetBitmap(const DisplayImage* image);
+    bool HasBitmap() const { return !m_image.isNull(); }
+    // The held picture, top row first, with the game palette as its colour table.
+    const QImage& GetBitmap() const { return m_image; }
+
+    // Top row first; null when image is nullptr, empty or inconsistent.
+    static QImage ToQImage(const DisplayImage* image);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QImage m_image;
+};
