@@ -52,8 +52,19 @@ std::optional<QFont> CHexEditBase::DefaultFont()
 bool CHexEditBase::IsUsableFont(const QFont& font)
 {
     const QFontMetrics metrics(font);
-    return QFontInfo(font).fixedPitch() && metrics.horizontalAdvance(QLatin1Char('0')) > 0
-           && metrics.height() > 0;
+    if (metrics.horizontalAdvance(QLatin1Char('0')) <= 0 || metrics.height() <= 0)
+        return false;
+    if (QFontInfo(font).fixedPitch())
+        return true;
+    // Some font back ends do not report the pitch of a monospaced face (fontconfig's spacing is
+    // missing for several of them), so measure: every character the control draws must share
+    // one advance.
+    const QFontMetricsF exact(font);
+    const qreal advance = exact.horizontalAdvance(QLatin1Char('0'));
+    for (const char c : {'1', '8', 'A', 'B', 'F', 'W', 'i', ' '})
+        if (exact.horizontalAdvance(QLatin1Char(c)) != advance)
+            return false;
+    return true;
 }
 
 CHexEditBase* CHexEditBase::Create(QWidget* parent)
