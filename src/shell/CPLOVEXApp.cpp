@@ -1,1 +1,247 @@
-// placeholder, replaced by the real implementation
+#include "shell/CPLOVEXApp.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QSettings>
+
+#include "document/CPLOVEXDoc.h"
+#include "framework/LastFile.h"
+#include "framework/Paths.h"
+#include "resources/CorvaneResources.h"
+#include "shell/CAboutDlg.h"
+#include "shell/CCmdUI.h"
+#include "shell/CChildFrame.h"
+#include "shell/CDlgDatType.h"
+#include "shell/CDocManagerEx.h"
+#include "shell/CDocTemplate.h"
+#include "shell/CMainFrame.h"
+#include "shell/CommandIds.h"
+#include "shell/CommandTable.h"
+#include "shell/GameFolder.h"
+
+namespace {
+
+CPLOVEXApp* g_app = nullptr;
+
+const QString kCompany = QStringLiteral("Ombrel");
+const QString kAppName = QStringLiteral("PLOVEX");
+const QString kSettings = QStringLiteral("Settings");
+
+const QString kDaxStrings = QStringLiteral(
+    "\nPLOVEX\nPLOVEX\nTemplate Files (*.dax)\n.dax\nPLOVEX.Document\nPLOVEX Document");
+const QString kDatStrings = QStringLiteral(
+    "\nPLOVEX\nPLOVEX\nDAT Files (*.dat)\n.dat\nPLOVEX.Document\nPLOVEX Document");
+
+std::unique_ptr<CDocument> CreateTemplateDocument() { return std::make_unique<CPLOVEXDoc>(); }
+
+QString ObjDataOf(const QString& installDir)
+{
+    return installDir + QDir::separator() + QStringLiteral("ObjData");
+}
+
+} // namespace
+
+CPLOVEXApp::CPLOVEXApp() : m_recentFiles(kRecentFileCount)
+{
+    InitCorvaneResources();
+    g_app = this;
+}
+
+CPLOVEXApp::~CPLOVEXApp()
+{
+    // Windows go before the documents they show, the documents before their templates.
+    if (m_docManager)
+        m_docManager->CloseAllDocuments();
+    m_mainFrame.reset();
+    m_docManager.reset();
+    RemoveCoreHandlers();
+    if (g_app == this)
+        g_app = nullptr;
+}
+
+CPLOVEXApp* CPLOVEXApp::Instance() { return g_app; }
+
+std::unique_ptr<QSettings> CPLOVEXApp::OpenProfile()
+{
+    return std::make_unique<QSettings>(kCompany, kAppName);
+}
+
+bool CPLOVEXApp::InitInstance(const QStringList& arguments, bool showWindow)
+{
+    // The platform's own widget style gives the three-dimensional look; nothing to switch on.
+    QCoreApplication::setOrganizationName(kCompany);
+    QCoreApplication::setApplicationName(kAppName);
+    {
+        std::unique_ptr<QSettings> profile = OpenProfile();
+        m_recentFiles.Load(*profile);
+    }
+    LoadSettings();
+    InstallCoreHandlers();
+
+    m_docManager = std::make_unique<CDocManagerEx>();
+    auto daxTemplate = std::make_unique<CDocTemplate>(this, kDaxStrings, &CreateTemplateDocument);
+    m_pDaxTemplate = daxTemplate.get();
+    m_docManager->AddDocTemplate(std::move(daxTemplate));
+    m_pDatTemplate = std::make_unique<CDocTemplate>(this, kDatStrings, &CreateTemplateDocument);
+
+    m_mainFrame = std::make_unique<CMainFrame>(this);
+    if (!m_mainFrame->Create()) {
+        m_mainFrame.reset();
+        return false;
+    }
+    // Drag and drop needs no start-up step with Qt: the tree registers itself as a drop target.
+
+    const QStringList files = arguments.mid(1);
+    if (!files.isEmpty() && !m_docManager->OpenDocumentFile(files.constFirst()))
+        return false;
+
+    if (showWindow)
+        m_mainFrame->show();
+    m_mainFrame->UpdateCommandUI();
+    return true;
+}
+
+int CPLOVEXApp::ExitInstance()
+{
+    m_pDatTemplate.reset();
+    SaveSettings();
+    std::unique_ptr<QSettings> profile = OpenProfile();
+    m_recentFiles.Save(*profile);
+    return 0;
+}
+
+void CPLOVEXApp::LoadSettings()
+{
+    m_strInstallDir = FindGameFolder();
+    std::unique_ptr<QSettings> profile = OpenProfile();
+    profile->beginGroup(kSettings);
+    m_strDatDir = profile->value(QStringLiteral("DATDIR"), ObjDataOf(m_strInstallDir)).toString();
+    m_strDaxDir = profile->value(QStringLiteral("DAXDIR"), ObjDataOf(m_strInstallDir)).toString();
+    m_strLastDir = profile->value(QStringLiteral("LASTDIR"), QString()).toString();
+    if (m_strLastDir.isEmpty())
+        m_strLastDir = m_strInstallDir;
+    m_strLastType = profile->value(QStringLiteral("LASTTYPE"), QStringLiteral(".DAT")).toString();
+    profile->endGroup();
+}
+
+void CPLOVEXApp::SaveSettings() const
+{
+    std::unique_ptr<QSettings> profile = OpenProfile();
+    profile->beginGroup(kSettings);
+    profile->setValue(QStringLiteral("DATDIR"), m_strDatDir);
+    profile->setValue(QStringLiteral("DAXDIR"), m_strDaxDir);
+    profile->setValue(QStringLiteral("LASTDIR"), m_strLastDir);
+    profile->setValue(QStringLiteral("LASTTYPE"), m_strLastType);
+    profile->endGroup();
+    profile->sync();
+}
+
+void CPLOVEXApp::RememberLastFile(const QString& path)
+{
+    if (path.isEmpty()) {
+        m_strLastType = QStringLiteral(".dax");
+        return;
+    }
+    RememberChosenFile(path);
+}
+
+void CPLOVEXApp::RememberChosenFile(const QString& path)
+{
+    const SplitPathResult parts = SplitPath(path.toStdString());
+    std::string folder = parts.folder;
+    if (!folder.empty())
+        folder.pop_back();
+    m_strLastDir = QString::fromStdString(parts.drive + folder);
+    m_strLastType = QString::fromStdString(ToLowerAscii(parts.extension));
+}
+
+void CPLOVEXApp::InstallCoreHandlers()
+{
+    SetRememberLastFileHandler([this](const std::string& path) { RememberLastFile(QString::fromStdString(path)); });
+    SetActiveTemplateDocumentLookup([this]() -> CPLOVEXDoc* {
+        CChildFrame* frame = m_mainFrame ? m_mainFrame->GetActiveChildFrame() : nullptr;
+        return frame ? frame->GetTemplateDocument() : nullptr;
+    });
+    CPLOVEXDoc::SetNewTypeChooser([this] {
+        CDlgDatType dialog(m_mainFrame.get());
+        return dialog.DoModal();
+    });
+}
+
+void CPLOVEXApp::RemoveCoreHandlers()
+{
+    SetRememberLastFileHandler(nullptr);
+    SetActiveTemplateDocumentLookup(nullptr);
+    CPLOVEXDoc::SetNewTypeChooser(nullptr);
+}
+
+void CPLOVEXApp::AddToRecentFileList(const QString& path)
+{
+    m_recentFiles.Add(path);
+    if (m_mainFrame)
+        m_mainFrame->UpdateRecentFileMenu();
+}
+
+void CPLOVEXApp::OnOpenRecentFile(int index)
+{
+    const QString path = m_recentFiles.GetPath(index);
+    if (path.isEmpty() || !m_docManager)
+        return;
+    if (!m_docManager->OpenDocumentFile(path)) {
+        m_recentFiles.Remove(index);
+        if (m_mainFrame)
+            m_mainFrame->UpdateRecentFileMenu();
+    }
+}
+
+void CPLOVEXApp::OnAppAbout()
+{
+    CAboutDlg dialog(m_mainFrame.get());
+    dialog.exec();
+}
+
+bool CPLOVEXApp::OnCommand(unsigned id)
+{
+    if (id >= ID_FILE_MRU_FILE1 && id < ID_FILE_MRU_FILE1 + kRecentFileCount) {
+        OnOpenRecentFile(static_cast<int>(id - ID_FILE_MRU_FILE1));
+        return true;
+    }
+    switch (id) {
+    case ID_FILE_NEW:
+        if (m_docManager)
+            m_docManager->OnFileNew();
+        return true;
+    case ID_FILE_OPEN:
+        if (m_docManager)
+            m_docManager->OnFileOpen();
+        return true;
+    case ID_APP_EXIT:
+        if (m_mainFrame)
+            m_mainFrame->close();
+        return true;
+    case ID_APP_ABOUT:
+        OnAppAbout();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CPLOVEXApp::OnUpdateCommand(CCmdUI& cmd)
+{
+    const unsigned id = cmd.GetId();
+    if (id >= ID_FILE_MRU_FILE1 && id < ID_FILE_MRU_FILE1 + kRecentFileCount) {
+        cmd.Enable(static_cast<int>(id - ID_FILE_MRU_FILE1) < m_recentFiles.GetSize());
+        return;
+    }
+    switch (id) {
+    case ID_FILE_NEW:
+    case ID_FILE_OPEN:
+    case ID_APP_EXIT:
+    case ID_APP_ABOUT:
+        cmd.Enable();
+        break;
+    default:
+        break;
+    }
+}

@@ -2,6 +2,9 @@
 #include <QString>
 #include <QStringList>
 
+class QFileDialog;
+class QWidget;
+
 // A file prompt request. The editor shows a QFileDialog; tests install their own prompt.
 struct FilePromptRequest {
     bool open = true;
@@ -24,3 +27,8 @@ public:
 // Not owned; nullptr restores the QFileDialog prompt.
 void SetFilePrompt(IFilePrompt* prompt);
 IFilePrompt& GetFilePrompt();
+
+// The dialog the default prompt shows, set up from request but not yet shown; the caller owns it.
+// Its filters match file names ignoring case on every platform, so MYGROUP.DAT is listed under
+// "DAT Files (*.dat)".
+QFileDialog* CreateFileDialog(const FilePromptRequest& request, QWidget* parent);

@@ -1,0 +1,255 @@
+#include "shell/CChildFrame.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QTimer>
+
+#include "document/CPLOVEXDoc.h"
+#include "hexedit/CViewBin.h"
+#include "shell/CCmdUI.h"
+#include "shell/CCreateContext.h"
+#include "shell/CDocTemplate.h"
+#include "shell/CMainFrame.h"
+#include "shell/CMultiViewSplitter.h"
+#include "shell/CPLOVEXApp.h"
+#include "shell/CView.h"
+#include "shell/CommandIds.h"
+#include "views/CLeftView.h"
+#include "views/CViewDat.h"
+#include "views/CViewImg.h"
+#include "views/CViewSbk.h"
+
+namespace {
+
+constexpr int kTreeWidthPx = 180;
+
+struct RightViewEntry {
+    RightViewKind kind;
+    CMultiViewSplitter::ViewClass viewClass;
+    int tag;
+};
+
+template <class T>
+QWidget* CreateViewOf(QWidget* parent)
+{
+    return new T(parent);
+}
+
+// The right-pane editors in the order they are registered; the last one is shown at first.
+const std::vector<RightViewEntry>& RightViews()
+{
+    static const std::vector<RightViewEntry> entries = {
+        {RightViewKind::BinaryData, &CreateViewOf<CViewBin>, -1},
+        {RightViewKind::StringBlocks, &CreateViewOf<CViewSbk>, 1},
+        {RightViewKind::PackageHeader, &CreateViewOf<CViewDat>, -1},
+        {RightViewKind::Sprite, &CreateViewOf<CViewImg>, -1},
+    };
+    return entries;
+}
+
+// Gives the focus to the view, or to its first child that takes it when the view itself does not.
+void FocusView(QWidget* view)
+{
+    if (view->focusPolicy() != Qt::NoFocus) {
+        view->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    for (QWidget* w = view->nextInFocusChain(); w && w != view; w = w->nextInFocusChain()) {
+        if (view->isAncestorOf(w) && w->isVisibleTo(view) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+            w->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    view->setFocus(Qt::OtherFocusReason);
+}
+
+} // namespace
+
+CChildFrame::CChildFrame(CMainFrame* mainFrame, CDocTemplate* docTemplate, CDocument* document)
+    : m_mainFrame(mainFrame), m_docTemplate(docTemplate), m_document(document)
+{
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    m_focusConnection =
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { OnFocusChanged(now); });
+}
+
+CChildFrame::~CChildFrame()
+{
+    // The base class destroys the views, which moves the focus: this part is gone by then.
+    disconnect(m_focusConnection);
+}
+
+bool CChildFrame::OnCreateClient(const CCreateContext& context)
+{
+    m_wndSplitter = new CMultiViewSplitter(this);
+    if (!m_wndSplitter->CreateStatic(1, 2)) {
+        delete m_wndSplitter;
+        m_wndSplitter = nullptr;
+        return false;
+    }
+    setWidget(m_wndSplitter);
+
+    m_leftView = new CLeftView(m_wndSplitter->GetPane(0, 0));
+    m_wndSplitter->CreateView(0, 0, m_leftView, QSize(100, 100), context);
+    m_activeView = m_leftView;
+
+    for (const RightViewEntry& entry : RightViews())
+        m_viewIds[entry.kind] = m_wndSplitter->AddView(0, 1, entry.viewClass, context, entry.tag);
+
+    m_wndSplitter->SetColumnInfo(0, kTreeWidthPx, 0);
+    return true;
+}
+
+void CChildFrame::InitialUpdate()
+{
+    for (CView* view : GetViews())
+        view->OnInitialUpdate();
+}
+
+void CChildFrame::ShowRightView(RightViewKind kind)
+{
+    const int id = GetViewId(kind);
+    if (m_wndSplitter)
+        m_wndSplitter->ShowView(id);
+    m_currentViewId = id;
+}
+
+CView* CChildFrame::GetCurrentView() const
+{
+    if (m_currentViewId == -1 || !m_wndSplitter)
+        return nullptr;
+    return dynamic_cast<CView*>(m_wndSplitter->GetView(m_currentViewId));
+}
+
+void CChildFrame::SetStatusText(const QString& text)
+{
+    if (m_mainFrame)
+        m_mainFrame->SetStatusText(text);
+}
+
+QString CChildFrame::GetLastDir() const
+{
+    const CPLOVEXApp* app = CPLOVEXApp::Instance();
+    return app ? app->m_strLastDir : QString();
+}
+
+CPLOVEXDoc* CChildFrame::GetTemplateDocument() const { return dynamic_cast<CPLOVEXDoc*>(m_document); }
+
+int CChildFrame::GetViewId(RightViewKind kind) const
+{
+    const auto found = m_viewIds.find(kind);
+    return found == m_viewIds.end() ? -1 : found->second;
+}
+
+std::vector<CView*> CChildFrame::GetViews() const
+{
+    std::vector<CView*> views;
+    if (m_leftView)
+        views.push_back(m_leftView);
+    if (!m_wndSplitter)
+        return views;
+    for (const RightViewEntry& entry : RightViews())
+        if (auto* view = dynamic_cast<CView*>(m_wndSplitter->GetView(GetViewId(entry.kind))))
+            views.push_back(view);
+    return views;
+}
+
+bool CChildFrame::IsShownView(const CView* view) const
+{
+    if (!view)
+        return false;
+    for (CView* candidate : GetViews())
+        if (candidate == view)
+            return !candidate->GetWidget()->isHidden();
+    return false;
+}
+
+CView* CChildFrame::GetActiveView() const
+{
+    if (IsShownView(m_activeView))
+        return m_activeView;
+    return m_leftView;
+}
+
+void CChildFrame::SetActiveView(CView* view, bool giveFocus)
+{
+    m_activeView = view;
+    if (giveFocus && view)
+        FocusView(view->GetWidget());
+}
+
+void CChildFrame::OnFocusChanged(QWidget* now)
+{
+    if (!now || !isAncestorOf(now))
+        return;
+    if (CView* view = FindView(now); view && IsShownView(view))
+        m_activeView = view;
+}
+
+void CChildFrame::ActivateNextPane(bool forward)
+{
+    // With one tree and one shown editor, next and previous both lead to the other pane.
+    Q_UNUSED(forward);
+    CView* other = m_leftView;
+    if (GetActiveView() == m_leftView && m_wndSplitter) {
+        int shownId = -1;
+        other = dynamic_cast<CView*>(m_wndSplitter->GetPaneView(0, 1, shownId));
+    }
+    if (other)
+        SetActiveView(other);
+}
+
+void CChildFrame::SetWindowNumber(int number)
+{
+    m_windowNumber = number;
+    UpdateFrameTitle();
+}
+
+void CChildFrame::UpdateFrameTitle()
+{
+    QString title = m_document ? QString::fromStdString(m_document->GetTitle()) : QString();
+    if (m_windowNumber > 0)
+        title += QStringLiteral(":%1").arg(m_windowNumber);
+    setWindowTitle(title);
+}
+
+bool CChildFrame::OnCommand(unsigned id)
+{
+    switch (id) {
+    case ID_WINDOW_SPLIT:
+        if (m_wndSplitter)
+            m_wndSplitter->DoKeyboardSplit();
+        return true;
+    case ID_NEXT_PANE:
+        ActivateNextPane(true);
+        return true;
+    case ID_PREV_PANE:
+        ActivateNextPane(false);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CChildFrame::OnUpdateCommand(CCmdUI& cmd)
+{
+    switch (cmd.GetId()) {
+    case ID_WINDOW_SPLIT:
+    case ID_NEXT_PANE:
+    case ID_PREV_PANE:
+        cmd.Enable(m_wndSplitter != nullptr);
+        break;
+    default:
+        break;
+    }
+}
+
+void CChildFrame::closeEvent(QCloseEvent* event)
+{
+    // The window is closed through its template, outside this handler, so that the views are
+    // destroyed before their document and the question to save can be asked first.
+    event->ignore();
+    if (!m_docTemplate)
+        return;
+    QTimer::singleShot(0, this, [this] { m_docTemplate->CloseFrame(this); });
+}

@@ -1,0 +1,80 @@
+#pragma once
+#include <QMdiSubWindow>
+#include <map>
+#include <vector>
+
+#include "shell/IViewHost.h"
+
+class CCmdUI;
+class CDocTemplate;
+class CDocument;
+class CLeftView;
+class CMainFrame;
+class CMultiViewSplitter;
+class CPLOVEXDoc;
+class CView;
+struct CCreateContext;
+
+// A document window: the contents tree on the left and, on the right, one of four editors that
+// are all created with the window and switched by role.
+class CChildFrame : public QMdiSubWindow, public IViewHost {
+    Q_OBJECT
+public:
+    // mainFrame and docTemplate may be nullptr for a frame that lives on its own.
+    CChildFrame(CMainFrame* mainFrame, CDocTemplate* docTemplate, CDocument* document);
+    ~CChildFrame() override;
+
+    // Creates the splitter, the tree and the four right-pane editors; false when the splitter
+    // cannot be created.
+    bool OnCreateClient(const CCreateContext& context);
+    // The initial update of every view, the tree first.
+    void InitialUpdate();
+
+    void ShowRightView(RightViewKind kind) override;
+    CView* GetCurrentView() const override;
+    void SetStatusText(const QString& text) override;
+    QString GetLastDir() const override;
+
+    CDocument* GetDocument() const { return m_document; }
+    CPLOVEXDoc* GetTemplateDocument() const;
+    CDocTemplate* GetDocTemplate() const { return m_docTemplate; }
+    CMultiViewSplitter* GetSplitter() const { return m_wndSplitter; }
+    CLeftView* GetLeftView() const { return m_leftView; }
+    // The id AddView returned for the role; -1 when that view could not be created.
+    int GetViewId(RightViewKind kind) const;
+    int GetCurrentViewId() const { return m_currentViewId; }
+    // The tree, then the right-pane editors in creation order.
+    std::vector<CView*> GetViews() const;
+
+    // The view that last had the focus in this window (the tree at first). A view that has been
+    // hidden since gives way to the tree.
+    CView* GetActiveView() const;
+    void SetActiveView(CView* view, bool giveFocus = true);
+
+    // 0 while the document has one window; 1, 2, ... when it has several (the title gets ":n").
+    void SetWindowNumber(int number);
+    int GetWindowNumber() const { return m_windowNumber; }
+    void UpdateFrameTitle();
+
+    bool OnCommand(unsigned id);
+    void OnUpdateCommand(CCmdUI& cmd);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void OnFocusChanged(QWidget* now);
+    void ActivateNextPane(bool forward);
+    bool IsShownView(const CView* view) const;
+
+    CMainFrame* m_mainFrame;
+    CDocTemplate* m_docTemplate;
+    CDocument* m_document;
+    CMultiViewSplitter* m_wndSplitter = nullptr;
+    CLeftView* m_leftView = nullptr;
+    std::map<RightViewKind, int> m_viewIds;
+    int m_currentViewId = -1;
+    CView* m_activeView = nullptr;
+    int m_windowNumber = 0;
+    QMetaObject::Connection m_focusConnection;
+};

@@ -1,0 +1,70 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+#include "shell/CRecentFileList.h"
+
+class CCmdUI;
+class CDocManagerEx;
+class CDocTemplate;
+class CMainFrame;
+class QSettings;
+
+// The application: start-up and shut-down, the game folder, the four settings, the document
+// templates, the recent-file list and the application-wide commands. One instance exists at a
+// time; the views and the file prompts reach it through Instance().
+class CPLOVEXApp {
+public:
+    CPLOVEXApp();
+    ~CPLOVEXApp();
+    CPLOVEXApp(const CPLOVEXApp&) = delete;
+    CPLOVEXApp& operator=(const CPLOVEXApp&) = delete;
+
+    static CPLOVEXApp* Instance();
+
+    // arguments as given to main (the program first). False ends the program: the main window
+    // could not be created, or the file named on the command line could not be opened.
+    // showWindow false leaves the main window hidden (tests).
+    bool InitInstance(const QStringList& arguments, bool showWindow = true);
+    // Writes the settings and the recent-file list; the exit code.
+    int ExitInstance();
+
+    void LoadSettings();
+    void SaveSettings() const;
+    // The folder and type of the last file from its full path; an empty path only makes the type
+    // ".dax".
+    void RememberLastFile(const QString& path);
+    // The same for a file chosen in a prompt (never empty).
+    void RememberChosenFile(const QString& path);
+
+    bool OnCommand(unsigned id);
+    void OnUpdateCommand(CCmdUI& cmd);
+    void OnAppAbout();
+    // Opens recent file n (0-based); an entry that cannot be opened leaves the list.
+    void OnOpenRecentFile(int index);
+
+    CMainFrame* GetMainFrame() const { return m_mainFrame.get(); }
+    CDocManagerEx* GetDocManager() const { return m_docManager.get(); }
+    const CRecentFileList& GetRecentFileList() const { return m_recentFiles; }
+    void AddToRecentFileList(const QString& path);
+
+    // The per-user profile of the program.
+    static std::unique_ptr<QSettings> OpenProfile();
+
+    QString m_strInstallDir;
+    QString m_strDatDir;
+    QString m_strDaxDir;
+    QString m_strLastDir;
+    QString m_strLastType;
+    CDocTemplate* m_pDaxTemplate = nullptr;          // owned by the document manager
+    std::unique_ptr<CDocTemplate> m_pDatTemplate;    // never registered; only its filter is used
+
+private:
+    void InstallCoreHandlers();
+    void RemoveCoreHandlers();
+
+    std::unique_ptr<CDocManagerEx> m_docManager;
+    std::unique_ptr<CMainFrame> m_mainFrame;
+    CRecentFileList m_recentFiles;
+};
