@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "framework/Messages.h"
+#include "framework/LittleEndian.h"
 
 namespace {
 
@@ -14,12 +15,6 @@ namespace {
 constexpr size_t kChunkStart = tag_DATHEADER::kSize + 5;
 constexpr size_t kBitmapFileHeaderSize = 14;
 constexpr size_t kBitmapInfoHeaderSize = 40;
-
-uint32_t ReadLe32(const uint8_t* bytes)
-{
-    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
-           uint32_t(bytes[3]) << 24;
-}
 
 struct ChunkHeader {
     tag_DATHEADER header;
@@ -32,7 +27,7 @@ ChunkHeader ParseChunkHeader(const uint8_t* bytes)
     ChunkHeader parsed;
     parsed.header = tag_DATHEADER::FromBytes(bytes);
     parsed.encoding = bytes[tag_DATHEADER::kSize];
-    parsed.length = ReadLe32(bytes + tag_DATHEADER::kSize + 1);
+    parsed.length = ReadU32(bytes + tag_DATHEADER::kSize + 1);
     return parsed;
 }
 

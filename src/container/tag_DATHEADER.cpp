@@ -3,6 +3,8 @@
 #include <bit>
 #include <cstring>
 
+#include "framework/LittleEndian.h"
+
 const char* const kObjectTypeNames[8] = {
     "Ride / Attraction", "Small Scenery", "Large Scenery", "Walls",
     "Path Signs",        "Paths",         "Path Extras",   "Scenery Group",
@@ -12,18 +14,6 @@ namespace {
 
 constexpr uint32_t kChecksumStart = 0xF369A75B;
 constexpr size_t kLaneCount = 32;
-
-uint32_t ReadLe32(const uint8_t* bytes)
-{
-    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
-           uint32_t(bytes[3]) << 24;
-}
-
-void WriteLe32(uint8_t* out, uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        out[i] = static_cast<uint8_t>(value >> (8 * i));
-}
 
 // XOR into the low byte leaves the upper 24 bits alone, so a plain XOR with the byte is exact.
 uint32_t FeedByte(uint32_t value, uint8_t byte) { return std::rotl(value ^ byte, 11); }
@@ -77,17 +67,17 @@ uint32_t FeedBytesFolded(uint32_t value, const uint8_t* data, size_t length)
 tag_DATHEADER tag_DATHEADER::FromBytes(const uint8_t* bytes)
 {
     tag_DATHEADER header;
-    header.flags = ReadLe32(bytes);
+    header.flags = ReadU32(bytes);
     std::memcpy(header.name, bytes + 4, sizeof header.name);
-    header.checksum = ReadLe32(bytes + 12);
+    header.checksum = ReadU32(bytes + 12);
     return header;
 }
 
 void tag_DATHEADER::ToBytes(uint8_t* out) const
 {
-    WriteLe32(out, flags);
+    WriteU32(out, flags);
     std::memcpy(out + 4, name, sizeof name);
-    WriteLe32(out + 12, checksum);
+    WriteU32(out + 12, checksum);
 }
 
 uint32_t ObjectChecksum(const tag_DATHEADER& header, const uint8_t* data, size_t length)

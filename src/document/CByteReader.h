@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "framework/LittleEndian.h"
+
 // A cursor over untrusted bytes. Every read checks the remaining length first and reports a
 // short buffer as false without moving, so a parser can stop at the first thing that does not fit.
 class CByteReader {
@@ -44,9 +46,7 @@ public:
     {
         if (!Has(4))
             return false;
-        const uint8_t* p = m_data + m_pos;
-        value = static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+        value = ::ReadU32(m_data + m_pos);
         m_pos += 4;
         return true;
     }

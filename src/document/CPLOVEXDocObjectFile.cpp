@@ -9,6 +9,7 @@
 #include "framework/Files.h"
 #include "framework/Format.h"
 #include "framework/LastFile.h"
+#include "framework/LittleEndian.h"
 #include "framework/Messages.h"
 #include "framework/Paths.h"
 
@@ -16,30 +17,6 @@ namespace {
 
 constexpr uint8_t kTableEnd = 0xFF;
 constexpr size_t kSpriteEntrySize = 16;
-
-uint16_t ReadU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-
-uint32_t ReadU32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
-
-uint8_t* WriteU16(uint8_t* p, uint16_t value)
-{
-    p[0] = static_cast<uint8_t>(value);
-    p[1] = static_cast<uint8_t>(value >> 8);
-    return p + 2;
-}
-
-uint8_t* WriteU32(uint8_t* p, uint32_t value)
-{
-    p[0] = static_cast<uint8_t>(value);
-    p[1] = static_cast<uint8_t>(value >> 8);
-    p[2] = static_cast<uint8_t>(value >> 16);
-    p[3] = static_cast<uint8_t>(value >> 24);
-    return p + 4;
-}
 
 // Texts are kept as std::string, which could hold a zero byte; the string table cannot, so a
 // text is written up to its first zero byte.

@@ -10,16 +10,11 @@
 #include "framework/LastFile.h"
 #include "framework/Messages.h"
 #include "framework/Paths.h"
+#include "framework/LittleEndian.h"
 
 namespace {
 
 constexpr size_t kChecksumSize = 4;
-
-uint32_t ReadU32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
 
 } // namespace
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "framework/Files.h"
+#include "framework/LittleEndian.h"
 #include "sprites/CRctImage.h"
 
 namespace {
@@ -14,25 +15,6 @@ constexpr uint32_t kV5HeaderSize = 124;
 constexpr uint32_t kUncompressed = 0;
 // Far beyond any sprite source, and small enough that row sizes times rows cannot overflow.
 constexpr int64_t kMaxDimension = 1 << 16;
-
-uint16_t ReadU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t ReadU32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
-int32_t ReadS32(const uint8_t* p) { return static_cast<int32_t>(ReadU32(p)); }
-
-void PutU16(std::vector<uint8_t>& out, uint16_t value)
-{
-    out.push_back(static_cast<uint8_t>(value));
-    out.push_back(static_cast<uint8_t>(value >> 8));
-}
-void PutU32(std::vector<uint8_t>& out, uint32_t value)
-{
-    for (int shift = 0; shift < 32; shift += 8)
-        out.push_back(static_cast<uint8_t>(value >> shift));
-}
 
 } // namespace
 
