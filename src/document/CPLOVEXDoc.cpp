@@ -139,25 +139,30 @@ void CPLOVEXDoc::Serialize(bool loading)
 
 void CPLOVEXDoc::InitFixedData()
 {
+    // Zeros, but for byte 264 of a scenery group; small scenery takes the first 28 bytes.
+    uint8_t defaults[kGroupFixedSize] = {};
+    defaults[264] = 40;
+    SetFixedData(defaults);
+    m_stock = false;
+}
+
+uint32_t CPLOVEXDoc::FixedDataSizeOfType(uint8_t type)
+{
+    return type == 1 ? kSmallSceneryFixedSize : type == 7 ? kGroupFixedSize : 0;
+}
+
+void CPLOVEXDoc::SetFixedData(const uint8_t* bytes)
+{
     m_groupFixedData.clear();
     m_smallSceneryFixedData.clear();
     m_fixedData = nullptr;
     m_fixedDataLength = 0;
-    if (m_type == 1) {
-        m_smallSceneryFixedData.assign(kSmallSceneryFixedSize, 0);
-        InstallFixedData(m_smallSceneryFixedData);
-    } else if (m_type == 7) {
-        m_groupFixedData.assign(kGroupFixedSize, 0);
-        m_groupFixedData[264] = 40;
-        InstallFixedData(m_groupFixedData);
-    }
-    m_stock = false;
-}
-
-void CPLOVEXDoc::InstallFixedData(std::vector<uint8_t>& block)
-{
-    m_fixedData = block.data();
-    m_fixedDataLength = static_cast<uint32_t>(block.size());
+    std::vector<uint8_t>* block = m_type == 1 ? &m_smallSceneryFixedData : m_type == 7 ? &m_groupFixedData : nullptr;
+    if (!block)
+        return;
+    block->assign(bytes, bytes + FixedDataSizeOfType(m_type));
+    m_fixedData = block->data();
+    m_fixedDataLength = static_cast<uint32_t>(block->size());
 }
 
 void CPLOVEXDoc::SetNameFromPath(const std::string& path)

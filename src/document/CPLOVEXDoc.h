@@ -91,7 +91,10 @@ private:
     bool WriteObjectFile(const std::string& path, std::string& error);
     bool WriteTemplateFile(const std::string& path, std::string& error);
     void EmptyContainers(const char* imageTrace, const char* datTrace);
-    void InstallFixedData(std::vector<uint8_t>& block);
+    // 28 for small scenery, 270 for a scenery group, 0 for types without fixed data.
+    static uint32_t FixedDataSizeOfType(uint8_t type);
+    // Replaces the fixed data by a copy of the type's number of bytes (none for other types).
+    void SetFixedData(const uint8_t* bytes);
     void ReleaseChunk();
     bool DecodeStringTable(CByteReader& reader);
     bool DecodeMemberList(CByteReader& reader);

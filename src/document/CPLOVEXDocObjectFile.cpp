@@ -80,26 +80,10 @@ bool CPLOVEXDoc::ReadObjectFile(const std::vector<uint8_t>& file, std::string& e
 bool CPLOVEXDoc::DecodeObjectData()
 {
     CByteReader reader(m_chunk.data.data(), m_chunk.data.size());
-    m_groupFixedData.clear();
-    m_smallSceneryFixedData.clear();
-    m_fixedData = nullptr;
-    m_fixedDataLength = 0;
-
-    std::vector<uint8_t>* fixed = nullptr;
-    size_t fixedSize = 0;
-    if (m_type == 1) {
-        fixed = &m_smallSceneryFixedData;
-        fixedSize = kSmallSceneryFixedSize;
-    } else if (m_type == 7) {
-        fixed = &m_groupFixedData;
-        fixedSize = kGroupFixedSize;
-    } else {
+    const uint32_t fixedSize = FixedDataSizeOfType(m_type);
+    if (fixedSize == 0 || !reader.Has(fixedSize))
         return false;
-    }
-    if (!reader.Has(fixedSize))
-        return false;
-    fixed->assign(reader.Current(), reader.Current() + fixedSize);
-    InstallFixedData(*fixed);
+    SetFixedData(reader.Current());
     reader.Skip(fixedSize);
 
     if (!DecodeStringTable(reader))

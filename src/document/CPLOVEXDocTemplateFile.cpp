@@ -40,15 +40,8 @@ bool CPLOVEXDoc::ReadTemplateFile(const std::vector<uint8_t>& file, const std::s
     m_type = header.GetType();
     m_stock = header.IsStock();
 
-    std::vector<uint8_t>* fixed = nullptr;
-    size_t fixedSize = 0;
-    if (m_type == 1) {
-        fixed = &m_smallSceneryFixedData;
-        fixedSize = kSmallSceneryFixedSize;
-    } else if (m_type == 7) {
-        fixed = &m_groupFixedData;
-        fixedSize = kGroupFixedSize;
-    } else {
+    const uint32_t fixedSize = FixedDataSizeOfType(m_type);
+    if (fixedSize == 0) {
         error = "Can't Read Object Type";
         return false;
     }
@@ -59,8 +52,7 @@ bool CPLOVEXDoc::ReadTemplateFile(const std::vector<uint8_t>& file, const std::s
         return false;
     }
     const uint8_t* cursor = body.data() + tag_TEMPLATEHEADER::kSize;
-    fixed->assign(cursor, cursor + fixedSize);
-    InstallFixedData(*fixed);
+    SetFixedData(cursor);
     cursor += fixedSize;
 
     SetNameFromPath(path);
@@ -130,7 +122,7 @@ bool CPLOVEXDoc::WriteTemplateFile(const std::string& path, std::string& error)
     header.objectPathFollows = m_objectFilePath.empty() ? 0 : 1;
 
     const std::vector<uint8_t>& fixedData = m_type == 1 ? m_smallSceneryFixedData : m_groupFixedData;
-    const size_t fixedSize = m_type == 1 ? kSmallSceneryFixedSize : kGroupFixedSize;
+    const size_t fixedSize = FixedDataSizeOfType(m_type);
 
     tag_DATCHUNK chunk;
     chunk.encoding = 1;
