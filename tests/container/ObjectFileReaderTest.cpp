@@ -6,7 +6,7 @@
 
 #include "CFailingAllocations.h"
 #include "CRecordingMessageSink.h"
-#include "CTempDir.h"
+#include "support/CTempDir.h"
 #include "ObjectFileBytes.h"
 #include "container/ObjectFileReader.h"
 #include "framework/Files.h"

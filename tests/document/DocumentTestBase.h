@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "CRecordingSink.h"
-#include "CTempDir.h"
+#include "support/CTempDir.h"
 #include "FixtureFiles.h"
 #include "container/ObjectFileReader.h"
 #include "document/CPLOVEXDoc.h"

@@ -9,6 +9,7 @@
 #include "framework/Files.h"
 #include "framework/Messages.h"
 #include "sprites/PixelMatrix.h"
+#include "support/CTempDir.h"
 
 namespace sprites_test {
 
@@ -27,29 +28,17 @@ public:
     std::vector<std::string> errors;
 };
 
-class TempDir {
+// A temporary folder that can also write a file into itself.
+class TempDir : public CTempDir {
 public:
-    TempDir()
-    {
-        static int counter = 0;
-        m_path = std::filesystem::temp_directory_path() /
-                 ("corvane-sprites-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        std::filesystem::create_directories(m_path);
-    }
-    ~TempDir() { std::filesystem::remove_all(m_path); }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
+    TempDir() : CTempDir("corvane-sprites") {}
 
-    std::string PathOf(const std::string& name) const { return (m_path / name).string(); }
     std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) const
     {
         const std::string path = PathOf(name);
         WriteFileAtomic(path, bytes.data(), bytes.size());
         return path;
     }
-
-private:
-    std::filesystem::path m_path;
 };
 
 inline PixelMatrix MatrixOf(int width, int height, const std::vector<uint8_t>& topRowFirst)

@@ -24,7 +24,8 @@ public:
     CTempDir& operator=(const CTempDir&) = delete;
 
     const std::filesystem::path& Path() const { return m_path; }
-    std::string operator/(const std::string& name) const { return (m_path / name).string(); }
+    std::string PathOf(const std::string& name) const { return (m_path / name).string(); }
+    std::string operator/(const std::string& name) const { return PathOf(name); }
 
 private:
     std::filesystem::path m_path;
