@@ -183,13 +183,16 @@ const CHexLayout& CHexEditBase::GetLayout()
 
 void CHexEditBase::EnsureLayout()
 {
-    if (m_bLayoutDirty)
+    // The viewport can change size without a resize event reaching the control: when a scroll bar
+    // is hidden while the control is being shown, the viewport's new size is never announced.
+    if (m_bLayoutDirty || viewport()->size() != m_layoutViewportPx)
         CalculateLayout();
 }
 
 void CHexEditBase::CalculateLayout()
 {
     m_bLayoutDirty = false;
+    m_layoutViewportPx = viewport()->size();
     const QFontMetrics metrics(m_font);
     m_layout.Calculate(viewport()->width(), viewport()->height(),
                        metrics.horizontalAdvance(QLatin1Char('0')), metrics.height(), m_settings, m_nLength);

@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QImage>
 #include <QPoint>
+#include <QSize>
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -149,6 +150,8 @@ private:
     CHexLayout::Settings m_settings;
     CHexLayout m_layout;
     bool m_bLayoutDirty = true;
+    // The viewport size the layout was made for.
+    QSize m_layoutViewportPx;
 
     uint32_t m_nSelBegin = kNone;
     uint32_t m_nSelEnd = kNone;

@@ -2,9 +2,33 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QScreen>
+#include <QSplitter>
+#include <QTreeView>
 #include <memory>
 
 namespace {
+
+const QSize kMinimumDialogSize(780, 500);
+constexpr int kSideBarWidthPx = 170;
+
+// Qt's own dialog opens small, with columns that cut sizes and dates short and a side bar that
+// cuts folder names: room for them, while the name column and the side bar stay adjustable.
+void FitDialogToItsTexts(QFileDialog& dialog)
+{
+    QSize size = dialog.sizeHint().expandedTo(kMinimumDialogSize);
+    if (const QScreen* screen = dialog.screen())
+        size = size.boundedTo(screen->availableSize() * 9 / 10);
+    dialog.resize(size);
+    if (auto* list = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        QHeaderView* header = list->header();
+        for (int column = 1; column < header->count(); ++column)
+            header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    }
+    if (auto* splitter = dialog.findChild<QSplitter*>(QStringLiteral("splitter")); splitter && splitter->count() == 2)
+        splitter->setSizes({kSideBarWidthPx, dialog.width() - kSideBarWidthPx});
+}
 
 QWidget* DialogParent()
 {
@@ -51,5 +75,6 @@ QFileDialog* CreateFileDialog(const FilePromptRequest& request, QWidget* parent)
     dialog->setDefaultSuffix(request.defaultSuffix);
     if (!request.fileName.isEmpty())
         dialog->selectFile(request.fileName);
+    FitDialogToItsTexts(*dialog);
     return dialog;
 }

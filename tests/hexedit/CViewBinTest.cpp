@@ -113,6 +113,33 @@ private slots:
         QTRY_VERIFY(m_view->verticalScrollBar()->isVisible());
     }
 
+    void boundWhileHiddenScrollsByItsShownSize()
+    {
+        // As in a document window: bound while hidden, shown when "Binary Data" is chosen.
+        CPLOVEXDoc::SetNewTypeChooser([] { return 7; });
+        m_doc = std::make_unique<CPLOVEXDoc>();
+        QVERIFY(m_doc->OnNewDocument());
+        m_host = std::make_unique<QWidget>();
+        m_host->resize(640, 420);
+        m_view = new CViewBin(m_host.get());
+        m_view->hide();
+        m_view->resize(10, 10);
+        m_view->SetDocument(m_doc.get());
+        m_view->OnInitialUpdate();
+        m_edit = m_view->GetHexEdit();
+        m_host->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_host.get()));
+        m_view->setGeometry(0, 0, 640, 420);
+        m_view->show();
+
+        // The rows that fit the viewport inside its 5-pixel inset, once the bars have settled.
+        QTRY_VERIFY(!m_edit->horizontalScrollBar()->isVisible());
+        const uint32_t fullRows = (m_edit->viewport()->height() - 10) / m_edit->GetLayout().LineHeight();
+        QCOMPARE(m_edit->GetLayout().FullRows(), fullRows);
+        // 270 bytes make 17 rows.
+        QTRY_COMPARE(m_edit->verticalScrollBar()->maximum(), int(17 - fullRows));
+    }
+
     void typedDigitMarksModified_data()
     {
         QTest::addColumn<QString>("digit");

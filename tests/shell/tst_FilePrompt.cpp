@@ -1,6 +1,8 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QListView>
+#include <QTreeView>
 #include <QtTest>
 #include <memory>
 
@@ -48,6 +50,7 @@ private slots:
     void cancelledPromptChangesNothing();
     void appendFilterSkipsTemplatesWithoutFilter();
     void dialogMatchesExtensionsIgnoringCase();
+    void dialogShowsSizesAndDatesWhole();
 
 private:
     std::unique_ptr<SandboxHome> m_home;
@@ -213,6 +216,29 @@ void FilePromptTest::dialogMatchesExtensionsIgnoringCase()
     QTRY_COMPARE(ListedFiles(*dialog), (QStringList{"MYGROUP.DAT", "Walls.Dat", "tree1.dat"}));
     dialog->selectNameFilter(kTemplateFilter);
     QTRY_COMPARE(ListedFiles(*dialog), (QStringList{"MYGROUP.DAX"}));
+}
+
+void FilePromptTest::dialogShowsSizesAndDatesWhole()
+{
+    QTemporaryDir folder;
+    QFile file(folder.filePath(QStringLiteral("MYGROUP.DAT")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(1234, 'x'));
+    file.close();
+    FilePromptRequest request;
+    request.filters = {kDatFilter};
+    request.initialFolder = folder.path();
+    std::unique_ptr<QFileDialog> dialog(CreateFileDialog(request, nullptr));
+    dialog->setViewMode(QFileDialog::Detail);
+    dialog->show();
+    QTRY_COMPARE(ListedFiles(*dialog), QStringList{"MYGROUP.DAT"});
+    auto* details = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+    QVERIFY(details);
+    const QAbstractItemView* view = details;
+    // Size, Type and Date Modified are as wide as their texts.
+    for (int column = 1; column < details->header()->count(); ++column)
+        QTRY_VERIFY2(details->header()->sectionSize(column) >= view->sizeHintForColumn(column),
+                     qPrintable(QString::number(column)));
 }
 
 QTEST_MAIN(FilePromptTest)
