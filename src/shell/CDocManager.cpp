@@ -7,19 +7,7 @@
 #include "shell/CChildFrame.h"
 #include "shell/CDocTemplate.h"
 #include "shell/FilePrompt.h"
-
-namespace {
-
-bool SamePath(const QString& a, const QString& b)
-{
-#ifdef Q_OS_WIN
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-#else
-    return a == b;
-#endif
-}
-
-} // namespace
+#include "shell/CRecentFileList.h"
 
 QString PromptTitle(unsigned titleId)
 {

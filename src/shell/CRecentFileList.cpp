@@ -8,6 +8,8 @@ namespace {
 const QString kSection = QStringLiteral("Recent File List");
 constexpr qsizetype kMaxShownLength = 60;
 
+} // namespace
+
 bool SamePath(const QString& a, const QString& b)
 {
 #ifdef Q_OS_WIN
@@ -16,8 +18,6 @@ bool SamePath(const QString& a, const QString& b)
     return a == b;
 #endif
 }
-
-} // namespace
 
 CRecentFileList::CRecentFileList(int maxSize) : m_maxSize(maxSize) {}
 

@@ -4,6 +4,9 @@
 
 class QSettings;
 
+// Whether two full paths name the same file: letter case counts only where the file system cares.
+bool SamePath(const QString& a, const QString& b);
+
 // The most recently used files, newest first, kept in the profile as "File1" .. "FileN" of the
 // section "Recent File List".
 class CRecentFileList {
