@@ -6,8 +6,8 @@
 #include "framework/CDocument.h"
 #include "shell/CChildFrame.h"
 #include "shell/CDocTemplate.h"
-#include "shell/FilePrompt.h"
 #include "shell/CRecentFileList.h"
+#include "shell/FilePrompt.h"
 
 QString PromptTitle(unsigned titleId)
 {
