@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "CFailingAllocations.h"
-#include "CRecordingMessageSink.h"
+#include "support/CRecordingSink.h"
 #include "support/CTempDir.h"
 #include "ObjectFileBytes.h"
 #include "container/ObjectFileReader.h"
@@ -154,7 +154,7 @@ protected:
     }
 
     CTempDir m_dir;
-    CRecordingMessageSink m_messages;
+    CRecordingSink m_messages;
 };
 
 TEST_F(PackageRead, AcceptsEveryTypeUpToNineExceptSceneryGroups)
@@ -164,7 +164,7 @@ TEST_F(PackageRead, AcceptsEveryTypeUpToNineExceptSceneryGroups)
         const bool accepted = ReadPackageObject(path) != nullptr;
         EXPECT_EQ(accepted, type != 7 && type <= 9) << "type " << type;
     }
-    EXPECT_TRUE(m_messages.shown.empty());
+    EXPECT_TRUE(m_messages.Messages().empty());
 }
 
 TEST_F(PackageRead, GivesAnEntryWithTheWholeHeaderAndThePath)
@@ -192,7 +192,7 @@ class PackageRefused : public PackageRead, public ::testing::WithParamInterface<
 TEST_P(PackageRefused, GivesNothingAndSaysNothing)
 {
     EXPECT_FALSE(ReadPackageObject(Write("BROKEN.DAT", GetParam().file())));
-    EXPECT_TRUE(m_messages.shown.empty());
+    EXPECT_TRUE(m_messages.Messages().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, PackageRefused,
@@ -214,10 +214,10 @@ INSTANTIATE_TEST_SUITE_P(Files, PackageRefused,
 TEST_F(PackageRead, SaysWhenTheFileCannotBeOpened)
 {
     for (const std::string& path : {m_dir.PathOf("MISSING.DAT"), m_dir.PathOf("")}) {
-        m_messages.shown.clear();
+        m_messages.Clear();
         EXPECT_FALSE(ReadPackageObject(path)) << path;
-        const std::vector<CRecordingMessageSink::Shown> expected{{"Error Opening File", MessageKind::Error}};
-        EXPECT_EQ(m_messages.shown, expected) << path;
+        const std::vector<CRecordingSink::Shown> expected{{MessageKind::Error, "Error Opening File"}};
+        EXPECT_EQ(m_messages.Messages(), expected) << path;
     }
 }
 
@@ -230,9 +230,9 @@ TEST_F(PackageRead, SaysWhenTheChunkCannotBeAllocated)
         entry = ReadPackageObject(path);
     }
     EXPECT_FALSE(entry);
-    const std::vector<CRecordingMessageSink::Shown> expected{
-        {"Could Not Allocate Memory For Chunk Data", MessageKind::Error}};
-    EXPECT_EQ(m_messages.shown, expected);
+    const std::vector<CRecordingSink::Shown> expected{
+        {MessageKind::Error, "Could Not Allocate Memory For Chunk Data"}};
+    EXPECT_EQ(m_messages.Messages(), expected);
 }
 
 // File header (14 bytes) and info header (40 bytes) of a 4 x 4 bitmap.
@@ -261,7 +261,7 @@ class DroppedFile : public PackageRead, public ::testing::WithParamInterface<Dro
 TEST_P(DroppedFile, IsClassifiedByItsFirstBytes)
 {
     EXPECT_EQ(ClassifyDroppedFile(Write("DROPPED", GetParam().file())), GetParam().kind);
-    EXPECT_TRUE(m_messages.shown.empty());
+    EXPECT_TRUE(m_messages.Messages().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, DroppedFile,
@@ -290,7 +290,7 @@ TEST_F(PackageRead, DroppedPathThatCannotBeOpenedIsNeitherSilently)
     EXPECT_EQ(ClassifyDroppedFile(""), 0);
     EXPECT_EQ(ClassifyDroppedFile(m_dir.PathOf("MISSING.BMP")), 0);
     EXPECT_EQ(ClassifyDroppedFile(m_dir.PathOf("")), 0);
-    EXPECT_TRUE(m_messages.shown.empty());
+    EXPECT_TRUE(m_messages.Messages().empty());
 }
 
 // Committed fixtures, made outside this code base, so that the checksum and the encoders are
@@ -323,7 +323,7 @@ TEST_P(CommittedFixture, ReadsAndEncodesToTheSameBytes)
     ASSERT_TRUE(EncodeChunk(chunk));
     EXPECT_EQ(chunk.data, Bytes(file.begin() + kDataOffset, file.end()));
 
-    CRecordingMessageSink messages;
+    CRecordingSink messages;
     EXPECT_EQ(ReadPackageObject(path) != nullptr, c.package);
 }
 

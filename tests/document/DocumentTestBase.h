@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "CRecordingSink.h"
+#include "support/CRecordingSink.h"
 #include "support/CTempDir.h"
 #include "FixtureFiles.h"
 #include "container/ObjectFileReader.h"

@@ -14,21 +14,7 @@
 #include "hexedit/HexClipboard.h"
 #include "shell/CCmdUI.h"
 #include "shell/CommandIds.h"
-
-namespace {
-
-class CRecordingSink : public IMessageSink {
-public:
-    void ShowMessage(const std::string& text, MessageKind) override { shown.push_back(text); }
-    bool AskYesNo(const std::string& text) override
-    {
-        shown.push_back(text);
-        return false;
-    }
-    std::vector<std::string> shown;
-};
-
-} // namespace
+#include "support/CRecordingSink.h"
 
 // The binary data view over a new document, shown and focused.
 class CViewBinTest : public QObject {
@@ -64,8 +50,7 @@ class CViewBinTest : public QObject {
 private slots:
     void init()
     {
-        SetMessageSink(&m_sink);
-        m_sink.shown.clear();
+        m_sink.Clear();
         QGuiApplication::clipboard()->clear();
     }
 
@@ -90,7 +75,7 @@ private slots:
         QCOMPARE(layout.AsciiWidth(), 0);
         QVERIFY(!m_edit->IsReadOnly());
         QVERIFY(!m_doc->IsModified());
-        QVERIFY(m_sink.shown.empty());
+        QVERIFY(m_sink.Messages().empty() && m_sink.Questions().empty());
     }
 
     void smallSceneryShowsTwoRows()

@@ -33,7 +33,7 @@ protected:
     }
 
     TempDir m_dir;
-    RecordingSink m_sink;
+    CRecordingSink m_sink;
 };
 
 const std::vector<uint8_t> kBlockSprite = {
@@ -57,7 +57,7 @@ TEST_F(BitmapImportTest, CropsToTheOpaqueBlock)
         EXPECT_EQ(sprite.yOffset, 0);
         EXPECT_EQ(sprite.flags, 5u);
     }
-    EXPECT_TRUE(m_sink.plain.empty());
+    EXPECT_TRUE(m_sink.Plain().empty());
 }
 
 TEST_F(BitmapImportTest, RecordsPathAndName)
@@ -100,7 +100,7 @@ TEST_F(BitmapImportTest, AllBlackGivesAnEmptySpriteWithAWarning)
     ASSERT_TRUE(sprite.LoadBitmapFile(WriteBmp("block.bmp", BlockBitmap())));
     ASSERT_TRUE(sprite.MakeFramedForm(true));
     ASSERT_TRUE(sprite.LoadBitmapFile(WriteBmp("black.bmp", BlackBmpWith(8, 8, kGreen, {}))));
-    EXPECT_EQ(m_sink.plain, std::vector<std::string>{"WARNING:  No scanlines"});
+    EXPECT_EQ(m_sink.Plain(), std::vector<std::string>{"WARNING:  No scanlines"});
     EXPECT_EQ(sprite.GetDataSize(), 0u);
     EXPECT_EQ(sprite.width, 0);
     EXPECT_EQ(sprite.height, 0);
@@ -116,7 +116,7 @@ TEST_F(BitmapImportTest, PicturesTooWideForTheFormAreRefused)
     const std::string path = WriteBmp("block.bmp", BlockBitmap());
     ASSERT_TRUE(sprite.LoadBitmapFile(path));
     EXPECT_FALSE(sprite.LoadBitmapFile(WriteBmp("wide.bmp", BlackBmpWith(400, 2, kGreen, {{0, 0, 400, 1}}))));
-    EXPECT_EQ(m_sink.plain,
+    EXPECT_EQ(m_sink.Plain(),
               std::vector<std::string>{"wide.bmp cannot be made into a sprite: its picture is too wide or too tall."});
     ExpectUnchanged(sprite, kBlockSprite, path);
 }
@@ -139,7 +139,7 @@ TEST_F(BitmapImportTest, PathsOf256CharactersOrMoreAreRefused)
     EXPECT_TRUE(sprite.LoadBitmapFile(fits));
     EXPECT_FALSE(sprite.LoadBitmapFile(tooLong));
     EXPECT_EQ(sprite.GetBitmapPath(), fits);
-    EXPECT_TRUE(m_sink.plain.empty());
+    EXPECT_TRUE(m_sink.Plain().empty());
 }
 
 struct RefusedCase {
@@ -160,7 +160,7 @@ TEST_P(RefusedBitmapTest, LeavesTheSpriteAsItWas)
     std::vector<uint8_t> bytes = BuildBmp(BlockBitmap());
     c.spoil(bytes);
     EXPECT_FALSE(sprite.LoadBitmapFile(m_dir.Write("bad.bmp", bytes)));
-    EXPECT_EQ(m_sink.plain, c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{});
+    EXPECT_EQ(m_sink.Plain(), c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{});
     ExpectUnchanged(sprite, kBlockSprite, goodPath);
 }
 
@@ -201,7 +201,7 @@ TEST_F(BitmapImportTest, MissingFileOrEmptyPathFailsSilently)
     EXPECT_FALSE(sprite.LoadBitmapFile(m_dir.PathOf("missing.bmp")));
     EXPECT_FALSE(sprite.LoadBitmapFile(""));
     EXPECT_FALSE(sprite.HasBitmapFile());
-    EXPECT_TRUE(m_sink.plain.empty());
+    EXPECT_TRUE(m_sink.Plain().empty());
 }
 
 TEST_F(BitmapImportTest, WrittenDisplayImageReadsBackAndReimportsTheSameSprite)

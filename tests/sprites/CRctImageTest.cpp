@@ -5,7 +5,6 @@
 #include "sprites/GamePalette.h"
 #include "sprites/Scanlines.h"
 
-using sprites_test::RecordingSink;
 
 namespace {
 
@@ -197,7 +196,7 @@ class DisplayTest : public ::testing::TestWithParam<DisplayCase> {};
 TEST_P(DisplayTest, ShowsThePictureBottomRowFirst)
 {
     const DisplayCase& c = GetParam();
-    RecordingSink sink;
+    CRecordingSink sink;
     CRctImage sprite(0);
     sprite.SetData(c.data.data(), static_cast<uint32_t>(c.data.size()));
     sprite.flags = c.flags;
@@ -206,7 +205,7 @@ TEST_P(DisplayTest, ShowsThePictureBottomRowFirst)
 
     const DisplayImage* image = sprite.GetDisplayBitmap();
     ASSERT_NE(image, nullptr);
-    EXPECT_TRUE(sink.plain.empty());
+    EXPECT_TRUE(sink.Plain().empty());
     EXPECT_EQ(image->width, c.width);
     EXPECT_EQ(image->height, c.height);
     EXPECT_EQ(image->stride, c.stride);
@@ -227,19 +226,19 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(DisplayImage, OtherFormsAreRefusedWithTheirType)
 {
-    RecordingSink sink;
+    CRecordingSink sink;
     CRctImage sprite(0);
     sprite.flags = 21;
     sprite.width = 2;
     sprite.height = 2;
     EXPECT_EQ(sprite.GetDisplayBitmap(), nullptr);
     EXPECT_FALSE(sprite.HasDisplayBitmap());
-    EXPECT_EQ(sink.plain, std::vector<std::string>{"Can't convert type 21 image to a bitmap"});
+    EXPECT_EQ(sink.Plain(), std::vector<std::string>{"Can't convert type 21 image to a bitmap"});
 }
 
 TEST(DisplayImage, EmptySpriteShowsNothingWithoutAMessage)
 {
-    RecordingSink sink;
+    CRecordingSink sink;
     for (const auto& [w, h] : {std::pair{0, 0}, std::pair{4, 0}, std::pair{0, 4}, std::pair{-2, 3}}) {
         CRctImage sprite(0);
         sprite.flags = 5;
@@ -248,7 +247,7 @@ TEST(DisplayImage, EmptySpriteShowsNothingWithoutAMessage)
         EXPECT_EQ(sprite.GetDisplayBitmap(), nullptr) << w << " x " << h;
         EXPECT_FALSE(sprite.HasDisplayBitmap());
     }
-    EXPECT_TRUE(sink.plain.empty());
+    EXPECT_TRUE(sink.Plain().empty());
 }
 
 TEST(DisplayImage, ReleaseDropsTheImage)

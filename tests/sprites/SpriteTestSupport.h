@@ -9,24 +9,10 @@
 #include "framework/Files.h"
 #include "framework/Messages.h"
 #include "sprites/PixelMatrix.h"
+#include "support/CRecordingSink.h"
 #include "support/CTempDir.h"
 
 namespace sprites_test {
-
-// Records every message for the life of the object; questions are answered No.
-class RecordingSink final : public IMessageSink {
-public:
-    RecordingSink() { SetMessageSink(this); }
-    ~RecordingSink() override { SetMessageSink(nullptr); }
-    void ShowMessage(const std::string& text, MessageKind kind) override
-    {
-        (kind == MessageKind::Plain ? plain : errors).push_back(text);
-    }
-    bool AskYesNo(const std::string&) override { return false; }
-
-    std::vector<std::string> plain;
-    std::vector<std::string> errors;
-};
 
 // A temporary folder that can also write a file into itself.
 class TempDir : public CTempDir {
