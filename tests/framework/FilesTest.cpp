@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fcntl.h>
 #include <filesystem>
+#include <future>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "framework/Files.h"
@@ -59,6 +63,26 @@ TEST_F(FilesTest, MissingFolderAndMissingFileFail)
     std::vector<uint8_t> bytes;
     EXPECT_FALSE(ReadWholeFile(PathOf("absent.dat"), bytes));
     EXPECT_FALSE(ReadWholeFile(m_dir.string(), bytes)); // a folder is not a file
+}
+
+// A FIFO named where a file is expected (a bitmap path in a template file, a file on the command
+// line) must be refused at once, not wait for a writer.
+TEST_F(FilesTest, FifoIsRefusedWithoutWaiting)
+{
+    const std::string path = PathOf("PIPE.BMP");
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    auto read = std::async(std::launch::async, [path] {
+        std::vector<uint8_t> bytes;
+        return ReadWholeFile(path, bytes);
+    });
+    if (read.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        // Release the blocked reader so that the test can end.
+        const int writer = ::open(path.c_str(), O_WRONLY);
+        if (writer >= 0)
+            ::close(writer);
+        FAIL() << "reading a FIFO waited for a writer";
+    }
+    EXPECT_FALSE(read.get());
 }
 
 } // namespace
