@@ -30,6 +30,19 @@ void FitDialogToItsTexts(QFileDialog& dialog)
         splitter->setSizes({kSideBarWidthPx, dialog.width() - kSideBarWidthPx});
 }
 
+// "DAT Files (*.dat)" gives "dat"; a filter without one plain "*.ext" pattern gives nothing.
+QString SuffixOfFilter(const QString& filter)
+{
+    const qsizetype open = filter.lastIndexOf(QStringLiteral("(*."));
+    if (open < 0 || !filter.endsWith(u')'))
+        return {};
+    const QString suffix = filter.mid(open + 3, filter.size() - open - 4);
+    for (QChar c : suffix)
+        if (!c.isLetterOrNumber())
+            return {};
+    return suffix;
+}
+
 QWidget* DialogParent()
 {
     if (QWidget* modal = QApplication::activeModalWidget())
@@ -73,6 +86,15 @@ QFileDialog* CreateFileDialog(const FilePromptRequest& request, QWidget* parent)
     if (request.selectedFilter >= 0 && request.selectedFilter < request.filters.size())
         dialog->selectNameFilter(request.filters.at(request.selectedFilter));
     dialog->setDefaultSuffix(request.defaultSuffix);
+    if (!request.defaultSuffix.isEmpty()) {
+        // As with the system's own prompt, a name typed without extension takes the extension of
+        // the file type the user picked, not always that of the type offered first.
+        QObject::connect(dialog, &QFileDialog::filterSelected, dialog, [dialog](const QString& filter) {
+            const QString suffix = SuffixOfFilter(filter);
+            if (!suffix.isEmpty())
+                dialog->setDefaultSuffix(suffix);
+        });
+    }
     if (!request.fileName.isEmpty())
         dialog->selectFile(request.fileName);
     FitDialogToItsTexts(*dialog);

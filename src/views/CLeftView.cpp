@@ -350,6 +350,18 @@ void CLeftView::mousePressEvent(QMouseEvent* event)
     QTreeWidget::mousePressEvent(event);
 }
 
+QItemSelectionModel::SelectionFlags CLeftView::selectionCommand(const QModelIndex& index, const QEvent* event) const
+{
+    // Once an item is selected the tree always has one: neither a click beside the items nor a
+    // Ctrl+click on the selected one takes it away, so Delete and the arrow keys keep working.
+    if (!index.isValid())
+        return QItemSelectionModel::NoUpdate;
+    const QItemSelectionModel::SelectionFlags command = QTreeWidget::selectionCommand(index, event);
+    if (command.testFlag(QItemSelectionModel::Deselect) || command.testFlag(QItemSelectionModel::Toggle))
+        return QItemSelectionModel::NoUpdate;
+    return command;
+}
+
 void CLeftView::mouseMoveEvent(QMouseEvent* event)
 {
     const QPoint point = event->position().toPoint();

@@ -1,3 +1,4 @@
+#include <QComboBox>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QHeaderView>
@@ -51,6 +52,7 @@ private slots:
     void appendFilterSkipsTemplatesWithoutFilter();
     void dialogMatchesExtensionsIgnoringCase();
     void dialogShowsSizesAndDatesWhole();
+    void typedNameTakesTheExtensionOfTheChosenType();
 
 private:
     std::unique_ptr<SandboxHome> m_home;
@@ -239,6 +241,30 @@ void FilePromptTest::dialogShowsSizesAndDatesWhole()
     for (int column = 1; column < details->header()->count(); ++column)
         QTRY_VERIFY2(details->header()->sectionSize(column) >= view->sizeHintForColumn(column),
                      qPrintable(QString::number(column)));
+}
+
+void FilePromptTest::typedNameTakesTheExtensionOfTheChosenType()
+{
+    QTemporaryDir folder;
+    FilePromptRequest request;
+    request.open = false;
+    request.filters = {kTemplateFilter, kDatFilter};
+    request.initialFolder = folder.path();
+    request.defaultSuffix = QStringLiteral("dax");
+    std::unique_ptr<QFileDialog> dialog(CreateFileDialog(request, nullptr));
+    dialog->show();
+    auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    QVERIFY(types);
+    // The user picks the object file type and types a name without extension.
+    types->setCurrentIndex(1);
+    emit types->activated(1);
+    emit types->textActivated(types->itemText(1));
+    QCOMPARE(dialog->selectedNameFilter(), kDatFilter);
+    QCOMPARE(dialog->defaultSuffix(), QStringLiteral("dat"));
+    types->setCurrentIndex(0);
+    emit types->activated(0);
+    emit types->textActivated(types->itemText(0));
+    QCOMPARE(dialog->defaultSuffix(), QStringLiteral("dax"));
 }
 
 QTEST_MAIN(FilePromptTest)

@@ -360,6 +360,25 @@ private slots:
         QCOMPARE(w.Sprites().size(), 4);
     }
 
+    void clicksKeepTheSelection()
+    {
+        // A tree keeps its one selected item: a click in the empty area below the items or a
+        // Ctrl+click on the selected item leaves it selected, and the keys keep working.
+        Window w(Group());
+        QVERIFY(w.Show());
+        QWidget* viewport = w.tree->viewport();
+        QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, w.RowPoint("img:1"));
+        QCOMPARE(w.tree->GetSelectedItem(), w.Item("img:1"));
+        const QString path = w.host.statusTexts.last();
+        QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, w.RowPoint("below"));
+        QCOMPARE(w.tree->GetSelectedItem(), w.Item("img:1"));
+        QTest::mouseClick(viewport, Qt::LeftButton, Qt::ControlModifier, w.RowPoint("img:1"));
+        QCOMPARE(w.tree->GetSelectedItem(), w.Item("img:1"));
+        QCOMPARE(w.host.statusTexts.last(), path);
+        QTest::keyClick(w.tree.get(), Qt::Key_Delete);
+        QCOMPARE(w.Sprites(), (QStringList{"a.bmp", "Image 2", "Image 3"}));
+    }
+
     void inTreeMove_data()
     {
         QTest::addColumn<QString>("dragged");
