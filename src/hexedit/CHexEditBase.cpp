@@ -89,6 +89,10 @@ CHexEditBase::CHexEditBase(const QFont& font, QWidget* parent)
     viewport()->setAutoFillBackground(false);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
 
+    // The wheel and the right button over a scroll bar are the control's own: the bars would
+    // otherwise scroll several rows per notch (and half notches) and offer their own menu.
+    verticalScrollBar()->installEventFilter(this);
+    horizontalScrollBar()->installEventFilter(this);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this,
             [this](int value) { OnScrollBarMoved(Qt::Vertical, value); });
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, this,
@@ -603,6 +607,21 @@ bool CHexEditBase::event(QEvent* event)
     return QAbstractScrollArea::event(event);
 }
 
+bool CHexEditBase::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == verticalScrollBar() || watched == horizontalScrollBar()) {
+        if (event->type() == QEvent::Wheel) {
+            wheelEvent(static_cast<QWheelEvent*>(event));
+            return true;
+        }
+        if (event->type() == QEvent::ContextMenu) {
+            contextMenuEvent(static_cast<QContextMenuEvent*>(event));
+            return true;
+        }
+    }
+    return QAbstractScrollArea::eventFilter(watched, event);
+}
+
 void CHexEditBase::paintEvent(QPaintEvent* /*event*/)
 {
     EnsureLayout();
@@ -702,6 +721,24 @@ void CHexEditBase::keyPressEvent(QKeyEvent* event)
         if (ch.unicode() != '\b')
             TypeDigit(ch.unicode(), shift);
     }
+}
+
+bool CHexEditBase::focusNextPrevChild(bool next)
+{
+    // Tab goes round the tab stops of the control's own parent, wrapping at its ends: in a form
+    // that holds nothing else the focus stays here rather than leaving for the rest of the window.
+    QWidget* parent = parentWidget();
+    if (!parent)
+        return QAbstractScrollArea::focusNextPrevChild(next);
+    for (QWidget* w = next ? nextInFocusChain() : previousInFocusChain(); w && w != this;
+         w = next ? w->nextInFocusChain() : w->previousInFocusChain()) {
+        if (w != parent && parent->isAncestorOf(w) && !isAncestorOf(w) && w->isVisibleTo(parent)
+            && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+            w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return true;
 }
 
 void CHexEditBase::mousePressEvent(QMouseEvent* event)

@@ -4,6 +4,7 @@
 #include <QContextMenuEvent>
 #include <QFontMetrics>
 #include <QImage>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -214,21 +215,29 @@ private slots:
     void wheel_data()
     {
         QTest::addColumn<int>("delta");
+        QTest::addColumn<bool>("overScrollBar");
         QTest::addColumn<uint>("topRow");
 
-        QTest::newRow("one notch up") << 120 << 2u;
-        QTest::newRow("half a notch does nothing") << 60 << 3u;
-        QTest::newRow("two notches down") << -240 << 5u;
-        QTest::newRow("far up stops at row 0") << 1200 << 0u;
+        QTest::newRow("one notch up") << 120 << false << 2u;
+        QTest::newRow("half a notch does nothing") << 60 << false << 3u;
+        QTest::newRow("two notches down") << -240 << false << 5u;
+        QTest::newRow("far up stops at row 0") << 1200 << false << 0u;
+        QTest::newRow("over the scroll bar, one notch up") << 120 << true << 2u;
+        QTest::newRow("over the scroll bar, half a notch") << 60 << true << 3u;
+        QTest::newRow("over the scroll bar, two notches down") << -240 << true << 5u;
     }
     void wheel()
     {
         QFETCH(int, delta);
+        QFETCH(bool, overScrollBar);
         m_edit->SetTopRow(3, true);
-        const QPointF pt(50, 50);
-        QWheelEvent event(pt, m_edit->viewport()->mapToGlobal(pt), QPoint(), QPoint(0, delta), Qt::NoButton,
+        QCoreApplication::processEvents();
+        QWidget* target = overScrollBar ? static_cast<QWidget*>(m_edit->verticalScrollBar()) : m_edit->viewport();
+        QVERIFY(target->isVisible());
+        const QPointF pt(5, 50);
+        QWheelEvent event(pt, target->mapToGlobal(pt), QPoint(), QPoint(0, delta), Qt::NoButton,
                           Qt::NoModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(m_edit->viewport(), &event);
+        QApplication::sendEvent(target, &event);
         QTEST(Layout().TopRow(), "topRow");
     }
 
@@ -450,6 +459,48 @@ private slots:
         QTest::keyClick(m_edit, Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(triggered.count(), 0);
         QVERIFY(QGuiApplication::clipboard()->mimeData()->hasFormat(BinaryDataMimeType()));
+    }
+
+    void tabStaysAmongTheParentsTabStops_data()
+    {
+        QTest::addColumn<bool>("backwards");
+        QTest::addColumn<bool>("secondStopInForm");
+        QTest::addColumn<bool>("focusMoves");
+        QTest::newRow("Tab, alone in its form") << false << false << false;
+        QTest::newRow("Shift+Tab, alone in its form") << true << false << false;
+        QTest::newRow("Tab, to the form's other stop") << false << true << true;
+        QTest::newRow("Shift+Tab, to the form's other stop") << true << true << true;
+    }
+    void tabStaysAmongTheParentsTabStops()
+    {
+        QFETCH(bool, backwards);
+        QFETCH(bool, secondStopInForm);
+        // A form holding the control, and a field outside the form that Tab must not reach.
+        QWidget window;
+        window.resize(400, 300);
+        auto* form = new QWidget(&window);
+        form->setGeometry(0, 0, 400, 200);
+        auto* outside = new QLineEdit(&window);
+        outside->move(0, 250);
+        CHexEditBase* edit = CHexEditBase::Create(TestFont(), form);
+        QVERIFY(edit);
+        edit->setGeometry(0, 0, 400, 150);
+        QLineEdit* inForm = secondStopInForm ? new QLineEdit(form) : nullptr;
+        if (inForm)
+            inForm->move(0, 170);
+        edit->SetDataPtr(m_data.data(), 28, true);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        edit->setFocus();
+        QCoreApplication::processEvents();
+        QVERIFY(edit->hasFocus());
+
+        QTest::keyClick(edit, backwards ? Qt::Key_Backtab : Qt::Key_Tab,
+                        backwards ? Qt::ShiftModifier : Qt::NoModifier);
+        QFETCH(bool, focusMoves);
+        QCOMPARE(QApplication::focusWidget(), focusMoves ? static_cast<QWidget*>(inForm) : edit);
     }
 
     // ---- mouse ----
@@ -695,6 +746,25 @@ private slots:
         QCOMPARE(m_edit->GetSelBegin(), 20u);
         QCOMPARE(m_edit->GetSelEnd(), 30u);
         QCOMPARE(m_edit->GetCaretPos(), 30u);
+    }
+
+    void rightClickOnTheScrollBarOpensTheControlsMenu()
+    {
+        QCoreApplication::processEvents();
+        QScrollBar* bar = m_edit->verticalScrollBar();
+        QVERIFY(bar->isVisible());
+        QStringList texts;
+        QTimer::singleShot(0, this, [&texts] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                for (const QAction* action : menu->actions())
+                    texts << action->text();
+                menu->close();
+            }
+        });
+        const QPoint pt(3, 20);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, pt, bar->mapToGlobal(pt));
+        QApplication::sendEvent(bar, &event);
+        QCOMPARE(texts, QStringList({QStringLiteral("Copy"), QStringLiteral("Paste")}));
     }
 
     void rightClickOutsideTheSelectionMovesTheCaret()
