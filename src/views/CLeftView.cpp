@@ -280,7 +280,16 @@ void CLeftView::DeleteItemQuietly(QTreeWidgetItem* item)
 // ---------------------------------------------------------------------------------------------
 // Delete key
 
-void CLeftView::keyPressEvent(QKeyEvent* event) { OnKeyDown(event); }
+void CLeftView::keyPressEvent(QKeyEvent* event)
+{
+    // The tree has no Copy of its own, but Qt's item view would put the item's text on the
+    // clipboard when the Copy command is disabled and the key reaches it.
+    if (event->matches(QKeySequence::Copy)) {
+        event->accept();
+        return;
+    }
+    OnKeyDown(event);
+}
 
 void CLeftView::OnKeyDown(QKeyEvent* event)
 {

@@ -1,5 +1,7 @@
 // The contents tree against the document's lists: structure, selection, Delete, in-tree moves,
 // files dropped from outside and the Export command.
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QDir>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -358,6 +360,17 @@ private slots:
         QVERIFY(w.host.shown.empty());
         QVERIFY(!w.tree->GetImagesItem()->isExpanded());
         QCOMPARE(w.Sprites().size(), 4);
+    }
+
+    void copyKeyLeavesTheClipboardAlone()
+    {
+        // The tree has no Copy command of its own; the item's text must not land on the clipboard.
+        Window w(Group());
+        QVERIFY(w.Show());
+        QTest::mouseClick(w.tree->viewport(), Qt::LeftButton, Qt::NoModifier, w.RowPoint("img:1"));
+        QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
+        QTest::keyClick(w.tree.get(), Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
     }
 
     void clicksKeepTheSelection()
