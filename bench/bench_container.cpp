@@ -13,6 +13,7 @@
 
 #include "container/ChunkCodec.h"
 #include "container/tag_DATHEADER.h"
+#include "framework/LittleEndian.h"
 
 namespace {
 
@@ -20,12 +21,6 @@ using Bytes = std::vector<uint8_t>;
 
 constexpr size_t kChecksumBytes = 6 * 1024 * 1024;
 constexpr size_t kObjectBytes = 1024 * 1024;
-
-void AppendLe16(Bytes& out, size_t value)
-{
-    out.push_back(static_cast<uint8_t>(value));
-    out.push_back(static_cast<uint8_t>(value >> 8));
-}
 
 // The game palette is laid out in ramps of 12 shades of one hue.
 constexpr int kRampShades = 12;
@@ -91,10 +86,10 @@ void AppendSprite(std::mt19937& random, const ArtStyle& style, Bytes& pixels, By
     const size_t offset = start;
     for (int i = 0; i < 4; ++i)
         entries.push_back(static_cast<uint8_t>(offset >> (8 * i)));
-    AppendLe16(entries, size_t(width));
-    AppendLe16(entries, size_t(height));
-    AppendLe16(entries, 0);
-    AppendLe16(entries, 0);
+    PutU16(entries, static_cast<uint16_t>(width));
+    PutU16(entries, static_cast<uint16_t>(height));
+    PutU16(entries, 0);
+    PutU16(entries, 0);
     entries.insert(entries.end(), {5, 0, 0, 0});
 }
 

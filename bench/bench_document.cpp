@@ -13,6 +13,7 @@
 #include "container/ChunkCodec.h"
 #include "container/tag_DATHEADER.h"
 #include "document/CPLOVEXDoc.h"
+#include "framework/LittleEndian.h"
 #include "framework/Messages.h"
 
 namespace {
@@ -28,18 +29,6 @@ public:
     void ShowMessage(const std::string&, MessageKind) override {}
     bool AskYesNo(const std::string&) override { return false; }
 };
-
-void AppendU16(Bytes& out, uint32_t value)
-{
-    out.push_back(static_cast<uint8_t>(value));
-    out.push_back(static_cast<uint8_t>(value >> 8));
-}
-
-void AppendU32(Bytes& out, uint32_t value)
-{
-    for (int shift = 0; shift < 32; shift += 8)
-        out.push_back(static_cast<uint8_t>(value >> shift));
-}
 
 // Pixel data that looks like game art to the run-length encoding: short bands of one colour,
 // interrupted by single pixels, with a transparent gap now and then.
@@ -66,15 +55,15 @@ Bytes MakeObjectFile(size_t dataSize)
     data[264] = 40;
     data.push_back(0xFF);
     data.push_back(0xFF);
-    AppendU32(data, static_cast<uint32_t>(sprites));
-    AppendU32(data, static_cast<uint32_t>(pixelBytes));
+    PutU32(data, static_cast<uint32_t>(sprites));
+    PutU32(data, static_cast<uint32_t>(pixelBytes));
     for (size_t i = 0; i < sprites; ++i) {
         const size_t start = pixelBytes * i / sprites;
-        AppendU32(data, static_cast<uint32_t>(start));
-        AppendU16(data, 48);
-        AppendU16(data, 64);
-        AppendU32(data, 0);
-        AppendU32(data, 5);
+        PutU32(data, static_cast<uint32_t>(start));
+        PutU16(data, 48);
+        PutU16(data, 64);
+        PutU32(data, 0);
+        PutU32(data, 5);
     }
     AppendPixels(random, data, pixelBytes);
 
@@ -90,7 +79,7 @@ Bytes MakeObjectFile(size_t dataSize)
     Bytes file(tag_DATHEADER::kSize);
     header.ToBytes(file.data());
     file.push_back(1);
-    AppendU32(file, chunk.length());
+    PutU32(file, chunk.length());
     file.insert(file.end(), chunk.data.begin(), chunk.data.end());
     return file;
 }

@@ -88,6 +88,22 @@ void InsertAt(List& list, int position, typename List::value_type element)
     list.insert(list.begin() + clamped, std::move(element));
 }
 
+// A dropped element and its tree item land first in the group when dropped on the group item,
+// otherwise right after the target.
+template <class Element>
+void PlaceAfterTarget(std::vector<std::unique_ptr<Element>>& list, QTreeWidgetItem* group, QTreeWidgetItem* target,
+                      const Element* targetElement, std::unique_ptr<Element> element, QTreeWidgetItem* item)
+{
+    if (target == group) {
+        InsertAt(list, 0, std::move(element));
+        group->insertChild(0, item);
+        return;
+    }
+    const int after = IndexOf(list, targetElement);
+    InsertAt(list, after >= 0 ? after + 1 : static_cast<int>(list.size()), std::move(element));
+    group->insertChild(group->indexOfChild(target) + 1, item);
+}
+
 QString PackageText(const CDatHeader& entry) { return QString::fromLatin1(entry.GetName().c_str()); }
 QString SpriteText(const CRctImage& sprite) { return FromPath(sprite.GetName()); }
 
@@ -639,14 +655,7 @@ void CLeftView::DropPackage(QTreeWidgetItem* target)
     PackageList& list = document->GetPackageList();
     entry->SetIndex(static_cast<int32_t>(list.size()));
     auto* item = MakeChild(PackageText(*entry), MagentaDiamond, entry.get());
-    if (target == m_hPackageDats) {
-        InsertAt(list, 0, std::move(entry));
-        m_hPackageDats->insertChild(0, item);
-    } else {
-        const int after = IndexOf(list, PackageOf(target));
-        InsertAt(list, after >= 0 ? after + 1 : static_cast<int>(list.size()), std::move(entry));
-        m_hPackageDats->insertChild(m_hPackageDats->indexOfChild(target) + 1, item);
-    }
+    PlaceAfterTarget(list, m_hPackageDats, target, static_cast<const CDatHeader*>(PackageOf(target)), std::move(entry), item);
     SelectItem(item);
     document->SetModifiedFlag(true);
 }
@@ -662,14 +671,7 @@ void CLeftView::DropSprite(QTreeWidgetItem* target)
         return;
     }
     auto* item = MakeChild(SpriteText(*sprite), OrangeDiamond, sprite.get());
-    if (target == m_hImages) {
-        InsertAt(list, 0, std::move(sprite));
-        m_hImages->insertChild(0, item);
-    } else {
-        const int after = IndexOf(list, SpriteOf(target));
-        InsertAt(list, after >= 0 ? after + 1 : static_cast<int>(list.size()), std::move(sprite));
-        m_hImages->insertChild(m_hImages->indexOfChild(target) + 1, item);
-    }
+    PlaceAfterTarget(list, m_hImages, target, static_cast<const CRctImage*>(SpriteOf(target)), std::move(sprite), item);
     SelectItem(item);
     document->SetModifiedFlag(true);
 }

@@ -23,18 +23,6 @@ void WriteBytes(const std::string& path, const Bytes& bytes)
         throw std::runtime_error("cannot write fixture " + path);
 }
 
-void AppendU16(Bytes& out, uint16_t value)
-{
-    out.push_back(static_cast<uint8_t>(value));
-    out.push_back(static_cast<uint8_t>(value >> 8));
-}
-
-void AppendU32(Bytes& out, uint32_t value)
-{
-    for (int shift = 0; shift < 32; shift += 8)
-        out.push_back(static_cast<uint8_t>(value >> shift));
-}
-
 void AppendText(Bytes& out, const std::string& text) { out.insert(out.end(), text.begin(), text.end()); }
 
 uint32_t U32At(const Bytes& bytes, size_t offset)
@@ -48,16 +36,16 @@ void AppendSpriteTable(Bytes& out, const std::vector<SpriteEntry>& sprites)
     uint32_t total = 0;
     for (const SpriteEntry& sprite : sprites)
         total += static_cast<uint32_t>(sprite.data.size());
-    AppendU32(out, static_cast<uint32_t>(sprites.size()));
-    AppendU32(out, total);
+    PutU32(out, static_cast<uint32_t>(sprites.size()));
+    PutU32(out, total);
     uint32_t offset = 0;
     for (const SpriteEntry& sprite : sprites) {
-        AppendU32(out, offset);
-        AppendU16(out, static_cast<uint16_t>(sprite.width));
-        AppendU16(out, static_cast<uint16_t>(sprite.height));
-        AppendU16(out, static_cast<uint16_t>(sprite.xOffset));
-        AppendU16(out, static_cast<uint16_t>(sprite.yOffset));
-        AppendU32(out, sprite.flags);
+        PutU32(out, offset);
+        PutU16(out, static_cast<uint16_t>(sprite.width));
+        PutU16(out, static_cast<uint16_t>(sprite.height));
+        PutU16(out, static_cast<uint16_t>(sprite.xOffset));
+        PutU16(out, static_cast<uint16_t>(sprite.yOffset));
+        PutU32(out, sprite.flags);
         offset += static_cast<uint32_t>(sprite.data.size());
     }
     for (const SpriteEntry& sprite : sprites)
@@ -102,7 +90,7 @@ Bytes MakeObjectFile(uint8_t flags0, const char* name8, const Bytes& plain, uint
     Bytes file(tag_DATHEADER::kSize);
     header.ToBytes(file.data());
     file.push_back(encoding);
-    AppendU32(file, static_cast<uint32_t>(chunk.data.size()));
+    PutU32(file, static_cast<uint32_t>(chunk.data.size()));
     file.insert(file.end(), chunk.data.begin(), chunk.data.end());
     return file;
 }
@@ -118,7 +106,7 @@ Bytes MakePackageFile(uint8_t type, const char* name8)
 Bytes MakeTemplateFileEncoded(const Bytes& encoded)
 {
     Bytes file;
-    AppendU32(file, ObjectChecksum(TemplatePseudoHeader(), encoded.data(), encoded.size()));
+    PutU32(file, ObjectChecksum(TemplatePseudoHeader(), encoded.data(), encoded.size()));
     file.insert(file.end(), encoded.begin(), encoded.end());
     return file;
 }
@@ -161,20 +149,20 @@ void WriteBitmap8(const std::string& path, const std::vector<Bytes>& rowsTopFirs
     const uint32_t pixelOffset = 14 + 40 + 256 * 4;
     Bytes file;
     AppendText(file, "BM");
-    AppendU32(file, pixelOffset + stride * height);
-    AppendU32(file, 0);
-    AppendU32(file, pixelOffset);
-    AppendU32(file, 40);
-    AppendU32(file, width);
-    AppendU32(file, height);
-    AppendU16(file, 1);
-    AppendU16(file, 8);
-    AppendU32(file, 0);
-    AppendU32(file, stride * height);
-    AppendU32(file, 2835);
-    AppendU32(file, 2835);
-    AppendU32(file, 256);
-    AppendU32(file, 0);
+    PutU32(file, pixelOffset + stride * height);
+    PutU32(file, 0);
+    PutU32(file, pixelOffset);
+    PutU32(file, 40);
+    PutU32(file, width);
+    PutU32(file, height);
+    PutU16(file, 1);
+    PutU16(file, 8);
+    PutU32(file, 0);
+    PutU32(file, stride * height);
+    PutU32(file, 2835);
+    PutU32(file, 2835);
+    PutU32(file, 256);
+    PutU32(file, 0);
     for (const PaletteColour& colour : kGamePalette) {
         file.push_back(colour.blue);
         file.push_back(colour.green);

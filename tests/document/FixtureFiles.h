@@ -5,14 +5,13 @@
 #include <vector>
 
 #include "container/tag_DATHEADER.h"
+#include "framework/LittleEndian.h"
 
 using Bytes = std::vector<uint8_t>;
 
 Bytes ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const Bytes& bytes);
 
-void AppendU16(Bytes& out, uint16_t value);
-void AppendU32(Bytes& out, uint32_t value);
 void AppendText(Bytes& out, const std::string& text);
 uint32_t U32At(const Bytes& bytes, size_t offset);
 

@@ -155,8 +155,8 @@ TEST_F(ObjectFileTest, ZeroOrNegativeSpriteCountMeansNoSprites)
     for (const uint32_t count : {0u, 0xFFFFFFFFu, 0x80000000u}) {
         Bytes plain = MakeGroupData({}, {}, {}, {});
         plain.resize(plain.size() - 8);
-        AppendU32(plain, count);
-        AppendU32(plain, 0xFFFFFFFFu); // T is not used without sprites
+        PutU32(plain, count);
+        PutU32(plain, 0xFFFFFFFFu); // T is not used without sprites
         auto doc = Open(Fixture("none.dat", MakeObjectFile(0x07, "NONE    ", plain)));
         EXPECT_TRUE(doc->GetImageList().empty()) << count;
     }
@@ -437,12 +437,12 @@ const BrokenRow kBrokenRows[] = {
          return MakeObjectFile(0x01, "SMALL   ", plain);
      },
      "Error Parsing Data"},
-    {"NoSpriteTable", [] { return GroupWithSpriteTable([](Bytes& out) { AppendU32(out, 0); }); }, "Error Parsing Data"},
+    {"NoSpriteTable", [] { return GroupWithSpriteTable([](Bytes& out) { PutU32(out, 0); }); }, "Error Parsing Data"},
     {"SpriteEntriesDoNotFit",
      [] {
          return GroupWithSpriteTable([](Bytes& out) {
-             AppendU32(out, 1000);
-             AppendU32(out, 0);
+             PutU32(out, 1000);
+             PutU32(out, 0);
              out.resize(out.size() + 16 * 10, 0);
          });
      },
@@ -450,8 +450,8 @@ const BrokenRow kBrokenRows[] = {
     {"HugeSpriteCount",
      [] {
          return GroupWithSpriteTable([](Bytes& out) {
-             AppendU32(out, 0x7FFFFFFF);
-             AppendU32(out, 0);
+             PutU32(out, 0x7FFFFFFF);
+             PutU32(out, 0);
          });
      },
      "Error Parsing Data"},
