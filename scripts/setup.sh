@@ -9,8 +9,11 @@ packages=(
   libminizip-dev zlib1g-dev
   nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-dejavu-core
+  libpng-dev libicu-dev
+  fonts-dejavu-core fonts-noto-cjk
   xvfb xauth
+  desktop-file-utils appstream
+  clang libclang-rt-14-dev
 )
 
 missing=()
