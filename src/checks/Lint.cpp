@@ -292,7 +292,8 @@ private:
     {
         if (header.IsStock())
             Add("stock-flag", FindingLevel::Error, FindingItem::Object, -1,
-                "the stock flag is set: OpenRCT2 will not list the object");
+                FormatString("the stock flag is set: OpenRCT2 will not list the %s",
+                             m_doc.GetType() == kSceneryGroup ? "group" : "object"));
     }
 
     void CheckNameClash(const tag_DATHEADER& header)
