@@ -62,6 +62,24 @@ std::optional<bool> LockKeyState(int virtualKey)
 #endif
 }
 
+QString Counted(size_t count, const char* one, const char* many)
+{
+    return QStringLiteral("%1 %2").arg(count).arg(QString::fromLatin1(count == 1 ? one : many));
+}
+
+QString IndexSummary(const CObjectIndex& index)
+{
+    if (index.GetFolders().empty())
+        return QStringLiteral("Object index: no object folders found");
+    const tag_INDEXSTATS& stats = index.GetStats();
+    QString text = QStringLiteral("Object index: %1 in %2")
+                       .arg(Counted(stats.objects, "object", "objects"),
+                            Counted(index.GetFolders().size(), "folder", "folders"));
+    if (stats.skipped > 0)
+        text += QStringLiteral(", %1 could not be read").arg(Counted(stats.skipped, "file", "files"));
+    return text;
+}
+
 QIcon ProgramIcon()
 {
     QIcon icon;
@@ -279,13 +297,8 @@ void CMainFrame::WatchObjectIndex(CObjectIndexLoader* loader)
     });
     connect(loader, &CObjectIndexLoader::Finished, this, [this, loader] {
         m_indexProgress->hide();
-        if (const std::shared_ptr<const CObjectIndex> index = loader->GetIndex()) {
-            const tag_INDEXSTATS& stats = index->GetStats();
-            QString text = QStringLiteral("Object index: %1 objects in %2 folders").arg(stats.objects).arg(index->GetFolders().size());
-            if (stats.skipped > 0)
-                text += QStringLiteral(", %1 files could not be read").arg(stats.skipped);
-            SetStatusText(text);
-        }
+        if (const std::shared_ptr<const CObjectIndex> index = loader->GetIndex())
+            SetStatusText(IndexSummary(*index));
         m_problemsPane->ScheduleRefresh();
     });
 }

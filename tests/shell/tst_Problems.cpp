@@ -293,7 +293,7 @@ void ProblemsTest::indexIsBuiltInTheBackgroundAndRebuiltFromTheViewMenu()
     QVERIFY(loader->GetIndex());
     QCOMPARE(loader->GetIndex()->GetStats().objects, size_t(1));
     QVERIFY(mainFrame->GetIndexProgress()->isHidden());
-    QCOMPARE(mainFrame->GetStatusText(), QStringLiteral("Object index: 1 objects in 1 folders"));
+    QCOMPARE(mainFrame->GetStatusText(), QStringLiteral("Object index: 1 object in 1 folder"));
 
     CProblemsPane* pane = mainFrame->GetProblemsPane();
     mainFrame->RouteCommand(ID_VIEW_PROBLEMS);
@@ -309,7 +309,7 @@ void ProblemsTest::indexIsBuiltInTheBackgroundAndRebuiltFromTheViewMenu()
     QVERIFY(loader->WaitForIndex());
     QCOMPARE(loader->GetIndex()->GetStats().objects, size_t(2));
     QCOMPARE(mainFrame->GetStatusText(),
-             QStringLiteral("Object index: 2 objects in 1 folders, 1 files could not be read"));
+             QStringLiteral("Object index: 2 objects in 1 folder, 1 file could not be read"));
     QTRY_COMPARE(RulesShown(*pane), (QStringList{"name-clash", "member-missing"}));
     QDir(objects).removeRecursively();
 }
