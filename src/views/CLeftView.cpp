@@ -18,6 +18,7 @@
 
 #include "container/ObjectFileReader.h"
 #include "document/CPLOVEXDoc.h"
+#include "framework/GameText.h"
 #include "framework/Messages.h"
 #include "framework/Paths.h"
 #include "shell/CCmdUI.h"
@@ -104,7 +105,8 @@ void PlaceAfterTarget(std::vector<std::unique_ptr<Element>>& list, QTreeWidgetIt
     group->insertChild(group->indexOfChild(target) + 1, item);
 }
 
-QString PackageText(const CDatHeader& entry) { return QString::fromLatin1(entry.GetName().c_str()); }
+// Object names are read with the game's single-byte page, as the game shows text.
+QString PackageText(const CDatHeader& entry) { return QString::fromStdString(DecodeGameText(0, entry.GetName())); }
 QString SpriteText(const CRctImage& sprite) { return FromPath(sprite.GetName()); }
 
 } // namespace

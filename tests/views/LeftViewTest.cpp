@@ -191,6 +191,8 @@ private slots:
         auto doc = NewDocument(type);
         AddPackage(*doc, "PKGZERO ", "");
         AddPackage(*doc, "PKGONE  ", "");
+        // Names read as the game reads them: 0xC6 is "Ń" and 0xD0 "Ś" there, not "Æ" and "Ð".
+        AddPackage(*doc, "\xC6O\xD0     ", "");
         AddSprite(*doc);
         AddSprite(*doc, ToPath(Path("a.bmp")));
         Window w(std::move(doc));
@@ -201,7 +203,8 @@ private slots:
         QCOMPARE(texts, roots);
         QCOMPARE(w.tree->GetPackageDatsItem() != nullptr, type == 7);
         if (type == 7)
-            QCOMPARE(Window::Texts(w.tree->GetPackageDatsItem()), (QStringList{"PKGZERO", "PKGONE"}));
+            QCOMPARE(Window::Texts(w.tree->GetPackageDatsItem()),
+                     (QStringList{"PKGZERO", "PKGONE", QString::fromUtf8("\u0143O\u015A")}));
         QCOMPARE(Window::Texts(w.tree->GetImagesItem()), (QStringList{"Image 0", "a.bmp"}));
         QVERIFY(w.TreeFollowsLists());
 
