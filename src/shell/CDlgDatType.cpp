@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "shell/DialogUnits.h"
+#include "uibase/DialogUnits.h"
 
 namespace {
 

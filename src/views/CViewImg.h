@@ -1,6 +1,6 @@
 #pragma once
-#include "shell/CView.h"
-#include "views/CFormView.h"
+#include "uibase/CFormView.h"
+#include "uibase/CView.h"
 
 class CRctImage;
 class CRctStatic;

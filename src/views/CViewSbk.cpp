@@ -9,8 +9,8 @@
 #include <algorithm>
 
 #include "document/CPLOVEXDoc.h"
-#include "shell/CCmdUI.h"
-#include "shell/CommandIds.h"
+#include "uibase/CCmdUI.h"
+#include "uibase/CommandIds.h"
 #include "views/CLatin1Validator.h"
 
 namespace {

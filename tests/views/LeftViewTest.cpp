@@ -11,8 +11,8 @@
 
 #include "ViewTestSupport.h"
 #include "document/CPLOVEXDoc.h"
-#include "shell/CCmdUI.h"
-#include "shell/CommandIds.h"
+#include "uibase/CCmdUI.h"
+#include "uibase/CommandIds.h"
 #include "views/CLeftView.h"
 #include "views/CRctStatic.h"
 #include "views/CViewImg.h"

@@ -9,8 +9,8 @@
 
 #include "ViewTestSupport.h"
 #include "document/CPLOVEXDoc.h"
-#include "shell/CCmdUI.h"
-#include "shell/CommandIds.h"
+#include "uibase/CCmdUI.h"
+#include "uibase/CommandIds.h"
 #include "views/CViewSbk.h"
 
 using namespace viewtest;

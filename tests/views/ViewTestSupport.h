@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "framework/Messages.h"
-#include "shell/CView.h"
-#include "shell/FilePrompt.h"
-#include "shell/IViewHost.h"
+#include "uibase/CView.h"
+#include "uibase/FilePrompt.h"
+#include "uibase/IViewHost.h"
 
 class CPLOVEXDoc;
 class CViewDat;

@@ -1,4 +1,4 @@
-#include "views/CFormView.h"
+#include "uibase/CFormView.h"
 
 #include <QFont>
 #include <QWidget>
