@@ -125,7 +125,7 @@ private slots:
             QLineEdit* field = e.view->GetField(n);
             QCOMPARE(field->objectName(), QString("edit%1").arg(1004 + n));
             // Rows 14 dialog units apart, fields 45 units from the left (1.5 x 1.625 px per unit).
-            QCOMPARE(field->geometry(), CFormView::DluRect(45, 5 + 14 * n, 175, 13));
+            QCOMPARE(field->geometry(), DluRect(45, 5 + 14 * n, 175, 13));
             QCOMPARE(found[n]->text(), QString(labels[n]));
             QCOMPARE(found[n]->geometry().top(), field->geometry().top());
         }
