@@ -1,54 +1,24 @@
-#include "container/ChunkCodec.h"
+#include "container/ChunkRunLength.h"
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstring>
 #include <limits>
 #include <memory>
-#include <new>
-#include <stdexcept>
+
+#include "container/ChunkWords.h"
+
+namespace chunk {
 
 namespace {
 
-// Encoding 1 control bytes: 0..127 start c + 1 literal bytes, 128..255 repeat the next byte
-// 257 - c times. The encoder keeps both kinds within 125 bytes.
-constexpr size_t kMaxEncodedRun = 125;
-// Encoding 2 back-references reach 1 to 32 bytes back and copy 1 to 8 bytes.
-constexpr size_t kRepeatWindow = 32;
-constexpr size_t kMaxRepeatCopy = 8;
-constexpr uint8_t kRepeatLiteral = 0xFF;
-
 constexpr size_t RepeatCount(uint8_t control) { return 257u - control; }
 
-constexpr uint64_t kEveryByte = 0x0101010101010101;
-
-// Eight bytes as one word with the first byte in the low bits, on any machine.
-uint64_t Load64(const uint8_t* bytes)
-{
-    uint64_t word;
-    std::memcpy(&word, bytes, sizeof word);
-    if constexpr (std::endian::native == std::endian::big)
-        word = __builtin_bswap64(word);
-    return word;
-}
-
-void Store64(uint8_t* bytes, uint64_t word)
-{
-    if constexpr (std::endian::native == std::endian::big)
-        word = __builtin_bswap64(word);
-    std::memcpy(bytes, &word, sizeof word);
-}
-
-// Index of the first zero byte of word, or 8. Borrows can only mark bytes above a real zero
-// byte, so the lowest marked byte is exact.
-size_t FirstZeroByte(uint64_t word)
-{
-    const uint64_t marks = (word - kEveryByte) & ~word & (kEveryByte << 7);
-    return marks ? size_t(std::countr_zero(marks)) / 8 : 8;
-}
-
-size_t FirstNonzeroByte(uint64_t word) { return word ? size_t(std::countr_zero(word)) / 8 : 8; }
+// Both kinds of run are kept within 125 bytes. The format allows more (the decoder takes 128
+// literal and 129 repeated bytes); 125 is the limit of the encoder that objects of this kind have
+// always been written with, and keeping it gives the same object data the same file bytes as that
+// encoder. Raising it would change the bytes of every object and template file saved.
+constexpr size_t kMaxEncodedRun = 125;
 
 // Run-length decoding walks the control bytes twice: once to measure the output, once to fill
 // it. Where one run ends decides where the next begins, so a single walk is a chain of dependent
@@ -127,13 +97,13 @@ void WalkSideBySide(const uint8_t* in, RunWalk (&walks)[kRunWalks], const size_t
 }
 
 // First pass: the output size and the plan of the fill pass, or false when a run reaches past
-// the end of the input or the output could not be described by a chunk's 32-bit length. A run
-// that reaches past the end leaves the walk beyond the input, so one test at the end catches it.
+// the end of the input or the output would exceed maxOutput. A run that reaches past the end
+// leaves the walk beyond the input, so one test at the end catches it.
 //
 // Only the first stretch is known to start on a control byte. The others are walked from their
 // first byte as a guess; the true walk, arriving from the stretch before, then follows the
 // guess until the two meet, and from there on the guess was right.
-bool MeasureRunLength(const uint8_t* in, size_t size, RunLengthPlan& plan)
+bool MeasureRunLength(const uint8_t* in, size_t size, uint64_t maxOutput, RunLengthPlan& plan)
 {
     const size_t stretches = size >= kMinSplitInput ? kRunWalks : 1;
     size_t bounds[kRunWalks + 1];
@@ -169,7 +139,7 @@ bool MeasureRunLength(const uint8_t* in, size_t size, RunLengthPlan& plan)
                 truth.Step(in);
         }
     }
-    if (truth.at != size || truth.produced > std::numeric_limits<uint32_t>::max())
+    if (truth.at != size || truth.produced > maxOutput)
         return false;
     plan.inStart[plan.walks] = size;
     plan.outStart[plan.walks] = truth.produced;
@@ -312,84 +282,6 @@ void ExpandRunLength(const uint8_t* in, size_t size, uint8_t* out, const RunLeng
     }
 }
 
-bool DecodeRunLength(const std::vector<uint8_t>& in, std::vector<uint8_t>& out)
-{
-    RunLengthPlan plan;
-    if (!MeasureRunLength(in.data(), in.size(), plan))
-        return false;
-    out.resize(size_t(plan.outStart[plan.walks]));
-    ExpandRunLength(in.data(), in.size(), out.data(), plan);
-    return true;
-}
-
-bool DecodeRepeat(const std::vector<uint8_t>& in, std::vector<uint8_t>& out)
-{
-    // No input byte yields more than kMaxRepeatCopy bytes, so small inputs need less than the
-    // whole work area; the limit on the output stays the same.
-    const size_t capacity = std::min(kRepeatWorkAreaSize, in.size() * kMaxRepeatCopy);
-    const auto work = std::make_unique_for_overwrite<uint8_t[]>(capacity);
-    size_t produced = 0;
-    size_t pos = 0;
-    while (pos < in.size()) {
-        const uint8_t control = in[pos++];
-        if (control == kRepeatLiteral) {
-            if (pos == in.size() || produced == capacity)
-                return false;
-            work[produced++] = in[pos++];
-            continue;
-        }
-        const size_t back = kRepeatWindow - (control >> 3);
-        const size_t count = size_t(control & 7) + 1;
-        if (back > produced || capacity - produced < count)
-            return false;
-        uint8_t* const to = work.get() + produced;
-        const uint8_t* const from = to - back;
-        if (back >= kMaxRepeatCopy && capacity - produced >= kMaxRepeatCopy) {
-            // The whole source lies behind: one 8-byte move, the excess overwritten later.
-            std::memcpy(to, from, kMaxRepeatCopy);
-        } else {
-            // Byte by byte: a source close behind overlaps what is being written.
-            for (size_t i = 0; i < count; ++i)
-                to[i] = from[i];
-        }
-        produced += count;
-    }
-    out.assign(work.get(), work.get() + produced);
-    return true;
-}
-
-// Byte i is rotated by 1, 3, 5, 7, 1, ... bits: right when decoding, left when encoding.
-constexpr int kRightRotations[4] = {1, 3, 5, 7};
-constexpr int kLeftAsRightRotations[4] = {7, 5, 3, 1};
-
-// Rotates byte i right by amounts[i % 4], eight bytes at a time: for each amount, shift the whole
-// word both ways and keep only the bits that stay inside the bytes of that amount.
-void RotateBytesRight(std::vector<uint8_t>& data, const int (&amounts)[4])
-{
-    uint64_t lowBits[4];
-    uint64_t highBits[4];
-    for (int lane = 0; lane < 4; ++lane) {
-        const uint64_t bytesOfLane = uint64_t(0xFF) << (8 * lane) | uint64_t(0xFF) << (8 * (lane + 4));
-        const unsigned r = unsigned(amounts[lane]);
-        lowBits[lane] = bytesOfLane & ((0xFFu >> r) * kEveryByte);
-        highBits[lane] = bytesOfLane & (((0xFFu << (8 - r)) & 0xFF) * kEveryByte);
-    }
-    uint8_t* bytes = data.data();
-    const size_t size = data.size();
-    size_t i = 0;
-    for (; i + 8 <= size; i += 8) {
-        const uint64_t word = Load64(bytes + i);
-        uint64_t rotated = 0;
-        for (int lane = 0; lane < 4; ++lane) {
-            const unsigned r = unsigned(amounts[lane]);
-            rotated |= (word >> r & lowBits[lane]) | (word << (8 - r) & highBits[lane]);
-        }
-        Store64(bytes + i, rotated);
-    }
-    for (; i < size; ++i)
-        bytes[i] = std::rotr(bytes[i], amounts[i % 4]);
-}
-
 // Length of the literal run starting at in[0], n >= 2 and in[0] != in[1]: it stops before the
 // first pair of equal bytes, which then starts a repeat run. The last byte of the window is
 // compared with the byte after it only when the input has one; available is the number of
@@ -455,6 +347,19 @@ size_t EncodeRunLengthInto(const uint8_t* in, size_t size, uint8_t* out)
 // plus one byte.
 size_t MaxRunLengthSize(size_t size) { return size + size / 2 + 16; }
 
+} // namespace
+
+bool DecodeRunLength(const std::vector<uint8_t>& in, std::vector<uint8_t>& out, uint64_t maxOutput)
+{
+    RunLengthPlan plan;
+    if (!MeasureRunLength(in.data(), in.size(), maxOutput, plan))
+        return false;
+    std::vector<uint8_t> plain(size_t(plan.outStart[plan.walks]));
+    ExpandRunLength(in.data(), in.size(), plain.data(), plan);
+    out.swap(plain);
+    return true;
+}
+
 std::vector<uint8_t> EncodeRunLength(const uint8_t* in, size_t size)
 {
     const auto buffer = std::make_unique_for_overwrite<uint8_t[]>(MaxRunLengthSize(size));
@@ -462,119 +367,4 @@ std::vector<uint8_t> EncodeRunLength(const uint8_t* in, size_t size)
     return std::vector<uint8_t>(buffer.get(), buffer.get() + written);
 }
 
-// Longest earlier copy of the bytes at q within the window, never reaching into q itself; among
-// equally long ones the farthest back. Returns the length (0 if none) and its start in from.
-size_t FindRepeat(const uint8_t* in, size_t size, size_t q, size_t& from)
-{
-    size_t best = 0;
-    const size_t start = q > kRepeatWindow ? q - kRepeatWindow : 0;
-    const size_t maxHere = std::min(kMaxRepeatCopy, size - q);
-    for (size_t r = start; r < q && best < maxHere; ++r) {
-        if (in[r] != in[q])
-            continue;
-        const size_t limit = std::min(maxHere, q - r);
-        size_t length = 1;
-        while (length < limit && in[q + length] == in[r + length])
-            ++length;
-        if (length > best) {
-            best = length;
-            from = r;
-        }
-    }
-    return best;
-}
-
-// Each input byte costs at most two output bytes.
-std::vector<uint8_t> EncodeRepeat(const uint8_t* in, size_t size)
-{
-    const auto buffer = std::make_unique_for_overwrite<uint8_t[]>(2 * size);
-    size_t written = 0;
-    size_t q = 0;
-    while (q < size) {
-        size_t from = 0;
-        const size_t length = FindRepeat(in, size, q, from);
-        if (length == 0) {
-            buffer[written++] = kRepeatLiteral;
-            buffer[written++] = in[q++];
-            continue;
-        }
-        buffer[written++] = static_cast<uint8_t>((from + kRepeatWindow - q) << 3 | (length - 1));
-        q += length;
-    }
-    return std::vector<uint8_t>(buffer.get(), buffer.get() + written);
-}
-
-bool Decode(tag_DATCHUNK& chunk)
-{
-    switch (chunk.encoding) {
-    case 0:
-        return true;
-    case 1: {
-        std::vector<uint8_t> plain;
-        if (!DecodeRunLength(chunk.data, plain))
-            return false;
-        chunk.data.swap(plain);
-        return true;
-    }
-    case 2: {
-        std::vector<uint8_t> repeated;
-        std::vector<uint8_t> plain;
-        if (!DecodeRunLength(chunk.data, repeated) || !DecodeRepeat(repeated, plain))
-            return false;
-        chunk.data.swap(plain);
-        return true;
-    }
-    case 3:
-        RotateBytesRight(chunk.data, kRightRotations);
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool Encode(tag_DATCHUNK& chunk)
-{
-    switch (chunk.encoding) {
-    case 1: {
-        std::vector<uint8_t> encoded = EncodeRunLength(chunk.data.data(), chunk.data.size());
-        chunk.data.swap(encoded);
-        return true;
-    }
-    case 2: {
-        const std::vector<uint8_t> repeated = EncodeRepeat(chunk.data.data(), chunk.data.size());
-        std::vector<uint8_t> encoded = EncodeRunLength(repeated.data(), repeated.size());
-        chunk.data.swap(encoded);
-        return true;
-    }
-    case 3:
-        RotateBytesRight(chunk.data, kLeftAsRightRotations);
-        chunk.data.shrink_to_fit();   // never throws: a failed request is simply not granted
-        return true;
-    default:
-        return false;
-    }
-}
-
-} // namespace
-
-bool DecodeChunk(tag_DATCHUNK& chunk)
-{
-    try {
-        return Decode(chunk);
-    } catch (const std::bad_alloc&) {
-        return false;
-    } catch (const std::length_error&) {
-        return false;
-    }
-}
-
-bool EncodeChunk(tag_DATCHUNK& chunk)
-{
-    try {
-        return Encode(chunk);
-    } catch (const std::bad_alloc&) {
-        return false;
-    } catch (const std::length_error&) {
-        return false;
-    }
-}
+} // namespace chunk
