@@ -164,7 +164,7 @@ void CLeftView::OnInitialUpdate()
     m_hPackageDats = nullptr;
     m_hBinaryData = AddRoot(QStringLiteral("Binary Data"), CyanDiamond);
     m_hStringBlocks = AddRoot(QStringLiteral("String Block Names"), Hierarchy);
-    if (document && document->GetType() == 7) {
+    if (document && document->GetType() == ObjectType::SceneryGroup) {
         m_hPackageDats = AddRoot(QStringLiteral("Package DATs"), MagentaDiamond);
         for (const auto& entry : document->GetPackageList())
             m_hPackageDats->addChild(MakeChild(PackageText(*entry), MagentaDiamond, entry.get()));
@@ -722,7 +722,7 @@ void CLeftView::dropEvent(QDropEvent* event)
 void CLeftView::OnUpdateFileExport(CCmdUI& cmd) const
 {
     const CPLOVEXDoc* document = GetDocument();
-    cmd.Enable(document && document->GetType() == 7 && document->IsComplete());
+    cmd.Enable(document && document->GetType() == ObjectType::SceneryGroup && document->IsComplete());
 }
 
 void CLeftView::OnFileExport()
