@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr int kSceneryGroup = 7;
 // The string block editor offers the languages 0 to 15.
 constexpr int kLastLanguage = 15;
 
@@ -261,7 +260,7 @@ int RunConvert(const std::vector<std::string>& operands)
 // Where the Export command would be disabled, says why.
 bool ReportExportUnavailable(const CPLOVEXDoc& doc, const std::string& path)
 {
-    if (doc.GetType() != kSceneryGroup) {
+    if (doc.GetType() != ObjectType::SceneryGroup) {
         ShowError(FormatString("Export is not available: %s is not a scenery group", path.c_str()));
         return true;
     }
@@ -373,7 +372,7 @@ int RunCli(const std::vector<std::string>& args)
 
     CCliMessageSink sink(answerYes);
     SetMessageSink(&sink);
-    CPLOVEXDoc::SetNewTypeChooser([] { return kSceneryGroup; });
+    CPLOVEXDoc::SetNewTypeChooser([] { return int(TypeCode(ObjectType::SceneryGroup)); });
 
     const std::string command = rest[0];
     const std::vector<std::string> operands(rest.begin() + 1, rest.end());

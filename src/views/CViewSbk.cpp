@@ -10,9 +10,9 @@
 
 #include "document/CPLOVEXDoc.h"
 #include "framework/GameText.h"
-#include "shell/CCmdUI.h"
-#include "shell/CommandIds.h"
-#include "shell/IViewHost.h"
+#include "uibase/CCmdUI.h"
+#include "uibase/CommandIds.h"
+#include "uibase/IViewHost.h"
 #include "views/CGameTextValidator.h"
 
 namespace {

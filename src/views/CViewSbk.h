@@ -3,8 +3,8 @@
 #include <string>
 
 #include "document/tag_SBKEL.h"
-#include "shell/CView.h"
-#include "views/CFormView.h"
+#include "uibase/CFormView.h"
+#include "uibase/CView.h"
 
 class CGameTextValidator;
 class QLineEdit;

@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "DocumentTestBase.h"
+#include "support/DocumentTestBase.h"
 
 namespace fs = std::filesystem;
 

@@ -10,8 +10,8 @@
 #include "ViewTestSupport.h"
 #include "document/CPLOVEXDoc.h"
 #include "framework/GameText.h"
-#include "shell/CCmdUI.h"
-#include "shell/CommandIds.h"
+#include "uibase/CCmdUI.h"
+#include "uibase/CommandIds.h"
 #include "views/CViewSbk.h"
 
 using namespace viewtest;
@@ -168,7 +168,7 @@ private slots:
             QLineEdit* field = e.view->GetField(n);
             QCOMPARE(field->objectName(), QString("edit%1").arg(1004 + n));
             // Rows 14 dialog units apart, fields 45 units from the left (1.5 x 1.625 px per unit).
-            QCOMPARE(field->geometry(), CFormView::DluRect(45, 5 + 14 * n, 175, 13));
+            QCOMPARE(field->geometry(), DluRect(45, 5 + 14 * n, 175, 13));
             QCOMPARE(found[n]->text(), QString(labels[n]));
             QCOMPARE(found[n]->geometry().top(), field->geometry().top());
         }
