@@ -8,13 +8,13 @@
 
 #include "checks/ObjectIndex.h"
 #include "container/CDatHeader.h"
+#include "container/ObjectType.h"
 #include "document/CPLOVEXDoc.h"
 #include "framework/Format.h"
 #include "framework/GameText.h"
 
 namespace {
 
-constexpr uint8_t kSceneryGroup = 7;
 constexpr size_t kOriginalGameMemberSlots = 128;
 // Fixed data of a group: the member slots and the byte after the priority are the game's.
 constexpr size_t kRuntimeEnd = 0x108;
@@ -49,6 +49,13 @@ const std::vector<tag_LINTRULE> kRules = {
 
 bool IsSpecialIndex(uint8_t value) { return (value >= 1 && value <= 9) || (value >= 230 && value <= 239) || value == 255; }
 
+// The member types a scenery tab shows.
+bool IsTabType(uint8_t type)
+{
+    return type == ObjectType::SmallScenery || type == ObjectType::LargeScenery || type == ObjectType::Walls ||
+           type == ObjectType::PathSigns || type == ObjectType::PathExtras;
+}
+
 bool ForRct2(LintTarget target) { return target != LintTarget::OpenRct2; }
 bool ForOpenRct2(LintTarget target) { return target != LintTarget::Rct2; }
 
@@ -79,7 +86,7 @@ std::string MemberLabel(const CDatHeader& member, size_t position)
 
 std::string TypeLabel(uint8_t type)
 {
-    if (type < 8)
+    if (type < kNamedObjectTypes)
         return FormatString("%s (type %u)", kObjectTypeNames[type], type);
     return FormatString("type %u", type);
 }
@@ -250,12 +257,12 @@ public:
         const tag_DATHEADER header = GroupHeader();
         CheckStockFlag(header);
         CheckNameClash(header);
-        if (m_doc.GetType() == kSceneryGroup) {
+        if (m_doc.GetType() == ObjectType::SceneryGroup) {
             CheckMembers(header);
             CheckFixedData();
         }
         CheckStrings();
-        if (m_doc.GetType() == kSceneryGroup) {
+        if (m_doc.GetType() == ObjectType::SceneryGroup) {
             CheckTabImages();
             CheckColours();
         }
@@ -293,7 +300,7 @@ private:
         if (header.IsStock())
             Add("stock-flag", FindingLevel::Error, FindingItem::Object, -1,
                 FormatString("the stock flag is set: OpenRCT2 will not list the %s",
-                             m_doc.GetType() == kSceneryGroup ? "group" : "object"));
+                             m_doc.GetType() == ObjectType::SceneryGroup ? "group" : "object"));
     }
 
     void CheckNameClash(const tag_DATHEADER& header)
@@ -306,7 +313,7 @@ private:
                 continue;
             if (object->header.flags == header.flags && object->header.checksum == header.checksum)
                 continue;
-            const bool official = (object->header.FlagsByte0() & 0xF0) != 0;
+            const bool official = (object->header.FlagsByte0() & kSourceNibble) != 0;
             const std::string what = object->id.empty() ? object->path : object->id + " (" + object->path + ")";
             Add("name-clash", FindingLevel::Error, FindingItem::Object, -1,
                 FormatString("the name %s is also the name of the %s object %s, with flags %08X and checksum %08X; "
@@ -337,7 +344,7 @@ private:
     void CheckMemberType(const CDatHeader& member, size_t i)
     {
         const uint8_t type = member.GetHeader().GetType();
-        if (type == 1 || type == 2 || type == 3 || type == 4 || type == 6)
+        if (IsTabType(type))
             return;
         Add("member-type", FindingLevel::Warning, FindingItem::Members, static_cast<int>(i),
             FormatString("%s is a %s, which the scenery tab does not show", MemberLabel(member, i).c_str(),
@@ -387,7 +394,7 @@ private:
         }
 
         const uint8_t type = header.GetType();
-        if (!file || !(type == 1 || type == 2 || type == 3 || type == 4 || type == 6))
+        if (!file || !IsTabType(type))
             return;
         const tag_OBJECTDETAILS details = m_index->GetDetails(*file);
         if (!details.read || !details.hasPrimaryGroup ||

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "container/ChunkCodec.h"
+#include "container/ObjectType.h"
 #include "framework/Files.h"
 #include "framework/GameText.h"
 #include "framework/LittleEndian.h"
@@ -443,7 +444,8 @@ tag_OBJECTDETAILS ReadObjectDetails(const std::string& path)
             }
             at += length + 1;
         }
-        if ((type >= 1 && type <= 4) || type == 6) {
+        if (type == ObjectType::SmallScenery || type == ObjectType::LargeScenery || type == ObjectType::Walls ||
+            type == ObjectType::PathSigns || type == ObjectType::PathExtras) {
             if (data.size() - at >= tag_DATHEADER::kSize) {
                 details.primaryGroup = tag_DATHEADER::FromBytes(data.data() + at);
                 details.hasPrimaryGroup = NamesAGroup(details.primaryGroup);

@@ -10,7 +10,6 @@
 #include "framework/Paths.h"
 #include "resources/CorvaneResources.h"
 #include "shell/CAboutDlg.h"
-#include "shell/CCmdUI.h"
 #include "shell/CChildFrame.h"
 #include "shell/CDlgDatType.h"
 #include "shell/CDocManagerEx.h"
@@ -18,9 +17,10 @@
 #include "shell/CMainFrame.h"
 #include "shell/CObjectIndexLoader.h"
 #include "shell/CProblemsPane.h"
-#include "shell/CommandIds.h"
 #include "shell/CommandTable.h"
 #include "shell/GameFolder.h"
+#include "uibase/CCmdUI.h"
+#include "uibase/CommandIds.h"
 
 namespace {
 

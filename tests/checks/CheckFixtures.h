@@ -3,7 +3,7 @@
 // OpenRCT2 objects as loose object.json files and as .parkobj archives.
 #include <string>
 
-#include "FixtureFiles.h"
+#include "support/FixtureFiles.h"
 
 // The plain data of an object of type 1-4 or 6: zeroed fixed data of the type's size, an en-GB
 // name, and the 16-byte header of its primary scenery group (all 0xFF when group8 is nullptr).

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "CheckFixtures.h"
-#include "DocumentTestBase.h"
+#include "support/DocumentTestBase.h"
 #include "checks/Lint.h"
 #include "checks/ObjectIndex.h"
 #include "sprites/Scanlines.h"
@@ -218,6 +218,8 @@ const FaultRow kFaults[] = {
      "string-format-code", FindingLevel::Warning, FindingItem::Strings, 0, "0x0B"},
     {"string_undecodable", [](LintTest& t) { t.doc->GetStringBlock(1).push_back({2, "Arbres\xFF"}); },
      "string-undecodable", FindingLevel::Error, FindingItem::Strings, 2, "language 2 (fr-FR)"},
+    {"string_undecodable_double_byte", [](LintTest& t) { t.doc->GetStringBlock(1).push_back({8, "\xFF\x81\x20"}); },
+     "string-undecodable", FindingLevel::Error, FindingItem::Strings, 2, "language 8 (ja-JP)"},
     {"tab_images_one_sprite",
      [](LintTest& t) { t.doc->GetImageList().erase(t.doc->GetImageList().begin() + 1, t.doc->GetImageList().end()); },
      "tab-images", FindingLevel::Warning, FindingItem::Sprites, -1, "1 sprite;"},

@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "CheckFixtures.h"
-#include "FixtureFiles.h"
+#include "support/FixtureFiles.h"
 #include "support/CTempDir.h"
 
 namespace fs = std::filesystem;
@@ -157,7 +157,6 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CliFaultRow{"stock", {"--stock"}, {}, "error: stock-flag: ", 1},
         CliFaultRow{"clashing", {}, {}, "error: name-clash: the name CLASHING is also the name of the official object", 1},
-        CliFaultRow{"undecodable", {"--string", "2=Arbres\xC3\xBF"}, {}, "error: string-undecodable: ", 1},
         CliFaultRow{"formatting", {"--string", "2=Arbres~"}, {"--target", "rct2"}, "warning: string-format-code: ", 0},
         CliFaultRow{"formatting_openrct2", {"--string", "2=Arbres~", "--string", "3= "}, {"--target", "openrct2"},
                     "note: string-blank: ", 0},
@@ -168,6 +167,17 @@ INSTANTIATE_TEST_SUITE_P(
                     "is not zero: 0x008",
                     0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LintCliTest, UndecodableTextIsAnError)
+{
+    // corvane-cli build refuses such a text, so the object file is made by hand.
+    const std::string group = dir / "ODDTEXT.DAT";
+    WriteBytes(group, MakeObjectFile(0x07, "ODDTEXT ", MakeGroupData({}, {{0, "Odd"}, {2, "Arbres\xFF"}}, {}, {})));
+    const LintResult result = Run({"lint", group, "--objects", dir / "objects"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(Lines(result.out).at(0).rfind(group + ": error: string-undecodable: the text \"Arbres", 0), 0u)
+        << result.out;
+}
 
 TEST_F(LintCliTest, MissingMemberIsAWarningOnlyWithAnIndex)
 {

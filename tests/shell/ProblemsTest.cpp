@@ -10,7 +10,7 @@
 #include <QtTest>
 #include <memory>
 
-#include "FixtureFiles.h"
+#include "support/FixtureFiles.h"
 #include "ShellTestSupport.h"
 #include "checks/ObjectIndex.h"
 #include "document/CPLOVEXDoc.h"
@@ -20,7 +20,7 @@
 #include "shell/CObjectIndexLoader.h"
 #include "shell/CPLOVEXApp.h"
 #include "shell/CProblemsPane.h"
-#include "shell/CommandIds.h"
+#include "uibase/CommandIds.h"
 #include "views/CLeftView.h"
 #include "views/CViewSbk.h"
 
@@ -315,4 +315,4 @@ void ProblemsTest::indexIsBuiltInTheBackgroundAndRebuiltFromTheViewMenu()
 }
 
 QTEST_MAIN(ProblemsTest)
-#include "tst_Problems.moc"
+#include "ProblemsTest.moc"
