@@ -575,6 +575,17 @@ const tag_INSTALLEDOBJECT* CObjectIndex::FindOpenRct2Object(const tag_DATHEADER&
     return nullptr;
 }
 
+const tag_INSTALLEDOBJECT* CObjectIndex::FindMember(const tag_DATHEADER& header) const
+{
+    if (const tag_INSTALLEDOBJECT* file = FindDatFile(header))
+        return file;
+    const std::vector<const tag_INSTALLEDOBJECT*> exact = FindByHeader(header);
+    if (!exact.empty())
+        return exact.front();
+    const std::vector<const tag_INSTALLEDOBJECT*> named = FindByName(header.name);
+    return named.empty() ? nullptr : named.front();
+}
+
 const tag_INSTALLEDOBJECT* CObjectIndex::FindById(const std::string& id) const
 {
     const tag_INSTALLEDOBJECT* first = nullptr;

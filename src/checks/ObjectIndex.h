@@ -86,6 +86,10 @@ public:
     // else one whose originalId has the same name; nullptr when there is none. Its id is what an
     // OpenRCT2 object names the member by.
     const tag_INSTALLEDOBJECT* FindOpenRct2Object(const tag_DATHEADER& header) const;
+    // The installed object a member header stands for, as the editor shows it: a .DAT with the
+    // whole header, else an OpenRCT2 object whose originalId equals it, else any object of that
+    // name; nullptr when there is none.
+    const tag_INSTALLEDOBJECT* FindMember(const tag_DATHEADER& header) const;
     // The first OpenRCT2 object with this id, or nullptr.
     const tag_INSTALLEDOBJECT* FindById(const std::string& id) const;
 

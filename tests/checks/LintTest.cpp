@@ -261,6 +261,37 @@ TEST_F(LintTest, SpritesFromBitmapsAreCheckedAsTheWriterFramesThem)
     EXPECT_EQ(RulesOf(findings), std::vector<std::string>{"tab-images"}) << Describe(findings);
 }
 
+TEST_F(LintTest, DamagedSpritesAreReadOnlyWithinTheirData)
+{
+    struct Damaged {
+        int16_t width, height;
+        uint32_t flags;
+        Bytes data;
+    };
+    const Damaged sprites[] = {
+        {32767, 32767, 5, {0x02, 0x00}},                       // a huge size claimed over two bytes
+        {4, 2, 5, {0x40, 0x00, 0x04, 0x00, 0x81, 0x00, 100}},  // row 0 points past the data
+        {4, 1, 5, {0x02, 0x00, 0x85, 0x02, 100, 231}},         // a run longer than the data, cut short
+        {-5, 3, 5, {0x00}},                                    // a negative width
+        {3, 3, 1, {100, 100}},                                 // plain form shorter than its picture
+        {3, 3, 9, {231, 231}},                                 // a form nobody can show
+    };
+    for (const Damaged& damaged : sprites) {
+        auto sprite = std::make_unique<CRctImage>(static_cast<int32_t>(doc->GetImageList().size()));
+        sprite->width = damaged.width;
+        sprite->height = damaged.height;
+        sprite->flags = damaged.flags;
+        sprite->SetData(damaged.data.data(), static_cast<uint32_t>(damaged.data.size()));
+        doc->GetImageList().push_back(std::move(sprite));
+    }
+    const auto findings = Lint();
+    ASSERT_EQ(RulesOf(findings), std::vector<std::string>{"special-colours"}) << Describe(findings);
+    // Of the run that is cut short only the two pixels that are there are read.
+    EXPECT_EQ(findings[0].index, 5);
+    EXPECT_NE(findings[0].message.find("1 pixel of palette indices that the game animates: 231"), std::string::npos)
+        << findings[0].message;
+}
+
 TEST_F(LintTest, TargetChoosesWhichGamesLimitsApply)
 {
     struct Row {

@@ -125,6 +125,17 @@ TEST_F(ObjectIndexTest, LookupsByHeaderNameAndOriginalId)
     other.checksum ^= 1;
     EXPECT_EQ(index->FindDatFile(other), nullptr);
     EXPECT_EQ(index->FindOpenRct2Object(MakeHeader(1, "NOWHERE ")), nullptr);
+
+    // What the editor shows for a member: its file, else the OpenRCT2 object, else one of its name.
+    ASSERT_TRUE(index->FindMember(groupHeader));
+    EXPECT_EQ(index->FindMember(groupHeader)->path, dir / "sub/deeper/scgtrees.dat");
+    ASSERT_TRUE(index->FindMember(fenceHeader));
+    EXPECT_EQ(index->FindMember(fenceHeader)->id, "someone.scenery_wall.fence");
+    tag_DATHEADER otherTrees = groupHeader;
+    otherTrees.checksum ^= 0x40;
+    ASSERT_TRUE(index->FindMember(otherTrees));
+    EXPECT_EQ(index->FindMember(otherTrees)->id, "rct2.scenery_group.scgtrees");
+    EXPECT_EQ(index->FindMember(MakeHeader(1, "NOWHERE ")), nullptr);
     EXPECT_EQ(index->FindById("nobody.nothing"), nullptr);
 }
 
