@@ -29,8 +29,7 @@ void CheckDecode(uint8_t encoding, const Bytes& input)
                                      ", the plain decoder " + std::to_string(expectedOk));
     FUZZ_CHECK(chunk.encoding == encoding, Case(encoding, input));
     if (ok)
-        FUZZ_CHECK(chunk.data == expected, Case(encoding, input) + "\ndecoded " + Hex(chunk.data) + "\nexpected " +
-                                               Hex(expected));
+        FUZZ_CHECK(chunk.data == expected, Case(encoding, input) + "\ndecoded as " + fuzz::Mismatch(expected, chunk.data));
     else
         FUZZ_CHECK(chunk.data == input, Case(encoding, input) + "\na failed decode changed the chunk to " +
                                             Hex(chunk.data));
@@ -74,10 +73,11 @@ void CheckRoundTrip(uint8_t encoding, const Bytes& plain)
     const Bytes encoded = chunk.data;
     Bytes reference;
     FUZZ_CHECK(fuzz::ReferenceDecodeChunk(encoding, encoded, reference) && reference == plain,
-               Case(encoding, plain) + "\nencoded " + Hex(encoded) + "\nreads back as " + Hex(reference));
+               Case(encoding, plain) + "\nencoded " + Hex(encoded) + "\nthe plain decoder reads it as " +
+                   fuzz::Mismatch(plain, reference));
     FUZZ_CHECK(DecodeChunk(chunk), Case(encoding, plain) + "\nencoded " + Hex(encoded));
-    FUZZ_CHECK(chunk.data == plain, Case(encoding, plain) + "\nencoded " + Hex(encoded) + "\ndecoded " +
-                                        Hex(chunk.data));
+    FUZZ_CHECK(chunk.data == plain, Case(encoding, plain) + "\nencoded " + Hex(encoded) + "\ndecoded as " +
+                                        fuzz::Mismatch(plain, chunk.data));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -97,12 +98,9 @@ void RemoveWorkFolder()
 
 const std::string& WorkFolder()
 {
-    static const std::string folder = [] {
-        std::string made = MakeWorkFolder();
-        return made;
-    }();
-    static const bool cleanup = [] { return std::atexit(RemoveWorkFolder) == 0; }();
-    (void)cleanup;
+    static const std::string folder = MakeWorkFolder();
+    static const bool removedAtExit = std::atexit(RemoveWorkFolder) == 0;
+    (void)removedAtExit;
     return folder;
 }
 
@@ -141,6 +139,23 @@ std::string Hex(const Bytes& bytes, size_t limit)
     if (bytes.size() > limit)
         text += " ... (" + std::to_string(bytes.size()) + " bytes)";
     return text;
+}
+
+std::string Mismatch(const Bytes& expected, const Bytes& actual)
+{
+    size_t at = 0;
+    while (at < expected.size() && at < actual.size() && expected[at] == actual[at])
+        ++at;
+    const size_t from = at > 8 ? at - 8 : 0;
+    auto around = [from](const Bytes& bytes) {
+        return Hex(Bytes(bytes.begin() + static_cast<ptrdiff_t>(std::min(from, bytes.size())),
+                         bytes.begin() + static_cast<ptrdiff_t>(std::min(from + 24, bytes.size()))),
+                   24);
+    };
+    return std::to_string(expected.size()) + " bytes expected, " + std::to_string(actual.size()) +
+           " found; first difference at byte " + std::to_string(at) + "\n  expected from byte " +
+           std::to_string(from) + ": " + around(expected) + "\n  found from byte    " + std::to_string(from) + ": " +
+           around(actual);
 }
 
 } // namespace fuzz

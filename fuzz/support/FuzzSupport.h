@@ -62,5 +62,7 @@ Bytes ReadFileOrDie(const std::string& path);
 
 // Short hex dump of the first bytes, for failure reports.
 std::string Hex(const Bytes& bytes, size_t limit = 64);
+// Where two blocks first differ, with the bytes around it, for failure reports.
+std::string Mismatch(const Bytes& expected, const Bytes& actual);
 
 } // namespace fuzz
