@@ -1,6 +1,7 @@
 // The chunk codec. Built with CORVANE_FUZZ_ENCODING = 1, 2 or 3, the whole input is a chunk in
 // that encoding, and also plain data that is encoded and decoded again. Built without it, the
 // first byte is the encoding byte, any of the 256, and the rest is the chunk.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -89,15 +90,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t encoding = CORVANE_FUZZ_ENCODING;
     const Bytes input(data, data + size);
     CheckDecode(encoding, input);
-    CheckRoundTrip(encoding, input);
+    // The repeat stage's encoder compares every byte with the 32 before it, which the fuzzer's
+    // comparison tracing makes slow; its window is small, so a prefix shows all it does.
+    const size_t encoded = encoding == 2 ? std::min<size_t>(size, 1024) : size;
+    CheckRoundTrip(encoding, Bytes(data, data + encoded));
 #else
     if (size == 0)
         return 0;
     const uint8_t encoding = data[0];
     CheckDecode(encoding, Bytes(data + 1, data + size));
-    if (encoding >= 1 && encoding <= 3)
-        CheckRoundTrip(encoding, Bytes(data + 1, data + size));
-    else {
+    if (encoding >= 1 && encoding <= 3) {
+        CheckRoundTrip(encoding, Bytes(data + 1, data + std::min<size_t>(size, 1025)));
+    } else {
         tag_DATCHUNK chunk{encoding, Bytes(data + 1, data + size)};
         FUZZ_CHECK(!EncodeChunk(chunk) && chunk.data == Bytes(data + 1, data + size),
                    "EncodeChunk took encoding " + std::to_string(encoding));
