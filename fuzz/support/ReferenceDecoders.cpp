@@ -1,7 +1,6 @@
 #include "ReferenceDecoders.h"
 
 #include <algorithm>
-#include <limits>
 
 #include "container/ChunkCodec.h"
 
@@ -31,7 +30,7 @@ bool RunLength(const Bytes& in, Bytes& out)
             for (unsigned i = 0; i < 257 - control; ++i)
                 out.push_back(value);
         }
-        if (out.size() > std::numeric_limits<uint32_t>::max())
+        if (out.size() > kMaxDecodedChunkSize)
             return false;
     }
     return true;
@@ -78,7 +77,7 @@ bool ReferenceDecodeChunk(uint8_t encoding, const Bytes& in, Bytes& out)
     switch (encoding) {
     case 0:
         out = in;
-        return true;
+        return in.size() <= kMaxDecodedChunkSize;
     case 1:
         return RunLength(in, out);
     case 2: {
@@ -87,7 +86,7 @@ bool ReferenceDecodeChunk(uint8_t encoding, const Bytes& in, Bytes& out)
     }
     case 3:
         Rotate(in, out);
-        return true;
+        return in.size() <= kMaxDecodedChunkSize;
     default:
         return false;
     }

@@ -12,8 +12,8 @@ namespace fuzz {
 
 // The plain object data of an encoded chunk. False exactly where DecodeChunk must fail: an
 // encoding above 3, a run or literal past the end, a back-reference before the output's start,
-// a repeat stage producing more than kRepeatWorkAreaSize bytes, or output the 32-bit length
-// cannot hold.
+// a repeat stage producing more than kRepeatWorkAreaSize bytes, or plain data over
+// kMaxDecodedChunkSize.
 bool ReferenceDecodeChunk(uint8_t encoding, const std::vector<uint8_t>& in, std::vector<uint8_t>& out);
 
 // Scanline-form data drawn into a width x height matrix, with the same result as DecodeScanlines

@@ -154,7 +154,8 @@ SavedByDocument SaveWithTheDocument()
         document.GetImageList().push_back(std::move(image));
     }
     SavedByDocument saved;
-    const std::string dat = fuzz::WorkPath("DOCGROUP.DAT");
+    // The template remembers the object file's path: one that is the same on every machine.
+    const std::string dat = fuzz::FixturePath("DOCGROUP.DAT");
     const std::string dax = fuzz::WorkPath("DOCGROUP.DAX");
     if (!document.OnSaveDocument(dat) || !document.OnSaveDocument(dax))
         fuzz::Fail(__FILE__, __LINE__, "the document was not saved");
