@@ -107,7 +107,8 @@ void CheckOpened(const CPLOVEXDoc& document, const PlainBody& body, const std::s
     size_t badPackages = 0, badBitmaps = 0, openErrors = 0;
     for (const fuzz::CFuzzMessages::Shown& shown : messages.Messages()) {
         if (shown.kind == MessageKind::Error) {
-            FUZZ_CHECK(shown.text == "Error Opening File", what);
+            FUZZ_CHECK(shown.text == "Error Opening File" || shown.text == "Could Not Allocate Memory For Chunk Data",
+                       what);
             ++openErrors;
         } else if (StartsEnds(shown.text, "ERROR: ", " is not a valid DAT file")) {
             ++badPackages;
