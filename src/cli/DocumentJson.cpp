@@ -1,5 +1,7 @@
 #include "cli/DocumentJson.h"
 
+#include <cstdio>
+
 #include "document/CPLOVEXDoc.h"
 
 namespace {
@@ -92,7 +94,24 @@ std::string LowerHex(const uint8_t* bytes, size_t size)
     return hex;
 }
 
-nlohmann::ordered_json DocumentToJson(const CPLOVEXDoc& doc)
+namespace {
+
+nlohmann::ordered_json SpriteToJson(const CRctImage& image)
+{
+    const std::vector<uint8_t>& data = image.GetData();
+    return nlohmann::ordered_json{{"number", image.GetNumber()},
+                                  {"name", PathText(image.GetName())},
+                                  {"bitmap_path", PathText(image.GetBitmapPath())},
+                                  {"width", image.width},
+                                  {"height", image.height},
+                                  {"x_offset", image.xOffset},
+                                  {"y_offset", image.yOffset},
+                                  {"flags", image.flags},
+                                  {"data", LowerHex(data.data(), data.size())}};
+}
+
+// Everything but the sprites, which are left an empty array at the end.
+nlohmann::ordered_json DocumentHeadToJson(const CPLOVEXDoc& doc)
 {
     nlohmann::ordered_json strings = nlohmann::ordered_json::array();
     for (const tag_SBKEL& element : doc.GetStringBlock(1))
@@ -108,20 +127,6 @@ nlohmann::ordered_json DocumentToJson(const CPLOVEXDoc& doc)
                             {"header", LowerHex(header, sizeof header)}});
     }
 
-    nlohmann::ordered_json sprites = nlohmann::ordered_json::array();
-    for (const auto& image : doc.GetImageList()) {
-        const std::vector<uint8_t>& data = image->GetData();
-        sprites.push_back({{"number", image->GetNumber()},
-                           {"name", PathText(image->GetName())},
-                           {"bitmap_path", PathText(image->GetBitmapPath())},
-                           {"width", image->width},
-                           {"height", image->height},
-                           {"x_offset", image->xOffset},
-                           {"y_offset", image->yOffset},
-                           {"flags", image->flags},
-                           {"data", LowerHex(data.data(), data.size())}});
-    }
-
     return nlohmann::ordered_json{
         {"type", doc.GetType()},
         {"stock", doc.IsStock()},
@@ -132,6 +137,49 @@ nlohmann::ordered_json DocumentToJson(const CPLOVEXDoc& doc)
         {"fixed_data", LowerHex(doc.GetFixedData(), doc.GetFixedDataLength())},
         {"strings", strings},
         {"packages", packages},
-        {"sprites", sprites},
+        {"sprites", nlohmann::ordered_json::array()},
     };
+}
+
+void PutText(std::FILE* out, const std::string& text) { std::fwrite(text.data(), 1, text.size(), out); }
+
+} // namespace
+
+nlohmann::ordered_json DocumentToJson(const CPLOVEXDoc& doc)
+{
+    nlohmann::ordered_json json = DocumentHeadToJson(doc);
+    for (const auto& image : doc.GetImageList())
+        json["sprites"].push_back(SpriteToJson(*image));
+    return json;
+}
+
+bool PrintDocumentJson(const CPLOVEXDoc& doc, std::FILE* out)
+{
+    // The head is printed as dump(2) prints it, up to the empty sprite array that ends it; each
+    // sprite then follows at the depth dump(2) would give it.
+    const std::string head = DocumentHeadToJson(doc).dump(2);
+    const std::string emptyTail = "[]\n}";
+    if (head.size() < emptyTail.size() || head.compare(head.size() - emptyTail.size(), emptyTail.size(), emptyTail) != 0)
+        return false;
+    PutText(out, head.substr(0, head.size() - emptyTail.size()));
+    const ImageList& images = doc.GetImageList();
+    if (images.empty()) {
+        PutText(out, "[]");
+    } else {
+        PutText(out, "[\n");
+        for (size_t i = 0; i < images.size(); ++i) {
+            const std::string sprite = SpriteToJson(*images[i]).dump(2);
+            std::string indented = "    ";
+            for (const char c : sprite) {
+                indented += c;
+                if (c == '\n')
+                    indented += "    ";
+            }
+            indented += i + 1 < images.size() ? ",\n" : "\n";
+            PutText(out, indented);
+        }
+        PutText(out, "  ]");
+    }
+    PutText(out, "\n}\n");
+    return std::fflush(out) == 0 && !std::ferror(out);
 }
