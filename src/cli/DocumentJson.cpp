@@ -1,5 +1,7 @@
 #include "cli/DocumentJson.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
 
 #include "document/CPLOVEXDoc.h"
@@ -143,6 +145,27 @@ nlohmann::ordered_json DocumentHeadToJson(const CPLOVEXDoc& doc)
 
 void PutText(std::FILE* out, const std::string& text) { std::fwrite(text.data(), 1, text.size(), out); }
 
+// A path or name as a JSON string, escaped as the library escapes it.
+void AppendJsonText(std::string& text, const std::string& value)
+{
+    const bool plain = std::all_of(value.begin(), value.end(),
+                                   [](char c) { return c >= 0x20 && c < 0x7F && c != '"' && c != '\\'; });
+    if (!plain) {
+        text += nlohmann::ordered_json(PathText(value)).dump();
+        return;
+    }
+    text += '"';
+    text += value;
+    text += '"';
+}
+
+void AppendNumber(std::string& text, int64_t value)
+{
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    text.append(digits, end);
+}
+
 } // namespace
 
 nlohmann::ordered_json DocumentToJson(const CPLOVEXDoc& doc)
@@ -156,10 +179,12 @@ nlohmann::ordered_json DocumentToJson(const CPLOVEXDoc& doc)
 bool PrintDocumentJson(const CPLOVEXDoc& doc, std::FILE* out)
 {
     // The head is printed as dump(2) prints it, up to the empty sprite array that ends it; each
-    // sprite then follows at the depth dump(2) would give it.
+    // sprite then follows as dump(2) would place it, formatted here directly because a document
+    // may hold millions of them. Texts go through the library so that they are escaped alike.
     const std::string head = DocumentHeadToJson(doc).dump(2);
     const std::string emptyTail = "[]\n}";
-    if (head.size() < emptyTail.size() || head.compare(head.size() - emptyTail.size(), emptyTail.size(), emptyTail) != 0)
+    if (head.size() < emptyTail.size() ||
+        head.compare(head.size() - emptyTail.size(), emptyTail.size(), emptyTail) != 0)
         return false;
     PutText(out, head.substr(0, head.size() - emptyTail.size()));
     const ImageList& images = doc.GetImageList();
@@ -167,16 +192,30 @@ bool PrintDocumentJson(const CPLOVEXDoc& doc, std::FILE* out)
         PutText(out, "[]");
     } else {
         PutText(out, "[\n");
+        std::string sprite;
         for (size_t i = 0; i < images.size(); ++i) {
-            const std::string sprite = SpriteToJson(*images[i]).dump(2);
-            std::string indented = "    ";
-            for (const char c : sprite) {
-                indented += c;
-                if (c == '\n')
-                    indented += "    ";
-            }
-            indented += i + 1 < images.size() ? ",\n" : "\n";
-            PutText(out, indented);
+            const CRctImage& image = *images[i];
+            const std::vector<uint8_t>& data = image.GetData();
+            sprite = "    {\n      \"number\": ";
+            AppendNumber(sprite, image.GetNumber());
+            sprite += ",\n      \"name\": ";
+            AppendJsonText(sprite, image.GetName());
+            sprite += ",\n      \"bitmap_path\": ";
+            AppendJsonText(sprite, image.GetBitmapPath());
+            sprite += ",\n      \"width\": ";
+            AppendNumber(sprite, image.width);
+            sprite += ",\n      \"height\": ";
+            AppendNumber(sprite, image.height);
+            sprite += ",\n      \"x_offset\": ";
+            AppendNumber(sprite, image.xOffset);
+            sprite += ",\n      \"y_offset\": ";
+            AppendNumber(sprite, image.yOffset);
+            sprite += ",\n      \"flags\": ";
+            AppendNumber(sprite, image.flags);
+            sprite += ",\n      \"data\": \"";
+            sprite += LowerHex(data.data(), data.size());
+            sprite += i + 1 < images.size() ? "\"\n    },\n" : "\"\n    }\n";
+            PutText(out, sprite);
         }
         PutText(out, "  ]");
     }

@@ -118,7 +118,9 @@ bool CRctImage::SetName(const std::string& name)
     // Sprites taken from object data are all named after their number; that name is made when
     // asked for instead of being kept.
     try {
-        if (name == FormatString("Image %d", m_number)) {
+        const std::string prefix = "Image ";
+        if (name.compare(0, prefix.size(), prefix) == 0 &&
+            name.compare(prefix.size(), std::string::npos, std::to_string(m_number)) == 0) {
             if (m_extras)
                 std::string().swap(m_extras->name);
             m_nameKind = NameKind::Numbered;

@@ -354,6 +354,14 @@ TEST_F(CliTest, InfoPrintsWhatTheWholeJsonWouldPrint)
         EXPECT_EQ(result.out, nlohmann::ordered_json::parse(result.out).dump(2) + "\n") << i;
         EXPECT_EQ(nlohmann::ordered_json::parse(result.out)["sprites"].size(), tables[i].size());
     }
+    // Names and paths that need escaping.
+    const std::string bitmap = dir / "tr\"ee.bmp";
+    WriteSolidBitmap8(bitmap, 2, 2, 30);
+    ASSERT_EQ(Run({"build", dir / "quoted.dax", "--sprite", bitmap, "--sprite", bitmap}).status, 0);
+    const CliResult result = Run({"info", dir / "QUOTED.DAX"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, nlohmann::ordered_json::parse(result.out).dump(2) + "\n");
+    EXPECT_EQ(nlohmann::ordered_json::parse(result.out)["sprites"][1]["name"], "tr\"ee.bmp");
 }
 
 // A small file may announce sprites of any size; only what it really holds is shown.
