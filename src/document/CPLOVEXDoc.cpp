@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "framework/CInputFile.h"
-#include "framework/Files.h"
 #include "framework/LastFile.h"
 #include "framework/Messages.h"
 #include "framework/Paths.h"
