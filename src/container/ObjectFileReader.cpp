@@ -36,7 +36,11 @@ bool ChecksumMatches(const tag_DATHEADER& header, const tag_DATCHUNK& chunk)
     return ObjectChecksum(header, chunk.data.data(), chunk.data.size()) == header.checksum;
 }
 
-bool IsPackageType(uint8_t type) { return type != 7 && type <= 9; }
+// A group lists game objects of every kind up to code 9 (park entrances and water), but no other
+// group.
+constexpr uint8_t kLastPackageType = 9;
+
+bool IsPackageType(uint8_t type) { return type != ObjectType::SceneryGroup && type <= kLastPackageType; }
 
 // The encoded data of a chunk whose header has been read, read straight into the chunk's own
 // block. False when the block cannot be had (noMemory set) or the file ends early.
@@ -111,7 +115,7 @@ bool IsEightBitBitmap(CInputFile& file)
 const char* LoadDocumentChunk(CInputFile& file, const ChunkHeader& parsed, tag_DATCHUNK& chunk)
 {
     const uint8_t type = parsed.header.GetType();
-    if (type != 1 && type != 7)
+    if (type != ObjectType::SmallScenery && type != ObjectType::SceneryGroup)
         return "Can't Read Object Type";
     if (!LengthMatchesFile(parsed.length, file.Size()))
         return "Actual File Size Does Not Match Header Value";

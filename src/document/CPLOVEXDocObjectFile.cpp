@@ -117,7 +117,7 @@ bool CPLOVEXDoc::DecodeObjectData()
 
     if (!DecodeStringTable(reader))
         return false;
-    if (m_type == 1) {
+    if (m_type == ObjectType::SmallScenery) {
         // A header-sized field that small scenery carries here; nothing in it is kept.
         if (!reader.Skip(tag_DATHEADER::kSize))
             return false;
@@ -296,7 +296,7 @@ bool CPLOVEXDoc::WriteObjectFile(const std::string& path, std::string& error)
             ShowMessage(FormatString("The text of language %d cannot be stored in an object file and is left out.",
                                      static_cast<int>(element.language)));
 
-    m_header.flags = static_cast<uint32_t>(m_type | (m_stock ? 0x80 : 0x00));
+    m_header.flags = static_cast<uint32_t>(m_type | (m_stock ? kStockFlag : 0x00));
     m_header.checksum = 0;
     SetNameFromPath(target);
     std::memcpy(m_header.name, m_name, 8);

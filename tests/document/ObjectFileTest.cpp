@@ -7,8 +7,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "DocumentTestBase.h"
 #include "container/CFailingAllocations.h"
+#include "support/DocumentTestBase.h"
 
 namespace fs = std::filesystem;
 

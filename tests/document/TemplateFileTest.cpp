@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <functional>
 
-#include "DocumentTestBase.h"
 #include "document/tag_TEMPLATEHEADER.h"
 #include "support/CCurrentFolder.h"
+#include "support/DocumentTestBase.h"
 
 namespace fs = std::filesystem;
 
