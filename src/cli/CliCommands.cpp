@@ -5,6 +5,7 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <system_error>
 
 #include "checks/Lint.h"
@@ -165,8 +166,10 @@ int RunInfo(const std::vector<std::string>& operands)
     CPLOVEXDoc doc;
     if (!doc.OnOpenDocument(operands[0]))
         return kExitFailed;
-    const std::string text = DocumentToJson(doc).dump(2);
-    std::printf("%s\n", text.c_str());
+    if (!PrintDocumentJson(doc, stdout)) {
+        ShowError("Error writing the document to standard output");
+        return kExitFailed;
+    }
     return kExitOk;
 }
 
@@ -523,6 +526,11 @@ int RunCli(const std::vector<std::string>& args)
             throw UsageError{"unknown command " + command};
     } catch (const UsageError& error) {
         status = UsageFailure(error.text);
+    } catch (const std::bad_alloc&) {
+        // The document's own operations report this themselves; what is left is the tool's own
+        // bookkeeping (the JSON of one sprite, a file name).
+        ShowError("Not enough memory to go on");
+        status = kExitFailed;
     } catch (const std::exception& error) {
         ShowError(error.what());
         status = kExitFailed;
