@@ -7,6 +7,7 @@
 #include <minizip/zip.h>
 
 #include "document/CPLOVEXDoc.h"
+#include "export/ZipMembers.h"
 #include "framework/Files.h"
 #include "framework/Format.h"
 #include "framework/Messages.h"
@@ -19,34 +20,11 @@ struct ZipMember {
     std::string name;
 };
 
-// The file's last-write time in local time, packed as an MS-DOS date (high 16 bits) and time
-// (low 16 bits). 0 when the file cannot be found; times before 1980, which the packed form cannot
-// hold, become the first day it can.
+// The file's last-write time, packed for the archive; 0 when the file cannot be found.
 uLong DosTimeOf(const std::string& path)
 {
     std::time_t written = 0;
-    if (!GetFileWriteTime(path, written))
-        return 0;
-    std::tm local {};
-    if (!localtime_r(&written, &local))
-        return 0;
-    if (local.tm_year < 80)
-        return (1u << 5 | 1u) << 16;
-    const uLong date = static_cast<uLong>((local.tm_year - 80) << 9 | (local.tm_mon + 1) << 5 | local.tm_mday);
-    const uLong time = static_cast<uLong>(local.tm_hour << 11 | local.tm_min << 5 | local.tm_sec / 2);
-    return date << 16 | time;
-}
-
-// Writes the whole block, in pieces the library's 32-bit length can take.
-bool WriteMember(zipFile zip, const std::vector<uint8_t>& bytes)
-{
-    constexpr size_t kPiece = 1u << 30;
-    for (size_t done = 0; done < bytes.size(); done += kPiece) {
-        const size_t piece = bytes.size() - done < kPiece ? bytes.size() - done : kPiece;
-        if (zipWriteInFileInZip(zip, bytes.data() + done, static_cast<unsigned>(piece)) != ZIP_OK)
-            return false;
-    }
-    return true;
+    return GetFileWriteTime(path, written) ? PackDosTime(written) : 0;
 }
 
 } // namespace
@@ -83,7 +61,7 @@ bool CPLOVEXDoc::ExportZip(const std::string& path)
             continue;
         }
         // A member that could not be written spoils the whole archive.
-        if (!WriteMember(zip, bytes))
+        if (!WriteZipMemberData(zip, bytes.data(), bytes.size()))
             writeFailed = true;
     }
 
