@@ -245,6 +245,8 @@ private:
             ShowError(FormatString("Sprite %d cannot be exported for OpenRCT2: there is not enough memory.", position));
             return false;
         }
+        if (sprite->GetName().empty())
+            sprite->SetName(FormatString("Image %d", position));
         if (sprite->width > kMaxImageSize || sprite->height > kMaxImageSize) {
             ShowError(FormatString("Sprite %d (%s) cannot be exported for OpenRCT2: at %d x %d pixels it is larger "
                                    "than the %d x %d that OpenRCT2 takes.",
@@ -344,6 +346,8 @@ std::string DefaultParkObjId(CPLOVEXDoc& doc)
     std::string name = NameWithoutTrailingBlanks(ExpectedGroupHeader(doc).name);
     if (name.empty())
         name = doc.GetTitle();
+    if (name.empty())
+        name = "group";
     return "custom.scenery_group." + DecodeGameText(0, ToLowerAscii(name));
 }
 

@@ -38,7 +38,7 @@ bool CanExportParkObj(const CPLOVEXDoc& doc);
 tag_DATHEADER ExpectedGroupHeader(CPLOVEXDoc& doc);
 
 // "custom.scenery_group." + the group's name in lower case without its trailing blanks (the
-// document's title when it has no name yet).
+// document's title when it has no name yet, "group" when it has neither).
 std::string DefaultParkObjId(CPLOVEXDoc& doc);
 
 // The entry naming a member in object.json: "$DAT:" + the flags as 8 upper-case hex digits + "|" +
@@ -47,8 +47,8 @@ std::string DatMemberEntry(const tag_DATHEADER& header);
 
 // Builds object.json and the images. Refusals are shown as errors and give false: not a scenery
 // group, fewer than two sprites, a tab sprite that cannot be shown, an entry that is not exactly
-// 22 characters, no text in a language slot that OpenRCT2 reads, an empty or malformed id or
-// version. Texts left out of strings.name are named in plain messages. Never throws.
+// 22 characters, no text in a language slot that OpenRCT2 reads, an id, author or version that is
+// not UTF-8, an empty version. Texts left out of strings.name are named in plain messages. Never throws.
 bool BuildParkObjContent(CPLOVEXDoc& doc, const tag_PARKOBJOPTIONS& options, tag_PARKOBJCONTENT& content);
 
 // Builds the content and writes the package to path (the name kept as given), replacing an
