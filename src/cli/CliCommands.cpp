@@ -15,6 +15,7 @@
 #include "cli/DocumentJson.h"
 #include "container/ObjectFileReader.h"
 #include "document/CPLOVEXDoc.h"
+#include "export/ParkObjExport.h"
 #include "framework/Format.h"
 #include "framework/GameText.h"
 #include "framework/Messages.h"
@@ -303,6 +304,75 @@ int RunExport(const std::vector<std::string>& operands)
     return doc.ExportZip(operands[1]) ? kExitOk : kExitFailed;
 }
 
+struct ParkObjArguments {
+    std::string in;
+    std::string out;
+    tag_PARKOBJOPTIONS options;
+    std::vector<std::string> objectFolders;
+};
+
+ParkObjArguments ParseParkObj(const std::vector<std::string>& args)
+{
+    ParkObjArguments parsed;
+    std::vector<std::string> files;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        auto value = [&]() -> const std::string& {
+            if (i + 1 >= args.size())
+                throw UsageError{arg + " needs a value"};
+            return args[++i];
+        };
+        auto text = [&]() -> const std::string& {
+            const std::string& given = value();
+            if (!IsValidUtf8(given))
+                throw UsageError{arg + " takes UTF-8 text: " + given};
+            return given;
+        };
+        if (arg == "--id") {
+            parsed.options.id = text();
+            if (parsed.options.id.empty())
+                throw UsageError{"--id takes a non-empty id"};
+        } else if (arg == "--author") {
+            parsed.options.authors.push_back(text());
+        } else if (arg == "--version") {
+            parsed.options.version = text();
+            if (parsed.options.version.empty())
+                throw UsageError{"--version takes a non-empty version"};
+        } else if (arg == "--original-id") {
+            parsed.options.originalId = true;
+        } else if (arg == "--objects") {
+            const std::string& folder = value();
+            std::error_code error;
+            if (!std::filesystem::is_directory(folder, error))
+                throw UsageError{"--objects takes a folder: " + folder};
+            parsed.objectFolders.push_back(folder);
+        } else if (arg.rfind("--", 0) == 0) {
+            throw UsageError{"unknown option " + arg};
+        } else {
+            files.push_back(arg);
+        }
+    }
+    if (files.size() != 2)
+        throw UsageError{"parkobj takes an input file and an output file"};
+    parsed.in = files[0];
+    parsed.out = files[1];
+    return parsed;
+}
+
+// Members the installed objects know as OpenRCT2 objects are named by their ids, as lint finds them.
+int RunParkObj(const std::vector<std::string>& operands)
+{
+    ParkObjArguments parsed = ParseParkObj(operands);
+    CPLOVEXDoc doc;
+    if (!doc.OnOpenDocument(parsed.in))
+        return kExitFailed;
+    std::vector<std::string> folders = DefaultObjectFolders(GameFolderFromOpenRct2Config());
+    folders.insert(folders.end(), parsed.objectFolders.begin(), parsed.objectFolders.end());
+    const std::shared_ptr<const CObjectIndex> index = CObjectIndex::Build(folders);
+    parsed.options.index = index.get();
+    return ExportParkObj(doc, parsed.out, parsed.options) ? kExitOk : kExitFailed;
+}
+
 int RunSprites(const std::vector<std::string>& operands)
 {
     RequireCount(operands, 2, "sprites");
@@ -468,6 +538,9 @@ const char* CliUsage()
            "                        stored as the game reads language LANG (0 to 15)\n"
            "  convert IN OUT...     open IN and save it as each OUT in turn\n"
            "  export IN OUT.zip     pack IN's object file and package DATs into a Zip archive\n"
+           "  parkobj IN OUT.parkobj [--id ID] [--author NAME]... [--version V] [--original-id]\n"
+           "          [--objects DIR]...\n"
+           "                        write IN's scenery group as an OpenRCT2 object package\n"
            "  sprites IN DIR        write every sprite of IN that can be shown as DIR/NNN.bmp\n"
            "  lint FILE... [--objects DIR]... [--target rct2|openrct2|both] [--json]\n"
            "                        check each FILE before it is shipped; print\n"
@@ -518,6 +591,8 @@ int RunCli(const std::vector<std::string>& args)
             status = RunConvert(operands);
         else if (command == "export")
             status = RunExport(operands);
+        else if (command == "parkobj")
+            status = RunParkObj(operands);
         else if (command == "sprites")
             status = RunSprites(operands);
         else if (command == "lint")

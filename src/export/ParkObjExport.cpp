@@ -341,15 +341,17 @@ tag_DATHEADER ExpectedGroupHeader(CPLOVEXDoc& doc)
     return doc.PredictObjectHeader(std::string());
 }
 
-std::string DefaultParkObjId(CPLOVEXDoc& doc)
+std::string ParkObjGroupName(CPLOVEXDoc& doc)
 {
     std::string name = NameWithoutTrailingBlanks(ExpectedGroupHeader(doc).name);
     if (name.empty())
         name = doc.GetTitle();
     if (name.empty())
         name = "group";
-    return "custom.scenery_group." + DecodeGameText(0, ToLowerAscii(name));
+    return DecodeGameText(0, name);
 }
+
+std::string DefaultParkObjId(CPLOVEXDoc& doc) { return "custom.scenery_group." + ToLowerAscii(ParkObjGroupName(doc)); }
 
 std::string DatMemberEntry(const tag_DATHEADER& header)
 {

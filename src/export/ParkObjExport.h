@@ -37,6 +37,11 @@ bool CanExportParkObj(const CPLOVEXDoc& doc);
 // while unchanged, else as a save to its object file (or its own path) would write it.
 tag_DATHEADER ExpectedGroupHeader(CPLOVEXDoc& doc);
 
+// The group's name as its object file has it, without trailing blanks, as UTF-8 (read with the
+// game's single-byte page); the document's title when it has no name yet, "group" when it has
+// neither. The editor remembers the export's choices under it.
+std::string ParkObjGroupName(CPLOVEXDoc& doc);
+
 // "custom.scenery_group." + the group's name in lower case without its trailing blanks (the
 // document's title when it has no name yet, "group" when it has neither).
 std::string DefaultParkObjId(CPLOVEXDoc& doc);
@@ -51,7 +56,10 @@ std::string DatMemberEntry(const tag_DATHEADER& header);
 // not UTF-8, an empty version. Texts left out of strings.name are named in plain messages. Never throws.
 bool BuildParkObjContent(CPLOVEXDoc& doc, const tag_PARKOBJOPTIONS& options, tag_PARKOBJCONTENT& content);
 
-// Builds the content and writes the package to path (the name kept as given), replacing an
-// existing file only once the archive is complete. Shows its own messages; false when refused or
-// the file could not be written.
+// Encodes the images and writes the package to path (the name kept as given): object.json, then
+// images/0.png and images/1.png, deflated. An existing file is replaced only once the archive is
+// complete. False, with the message shown, when the file could not be written.
+bool WriteParkObjPackage(const std::string& path, const tag_PARKOBJCONTENT& content);
+
+// BuildParkObjContent, then WriteParkObjPackage.
 bool ExportParkObj(CPLOVEXDoc& doc, const std::string& path, const tag_PARKOBJOPTIONS& options);

@@ -11,6 +11,7 @@
 #include "shell/CDocManagerEx.h"
 #include "shell/CMainFrame.h"
 #include "shell/CPLOVEXApp.h"
+#include "shell/ParkObjCommand.h"
 #include "shell/ProblemChecks.h"
 #include "shell/SaveChangesPrompt.h"
 #include "uibase/CCmdUI.h"
@@ -180,6 +181,10 @@ bool CDocTemplate::OnDocumentCommand(CDocument* document, unsigned id)
     case ID_FILE_SAVE_AS:
         DoSave(document, QString());
         return true;
+    case ID_FILE_EXPORT_OPENRCT2:
+        if (auto* doc = dynamic_cast<CPLOVEXDoc*>(document))
+            ExportForOpenRct2(*doc, m_app ? m_app->GetMainFrame() : nullptr);
+        return true;
     default:
         return false;
     }
@@ -192,6 +197,9 @@ void CDocTemplate::OnUpdateDocumentCommand(CDocument* document, CCmdUI& cmd)
     case ID_FILE_SAVE:
     case ID_FILE_SAVE_AS:
         cmd.Enable(document != nullptr);
+        break;
+    case ID_FILE_EXPORT_OPENRCT2:
+        cmd.Enable(CanExportForOpenRct2(document));
         break;
     default:
         break;

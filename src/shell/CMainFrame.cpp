@@ -174,6 +174,7 @@ QMenu* CMainFrame::CreateFileMenu(bool documentMenu)
         menu->addAction(GetAction(ID_FILE_SAVE_AS));
         menu->addSeparator();
         menu->addAction(GetAction(ID_FILE_EXPORT));
+        menu->addAction(GetAction(ID_FILE_EXPORT_OPENRCT2));
     }
     menu->addSeparator();
     menu->addActions(m_recentFileActions);

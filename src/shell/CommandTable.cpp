@@ -11,6 +11,8 @@ const QList<CommandInfo>& CommandTable()
         {ID_FILE_SAVE, "&Save", "Save the active document\nSave", ":/corvane/toolbar/save.png", false},
         {ID_FILE_SAVE_AS, "Save &As...", "Save the active document with a new name\nSave As", nullptr, false},
         {ID_FILE_EXPORT, "&Export...", "Zip DAT Package\nExport", nullptr, false},
+        {ID_FILE_EXPORT_OPENRCT2, "Export for &OpenRCT2...",
+         "Write the scenery group as an OpenRCT2 object package (.parkobj)\nExport for OpenRCT2", nullptr, false},
         {ID_FILE_PRINT, "", "Print the active document\nPrint", ":/corvane/toolbar/print.png", false},
         {ID_APP_EXIT, "E&xit", "Quit the application; prompts to save documents\nExit", nullptr, false},
         {ID_EDIT_UNDO, "&Undo", "Undo the last action\nUndo", nullptr, false},
