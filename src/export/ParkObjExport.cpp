@@ -190,7 +190,11 @@ private:
         if (m_options.originalId) {
             const tag_DATHEADER header = ExpectedGroupHeader(m_doc);
             m_originalId = FormatOriginalId(header);
-            if (!IsOneBytePerCharacter(header.name)) {
+            if (NameWithoutTrailingBlanks(header.name).empty()) {
+                ShowError("The originalId of the group cannot be written: it has no name yet. Save it as an object "
+                          "file first.");
+                ok = false;
+            } else if (!IsOneBytePerCharacter(header.name)) {
                 ShowError(FormatString("The originalId of the group cannot be written: its name \"%s\" holds "
                                        "characters other than ASCII, and OpenRCT2 needs exactly 26 characters.",
                                        DecodeGameText(0, std::string(reinterpret_cast<const char*>(header.name), 8))

@@ -319,7 +319,7 @@ TEST_F(ParkObjExportTest, MembersKnownAsInstalledOpenRct2ObjectsAreNamedByTheirI
 // Refusals
 
 enum class Breakage { NoSprites, OneSprite, MemberNameNotAscii, MemberNameWithZero, NoLocaleText, OnlyBlankTexts,
-                      HugeTabSprite, EmptyTabSprite, EmptyVersion, IdNotUtf8 };
+                      HugeTabSprite, EmptyTabSprite, EmptyVersion, IdNotUtf8, OriginalIdWithoutName };
 
 struct RefusalCase {
     const char* name;
@@ -356,6 +356,8 @@ std::vector<RefusalCase> RefusalCases()
         {"an empty version", Breakage::EmptyVersion,
          {"The version of the OpenRCT2 object must be a text such as \"1.0\"."}},
         {"an id that is not UTF-8", Breakage::IdNotUtf8, {"The id of the OpenRCT2 object is not valid UTF-8 text."}},
+        {"an originalId of a group never saved", Breakage::OriginalIdWithoutName,
+         {"The originalId of the group cannot be written: it has no name yet. Save it as an object file first."}},
     };
 }
 
@@ -413,6 +415,9 @@ TEST_P(ParkObjRefusalTest, IsRefusedWithItsMessage)
         break;
     case Breakage::IdNotUtf8:
         options.id = "custom.scenery_group.\xFF";
+        break;
+    case Breakage::OriginalIdWithoutName:
+        options.originalId = true;
         break;
     }
     tag_PARKOBJCONTENT content;
