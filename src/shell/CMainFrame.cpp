@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -14,11 +15,6 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
-#include <optional>
-
-#ifdef Q_OS_WIN
-#include <windows.h>
-#endif
 
 #include "framework/CDocument.h"
 #include "shell/CCmdUI.h"
@@ -30,6 +26,8 @@
 #include "shell/CommandIds.h"
 #include "shell/CommandTable.h"
 #include "shell/DialogUnits.h"
+#include "shell/LockKeys.h"
+#include "views/CLeftView.h"
 
 namespace {
 
@@ -43,20 +41,9 @@ const unsigned kToolBarButtons[] = {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, 0,
 
 struct Indicator {
     const char* text;
-    int virtualKey; // the key whose toggle state lights the indicator (Windows virtual key code)
+    LockKey key; // the key whose lock state lights the indicator
 };
-const Indicator kIndicators[] = {{"CAP", 0x14}, {"NUM", 0x90}, {"SCRL", 0x91}};
-
-// Whether the lock key is on, where the platform says so.
-std::optional<bool> LockKeyState(int virtualKey)
-{
-#ifdef Q_OS_WIN
-    return (::GetKeyState(virtualKey) & 1) != 0;
-#else
-    Q_UNUSED(virtualKey);
-    return std::nullopt;
-#endif
-}
+const Indicator kIndicators[] = {{"CAP", LockKey::CapsLock}, {"NUM", LockKey::NumLock}, {"SCRL", LockKey::ScrollLock}};
 
 QIcon ProgramIcon()
 {
@@ -102,6 +89,12 @@ bool CMainFrame::Create()
     connect(m_mdiArea, &QMdiArea::subWindowActivated, this, [this] { OnSubWindowActivated(); });
     connect(qApp, &QApplication::focusChanged, this, [this] { ScheduleUpdate(); });
     qApp->installEventFilter(this);
+    WatchLockKeys(this, [this] {
+        if (!m_indicatorUpdatePending) {
+            m_indicatorUpdatePending = true;
+            QTimer::singleShot(0, this, &CMainFrame::UpdateIndicators);
+        }
+    });
 
     const QRect screen = QApplication::primaryScreen() ? QApplication::primaryScreen()->availableGeometry()
                                                        : QRect(0, 0, 1280, 800);
@@ -407,7 +400,7 @@ bool CMainFrame::OnCommand(unsigned id)
         OnWindowNew();
         return true;
     case ID_WINDOW_CASCADE:
-        m_mdiArea->cascadeSubWindows();
+        OnWindowCascade();
         return true;
     case ID_WINDOW_TILE_HORZ:
         m_mdiArea->tileSubWindows();
@@ -456,6 +449,35 @@ void CMainFrame::OnWindowNew()
     docTemplate->InitialUpdateFrame(frame, document);
 }
 
+void CMainFrame::OnWindowCascade()
+{
+    // Windows overlap from the top left, each two thirds of the area and one title bar further
+    // down and right than the one behind it, the active one in front. Minimised windows stay
+    // where they are; the run starts over at the top left when a window would leave the area.
+    const QSize room = m_mdiArea->viewport()->size();
+    const QSize size(qMax(1, room.width() * 2 / 3), qMax(1, room.height() * 2 / 3));
+    QList<QMdiSubWindow*> windows;
+    for (QMdiSubWindow* window : m_mdiArea->subWindowList(QMdiArea::StackingOrder))
+        if (!window->isHidden() && !window->isMinimized())
+            windows << window;
+    QMdiSubWindow* active = m_mdiArea->activeSubWindow();
+    if (active && windows.removeOne(active))
+        windows << active;
+    QPoint place(0, 0);
+    for (QMdiSubWindow* window : windows) {
+        if (window->isMaximized())
+            window->showNormal();
+        const int step = window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
+        if (place.x() + size.width() > room.width() || place.y() + size.height() > room.height())
+            place = QPoint(0, 0);
+        window->setGeometry(QRect(place, size));
+        window->raise();
+        place += QPoint(step, step);
+    }
+    if (active)
+        m_mdiArea->setActiveSubWindow(active);
+}
+
 void CMainFrame::OnWindowArrange()
 {
     // Minimised windows in rows along the bottom edge, left to right, then upwards.
@@ -482,6 +504,12 @@ void CMainFrame::OnWindowArrange()
 
 void CMainFrame::OnSubWindowActivated()
 {
+    // The message pane tells about the active window only: what its tree's selection showed, or
+    // "Ready".
+    CChildFrame* frame = GetActiveChildFrame();
+    const CLeftView* tree = frame ? frame->GetLeftView() : nullptr;
+    const QString selection = tree ? tree->GetSelectionStatus() : QString();
+    SetStatusText(selection.isEmpty() ? QStringLiteral("Ready") : selection);
     UpdateMenus();
     UpdateFrameTitle();
     UpdateCommandUI();
@@ -558,8 +586,9 @@ void CMainFrame::PopulateWindowMenu()
 
 void CMainFrame::UpdateIndicators()
 {
+    m_indicatorUpdatePending = false;
     for (int i = 0; i < m_indicators.size(); ++i) {
-        const std::optional<bool> on = LockKeyState(kIndicators[i].virtualKey);
+        const std::optional<bool> on = LockKeyState(kIndicators[i].key);
         m_indicators.at(i)->setText(on.value_or(false) ? QString::fromLatin1(kIndicators[i].text) : QString());
     }
 }
@@ -568,6 +597,10 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
     case QEvent::KeyPress:
+        if (SwallowDisabledShortcut(watched, static_cast<QKeyEvent*>(event)))
+            return true;
+        ScheduleUpdate();
+        break;
     case QEvent::KeyRelease:
     case QEvent::MouseButtonRelease:
     case QEvent::Drop:
@@ -579,6 +612,28 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
         break;
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+bool CMainFrame::SwallowDisabledShortcut(QObject* receiver, QKeyEvent* key)
+{
+    // A menu key whose command is disabled is used up, as an accelerator is: it never reaches
+    // the key handling of the view that has the focus (Shift+Delete is Cut, not Delete).
+    auto* widget = qobject_cast<QWidget*>(receiver);
+    if (!widget || widget->window() != this)
+        return false;
+    const unsigned id = CommandOfKey(key->keyCombination());
+    if (id == 0 || IsCommandEnabled(id))
+        return false;
+    // A widget that claims the key ahead of the menus keeps it (the hex editor's Ctrl+A, C, V).
+    QKeyEvent probe(QEvent::ShortcutOverride, key->key(), key->modifiers(), key->nativeScanCode(),
+                    key->nativeVirtualKey(), key->nativeModifiers(), key->text(), key->isAutoRepeat(),
+                    static_cast<quint16>(key->count()));
+    probe.ignore();
+    QCoreApplication::sendEvent(widget, &probe);
+    if (probe.isAccepted())
+        return false;
+    key->accept();
+    return true;
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event)

@@ -8,6 +8,7 @@ class CChildFrame;
 class CPLOVEXApp;
 class CView;
 class QAction;
+class QKeyEvent;
 class QLabel;
 class QMdiArea;
 class QMenu;
@@ -58,6 +59,7 @@ public:
     void UpdateRecentFileMenu();
 
     void OnWindowNew();
+    void OnWindowCascade();
     void OnWindowArrange();
 
 protected:
@@ -74,6 +76,8 @@ private:
     void PopulateWindowMenu();
     void UpdateIndicators();
     void ScheduleUpdate();
+    // True when the key is a menu shortcut whose command is disabled; the key is then used up.
+    bool SwallowDisabledShortcut(QObject* receiver, QKeyEvent* key);
     void OnSubWindowActivated();
 
     bool OnCommand(unsigned id);
@@ -94,4 +98,5 @@ private:
     QList<QAction*> m_windowListActions;
     bool m_documentMenuShown = false;
     bool m_updatePending = false;
+    bool m_indicatorUpdatePending = false;
 };

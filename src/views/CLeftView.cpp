@@ -125,12 +125,20 @@ CLeftView::CLeftView(QWidget* parent) : QTreeWidget(parent)
         if (!m_quietSelection)
             OnSelChanged(GetSelectedItem());
     });
+    // A group that closes over the selection takes the selection itself, so that no hidden item
+    // stays selected (and Delete cannot remove what the user does not see).
+    connect(this, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* group) {
+        const QTreeWidgetItem* selected = GetSelectedItem();
+        if (selected && selected->parent() == group)
+            SelectItem(group);
+    });
 }
 
 CLeftView::~CLeftView()
 {
     // The items go with the tree; their removal must not reach the document or the host.
     disconnect(this, &QTreeWidget::itemSelectionChanged, this, nullptr);
+    disconnect(this, &QTreeWidget::itemCollapsed, this, nullptr);
     m_quietSelection = true;
     if (viewport()->mouseGrabber() == viewport())
         viewport()->releaseMouse();
@@ -235,8 +243,7 @@ void CLeftView::OnSelChanged(QTreeWidgetItem* item)
 {
     IViewHost* host = GetHost();
     CPLOVEXDoc* document = GetDocument();
-    if (host)
-        host->SetStatusText(kReady);
+    ShowStatus(kReady);
     // A sprite deleted since it was shown is no longer in the list and is not touched.
     if (document && IndexOf(document->GetImageList(), m_shownSprite) >= 0)
         m_shownSprite->ReleaseDisplayBitmap();
@@ -254,7 +261,7 @@ void CLeftView::OnSelChanged(QTreeWidgetItem* item)
             // An entry that another window on this document deleted has no file to show.
             CDatHeader* entry = PackageOf(item);
             const bool live = IndexOf(document->GetPackageList(), entry) >= 0;
-            host->SetStatusText(live && entry->HasPath() ? FromPath(entry->GetPath()) : kNoFile);
+            ShowStatus(live && entry->HasPath() ? FromPath(entry->GetPath()) : kNoFile);
         }
     } else if (IsImageChild(item)) {
         host->ShowRightView(RightViewKind::Sprite);
@@ -267,9 +274,16 @@ void CLeftView::OnSelChanged(QTreeWidgetItem* item)
                 view->SetImage(sprite);
             else
                 view->ClearImage();
-            host->SetStatusText(sprite && sprite->HasBitmapFile() ? FromPath(sprite->GetBitmapPath()) : kNoFile);
+            ShowStatus(sprite && sprite->HasBitmapFile() ? FromPath(sprite->GetBitmapPath()) : kNoFile);
         }
     }
+}
+
+void CLeftView::ShowStatus(const QString& text)
+{
+    m_selectionStatus = text;
+    if (IViewHost* host = GetHost())
+        host->SetStatusText(text);
 }
 
 void CLeftView::SelectItem(QTreeWidgetItem* item)

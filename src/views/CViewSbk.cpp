@@ -20,11 +20,6 @@ const char* const kLanguageLabels[CViewSbk::kLanguages] = {
     "N/U",        "?",          "?",        "?",       "N/U",     "Portugese", "N/U", "N/U",
 };
 
-QLineEdit* FocusedEdit()
-{
-    return qobject_cast<QLineEdit*>(QApplication::focusWidget());
-}
-
 std::string FromField(const QLineEdit* field)
 {
     const QByteArray bytes = field->text().toLatin1();
@@ -76,6 +71,12 @@ bool CViewSbk::eventFilter(QObject* watched, QEvent* event)
     if (field->text() == before)
         OnLanguageTextUpdate(kFirstEditId + static_cast<int>(found - m_fields.begin()));
     return true;
+}
+
+QLineEdit* CViewSbk::FocusedEdit() const
+{
+    // The field with the focus, or the one that had it before a menu took the keyboard.
+    return qobject_cast<QLineEdit*>(GetFocusControl());
 }
 
 void CViewSbk::OnInitialUpdate()

@@ -44,6 +44,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QLineEdit* FocusedEdit() const;
     void ReadFields();
     // Texts from the bound block: the later of two elements of one language wins.
     void LoadTexts();
