@@ -3,8 +3,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -601,6 +603,10 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
             return true;
         ScheduleUpdate();
         break;
+    case QEvent::FocusOut:
+        if (KeepSelectionForMenuBar(watched, static_cast<QFocusEvent*>(event)))
+            return true;
+        break;
     case QEvent::KeyRelease:
     case QEvent::MouseButtonRelease:
     case QEvent::Drop:
@@ -612,6 +618,19 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
         break;
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+bool CMainFrame::KeepSelectionForMenuBar(QObject* receiver, QFocusEvent* focus)
+{
+    // The menu bar takes the keyboard while a menu is opened with Alt, and a text field would drop
+    // its selection on the way: it is told the focus went to a popup, which it keeps it for, so
+    // that Cut and Copy in the menu act on what the user selected.
+    auto* field = qobject_cast<QLineEdit*>(receiver);
+    if (!field || focus->reason() != Qt::MenuBarFocusReason || field->window() != this)
+        return false;
+    QFocusEvent asForPopup(QEvent::FocusOut, Qt::PopupFocusReason);
+    QCoreApplication::sendEvent(field, &asForPopup);
+    return true;
 }
 
 bool CMainFrame::SwallowDisabledShortcut(QObject* receiver, QKeyEvent* key)

@@ -8,6 +8,7 @@ class CChildFrame;
 class CPLOVEXApp;
 class CView;
 class QAction;
+class QFocusEvent;
 class QKeyEvent;
 class QLabel;
 class QMdiArea;
@@ -78,6 +79,8 @@ private:
     void ScheduleUpdate();
     // True when the key is a menu shortcut whose command is disabled; the key is then used up.
     bool SwallowDisabledShortcut(QObject* receiver, QKeyEvent* key);
+    // True when a text field's loss of the focus to the menu bar was passed on as one to a popup.
+    bool KeepSelectionForMenuBar(QObject* receiver, QFocusEvent* focus);
     void OnSubWindowActivated();
 
     bool OnCommand(unsigned id);
