@@ -401,6 +401,9 @@ private slots:
         QVERIFY(m_mainFrame->GetAction(ID_EDIT_COPY)->isEnabled());
         QVERIFY(m_mainFrame->GetAction(ID_EDIT_UNDO)->isEnabled());
         QVERIFY(!m_mainFrame->GetAction(ID_EDIT_PASTE)->isEnabled());
+        // Asked again now that the menu bar holds the keyboard.
+        QVERIFY(QApplication::focusWidget() != field);
+        QVERIFY(m_mainFrame->IsCommandEnabled(ID_EDIT_CUT));
         Press(m_mainFrame, Qt::Key_T); // Cu&t
         QTRY_VERIFY(!OpenPopup());
         QCOMPARE(field->text(), QString());
