@@ -1,4 +1,7 @@
 // CPLOVEXDoc::ExportZip: the object file and the package DATs' files packed into one archive.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -9,6 +12,7 @@
 #include "document/CPLOVEXDoc.h"
 #include "framework/Files.h"
 #include "framework/Format.h"
+#include "framework/LittleEndian.h"
 #include "framework/Messages.h"
 #include "framework/Paths.h"
 
@@ -20,8 +24,8 @@ struct ZipMember {
 };
 
 // The file's last-write time in local time, packed as an MS-DOS date (high 16 bits) and time
-// (low 16 bits). 0 when the file cannot be found; times before 1980, which the packed form cannot
-// hold, become the first day it can.
+// (low 16 bits). 0 when the file cannot be found. Times outside what the packed form can hold
+// become the nearest it can: the first moment of 1980, or the last two-second step of 2107.
 uLong DosTimeOf(const std::string& path)
 {
     std::time_t written = 0;
@@ -32,9 +36,53 @@ uLong DosTimeOf(const std::string& path)
         return 0;
     if (local.tm_year < 80)
         return (1u << 5 | 1u) << 16;
+    if (local.tm_year > 80 + 127)
+        return static_cast<uLong>(127u << 9 | 12u << 5 | 31u) << 16 | (23u << 11 | 59u << 5 | 29u);
     const uLong date = static_cast<uLong>((local.tm_year - 80) << 9 | (local.tm_mon + 1) << 5 | local.tm_mday);
-    const uLong time = static_cast<uLong>(local.tm_hour << 11 | local.tm_min << 5 | local.tm_sec / 2);
+    const uLong time = static_cast<uLong>(local.tm_hour << 11 | local.tm_min << 5 | std::min(local.tm_sec, 59) / 2);
     return date << 16 | time;
+}
+
+// minizip's file calls, made on the archive's atomic file. The library does not look at the result
+// of every call (a failed tell goes unnoticed), so a failure also stays in the file, which then
+// refuses to commit, and the close call reports it.
+voidpf ZCALLBACK ArchiveOpen(voidpf opaque, const void*, int)
+{
+    return opaque;
+}
+
+uLong ZCALLBACK ArchiveRead(voidpf, voidpf, void*, uLong)
+{
+    return 0; // an archive being created is never read
+}
+
+uLong ZCALLBACK ArchiveWrite(voidpf, voidpf stream, const void* data, uLong size)
+{
+    return static_cast<CAtomicFile*>(stream)->Write(data, size) ? size : 0;
+}
+
+ZPOS64_T ZCALLBACK ArchiveTell(voidpf, voidpf stream)
+{
+    uint64_t position = 0;
+    return static_cast<CAtomicFile*>(stream)->Tell(position) ? position : static_cast<ZPOS64_T>(-1);
+}
+
+long ZCALLBACK ArchiveSeek(voidpf, voidpf stream, ZPOS64_T offset, int origin)
+{
+    const int whence = origin == ZLIB_FILEFUNC_SEEK_CUR ? SEEK_CUR : origin == ZLIB_FILEFUNC_SEEK_END ? SEEK_END : SEEK_SET;
+    if (offset > static_cast<ZPOS64_T>(INT64_MAX))
+        return -1;
+    return static_cast<CAtomicFile*>(stream)->Seek(static_cast<int64_t>(offset), whence) ? 0 : -1;
+}
+
+int ZCALLBACK ArchiveClose(voidpf, voidpf stream)
+{
+    return static_cast<CAtomicFile*>(stream)->Failed() ? -1 : 0;
+}
+
+int ZCALLBACK ArchiveError(voidpf, voidpf stream)
+{
+    return static_cast<CAtomicFile*>(stream)->Failed() ? 1 : 0;
 }
 
 // Writes the whole block, in pieces the library's 32-bit length can take.
@@ -49,6 +97,62 @@ bool WriteMember(zipFile zip, const std::vector<uint8_t>& bytes)
     return true;
 }
 
+constexpr uint32_t kEndSignature = 0x06054b50;
+constexpr uint32_t kZip64EndSignature = 0x06064b50;
+constexpr uint32_t kZip64LocatorSignature = 0x07064b50;
+constexpr size_t kEndSize = 22;
+constexpr size_t kZip64EndSize = 56;
+constexpr size_t kZip64LocatorSize = 20;
+// The classic end record counts members in 16 bits; 0xFFFF there means "see the Zip64 record".
+constexpr uint64_t kZip64MemberCount = 0xFFFF;
+// Members this large get Zip64 sizes, with room for deflate's growth on data that does not shrink.
+constexpr uint64_t kZip64MemberSize = 0xF0000000u;
+
+// This minizip writes Zip64 end records only for an archive beyond 4 GiB. With 65,535 members or
+// more it puts 0xFFFF in the classic end record and nothing else, which readers reject; the end
+// is then rewritten as a Zip64 end record, its locator and the classic record.
+bool AddZip64End(CAtomicFile& archive, uint64_t members)
+{
+    if (members < kZip64MemberCount)
+        return true;
+    uint64_t end = 0;
+    uint8_t tail[kZip64LocatorSize + kEndSize];
+    if (!archive.Tell(end) || end < sizeof tail || !archive.ReadAt(end - sizeof tail, tail, sizeof tail))
+        return false;
+    const uint8_t* classic = tail + kZip64LocatorSize;
+    if (ReadU32(classic) != kEndSignature)
+        return false;
+    if (ReadU32(tail) == kZip64LocatorSignature)
+        return true; // the library wrote them itself
+    const uint64_t directorySize = ReadU32(classic + 12);
+    const uint64_t directoryOffset = ReadU32(classic + 16);
+    const uint64_t zip64End = end - kEndSize;
+
+    std::vector<uint8_t> records;
+    PutU32(records, kZip64EndSignature);
+    PutU32(records, kZip64EndSize - 12); // size of the rest of the record
+    PutU32(records, 0);
+    PutU16(records, 45); // version made by: 4.5, the first with Zip64
+    PutU16(records, 45); // version needed to extract
+    PutU32(records, 0);  // this disk
+    PutU32(records, 0);  // the disk with the central directory
+    for (int i = 0; i < 2; ++i) { // members on this disk, members in all
+        PutU32(records, static_cast<uint32_t>(members));
+        PutU32(records, static_cast<uint32_t>(members >> 32));
+    }
+    for (const uint64_t value : {directorySize, directoryOffset}) {
+        PutU32(records, static_cast<uint32_t>(value));
+        PutU32(records, static_cast<uint32_t>(value >> 32));
+    }
+    PutU32(records, kZip64LocatorSignature);
+    PutU32(records, 0); // the disk with the Zip64 end record
+    PutU32(records, static_cast<uint32_t>(zip64End));
+    PutU32(records, static_cast<uint32_t>(zip64End >> 32));
+    PutU32(records, 1); // disks in all
+    records.insert(records.end(), classic, classic + kEndSize);
+    return archive.Seek(static_cast<int64_t>(zip64End), SEEK_SET) && archive.Write(records.data(), records.size());
+}
+
 } // namespace
 
 bool CPLOVEXDoc::ExportZip(const std::string& path)
@@ -58,39 +162,54 @@ bool CPLOVEXDoc::ExportZip(const std::string& path)
     for (const auto& entry : m_packages)
         members.push_back({entry->GetPath(), entry->GetFileName()});
 
-    // The archive is made under a temporary name beside the target and only replaces it once the
-    // library has finished it, so a failed export never leaves a broken archive behind.
-    CAtomicFile archive(UpperCaseFileName(path));
-    zipFile zip = archive.ReserveTempPath() ? zipOpen(archive.GetTempPath().c_str(), APPEND_STATUS_CREATE) : nullptr;
+    // The archive is made in an atomic file: it replaces the target only once every call of the
+    // library and every write has succeeded, so a failed export leaves the previous archive.
+    const std::string target = UpperCaseFileName(path);
+    CAtomicFile archive(target);
+    if (!archive.Open()) {
+        // No archive can be made: no member can be opened in it.
+        for (const ZipMember& member : members)
+            ShowMessage(FormatString("Error opening %s in zipfile", member.path.c_str()));
+        return false;
+    }
+    zlib_filefunc64_def io {ArchiveOpen, ArchiveRead, ArchiveWrite, ArchiveTell, ArchiveSeek, ArchiveClose,
+                            ArchiveError, &archive};
+    zipFile zip = zipOpen2_64(target.c_str(), APPEND_STATUS_CREATE, nullptr, &io);
 
+    bool failed = zip == nullptr;
     bool complete = true;
-    bool lastOpened = false;
-    bool writeFailed = false;
+    uint64_t opened = 0;
     for (const ZipMember& member : members) {
+        if (failed)
+            break;
         zip_fileinfo info {};
         info.dosDate = DosTimeOf(member.path);
-        lastOpened = zipOpenNewFileInZip(zip, member.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
-                                         Z_DEFLATED, 9) == ZIP_OK;
-        if (!lastOpened) {
-            ShowMessage(FormatString("Error opening %s in zipfile", member.path.c_str()));
-            complete = false;
-            continue;
+        uint64_t size = 0;
+        const int zip64 = GetFileSize(member.path, size) && size >= kZip64MemberSize ? 1 : 0;
+        if (zipOpenNewFileInZip64(zip, member.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 9,
+                                  zip64) != ZIP_OK) {
+            // A refusal of the library's own; a failed write is reported for the whole archive.
+            if (!archive.Failed())
+                ShowMessage(FormatString("Error opening %s in zipfile", member.path.c_str()));
+            failed = true;
+            break;
         }
+        ++opened;
         std::vector<uint8_t> bytes;
         if (!ReadWholeFile(member.path, bytes)) {
             ShowMessage(FormatString("Error opening %s", member.path.c_str()));
             complete = false;
-            continue;
+        } else if (!WriteMember(zip, bytes)) {
+            failed = true;
         }
-        // A member that could not be written spoils the whole archive.
-        if (!WriteMember(zip, bytes))
-            writeFailed = true;
+        if (!failed && zipCloseFileInZip(zip) != ZIP_OK)
+            failed = true;
     }
-
-    const bool closed = zip && zipClose(zip, nullptr) == ZIP_OK;
-    const bool written = closed && !writeFailed && archive.Commit();
-    // When the archive itself could not be made, every member has already reported its failure.
-    if (!written && (closed || lastOpened || writeFailed))
+    if (zip && zipClose(zip, nullptr) != ZIP_OK)
+        failed = true;
+    if (failed || archive.Failed() || !AddZip64End(archive, opened) || !archive.Commit()) {
         ShowMessage("Error Creating Zip File");
-    return written && complete;
+        return false;
+    }
+    return complete;
 }
