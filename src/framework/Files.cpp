@@ -556,7 +556,7 @@ bool CAtomicFile::Write(const void* data, size_t size)
     if (m_buffer.size() + size > kWriteBuffer && !Flush())
         return false;
     if (size >= kWriteBuffer) {
-        if (!WriteAll(m_fd, bytes, size)) {
+        if (!Allowed(FileStep::Flush) || !WriteAll(m_fd, bytes, size)) {
             Fail();
             return false;
         }
