@@ -96,11 +96,11 @@ bool Allowed(FileStep step)
     return false;
 }
 
-bool WriteAll(int fd, const uint8_t* data, size_t size)
+bool WriteAllAt(int fd, const uint8_t* data, size_t size, uint64_t offset)
 {
     size_t done = 0;
     while (done < size) {
-        const ssize_t put = ::write(fd, data + done, size - done);
+        const ssize_t put = ::pwrite(fd, data + done, size - done, static_cast<off_t>(offset + done));
         if (put < 0 && errno == EINTR)
             continue;
         if (put <= 0) {
@@ -535,12 +535,12 @@ bool CAtomicFile::Flush()
 {
     if (m_buffer.empty())
         return true;
-    if (!Allowed(FileStep::Flush) || !WriteAll(m_fd, m_buffer.data(), m_buffer.size())) {
+    if (!Allowed(FileStep::Flush) || !WriteAllAt(m_fd, m_buffer.data(), m_buffer.size(), m_bufferStart)) {
         Fail();
         return false;
     }
-    m_filePos += m_buffer.size();
     m_buffer.clear();
+    m_bufferStart = m_position;
     return true;
 }
 
@@ -553,23 +553,30 @@ bool CAtomicFile::Write(const void* data, size_t size)
         return false;
     }
     const auto* bytes = static_cast<const uint8_t*>(data);
-    if (m_buffer.size() + size > kWriteBuffer && !Flush())
+    if (m_position + size > m_bufferStart + kWriteBuffer && !Flush())
         return false;
     if (size >= kWriteBuffer) {
-        if (!Allowed(FileStep::Flush) || !WriteAll(m_fd, bytes, size)) {
+        if (!Allowed(FileStep::Flush) || !WriteAllAt(m_fd, bytes, size, m_position)) {
             Fail();
             return false;
         }
-        m_filePos += size;
-        return true;
+        m_position += size;
+        m_bufferStart = m_position;
+    } else {
+        // Writes go into the buffer, also where a writer went back to patch what it wrote before.
+        const size_t offset = static_cast<size_t>(m_position - m_bufferStart);
+        const size_t over = std::min(size, m_buffer.size() - offset);
+        try {
+            m_buffer.reserve(kWriteBuffer);
+            std::memcpy(m_buffer.data() + offset, bytes, over);
+            m_buffer.insert(m_buffer.end(), bytes + over, bytes + size);
+        } catch (...) {
+            Fail();
+            return false;
+        }
+        m_position += size;
     }
-    try {
-        m_buffer.reserve(kWriteBuffer);
-        m_buffer.insert(m_buffer.end(), bytes, bytes + size);
-    } catch (...) {
-        Fail();
-        return false;
-    }
+    m_size = std::max(m_size, m_position);
     return true;
 }
 
@@ -577,16 +584,25 @@ bool CAtomicFile::Seek(int64_t offset, int whence)
 {
     if (m_fd < 0 || m_failed)
         return false;
-    if (!Allowed(FileStep::Seek) || !Flush()) {
+    if (!Allowed(FileStep::Seek)) {
         Fail();
         return false;
     }
-    const off_t position = ::lseek(m_fd, static_cast<off_t>(offset), whence);
-    if (position < 0) {
+    const int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<int64_t>(m_position)
+                                                                       : static_cast<int64_t>(m_size);
+    if ((whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END) || (offset < 0 && base + offset < 0)) {
+        errno = EINVAL;
         Fail();
         return false;
     }
-    m_filePos = static_cast<uint64_t>(position);
+    const uint64_t target = static_cast<uint64_t>(base + offset);
+    // Within the buffered bytes the buffer stays; anywhere else it is written out first.
+    if (target < m_bufferStart || target > m_bufferStart + m_buffer.size()) {
+        if (!Flush())
+            return false;
+        m_bufferStart = target;
+    }
+    m_position = target;
     return true;
 }
 
@@ -598,7 +614,7 @@ bool CAtomicFile::Tell(uint64_t& position)
         Fail();
         return false;
     }
-    position = m_filePos + m_buffer.size();
+    position = m_position;
     return true;
 }
 

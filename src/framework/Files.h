@@ -95,7 +95,9 @@ private:
     bool m_inPlace = false;
     bool m_batched = false;
     std::vector<uint8_t> m_buffer;
-    uint64_t m_filePos = 0; // of the descriptor, not counting the buffer
+    uint64_t m_bufferStart = 0; // where the buffered bytes go in the file
+    uint64_t m_position = 0;    // of the next write
+    uint64_t m_size = 0;        // of the content, buffered bytes included
     bool m_failed = false;
     bool m_committed = false;
 };
