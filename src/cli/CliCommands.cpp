@@ -13,12 +13,12 @@
 #include "document/CPLOVEXDoc.h"
 #include "framework/Files.h"
 #include "framework/Format.h"
+#include "framework/GameText.h"
 #include "framework/Messages.h"
 #include "sprites/BitmapFile.h"
 
 namespace {
 
-constexpr int kSceneryGroup = 7;
 // The string block editor offers the languages 0 to 15.
 constexpr int kLastLanguage = 15;
 
@@ -78,10 +78,32 @@ BuildStep ParseString(const std::string& argument)
     if (equals == std::string::npos || language.empty() || language.size() > 2 ||
         language.find_first_not_of("0123456789") != std::string::npos || std::stoi(language) > kLastLanguage)
         throw UsageError{"--string takes LANG=TEXT with LANG from 0 to 15: " + argument};
-    BuildStep step{BuildStep::String, std::stoi(language), {}};
-    if (!Utf8ToLatin1(argument.substr(equals + 1), step.value))
-        throw UsageError{"--string text must be UTF-8 of characters U+0001 to U+00FF: " + argument};
+    BuildStep step{BuildStep::String, std::stoi(language), argument.substr(equals + 1)};
+    if (!IsValidUtf8(step.value))
+        throw UsageError{"--string text must be UTF-8: " + argument};
     return step;
+}
+
+// Replaces each --string text by its stored bytes; false, with the message shown, when a character
+// cannot be stored in its language's slot.
+bool EncodeStrings(std::vector<BuildStep>& steps)
+{
+    for (BuildStep& step : steps) {
+        if (step.kind != BuildStep::String)
+            continue;
+        const auto slot = static_cast<unsigned>(step.language);
+        std::string bytes;
+        char32_t refused = 0;
+        if (!EncodeGameText(slot, step.value, bytes, refused)) {
+            const std::string_view locale = GameTextLocale(slot);
+            ShowError(FormatString("'%s' (U+%04X) cannot be stored in language %u (%s)",
+                                   GameTextCharToUtf8(refused).c_str(), static_cast<unsigned>(refused), slot,
+                                   locale.empty() ? "not used by OpenRCT2" : std::string(locale).c_str()));
+            return false;
+        }
+        step.value = std::move(bytes);
+    }
+    return true;
 }
 
 BuildArguments ParseBuild(const std::vector<std::string>& args)
@@ -200,7 +222,9 @@ bool ApplyBuildStep(CPLOVEXDoc& doc, const BuildStep& step)
 
 int RunBuild(const std::vector<std::string>& operands)
 {
-    const BuildArguments parsed = ParseBuild(operands);
+    BuildArguments parsed = ParseBuild(operands);
+    if (!EncodeStrings(parsed.steps))
+        return kExitFailed;
     CPLOVEXDoc doc;
     if (!doc.OnNewDocument())
         return kExitFailed;
@@ -237,7 +261,7 @@ int RunConvert(const std::vector<std::string>& operands)
 // Where the Export command would be disabled, says why.
 bool ReportExportUnavailable(const CPLOVEXDoc& doc, const std::string& path)
 {
-    if (doc.GetType() != kSceneryGroup) {
+    if (doc.GetType() != ObjectType::SceneryGroup) {
         ShowError(FormatString("Export is not available: %s is not a scenery group", path.c_str()));
         return true;
     }
@@ -324,7 +348,8 @@ const char* CliUsage()
            "  check FILE...         open each FILE; print \"FILE: OK\" or \"FILE: MESSAGE\"\n"
            "  build OUT [--string LANG=TEXT]... [--member DAT]... [--sprite BMP]...\n"
            "            [--fixed HEX] [--stock]\n"
-           "                        make a new scenery group and save it as OUT\n"
+           "                        make a new scenery group and save it as OUT; TEXT is UTF-8,\n"
+           "                        stored as the game reads language LANG (0 to 15)\n"
            "  convert IN OUT...     open IN and save it as each OUT in turn\n"
            "  export IN OUT.zip     pack IN's object file and package DATs into a Zip archive\n"
            "  sprites IN DIR        write every sprite of IN that can be shown as DIR/NNN.bmp\n"
@@ -357,7 +382,7 @@ int RunCli(const std::vector<std::string>& args)
 
     CCliMessageSink sink(answerYes);
     SetMessageSink(&sink);
-    CPLOVEXDoc::SetNewTypeChooser([] { return kSceneryGroup; });
+    CPLOVEXDoc::SetNewTypeChooser([] { return int(TypeCode(ObjectType::SceneryGroup)); });
 
     const std::string command = rest[0];
     const std::vector<std::string> operands(rest.begin() + 1, rest.end());

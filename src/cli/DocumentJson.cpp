@@ -1,6 +1,7 @@
 #include "cli/DocumentJson.h"
 
 #include "document/CPLOVEXDoc.h"
+#include "framework/GameText.h"
 
 namespace {
 
@@ -41,6 +42,9 @@ bool DecodeSequence(const std::string& text, size_t& pos, uint32_t& codePoint)
 
 std::string PathText(const std::string& path) { return IsValidUtf8(path) ? path : Latin1ToUtf8(path); }
 
+// Object names are read with the game's single-byte page, as the tree shows them.
+std::string NameText(const std::string& name) { return DecodeGameText(0, name); }
+
 } // namespace
 
 std::string Latin1ToUtf8(const std::string& bytes)
@@ -57,18 +61,6 @@ std::string Latin1ToUtf8(const std::string& bytes)
         }
     }
     return utf8;
-}
-
-bool Utf8ToLatin1(const std::string& utf8, std::string& latin1)
-{
-    latin1.clear();
-    for (size_t pos = 0; pos < utf8.size();) {
-        uint32_t codePoint = 0;
-        if (!DecodeSequence(utf8, pos, codePoint) || codePoint > 0xFF)
-            return false;
-        latin1 += static_cast<char>(codePoint);
-    }
-    return true;
 }
 
 bool IsValidUtf8(const std::string& bytes)
@@ -96,14 +88,16 @@ nlohmann::ordered_json DocumentToJson(const CPLOVEXDoc& doc)
 {
     nlohmann::ordered_json strings = nlohmann::ordered_json::array();
     for (const tag_SBKEL& element : doc.GetStringBlock(1))
-        strings.push_back({{"language", element.language}, {"text", Latin1ToUtf8(element.text)}});
+        strings.push_back({{"language", element.language},
+                           {"text", DecodeGameText(element.language, element.text)},
+                           {"bytes", LowerHex(reinterpret_cast<const uint8_t*>(element.text.data()), element.text.size())}});
 
     nlohmann::ordered_json packages = nlohmann::ordered_json::array();
     for (const auto& entry : doc.GetPackageList()) {
         uint8_t header[tag_DATHEADER::kSize];
         entry->GetHeader().ToBytes(header);
         packages.push_back({{"index", entry->GetIndex()},
-                            {"name", Latin1ToUtf8(entry->GetName())},
+                            {"name", NameText(entry->GetName())},
                             {"path", PathText(entry->GetPath())},
                             {"header", LowerHex(header, sizeof header)}});
     }
@@ -126,7 +120,7 @@ nlohmann::ordered_json DocumentToJson(const CPLOVEXDoc& doc)
         {"type", doc.GetType()},
         {"stock", doc.IsStock()},
         {"template", doc.IsTemplate()},
-        {"name", Latin1ToUtf8(doc.GetName())},
+        {"name", NameText(doc.GetName())},
         {"object_path", PathText(doc.GetObjectFilePath())},
         {"complete", doc.IsComplete()},
         {"fixed_data", LowerHex(doc.GetFixedData(), doc.GetFixedDataLength())},

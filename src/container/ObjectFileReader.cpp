@@ -69,7 +69,11 @@ bool ReadExactly(int fd, uint8_t* out, size_t count)
     return true;
 }
 
-bool IsPackageType(uint8_t type) { return type != 7 && type <= 9; }
+// A group lists game objects of every kind up to code 9 (park entrances and water), but no other
+// group.
+constexpr uint8_t kLastPackageType = 9;
+
+bool IsPackageType(uint8_t type) { return type != ObjectType::SceneryGroup && type <= kLastPackageType; }
 
 std::unique_ptr<CDatHeader> ReadPackageFromFile(int fd, uint64_t fileSize, const std::string& path)
 {
@@ -116,7 +120,7 @@ bool IsEightBitBitmap(int fd)
 const char* LoadDocumentChunk(const std::vector<uint8_t>& file, const ChunkHeader& parsed, tag_DATCHUNK& chunk)
 {
     const uint8_t type = parsed.header.GetType();
-    if (type != 1 && type != 7)
+    if (type != ObjectType::SmallScenery && type != ObjectType::SceneryGroup)
         return "Can't Read Object Type";
     if (!LengthMatchesFile(parsed.length, file.size()))
         return "Actual File Size Does Not Match Header Value";

@@ -45,8 +45,8 @@ bool CPLOVEXDoc::OnNewDocument()
     if (!g_newTypeChooser)
         return false;
     const int chosen = g_newTypeChooser();
-    // The dialog offers the type codes 0 to 7; anything else is a cancel.
-    if (chosen < 0 || chosen > 7)
+    // The dialog offers the named type codes; anything else is a cancel.
+    if (chosen < 0 || chosen >= kNamedObjectTypes)
         return false;
     m_type = static_cast<uint8_t>(chosen);
     InitFixedData();
@@ -83,7 +83,7 @@ bool CPLOVEXDoc::OnOpenDocument(const std::string& path)
 
 bool CPLOVEXDoc::OnSaveDocument(const std::string& path)
 {
-    if (m_type != 7) {
+    if (m_type != ObjectType::SceneryGroup) {
         ShowError("Can't Write Object Type");
         return false;
     }
@@ -148,7 +148,9 @@ void CPLOVEXDoc::InitFixedData()
 
 uint32_t CPLOVEXDoc::FixedDataSizeOfType(uint8_t type)
 {
-    return type == 1 ? kSmallSceneryFixedSize : type == 7 ? kGroupFixedSize : 0;
+    if (type == ObjectType::SmallScenery)
+        return kSmallSceneryFixedSize;
+    return type == ObjectType::SceneryGroup ? kGroupFixedSize : 0;
 }
 
 void CPLOVEXDoc::SetFixedData(const uint8_t* bytes)
@@ -157,7 +159,9 @@ void CPLOVEXDoc::SetFixedData(const uint8_t* bytes)
     m_smallSceneryFixedData.clear();
     m_fixedData = nullptr;
     m_fixedDataLength = 0;
-    std::vector<uint8_t>* block = m_type == 1 ? &m_smallSceneryFixedData : m_type == 7 ? &m_groupFixedData : nullptr;
+    std::vector<uint8_t>* block = m_type == ObjectType::SmallScenery   ? &m_smallSceneryFixedData
+                                  : m_type == ObjectType::SceneryGroup ? &m_groupFixedData
+                                                                       : nullptr;
     if (!block)
         return;
     block->assign(bytes, bytes + FixedDataSizeOfType(m_type));

@@ -88,7 +88,7 @@ bool CPLOVEXDoc::DecodeObjectData()
 
     if (!DecodeStringTable(reader))
         return false;
-    if (m_type == 1) {
+    if (m_type == ObjectType::SmallScenery) {
         // A header-sized field that small scenery carries here; nothing in it is kept.
         if (!reader.Skip(tag_DATHEADER::kSize))
             return false;
@@ -246,7 +246,7 @@ bool CPLOVEXDoc::WriteObjectFile(const std::string& path, std::string& error)
     }
     const std::string target = UpperCaseFileName(path);
 
-    m_header.flags = static_cast<uint32_t>(m_type | (m_stock ? 0x80 : 0x00));
+    m_header.flags = static_cast<uint32_t>(m_type | (m_stock ? kStockFlag : 0x00));
     m_header.checksum = 0;
     SetNameFromPath(target);
     std::memcpy(m_header.name, m_name, 8);

@@ -114,14 +114,15 @@ bool CPLOVEXDoc::WriteTemplateFile(const std::string& path, std::string& error)
     }
 
     tag_TEMPLATEHEADER header;
-    header.flags = static_cast<uint8_t>(m_type | (m_stock ? 0x80 : 0x00));
+    header.flags = static_cast<uint8_t>(m_type | (m_stock ? kStockFlag : 0x00));
     for (int block = 0; block < 3; ++block)
         header.stringCounts[block] = static_cast<uint32_t>(m_stringBlocks[block].size());
     header.packageCount = static_cast<uint32_t>(packages.size());
     header.imageCount = static_cast<uint32_t>(images.size());
     header.objectPathFollows = m_objectFilePath.empty() ? 0 : 1;
 
-    const std::vector<uint8_t>& fixedData = m_type == 1 ? m_smallSceneryFixedData : m_groupFixedData;
+    const std::vector<uint8_t>& fixedData =
+        m_type == ObjectType::SmallScenery ? m_smallSceneryFixedData : m_groupFixedData;
     const size_t fixedSize = FixedDataSizeOfType(m_type);
 
     tag_DATCHUNK chunk;

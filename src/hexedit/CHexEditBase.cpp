@@ -21,7 +21,7 @@
 #include <cstring>
 
 #include "hexedit/HexClipboard.h"
-#include "shell/CommandIds.h"
+#include "uibase/CommandIds.h"
 
 namespace {
 

@@ -6,14 +6,14 @@
 #include "framework/CDocument.h"
 #include "framework/Messages.h"
 #include "framework/Paths.h"
-#include "shell/CCmdUI.h"
 #include "shell/CChildFrame.h"
 #include "shell/CCreateContext.h"
 #include "shell/CDocManagerEx.h"
 #include "shell/CMainFrame.h"
 #include "shell/CPLOVEXApp.h"
-#include "shell/CommandIds.h"
 #include "shell/SaveChangesPrompt.h"
+#include "uibase/CCmdUI.h"
+#include "uibase/CommandIds.h"
 
 namespace {
 

@@ -21,15 +21,15 @@
 #endif
 
 #include "framework/CDocument.h"
-#include "shell/CCmdUI.h"
 #include "shell/CChildFrame.h"
 #include "shell/CDocManagerEx.h"
 #include "shell/CDocTemplate.h"
 #include "shell/CPLOVEXApp.h"
-#include "shell/CView.h"
-#include "shell/CommandIds.h"
 #include "shell/CommandTable.h"
-#include "shell/DialogUnits.h"
+#include "uibase/CCmdUI.h"
+#include "uibase/CView.h"
+#include "uibase/CommandIds.h"
+#include "uibase/DialogUnits.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
-#include "shell/CView.h"
+#include "uibase/CView.h"
 
 namespace {
 

@@ -9,15 +9,15 @@
 #include "framework/Paths.h"
 #include "resources/CorvaneResources.h"
 #include "shell/CAboutDlg.h"
-#include "shell/CCmdUI.h"
 #include "shell/CChildFrame.h"
 #include "shell/CDlgDatType.h"
 #include "shell/CDocManagerEx.h"
 #include "shell/CDocTemplate.h"
 #include "shell/CMainFrame.h"
-#include "shell/CommandIds.h"
 #include "shell/CommandTable.h"
 #include "shell/GameFolder.h"
+#include "uibase/CCmdUI.h"
+#include "uibase/CommandIds.h"
 
 namespace {
 

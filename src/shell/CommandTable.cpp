@@ -1,6 +1,6 @@
 #include "shell/CommandTable.h"
 
-#include "shell/CommandIds.h"
+#include "uibase/CommandIds.h"
 
 const QList<CommandInfo>& CommandTable()
 {

@@ -5,7 +5,7 @@
 #include <QTreeWidget>
 #include <memory>
 
-#include "shell/CView.h"
+#include "uibase/CView.h"
 
 class CCmdUI;
 class CDatHeader;

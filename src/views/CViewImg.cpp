@@ -32,6 +32,15 @@ void CViewImg::SetImage(CRctImage* sprite)
         EnsureFormCovers(m_sprite->geometry(), kMarginPx);
 }
 
+void CViewImg::OnShowElement(const ViewElement& element)
+{
+    CRctImage* const* sprite = std::get_if<CRctImage*>(&element);
+    if (sprite && *sprite)
+        SetImage(*sprite);
+    else
+        ClearImage();
+}
+
 void CViewImg::ClearImage()
 {
     m_sprite->SetBitmap(nullptr);

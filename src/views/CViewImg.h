@@ -1,6 +1,6 @@
 #pragma once
-#include "shell/CView.h"
-#include "views/CFormView.h"
+#include "uibase/CFormView.h"
+#include "uibase/CView.h"
 
 class CRctImage;
 class CRctStatic;
@@ -14,6 +14,8 @@ public:
     ~CViewImg() override;
 
     QWidget* GetWidget() override { return this; }
+    // Shows the sprite, or nothing for any other element.
+    void OnShowElement(const ViewElement& element) override;
 
     // Builds a fresh display bitmap of sprite and shows it; nullptr only empties the control and
     // keeps the current sprite.

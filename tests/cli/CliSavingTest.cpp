@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
-#include "DocumentTestBase.h"
+#include "support/DocumentTestBase.h"
 
 namespace fs = std::filesystem;
 

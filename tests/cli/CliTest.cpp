@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "DocumentTestBase.h"
+#include "support/DocumentTestBase.h"
 
 namespace fs = std::filesystem;
 
@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
                       std::vector<std::string>{"build", "o.dat", "--fixed", "00ff"},
                       std::vector<std::string>{"build", "o.dat", "--string", "nolanguage"},
                       std::vector<std::string>{"build", "o.dat", "--string", "16=Too far"},
-                      std::vector<std::string>{"build", "o.dat", "--string", "0=\xE4\xB8\xAD"}));
+                      std::vector<std::string>{"build", "o.dat", "--string", "0=not UTF-8 \xC3"}));
 
 TEST_F(CliTest, BuiltObjectFileShowsInInfo)
 {
@@ -131,7 +131,8 @@ TEST_F(CliTest, BuiltObjectFileShowsInInfo)
     EXPECT_EQ(info["object_path"], "");
     EXPECT_EQ(info["complete"], false);
     EXPECT_EQ(info["fixed_data"], FixedHex());
-    EXPECT_EQ(info["strings"], nlohmann::ordered_json::parse(R"([{"language":0,"text":"Hello"},{"language":3,"text":"Été"}])"));
+    EXPECT_EQ(info["strings"], nlohmann::ordered_json::parse(R"([{"language":0,"text":"Hello","bytes":"48656c6c6f"},
+                                                                 {"language":3,"text":"Été","bytes":"c974e9"}])"));
     ASSERT_EQ(info["packages"].size(), 1u);
     EXPECT_EQ(info["packages"][0]["index"], 0);
     EXPECT_EQ(info["packages"][0]["name"], "A1      ");
@@ -147,6 +148,78 @@ TEST_F(CliTest, BuiltObjectFileShowsInInfo)
     EXPECT_EQ(sprite["height"], 27);
     EXPECT_EQ(sprite["flags"], 5);
     EXPECT_EQ(sprite["data"].get<std::string>().substr(0, 4), "3600"); // row 0 starts after 27 offsets
+}
+
+// A name in every slot, typed as UTF-8, stored as the game reads that slot and read back the same.
+TEST_F(CliTest, StringsAreEncodedForTheirSlotAndReadBack)
+{
+    struct Row {
+        int language;
+        const char* text;
+        const char* bytes;
+    };
+    const Row rows[] = {
+        {0, "Ąą Łł €", "9fdd20a7f720b5"},
+        {1, "Tree Group", "547265652047726f7570"},
+        {2, "Groupe d'arbres", "47726f757065206427617262726573"},
+        {3, "Bäume", "42e4756d65"},
+        {4, "Árboles ✓", "c172626f6c657320ac"},
+        {5, "Alberi ▲▼", "416c6265726920a0aa"},
+        {6, "Bomen", "426f6d656e"},
+        {7, "Träd", "5472e464"},
+        {8, "パンダのテーマ", "ff8370ff8393ff835fff82ccff8365ff815bff837d"},
+        {9, "판다 테마", "ffc6c7ffb4d920ffc5d7ffb8b6"},
+        {10, "熊猫主题", "ffd0dcffc3a8ffd6f7ffcce2"},
+        {11, "熊貓主題區", "ffbab5ffbfdfffa544ffc344ffb0cf"},
+        {12, "{formatting}", "7b666f726d617474696e677d"},
+        {13, "Árvores", "c172766f726573"},
+        {14, "Ńoś", "c66ff8"},
+        {15, "żź", "fdfe"},
+    };
+    std::vector<std::string> args = {"build", dir / "names.dat"};
+    for (const Row& row : rows) {
+        args.push_back("--string");
+        args.push_back(std::to_string(row.language) + "=" + row.text);
+    }
+    const CliResult built = Run(args);
+    ASSERT_EQ(built.status, 0) << built.err;
+    const nlohmann::ordered_json strings = Info(dir / "NAMES.DAT")["strings"];
+    ASSERT_EQ(strings.size(), std::size(rows));
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        EXPECT_EQ(strings[i]["language"], rows[i].language);
+        EXPECT_EQ(strings[i]["text"], rows[i].text);
+        EXPECT_EQ(strings[i]["bytes"], rows[i].bytes);
+    }
+}
+
+TEST_F(CliTest, CharacterThatCannotBeStoredFailsTheBuild)
+{
+    const std::pair<const char*, const char*> rows[] = {
+        {"0=\xC3\xA6" "ble", "error: '\xC3\xA6' (U+00E6) cannot be stored in language 0 (en-GB)\n"},
+        {"8=5 \xE2\x82\xAC", "error: '\xE2\x82\xAC' (U+20AC) cannot be stored in language 8 (ja-JP)\n"},
+        {"12=\xC3\xBF", "error: '\xC3\xBF' (U+00FF) cannot be stored in language 12 (not used by OpenRCT2)\n"},
+        {"1=\xE7\x86\x8A", "error: '\xE7\x86\x8A' (U+718A) cannot be stored in language 1 (en-US)\n"},
+    };
+    for (const auto& [argument, message] : rows) {
+        const CliResult result = Run({"build", dir / "out.dat", "--string", "2=ok", "--string", argument});
+        EXPECT_EQ(result.status, 1) << argument;
+        EXPECT_EQ(result.err, message);
+        EXPECT_TRUE(result.out.empty());
+        EXPECT_FALSE(fs::exists(dir / "OUT.DAT"));
+    }
+}
+
+TEST_F(CliTest, InfoShowsBytesThatDoNotDecodeAsReplacementsAndKeepsThem)
+{
+    const Bytes plain = MakeGroupData({}, {{0, "Bad\xFF"}, {8, "\xFF\x82\xA0\x82"}, {20, "\xE6"}}, {}, {});
+    const std::string in = Fixture("odd.dat", MakeObjectFile(0x07, "ODD     ", plain));
+    const nlohmann::ordered_json strings = Info(in)["strings"];
+    EXPECT_EQ(strings, nlohmann::ordered_json::parse(R"([{"language":0,"text":"Bad\ufffd","bytes":"426164ff"},
+                                                        {"language":8,"text":"\u3042\ufffd","bytes":"ff82a082"},
+                                                        {"language":20,"text":"\u0119","bytes":"e6"}])"));
+    // Converting does not touch the bytes.
+    ASSERT_EQ(Run({"convert", in, dir / "copy.dat"}).status, 0);
+    EXPECT_EQ(Info(dir / "COPY.DAT")["strings"], strings);
 }
 
 TEST_F(CliTest, BuiltTemplateKeepsItsSourceFiles)

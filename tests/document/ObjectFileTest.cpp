@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "DocumentTestBase.h"
+#include "support/DocumentTestBase.h"
 
 namespace fs = std::filesystem;
 

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <functional>
 
-#include "DocumentTestBase.h"
 #include "document/tag_TEMPLATEHEADER.h"
+#include "support/DocumentTestBase.h"
 
 namespace fs = std::filesystem;
 

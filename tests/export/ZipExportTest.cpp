@@ -9,8 +9,8 @@
 #include <minizip/unzip.h>
 #include <sys/stat.h>
 
-#include "DocumentTestBase.h"
 #include "support/CFileFaults.h"
+#include "support/DocumentTestBase.h"
 
 namespace fs = std::filesystem;
 

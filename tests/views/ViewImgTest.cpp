@@ -218,7 +218,7 @@ private slots:
         const QList<QLabel*> labels = view.GetForm()->findChildren<QLabel*>();
         QCOMPARE(labels.size(), 1);
         QCOMPARE(labels[0]->text(), QString("Embedded DAT Header"));
-        QCOMPARE(labels[0]->geometry(), CFormView::DluRect(15, 15, 145, 25));
+        QCOMPARE(labels[0]->geometry(), DluRect(15, 15, 145, 25));
         QCOMPARE(view.GetForm()->size(), QSize(279, 153));
     }
 };

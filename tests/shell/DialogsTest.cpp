@@ -186,4 +186,4 @@ void DialogsTest::saveChangesOffersYesNoCancel()
 }
 
 QTEST_MAIN(DialogsTest)
-#include "tst_Dialogs.moc"
+#include "DialogsTest.moc"

@@ -8,7 +8,7 @@
 #include "shell/CDocManagerEx.h"
 #include "shell/CDocTemplate.h"
 #include "shell/CMainFrame.h"
-#include "shell/CommandIds.h"
+#include "uibase/CommandIds.h"
 #include "views/CLeftView.h"
 
 namespace {
@@ -340,4 +340,4 @@ void DocumentsTest::menusFollowTheActiveWindow()
 }
 
 QTEST_MAIN(DocumentsTest)
-#include "tst_Documents.moc"
+#include "DocumentsTest.moc"

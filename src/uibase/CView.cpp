@@ -1,4 +1,4 @@
-#include "shell/CView.h"
+#include "uibase/CView.h"
 
 #include <QWidget>
 

@@ -3,6 +3,8 @@
 #include <QScrollArea>
 #include <QSize>
 
+#include "uibase/DialogUnits.h"
+
 // A fixed form laid out in dialog units of "MS Sans Serif" 8, scrolled when the pane is smaller
 // than the form. Subclasses place their controls on GetForm() at DluRect positions.
 class CFormView : public QScrollArea {
@@ -12,11 +14,6 @@ public:
     CFormView(QSize formDlu, QWidget* parent);
 
     QWidget* GetForm() const { return m_form; }
-
-    // One dialog unit is 1.5 px across and 1.625 px down; positions round to the nearest pixel.
-    static int DluToPxX(int dluX);
-    static int DluToPxY(int dluY);
-    static QRect DluRect(int x, int y, int width, int height);
 
 protected:
     // Grows the form (never below its own size) so that a control reaching beyond it can be

@@ -1,9 +1,8 @@
-#include "views/CFormView.h"
+#include "uibase/CFormView.h"
 
 #include <QFont>
 #include <QWidget>
 #include <algorithm>
-#include <cmath>
 
 CFormView::CFormView(QSize formDlu, QWidget* parent)
     : QScrollArea(parent),
@@ -19,17 +18,6 @@ CFormView::CFormView(QSize formDlu, QWidget* parent)
     m_form->setFont(formFont);
     m_form->setFixedSize(m_formPx);
     setWidget(m_form);
-}
-
-int CFormView::DluToPxX(int dluX) { return static_cast<int>(std::lround(dluX * 1.5)); }
-int CFormView::DluToPxY(int dluY) { return static_cast<int>(std::lround(dluY * 1.625)); }
-
-QRect CFormView::DluRect(int x, int y, int width, int height)
-{
-    const int left = DluToPxX(x);
-    const int top = DluToPxY(y);
-    // Both edges are rounded, so neighbouring rows keep their spacing exactly.
-    return QRect(left, top, DluToPxX(x + width) - left, DluToPxY(y + height) - top);
 }
 
 void CFormView::EnsureFormCovers(const QRect& controlRect, int marginPx)

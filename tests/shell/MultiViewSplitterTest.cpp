@@ -5,7 +5,7 @@
 #include "hexedit/CViewBin.h"
 #include "shell/CChildFrame.h"
 #include "shell/CMultiViewSplitter.h"
-#include "shell/CView.h"
+#include "uibase/CView.h"
 #include "views/CLeftView.h"
 #include "views/CViewDat.h"
 #include "views/CViewImg.h"
@@ -265,4 +265,4 @@ void MultiViewSplitterTest::childFrameShowsEditorsAtThePaneSize()
 }
 
 QTEST_MAIN(MultiViewSplitterTest)
-#include "tst_MultiViewSplitter.moc"
+#include "MultiViewSplitterTest.moc"

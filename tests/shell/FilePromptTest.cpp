@@ -268,4 +268,4 @@ void FilePromptTest::typedNameTakesTheExtensionOfTheChosenType()
 }
 
 QTEST_MAIN(FilePromptTest)
-#include "tst_FilePrompt.moc"
+#include "FilePromptTest.moc"

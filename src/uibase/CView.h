@@ -1,9 +1,17 @@
 #pragma once
+#include <variant>
 
-class CPLOVEXDoc;
 class CCmdUI;
+class CDatHeader;
+class CPLOVEXDoc;
+class CRctImage;
 class IViewHost;
 class QWidget;
+
+// The document element a tree item stands for, as the right-pane editor shown for it receives it:
+// a package entry, a sprite, or nothing (a group item). A null pointer is an element that another
+// window on the document has deleted.
+using ViewElement = std::variant<std::monostate, CDatHeader*, CRctImage*>;
 
 // Mixed into every view widget (class CLeftView : public QTreeWidget, public CView). The child
 // frame attaches the document, the host and the per-window tag before the initial update.
@@ -23,6 +31,8 @@ public:
     void SetTag(int tag) { m_tag = tag; }
 
     virtual void OnInitialUpdate() {}
+    // The tree has just shown this view for its selected item.
+    virtual void OnShowElement(const ViewElement& /*element*/) {}
     virtual bool OnCommand(unsigned /*id*/) { return false; }
     virtual void OnUpdateCommand(CCmdUI& /*cmd*/) {}
 

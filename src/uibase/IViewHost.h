@@ -1,7 +1,7 @@
 #pragma once
 #include <QString>
 
-#include "shell/RightViewKind.h"
+#include "uibase/RightViewKind.h"
 
 class CView;
 

@@ -11,7 +11,7 @@
 #include "shell/CDocManagerEx.h"
 #include "shell/CMainFrame.h"
 #include "shell/CMultiViewSplitter.h"
-#include "shell/CommandIds.h"
+#include "uibase/CommandIds.h"
 #include "views/CLeftView.h"
 
 namespace {
@@ -270,4 +270,4 @@ void CommandsTest::maximisedWindowTitleGoesInBrackets()
 }
 
 QTEST_MAIN(CommandsTest)
-#include "tst_Commands.moc"
+#include "CommandsTest.moc"

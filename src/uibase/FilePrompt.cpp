@@ -1,4 +1,4 @@
-#include "shell/FilePrompt.h"
+#include "uibase/FilePrompt.h"
 
 #include <QApplication>
 #include <QFileDialog>

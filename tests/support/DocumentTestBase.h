@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "support/CRecordingSink.h"
-#include "support/CTempDir.h"
-#include "FixtureFiles.h"
 #include "container/ObjectFileReader.h"
 #include "document/CPLOVEXDoc.h"
 #include "framework/LastFile.h"
+#include "support/CRecordingSink.h"
+#include "support/CTempDir.h"
+#include "support/FixtureFiles.h"
 
 // Installs a recording message sink, an observed RememberLastFile and the "Scenery Group" answer
 // to the new-template choice, and gives each test a fresh temporary folder.

@@ -200,4 +200,4 @@ void SettingsTest::recentFilesKeepTheTenNewestAcrossRuns()
 }
 
 QTEST_MAIN(SettingsTest)
-#include "tst_Settings.moc"
+#include "SettingsTest.moc"
