@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ctime>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include <zlib.h>
@@ -43,46 +44,69 @@ uLong DosTimeOf(const std::string& path)
     return date << 16 | time;
 }
 
-// minizip's file calls, made on the archive's atomic file. The library does not look at the result
-// of every call (a failed tell goes unnoticed), so a failure also stays in the file, which then
-// refuses to commit, and the close call reports it.
+// The archive's stream: the library's file calls go to a stream on the atomic file's temporary.
+// The library does not look at the result of every call (a failed tell goes unnoticed), so any
+// failure is also kept here and fails the export.
+struct ArchiveStream {
+    FILE* file = nullptr;
+    bool failed = false;
+
+    bool Check(bool ok)
+    {
+        failed = failed || !ok;
+        return !failed;
+    }
+};
+
 voidpf ZCALLBACK ArchiveOpen(voidpf opaque, const void*, int)
 {
     return opaque;
 }
 
-uLong ZCALLBACK ArchiveRead(voidpf, voidpf, void*, uLong)
+uLong ZCALLBACK ArchiveRead(voidpf, voidpf stream, void* data, uLong size)
 {
-    return 0; // an archive being created is never read
+    auto* archive = static_cast<ArchiveStream*>(stream);
+    const bool ok = !archive->failed && FileStepAllowed(FileStep::Read) && std::fread(data, 1, size, archive->file) == size;
+    return archive->Check(ok) ? size : 0;
 }
 
 uLong ZCALLBACK ArchiveWrite(voidpf, voidpf stream, const void* data, uLong size)
 {
-    return static_cast<CAtomicFile*>(stream)->Write(data, size) ? size : 0;
+    auto* archive = static_cast<ArchiveStream*>(stream);
+    const bool ok = !archive->failed && FileStepAllowed(FileStep::Write) && std::fwrite(data, 1, size, archive->file) == size;
+    return archive->Check(ok) ? size : 0;
 }
 
 ZPOS64_T ZCALLBACK ArchiveTell(voidpf, voidpf stream)
 {
-    uint64_t position = 0;
-    return static_cast<CAtomicFile*>(stream)->Tell(position) ? position : static_cast<ZPOS64_T>(-1);
+    auto* archive = static_cast<ArchiveStream*>(stream);
+    const off64_t position = !archive->failed && FileStepAllowed(FileStep::Tell) ? ftello64(archive->file) : -1;
+    return archive->Check(position >= 0) ? static_cast<ZPOS64_T>(position) : static_cast<ZPOS64_T>(-1);
 }
 
 long ZCALLBACK ArchiveSeek(voidpf, voidpf stream, ZPOS64_T offset, int origin)
 {
+    auto* archive = static_cast<ArchiveStream*>(stream);
     const int whence = origin == ZLIB_FILEFUNC_SEEK_CUR ? SEEK_CUR : origin == ZLIB_FILEFUNC_SEEK_END ? SEEK_END : SEEK_SET;
-    if (offset > static_cast<ZPOS64_T>(INT64_MAX))
-        return -1;
-    return static_cast<CAtomicFile*>(stream)->Seek(static_cast<int64_t>(offset), whence) ? 0 : -1;
+    const bool ok = !archive->failed && offset <= static_cast<ZPOS64_T>(INT64_MAX) && FileStepAllowed(FileStep::Seek) &&
+                    fseeko64(archive->file, static_cast<off64_t>(offset), whence) == 0;
+    return archive->Check(ok) ? 0 : -1;
 }
 
+// Called when the library has finished the archive: everything it wrote is handed to the system.
+// The stream itself stays open for the Zip64 end records.
 int ZCALLBACK ArchiveClose(voidpf, voidpf stream)
 {
-    return static_cast<CAtomicFile*>(stream)->Failed() ? -1 : 0;
+    auto* archive = static_cast<ArchiveStream*>(stream);
+    const bool ok = !archive->failed && FileStepAllowed(FileStep::Flush) && std::fflush(archive->file) == 0 &&
+                    !std::ferror(archive->file);
+    return archive->Check(ok) ? 0 : -1;
 }
 
 int ZCALLBACK ArchiveError(voidpf, voidpf stream)
 {
-    return static_cast<CAtomicFile*>(stream)->Failed() ? 1 : 0;
+    auto* archive = static_cast<ArchiveStream*>(stream);
+    return archive->failed || std::ferror(archive->file) ? 1 : 0;
 }
 
 // Writes the whole block, in pieces the library's 32-bit length can take.
@@ -111,13 +135,15 @@ constexpr uint64_t kZip64MemberSize = 0xF0000000u;
 // This minizip writes Zip64 end records only for an archive beyond 4 GiB. With 65,535 members or
 // more it puts 0xFFFF in the classic end record and nothing else, which readers reject; the end
 // is then rewritten as a Zip64 end record, its locator and the classic record.
-bool AddZip64End(CAtomicFile& archive, uint64_t members)
+bool AddZip64End(ArchiveStream& archive, uint64_t members)
 {
     if (members < kZip64MemberCount)
         return true;
-    uint64_t end = 0;
     uint8_t tail[kZip64LocatorSize + kEndSize];
-    if (!archive.Tell(end) || end < sizeof tail || !archive.ReadAt(end - sizeof tail, tail, sizeof tail))
+    const ZPOS64_T end = ArchiveTell(nullptr, &archive);
+    if (archive.failed || end < sizeof tail ||
+        ArchiveSeek(nullptr, &archive, end - sizeof tail, ZLIB_FILEFUNC_SEEK_SET) != 0 ||
+        ArchiveRead(nullptr, &archive, tail, sizeof tail) != sizeof tail)
         return false;
     const uint8_t* classic = tail + kZip64LocatorSize;
     if (ReadU32(classic) != kEndSignature)
@@ -150,7 +176,18 @@ bool AddZip64End(CAtomicFile& archive, uint64_t members)
     PutU32(records, static_cast<uint32_t>(zip64End >> 32));
     PutU32(records, 1); // disks in all
     records.insert(records.end(), classic, classic + kEndSize);
-    return archive.Seek(static_cast<int64_t>(zip64End), SEEK_SET) && archive.Write(records.data(), records.size());
+    return ArchiveSeek(nullptr, &archive, zip64End, ZLIB_FILEFUNC_SEEK_SET) == 0 &&
+           ArchiveWrite(nullptr, &archive, records.data(), static_cast<uLong>(records.size())) == records.size();
+}
+
+// Hands the stream's last bytes to the system and closes it.
+bool CloseStream(ArchiveStream& archive)
+{
+    const bool flushed = !archive.failed && FileStepAllowed(FileStep::Flush) && std::fflush(archive.file) == 0;
+    const bool closeAllowed = FileStepAllowed(FileStep::Close);
+    const bool closed = std::fclose(archive.file) == 0;
+    archive.file = nullptr;
+    return archive.Check(flushed && closeAllowed && closed);
 }
 
 } // namespace
@@ -163,7 +200,8 @@ bool CPLOVEXDoc::ExportZip(const std::string& path)
         members.push_back({entry->GetPath(), entry->GetFileName()});
 
     // The archive is made in an atomic file: it replaces the target only once every call of the
-    // library and every write has succeeded, so a failed export leaves the previous archive.
+    // library, every write and the final flush have succeeded, so a failed export leaves the
+    // previous archive.
     const std::string target = UpperCaseFileName(path);
     CAtomicFile archive(target);
     if (!archive.Open()) {
@@ -172,8 +210,17 @@ bool CPLOVEXDoc::ExportZip(const std::string& path)
             ShowMessage(FormatString("Error opening %s in zipfile", member.path.c_str()));
         return false;
     }
+    ArchiveStream stream;
+    const int descriptor = ::dup(archive.Descriptor());
+    stream.file = descriptor >= 0 ? ::fdopen(descriptor, "w+b") : nullptr;
+    if (!stream.file) {
+        if (descriptor >= 0)
+            ::close(descriptor);
+        ShowMessage("Error Creating Zip File");
+        return false;
+    }
     zlib_filefunc64_def io {ArchiveOpen, ArchiveRead, ArchiveWrite, ArchiveTell, ArchiveSeek, ArchiveClose,
-                            ArchiveError, &archive};
+                            ArchiveError, &stream};
     zipFile zip = zipOpen2_64(target.c_str(), APPEND_STATUS_CREATE, nullptr, &io);
 
     bool failed = zip == nullptr;
@@ -189,7 +236,7 @@ bool CPLOVEXDoc::ExportZip(const std::string& path)
         if (zipOpenNewFileInZip64(zip, member.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 9,
                                   zip64) != ZIP_OK) {
             // A refusal of the library's own; a failed write is reported for the whole archive.
-            if (!archive.Failed())
+            if (!stream.failed)
                 ShowMessage(FormatString("Error opening %s in zipfile", member.path.c_str()));
             failed = true;
             break;
@@ -207,7 +254,8 @@ bool CPLOVEXDoc::ExportZip(const std::string& path)
     }
     if (zip && zipClose(zip, nullptr) != ZIP_OK)
         failed = true;
-    if (failed || archive.Failed() || !AddZip64End(archive, opened) || !archive.Commit()) {
+    failed = failed || stream.failed || !AddZip64End(stream, opened);
+    if (!CloseStream(stream) || failed || !archive.Commit()) {
         ShowMessage("Error Creating Zip File");
         return false;
     }

@@ -70,7 +70,6 @@ bool GetFileWriteTime(const std::string& path, std::time_t& time)
 
 namespace {
 
-constexpr size_t kWriteBuffer = 64 * 1024;
 constexpr int kMaxLinkHops = 40;
 constexpr int kNameAttempts = 100;
 constexpr char kTempPrefix[] = ".corvane-";
@@ -96,11 +95,11 @@ bool Allowed(FileStep step)
     return false;
 }
 
-bool WriteAllAt(int fd, const uint8_t* data, size_t size, uint64_t offset)
+bool WriteAll(int fd, const uint8_t* data, size_t size)
 {
     size_t done = 0;
     while (done < size) {
-        const ssize_t put = ::pwrite(fd, data + done, size - done, static_cast<off_t>(offset + done));
+        const ssize_t put = ::write(fd, data + done, size - done);
         if (put < 0 && errno == EINTR)
             continue;
         if (put <= 0) {
@@ -451,6 +450,11 @@ void SetFileFaultHook(FileFaultHook hook)
     Hook() = std::move(hook);
 }
 
+bool FileStepAllowed(FileStep step)
+{
+    return Allowed(step);
+}
+
 CAtomicFile::CAtomicFile(std::string targetPath) : m_targetPath(std::move(targetPath)) {}
 
 CAtomicFile::~CAtomicFile()
@@ -531,98 +535,11 @@ bool CAtomicFile::CreateTemporary()
     return m_fd >= 0;
 }
 
-bool CAtomicFile::Flush()
-{
-    if (m_buffer.empty())
-        return true;
-    if (!Allowed(FileStep::Flush) || !WriteAllAt(m_fd, m_buffer.data(), m_buffer.size(), m_bufferStart)) {
-        Fail();
-        return false;
-    }
-    m_buffer.clear();
-    m_bufferStart = m_position;
-    return true;
-}
-
 bool CAtomicFile::Write(const void* data, size_t size)
 {
     if (m_fd < 0 || m_failed)
         return false;
-    if (!Allowed(FileStep::Write)) {
-        Fail();
-        return false;
-    }
-    const auto* bytes = static_cast<const uint8_t*>(data);
-    if (m_position + size > m_bufferStart + kWriteBuffer && !Flush())
-        return false;
-    if (size >= kWriteBuffer) {
-        if (!Allowed(FileStep::Flush) || !WriteAllAt(m_fd, bytes, size, m_position)) {
-            Fail();
-            return false;
-        }
-        m_position += size;
-        m_bufferStart = m_position;
-    } else {
-        // Writes go into the buffer, also where a writer went back to patch what it wrote before.
-        const size_t offset = static_cast<size_t>(m_position - m_bufferStart);
-        const size_t over = std::min(size, m_buffer.size() - offset);
-        try {
-            m_buffer.reserve(kWriteBuffer);
-            std::memcpy(m_buffer.data() + offset, bytes, over);
-            m_buffer.insert(m_buffer.end(), bytes + over, bytes + size);
-        } catch (...) {
-            Fail();
-            return false;
-        }
-        m_position += size;
-    }
-    m_size = std::max(m_size, m_position);
-    return true;
-}
-
-bool CAtomicFile::Seek(int64_t offset, int whence)
-{
-    if (m_fd < 0 || m_failed)
-        return false;
-    if (!Allowed(FileStep::Seek)) {
-        Fail();
-        return false;
-    }
-    const int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<int64_t>(m_position)
-                                                                       : static_cast<int64_t>(m_size);
-    if ((whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END) || (offset < 0 && base + offset < 0)) {
-        errno = EINVAL;
-        Fail();
-        return false;
-    }
-    const uint64_t target = static_cast<uint64_t>(base + offset);
-    // Within the buffered bytes the buffer stays; anywhere else it is written out first.
-    if (target < m_bufferStart || target > m_bufferStart + m_buffer.size()) {
-        if (!Flush())
-            return false;
-        m_bufferStart = target;
-    }
-    m_position = target;
-    return true;
-}
-
-bool CAtomicFile::Tell(uint64_t& position)
-{
-    if (m_fd < 0 || m_failed)
-        return false;
-    if (!Allowed(FileStep::Tell)) {
-        Fail();
-        return false;
-    }
-    position = m_position;
-    return true;
-}
-
-bool CAtomicFile::ReadAt(uint64_t offset, void* data, size_t size)
-{
-    if (m_fd < 0 || m_failed)
-        return false;
-    if (!Allowed(FileStep::Read) || !Flush() || !ReadAllAt(m_fd, static_cast<uint8_t*>(data), size, offset)) {
+    if (!Allowed(FileStep::Write) || !WriteAll(m_fd, static_cast<const uint8_t*>(data), size)) {
         Fail();
         return false;
     }
@@ -635,8 +552,6 @@ bool CAtomicFile::Commit()
         return false;
     if (m_inPlace)
         return CommitInPlace();
-    if (!Flush())
-        return false;
     if (!Allowed(FileStep::Sync) || ::fsync(m_fd) != 0) {
         Fail();
         return false;
@@ -674,8 +589,6 @@ bool CAtomicFile::Commit()
 
 bool CAtomicFile::Finish()
 {
-    if (!Flush())
-        return false;
     if (m_tempName.empty() && !NameTemporary(m_fd, m_dirFd, NameHash(m_name), m_tempName)) {
         Fail();
         return false;
@@ -708,7 +621,7 @@ bool CAtomicFile::Place(int dirFd)
 bool CAtomicFile::CommitInPlace()
 {
     struct stat staged {};
-    if (!Flush() || ::fstat(m_fd, &staged) != 0) {
+    if (::fstat(m_fd, &staged) != 0) {
         Fail();
         return false;
     }

@@ -21,11 +21,11 @@ bool GetFileWriteTime(const std::string& path, std::time_t& time);
 enum class FileStep {
     CreateUnnamed, // a temporary without a name; when it fails a named one is made instead
     CreateNamed,   // a named temporary beside the target
-    Write,         // one CAtomicFile::Write() call
-    Seek,          // one CAtomicFile::Seek() call
-    Tell,          // one CAtomicFile::Tell() call
-    Read,          // one CAtomicFile::ReadAt() call, or reading the old content of an in-place update
-    Flush,         // handing buffered bytes to the system
+    Write,         // one CAtomicFile::Write() call, or one write of a writer's own stream
+    Seek,          // one seek of a writer's own stream
+    Tell,          // one position query of a writer's own stream
+    Read,          // reading back: a writer's own stream, or the old content of an in-place update
+    Flush,         // handing a writer's buffered bytes to the system
     Sync,          // making content durable
     Close,
     Place,         // giving the finished file its final name, or copying it over the target in place
@@ -35,6 +35,9 @@ enum class FileStep {
 // the step fail with that errno value, as a full disk or an I/O error would. None in the program.
 using FileFaultHook = std::function<int(FileStep)>;
 void SetFileFaultHook(FileFaultHook hook);
+// For writers that make their own calls on a CAtomicFile's descriptor: asks the hook about one step.
+// False, with errno set, when it is to fail.
+bool FileStepAllowed(FileStep step);
 
 // A file written completely before it replaces its target, so that a failed save never leaves a
 // half-written file in place of a good one. If the object is destroyed without a successful
@@ -61,11 +64,9 @@ public:
     // anyone, as a file marked read-only, or none for this user), or when no temporary can be made.
     bool Open();
     bool Write(const void* data, size_t size);
-    // Moves the write position (whence as for lseek), for writers that patch what they wrote.
-    bool Seek(int64_t offset, int whence);
-    bool Tell(uint64_t& position);
-    // Reads back what was written.
-    bool ReadAt(uint64_t offset, void* data, size_t size);
+    // The temporary, open for reading and writing at offset 0, for a writer that drives a stream of
+    // its own on it (the Zip writer); what it leaves there is the content. -1 before Open().
+    int Descriptor() const { return m_fd; }
     // True once any step has failed; Commit() then refuses.
     bool Failed() const { return m_failed; }
     // Makes the content durable and puts it in the target's place. False, with the target as it
@@ -77,7 +78,6 @@ private:
 
     bool ResolveAndCheck();
     bool CreateTemporary();
-    bool Flush();
     // Content complete and named beside the target, not yet durable; the file is closed.
     bool Finish();
     bool Place(int dirFd);
@@ -94,10 +94,6 @@ private:
     struct stat m_targetInfo {}; // as found by Open()
     bool m_inPlace = false;
     bool m_batched = false;
-    std::vector<uint8_t> m_buffer;
-    uint64_t m_bufferStart = 0; // where the buffered bytes go in the file
-    uint64_t m_position = 0;    // of the next write
-    uint64_t m_size = 0;        // of the content, buffered bytes included
     bool m_failed = false;
     bool m_committed = false;
 };

@@ -288,7 +288,7 @@ TEST_F(ZipExportTest, ArchivesOf65535MembersOrMoreGetZip64EndRecords)
         SCOPED_TRACE(members);
         PackageList& packages = doc->GetPackageList();
         while (packages.size() + 1 < members)
-            AddPackage(*doc, b2);
+            packages.push_back(std::make_unique<CDatHeader>(*packages.back())); // B2.DAT again
         while (packages.size() + 1 > members)
             packages.pop_back();
         const std::string archive = dir / "MANY.ZIP";

@@ -374,34 +374,6 @@ TEST_F(FilesTest, LongestFileNamesCanBeSaved)
     }
 }
 
-TEST_F(FilesTest, SeekTellAndReadBackPatchWhatWasWritten)
-{
-    const std::string target = PathOf("P.DAT");
-    CAtomicFile file(target);
-    ASSERT_TRUE(file.Open());
-    const std::string big(100000, 'b');
-    uint64_t position = 0;
-    ASSERT_TRUE(file.Write("head", 4));
-    ASSERT_TRUE(file.Tell(position));
-    EXPECT_EQ(position, 4u);
-    ASSERT_TRUE(file.Write(big.data(), big.size()));
-    ASSERT_TRUE(file.Write("tail", 4));
-    ASSERT_TRUE(file.Tell(position));
-    EXPECT_EQ(position, 100008u);
-    ASSERT_TRUE(file.Seek(1, SEEK_SET));
-    ASSERT_TRUE(file.Write("EA", 2));
-    ASSERT_TRUE(file.Tell(position));
-    EXPECT_EQ(position, 3u);
-    char back[8] = {};
-    ASSERT_TRUE(file.ReadAt(100004, back, 4));
-    EXPECT_EQ(std::string(back, 4), "tail");
-    ASSERT_TRUE(file.Seek(0, SEEK_END));
-    ASSERT_TRUE(file.Write("!", 1));
-    ASSERT_TRUE(file.Commit());
-    EXPECT_EQ(Describe(ReadText(target)), Describe("hEAd" + big + "tail!"));
-    EXPECT_EQ(ReadText(target).substr(0, 4), "hEAd");
-}
-
 // A save in a process that is killed: what it leaves is either nothing, or a temporary that the
 // next save of the same target removes. Temporaries of other targets, and of saves still running,
 // are left alone.
@@ -461,32 +433,22 @@ TEST_F(FilesTest, EveryFailedStepLeavesTheOldFileOrTheNewOneAndNoTemporary)
         const char* name;
         bool exists;
         bool hardLink;
-        bool named;  // named temporaries only
-        bool patch;  // the writer seeks back and reads, as the Zip writer does
+        bool named; // named temporaries only
     };
     const Row rows[] = {
-        {"new file", false, false, false, false},
-        {"replaced file", true, false, false, false},
-        {"new file, named temporary", false, false, true, false},
-        {"replaced file, named temporary", true, false, true, false},
-        {"file with two links", true, true, false, false},
-        {"patched while written", true, false, false, true},
+        {"new file", false, false, false},
+        {"replaced file", true, false, false},
+        {"new file, named temporary", false, false, true},
+        {"replaced file, named temporary", true, false, true},
+        {"file with two links", true, true, false},
+        {"file with two links, named temporaries", true, true, true},
     };
     const std::string oldText = "old content";
     const std::string newText = std::string(70000, 'n') + "end";
-    const auto save = [&](const std::string& target, bool patch) {
+    const auto save = [&](const std::string& target) {
         CAtomicFile file(target);
-        if (!file.Open())
-            return false;
-        const bool written = patch ? file.Write("XXXX", 4) && file.Write(newText.data() + 4, newText.size() - 4) &&
-                                         file.Seek(0, SEEK_SET) && file.Write(newText.data(), 4) &&
-                                         file.Seek(0, SEEK_END)
-                                   : file.Write(newText.data(), 10) && file.Write(newText.data() + 10, newText.size() - 10);
-        uint64_t end = 0;
-        char check[3] = {};
-        if (patch && !(file.Tell(end) && end == newText.size() && file.ReadAt(end - 3, check, 3)))
-            return false;
-        return written && file.Commit();
+        return file.Open() && file.Write(newText.data(), 10) && file.Write(newText.data() + 10, newText.size() - 10) &&
+               file.Commit();
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -508,7 +470,7 @@ TEST_F(FilesTest, EveryFailedStepLeavesTheOldFileOrTheNewOneAndNoTemporary)
                         return EOPNOTSUPP;
                     return number == failAt ? EIO : 0;
                 });
-                saved = save(target, row.patch);
+                saved = save(target);
                 if (failAt == 0)
                     steps = static_cast<int>(faults.Steps().size());
                 failed = faults.Failed();
@@ -535,7 +497,7 @@ TEST_F(FilesTest, EveryFailedStepLeavesTheOldFileOrTheNewOneAndNoTemporary)
 
 TEST_F(FilesTest, FailuresThatMustFailTheSave)
 {
-    for (const FileStep step : {FileStep::Write, FileStep::Flush, FileStep::Sync, FileStep::Close, FileStep::Place}) {
+    for (const FileStep step : {FileStep::Write, FileStep::Sync, FileStep::Close, FileStep::Place}) {
         SCOPED_TRACE(FileStepName(step));
         const std::string target = PathOf("S.DAT");
         ASSERT_TRUE(Save(target, "old"));
