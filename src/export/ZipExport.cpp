@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <new>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -45,8 +46,10 @@ uLong DosTimeOf(const std::string& path)
 }
 
 // The archive's stream: the library's file calls go to a stream on the atomic file's temporary.
-// The library does not look at the result of every call (a failed tell goes unnoticed), so any
-// failure is also kept here and fails the export.
+// A call that fails is kept here, fails the export and makes every later call do nothing. The
+// library is told that it succeeded: it does not look at the result of every call (a failed tell
+// goes unnoticed), and it leaks what it holds when a write fails halfway through opening a member,
+// so it is simply left to finish an archive that is then thrown away.
 struct ArchiveStream {
     FILE* file = nullptr;
     bool failed = false;
@@ -73,24 +76,24 @@ uLong ZCALLBACK ArchiveRead(voidpf, voidpf stream, void* data, uLong size)
 uLong ZCALLBACK ArchiveWrite(voidpf, voidpf stream, const void* data, uLong size)
 {
     auto* archive = static_cast<ArchiveStream*>(stream);
-    const bool ok = !archive->failed && FileStepAllowed(FileStep::Write) && std::fwrite(data, 1, size, archive->file) == size;
-    return archive->Check(ok) ? size : 0;
+    archive->Check(!archive->failed && FileStepAllowed(FileStep::Write) && std::fwrite(data, 1, size, archive->file) == size);
+    return size;
 }
 
 ZPOS64_T ZCALLBACK ArchiveTell(voidpf, voidpf stream)
 {
     auto* archive = static_cast<ArchiveStream*>(stream);
     const off64_t position = !archive->failed && FileStepAllowed(FileStep::Tell) ? ftello64(archive->file) : -1;
-    return archive->Check(position >= 0) ? static_cast<ZPOS64_T>(position) : static_cast<ZPOS64_T>(-1);
+    return archive->Check(position >= 0) ? static_cast<ZPOS64_T>(position) : 0;
 }
 
 long ZCALLBACK ArchiveSeek(voidpf, voidpf stream, ZPOS64_T offset, int origin)
 {
     auto* archive = static_cast<ArchiveStream*>(stream);
     const int whence = origin == ZLIB_FILEFUNC_SEEK_CUR ? SEEK_CUR : origin == ZLIB_FILEFUNC_SEEK_END ? SEEK_END : SEEK_SET;
-    const bool ok = !archive->failed && offset <= static_cast<ZPOS64_T>(INT64_MAX) && FileStepAllowed(FileStep::Seek) &&
-                    fseeko64(archive->file, static_cast<off64_t>(offset), whence) == 0;
-    return archive->Check(ok) ? 0 : -1;
+    archive->Check(!archive->failed && offset <= static_cast<ZPOS64_T>(INT64_MAX) && FileStepAllowed(FileStep::Seek) &&
+                   fseeko64(archive->file, static_cast<off64_t>(offset), whence) == 0);
+    return 0;
 }
 
 // Called when the library has finished the archive: everything it wrote is handed to the system.
@@ -141,9 +144,10 @@ bool AddZip64End(ArchiveStream& archive, uint64_t members)
         return true;
     uint8_t tail[kZip64LocatorSize + kEndSize];
     const ZPOS64_T end = ArchiveTell(nullptr, &archive);
-    if (archive.failed || end < sizeof tail ||
-        ArchiveSeek(nullptr, &archive, end - sizeof tail, ZLIB_FILEFUNC_SEEK_SET) != 0 ||
-        ArchiveRead(nullptr, &archive, tail, sizeof tail) != sizeof tail)
+    if (archive.failed || end < sizeof tail)
+        return false;
+    ArchiveSeek(nullptr, &archive, end - sizeof tail, ZLIB_FILEFUNC_SEEK_SET);
+    if (ArchiveRead(nullptr, &archive, tail, sizeof tail) != sizeof tail)
         return false;
     const uint8_t* classic = tail + kZip64LocatorSize;
     if (ReadU32(classic) != kEndSignature)
@@ -176,8 +180,9 @@ bool AddZip64End(ArchiveStream& archive, uint64_t members)
     PutU32(records, static_cast<uint32_t>(zip64End >> 32));
     PutU32(records, 1); // disks in all
     records.insert(records.end(), classic, classic + kEndSize);
-    return ArchiveSeek(nullptr, &archive, zip64End, ZLIB_FILEFUNC_SEEK_SET) == 0 &&
-           ArchiveWrite(nullptr, &archive, records.data(), static_cast<uLong>(records.size())) == records.size();
+    ArchiveSeek(nullptr, &archive, zip64End, ZLIB_FILEFUNC_SEEK_SET);
+    ArchiveWrite(nullptr, &archive, records.data(), static_cast<uLong>(records.size()));
+    return !archive.failed;
 }
 
 // Hands the stream's last bytes to the system and closes it.
@@ -190,54 +195,50 @@ bool CloseStream(ArchiveStream& archive)
     return archive.Check(flushed && closeAllowed && closed);
 }
 
-} // namespace
-
-bool CPLOVEXDoc::ExportZip(const std::string& path)
-{
-    std::vector<ZipMember> members;
-    members.push_back({m_objectFilePath, ToUpperAscii(FileNameOf(m_objectFilePath))});
-    for (const auto& entry : m_packages)
-        members.push_back({entry->GetPath(), entry->GetFileName()});
-
-    // The archive is made in an atomic file: it replaces the target only once every call of the
-    // library, every write and the final flush have succeeded, so a failed export leaves the
-    // previous archive.
-    const std::string target = UpperCaseFileName(path);
-    CAtomicFile archive(target);
-    if (!archive.Open()) {
-        // No archive can be made: no member can be opened in it.
-        for (const ZipMember& member : members)
-            ShowMessage(FormatString("Error opening %s in zipfile", member.path.c_str()));
-        return false;
-    }
+// An open archive: its stream and the library's handle on it, released on every path.
+struct OpenArchive {
     ArchiveStream stream;
+    zipFile zip = nullptr;
+
+    ~OpenArchive()
+    {
+        if (zip)
+            zipClose(zip, nullptr);
+        if (stream.file)
+            std::fclose(stream.file);
+    }
+};
+
+bool ExportMembers(CAtomicFile& archive, const std::string& target, const std::vector<ZipMember>& members)
+{
+    OpenArchive open;
     const int descriptor = ::dup(archive.Descriptor());
-    stream.file = descriptor >= 0 ? ::fdopen(descriptor, "w+b") : nullptr;
-    if (!stream.file) {
+    open.stream.file = descriptor >= 0 ? ::fdopen(descriptor, "w+b") : nullptr;
+    if (!open.stream.file) {
         if (descriptor >= 0)
             ::close(descriptor);
         ShowMessage("Error Creating Zip File");
         return false;
     }
+    ArchiveStream& stream = open.stream;
     zlib_filefunc64_def io {ArchiveOpen, ArchiveRead, ArchiveWrite, ArchiveTell, ArchiveSeek, ArchiveClose,
                             ArchiveError, &stream};
-    zipFile zip = zipOpen2_64(target.c_str(), APPEND_STATUS_CREATE, nullptr, &io);
+    open.zip = zipOpen2_64(target.c_str(), APPEND_STATUS_CREATE, nullptr, &io);
 
-    bool failed = zip == nullptr;
+    bool failed = open.zip == nullptr;
     bool complete = true;
     uint64_t opened = 0;
     for (const ZipMember& member : members) {
-        if (failed)
+        if (failed || stream.failed)
             break;
         zip_fileinfo info {};
         info.dosDate = DosTimeOf(member.path);
         uint64_t size = 0;
         const int zip64 = GetFileSize(member.path, size) && size >= kZip64MemberSize ? 1 : 0;
-        if (zipOpenNewFileInZip64(zip, member.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 9,
-                                  zip64) != ZIP_OK) {
-            // A refusal of the library's own; a failed write is reported for the whole archive.
-            if (!stream.failed)
-                ShowMessage(FormatString("Error opening %s in zipfile", member.path.c_str()));
+        if (zipOpenNewFileInZip64(open.zip, member.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                  9, zip64) != ZIP_OK) {
+            // A refusal of the library's own (a failed write is reported for the whole archive).
+            ShowMessage(FormatString("Error opening %s in zipfile", member.path.c_str()));
             failed = true;
             break;
         }
@@ -246,18 +247,49 @@ bool CPLOVEXDoc::ExportZip(const std::string& path)
         if (!ReadWholeFile(member.path, bytes)) {
             ShowMessage(FormatString("Error opening %s", member.path.c_str()));
             complete = false;
-        } else if (!WriteMember(zip, bytes)) {
+        } else if (!WriteMember(open.zip, bytes)) {
             failed = true;
         }
-        if (!failed && zipCloseFileInZip(zip) != ZIP_OK)
+        if (!failed && zipCloseFileInZip(open.zip) != ZIP_OK)
             failed = true;
     }
-    if (zip && zipClose(zip, nullptr) != ZIP_OK)
-        failed = true;
+    if (open.zip) {
+        const int closed = zipClose(open.zip, nullptr);
+        open.zip = nullptr;
+        failed = failed || closed != ZIP_OK;
+    }
     failed = failed || stream.failed || !AddZip64End(stream, opened);
     if (!CloseStream(stream) || failed || !archive.Commit()) {
         ShowMessage("Error Creating Zip File");
         return false;
     }
     return complete;
+}
+
+} // namespace
+
+bool CPLOVEXDoc::ExportZip(const std::string& path)
+{
+    try {
+        std::vector<ZipMember> members;
+        members.push_back({m_objectFilePath, ToUpperAscii(FileNameOf(m_objectFilePath))});
+        for (const auto& entry : m_packages)
+            members.push_back({entry->GetPath(), entry->GetFileName()});
+
+        // The archive is made in an atomic file: it replaces the target only once every call of the
+        // library, every write and the final flush have succeeded, so a failed export leaves the
+        // previous archive.
+        const std::string target = UpperCaseFileName(path);
+        CAtomicFile archive(target);
+        if (!archive.Open()) {
+            // No archive can be made: no member can be opened in it.
+            for (const ZipMember& member : members)
+                ShowMessage(FormatString("Error opening %s in zipfile", member.path.c_str()));
+            return false;
+        }
+        return ExportMembers(archive, target, members);
+    } catch (const std::bad_alloc&) {
+        ShowMessage("Error Creating Zip File");
+        return false;
+    }
 }

@@ -460,10 +460,11 @@ CAtomicFile::CAtomicFile(std::string targetPath) : m_targetPath(std::move(target
 CAtomicFile::~CAtomicFile()
 {
     if (!m_tempName.empty()) {
-        if (m_dirFd >= 0)
-            ::unlinkat(m_dirFd, m_tempName.c_str(), 0);
-        else
-            ::unlink((m_folder + "/" + m_tempName).c_str());
+        const int dirFd = m_dirFd >= 0 ? m_dirFd : OpenFolder(m_folder);
+        if (dirFd >= 0)
+            ::unlinkat(dirFd, m_tempName.c_str(), 0);
+        if (dirFd >= 0 && dirFd != m_dirFd)
+            ::close(dirFd);
     }
     if (m_fd >= 0)
         ::close(m_fd);
@@ -475,8 +476,12 @@ bool CAtomicFile::Open()
 {
     if (m_dirFd >= 0 || m_fd >= 0 || m_committed)
         return false;
-    if (ResolveAndCheck() && CreateTemporary())
-        return true;
+    try {
+        if (ResolveAndCheck() && CreateTemporary())
+            return true;
+    } catch (...) {
+        // out of memory for a path: as if the target could not be opened
+    }
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
@@ -550,6 +555,16 @@ bool CAtomicFile::Commit()
 {
     if (m_fd < 0 || m_failed || m_committed)
         return false;
+    try {
+        return CommitOpen();
+    } catch (...) {
+        Fail();
+        return false;
+    }
+}
+
+bool CAtomicFile::CommitOpen()
+{
     if (m_inPlace)
         return CommitInPlace();
     if (!Allowed(FileStep::Sync) || ::fsync(m_fd) != 0) {

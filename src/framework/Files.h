@@ -78,6 +78,7 @@ private:
 
     bool ResolveAndCheck();
     bool CreateTemporary();
+    bool CommitOpen();
     // Content complete and named beside the target, not yet durable; the file is closed.
     bool Finish();
     bool Place(int dirFd);
