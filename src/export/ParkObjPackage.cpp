@@ -5,6 +5,7 @@
 
 #include "export/ParkObjExport.h"
 #include "export/ZipMembers.h"
+#include "framework/Files.h"
 #include "framework/Format.h"
 #include "framework/Messages.h"
 #include "sprites/PngFile.h"
@@ -23,7 +24,8 @@ bool WriteParkObjPackage(const std::string& path, const tag_PARKOBJCONTENT& cont
                 return false;
             }
         }
-        if (WriteZipArchive(path, entries, std::time(nullptr)))
+        std::vector<uint8_t> archive;
+        if (BuildZipArchive(entries, std::time(nullptr), archive) && WriteFileAtomic(path, archive.data(), archive.size()))
             return true;
     } catch (const std::bad_alloc&) {
     }

@@ -1,29 +1,21 @@
 #pragma once
-// Pieces shared by the archive writers, over minizip.
-#include <cstddef>
+// Archives made in memory, over minizip, for packages small enough to be held whole.
 #include <cstdint>
 #include <ctime>
 #include <string>
 #include <vector>
 
-#include <minizip/zip.h>
-
-// A time in local time, packed as an MS-DOS date (high 16 bits) and time (low 16 bits). Times
-// before 1980, which the packed form cannot hold, become the first day it can; 0 when the time
-// cannot be converted.
-uLong PackDosTime(std::time_t time);
-
-// Writes the whole block into the member opened last, in pieces the library's 32-bit length can
-// take. False when the library refuses a piece.
-bool WriteZipMemberData(zipFile zip, const uint8_t* data, size_t size);
-
-// One member of an archive made in memory.
+// One member of an archive.
 struct tag_ZIPENTRY {
     std::string name;           // path inside the archive, '/' between folders
     std::vector<uint8_t> bytes;
 };
 
-// Writes the entries, deflated and stamped with time, into a new archive at path (the name kept
-// as given). The archive is made under a temporary name beside the target and replaces it only
-// once complete, so a failure leaves any old file as it was. False on any failure; shows nothing.
-bool WriteZipArchive(const std::string& path, const std::vector<tag_ZIPENTRY>& entries, std::time_t time);
+// A time in local time, packed as an MS-DOS date (high 16 bits) and time (low 16 bits). Times the
+// packed form cannot hold become the nearest it can: the first moment of 1980, or the last
+// two-second step of 2107. 0 when the time cannot be converted.
+unsigned long PackDosTime(std::time_t time);
+
+// The bytes of an archive holding the entries in order, deflated at level 9 and stamped with time.
+// False when the library refuses or memory runs out; never throws.
+bool BuildZipArchive(const std::vector<tag_ZIPENTRY>& entries, std::time_t time, std::vector<uint8_t>& archive);
