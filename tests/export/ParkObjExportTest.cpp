@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <map>
+#include <sys/wait.h>
+
+#include <minizip/unzip.h>
 
 #include <nlohmann/json.hpp>
 
@@ -9,6 +13,8 @@
 #include "checks/ObjectIndex.h"
 #include "export/ParkObjExport.h"
 #include "framework/GameText.h"
+#include "sprites/GamePalette.h"
+#include "sprites/PngFile.h"
 #include "support/DocumentTestBase.h"
 
 namespace fs = std::filesystem;
@@ -505,6 +511,153 @@ TEST_F(ParkObjExportTest, SpritesWithoutBitmapsKeepTheirSizeAndOffsets)
     EXPECT_EQ(json["images"][0]["x"], -2);
     EXPECT_EQ(json["images"][0]["y"], 4);
     EXPECT_EQ(json["id"], "custom.scenery_group.odd");
+}
+
+// ---------------------------------------------------------------------------------------------
+// The package on disk
+
+struct PackedMember {
+    std::string name;
+    uLong method = 0;
+    Bytes content;
+};
+
+// Every member in order, read back with minizip's reader (closing each checks its CRC).
+std::vector<PackedMember> ReadPackage(const std::string& path)
+{
+    std::vector<PackedMember> members;
+    unzFile zip = unzOpen(path.c_str());
+    if (!zip) {
+        ADD_FAILURE() << "cannot open " << path;
+        return members;
+    }
+    for (int status = unzGoToFirstFile(zip); status == UNZ_OK; status = unzGoToNextFile(zip)) {
+        unz_file_info info {};
+        char name[256] = {};
+        EXPECT_EQ(unzGetCurrentFileInfo(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0), UNZ_OK);
+        PackedMember member{name, info.compression_method, Bytes(info.uncompressed_size)};
+        EXPECT_EQ(unzOpenCurrentFile(zip), UNZ_OK);
+        if (!member.content.empty())
+            EXPECT_EQ(unzReadCurrentFile(zip, member.content.data(), static_cast<unsigned>(member.content.size())),
+                      static_cast<int>(member.content.size()));
+        EXPECT_EQ(unzCloseCurrentFile(zip), UNZ_OK) << name;
+        members.push_back(std::move(member));
+    }
+    unzClose(zip);
+    return members;
+}
+
+// The display image's rows top first, without their padding.
+Bytes TopRowsFirst(const DisplayImage& image)
+{
+    Bytes pixels;
+    for (int y = image.height - 1; y >= 0; --y) {
+        const auto row = image.pixels.begin() + static_cast<ptrdiff_t>(y) * image.stride;
+        pixels.insert(pixels.end(), row, row + image.width);
+    }
+    return pixels;
+}
+
+class ParkObjPackageTest : public ParkObjExportTest {
+protected:
+    std::unique_ptr<CPLOVEXDoc> NamedGroup()
+    {
+        auto doc = GroupWithTabs();
+        doc->GetStringBlock(1).push_back(Text(0, "Trees"));
+        doc->GetStringBlock(1).push_back(Text(8, "木"));
+        AddMember(*doc, MemberHeader(0x01, "ROSE    "));
+        return doc;
+    }
+};
+
+TEST_F(ParkObjPackageTest, ArchiveHoldsObjectJsonAndTheFramedTabImagesAsPng)
+{
+    auto doc = NamedGroup();
+    tag_PARKOBJCONTENT content;
+    ASSERT_TRUE(BuildParkObjContent(*doc, tag_PARKOBJOPTIONS{}, content));
+    const std::string path = dir / "custom.scenery_group.trees.parkobj";
+    ASSERT_TRUE(ExportParkObj(*doc, path, tag_PARKOBJOPTIONS{}));
+    EXPECT_EQ(sink.Messages(), std::vector<CRecordingSink::Shown>{});
+
+    // The name as given; nothing else left in the folder (the bitmaps and the package).
+    EXPECT_TRUE(fs::exists(path));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 3);
+
+    const std::vector<PackedMember> members = ReadPackage(path);
+    ASSERT_EQ(members.size(), 3u);
+    EXPECT_EQ(members[0].name, "object.json");
+    EXPECT_EQ(members[1].name, "images/0.png");
+    EXPECT_EQ(members[2].name, "images/1.png");
+    for (const PackedMember& member : members)
+        EXPECT_EQ(member.method, 8u) << member.name;
+    EXPECT_EQ(std::string(members[0].content.begin(), members[0].content.end()), content.objectJson);
+
+    // The images are the sprites of the object file the group saves as.
+    ASSERT_TRUE(doc->OnSaveDocument(dir / "trees.dat"));
+    auto saved = Open(dir / "TREES.DAT");
+    for (size_t i = 0; i < 2; ++i) {
+        const DisplayImage* framed = saved->GetImageList()[i]->GetDisplayBitmap();
+        ASSERT_TRUE(framed);
+        Picture picture;
+        ASSERT_EQ(ParsePngFile(members[i + 1].content.data(), members[i + 1].content.size(), picture),
+                  PictureReadResult::Ok);
+        EXPECT_EQ(picture.kind, Picture::Kind::Indexed);
+        EXPECT_EQ(picture.width, 31);
+        EXPECT_EQ(picture.height, 27);
+        EXPECT_EQ(picture.indexes, TopRowsFirst(*framed)) << i;
+        ASSERT_EQ(picture.colours.size(), 256u);
+        for (size_t c = 0; c < 256; ++c) {
+            EXPECT_EQ(picture.colours[c].red, kGamePalette[c].red) << c;
+            EXPECT_EQ(picture.colours[c].green, kGamePalette[c].green) << c;
+            EXPECT_EQ(picture.colours[c].blue, kGamePalette[c].blue) << c;
+        }
+        ASSERT_GE(picture.colourAlpha.size(), 1u);
+        EXPECT_EQ(picture.colourAlpha[0], 0);
+        for (size_t c = 1; c < picture.colourAlpha.size(); ++c)
+            EXPECT_EQ(picture.colourAlpha[c], 255) << c;
+    }
+}
+
+TEST_F(ParkObjPackageTest, PythonsZipfileFindsNothingWrong)
+{
+    if (std::system("python3 -c 'import zipfile' >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no python3";
+    auto doc = NamedGroup();
+    for (size_t i = 0; i < 200; ++i)
+        AddMember(*doc, GeneratedMember(i));
+    const std::string path = dir / "big.parkobj";
+    ASSERT_TRUE(ExportParkObj(*doc, path, tag_PARKOBJOPTIONS{}));
+    const std::string command = "python3 -m zipfile -t '" + path + "' >/dev/null 2>&1";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const std::string list = "python3 -c \"import json, sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); "
+                             "assert z.namelist() == ['object.json', 'images/0.png', 'images/1.png']; "
+                             "assert len(json.loads(z.read('object.json'))['properties']['entries']) == 201\" '" +
+                             path + "'";
+    EXPECT_EQ(std::system(list.c_str()), 0);
+}
+
+TEST_F(ParkObjPackageTest, RefusedOrFailedExportLeavesTheOldPackage)
+{
+    const std::string path = dir / "trees.parkobj";
+    WriteBytes(path, Bytes{'o', 'l', 'd'});
+    auto doc = NamedGroup();
+    doc->GetImageList().pop_back();
+    EXPECT_FALSE(ExportParkObj(*doc, path, tag_PARKOBJOPTIONS{}));
+    EXPECT_EQ(ReadBytes(path), (Bytes{'o', 'l', 'd'}));
+
+    // A folder in the target's place cannot be replaced.
+    auto good = NamedGroup();
+    sink.Clear();
+    fs::create_directories(dir.Path() / "taken.parkobj");
+    EXPECT_FALSE(ExportParkObj(*good, dir / "taken.parkobj", tag_PARKOBJOPTIONS{}));
+    EXPECT_EQ(sink.Errors(), std::vector<std::string>{"Error writing " + (dir / "taken.parkobj")});
+    EXPECT_TRUE(fs::is_directory(dir.Path() / "taken.parkobj"));
+
+    // A good export replaces the old file.
+    EXPECT_TRUE(ExportParkObj(*good, path, tag_PARKOBJOPTIONS{}));
+    EXPECT_EQ(ReadPackage(path).size(), 3u);
 }
 
 } // namespace
