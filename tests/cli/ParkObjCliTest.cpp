@@ -112,7 +112,7 @@ TEST_F(ParkObjCliTest, DefaultsNameTheGroupAfterItsObjectFile)
     EXPECT_EQ(result.err, "");
     // The name is kept as given.
     ASSERT_TRUE(fs::exists(out));
-    const Json json = ObjectJsonOf(out);
+    Json json = ObjectJsonOf(out);
     EXPECT_EQ(json["id"], "custom.scenery_group.trees");
     EXPECT_EQ(json["authors"], Json::array());
     EXPECT_EQ(json["version"], "1.0");
@@ -129,7 +129,7 @@ TEST_F(ParkObjCliTest, OptionsGiveTheIdAuthorsVersionAndOriginalId)
     const CliResult result = Run({"parkobj", group, out, "--id", "ann.scenery_group.trees", "--author", "Ann Maker",
                                   "--author", "Bo Ström", "--version", "2.0", "--original-id"});
     ASSERT_EQ(result.status, 0) << result.err;
-    const Json json = ObjectJsonOf(out);
+    Json json = ObjectJsonOf(out);
     EXPECT_EQ(json["id"], "ann.scenery_group.trees");
     EXPECT_EQ(json["authors"], Json::array({"Ann Maker", "Bo Ström"}));
     EXPECT_EQ(json["version"], "2.0");

@@ -181,7 +181,7 @@ TEST_P(ParkObjContentTest, ObjectJsonHoldsTheGroup)
 
     // Pretty-printed, one field per line.
     EXPECT_NE(content.objectJson.find("\n    \"id\": \"maker.scenery_group.trees\",\n"), std::string::npos);
-    const Json json = Json::parse(content.objectJson);
+    Json json = Json::parse(content.objectJson);
     std::vector<std::string> keys;
     for (const auto& [key, value] : json.items())
         keys.push_back(key);
@@ -235,7 +235,7 @@ TEST_F(ParkObjExportTest, DefaultIdIsTheGroupNameInLowerCaseWithoutTrailingBlank
     ASSERT_TRUE(doc->OnSaveDocument(dir / "my grp.dat"));
     EXPECT_EQ(doc->GetName(), "MY GRP  ");
     EXPECT_EQ(DefaultParkObjId(*doc), "custom.scenery_group.my grp");
-    const Json json = Build(*doc, tag_PARKOBJOPTIONS{});
+    Json json = Build(*doc, tag_PARKOBJOPTIONS{});
     EXPECT_EQ(json["id"], "custom.scenery_group.my grp");
     EXPECT_EQ(json["version"], "1.0");
     EXPECT_EQ(json["authors"], Json::array());
@@ -507,7 +507,7 @@ TEST_F(ParkObjExportTest, SpritesWithoutBitmapsKeepTheirSizeAndOffsets)
     EXPECT_EQ(content.images[0].height, 3);
     EXPECT_EQ(content.imageX[0], -2);
     EXPECT_EQ(content.imageY[0], 4);
-    const Json json = Json::parse(content.objectJson);
+    Json json = Json::parse(content.objectJson);
     EXPECT_EQ(json["images"][0]["x"], -2);
     EXPECT_EQ(json["images"][0]["y"], 4);
     EXPECT_EQ(json["id"], "custom.scenery_group.odd");

@@ -244,13 +244,13 @@ void ParkObjCommandTest::exportWritesThePackageWhereThePromptSays()
     QCOMPARE(shell.messages.shown[0].kind, MessageKind::Plain);
     QVERIFY(QString::fromStdString(shell.messages.shown[0].text).contains(QStringLiteral("language 12")));
 
-    const nlohmann::json json = ReadObjectJson(target);
+    nlohmann::json json = ReadObjectJson(target);
     QVERIFY(json.is_object());
-    QCOMPARE(json["id"], "maker.scenery_group.trees");
-    QCOMPARE(json["authors"], nlohmann::json::array({"Ann", "Bo"}));
-    QCOMPARE(json["version"], "1.2");
+    QVERIFY(json["id"] == "maker.scenery_group.trees");
+    QVERIFY(json["authors"] == nlohmann::json::array({"Ann", "Bo"}));
+    QVERIFY(json["version"] == "1.2");
     QVERIFY(!json.contains("originalId"));
-    QCOMPARE(json["strings"]["name"], nlohmann::json({{"en-GB", "Trees"}}));
+    QVERIFY(json["strings"]["name"] == nlohmann::json({{"en-GB", "Trees"}}));
     // The document itself is not changed by the export.
     QVERIFY(doc->IsModified());
     QCOMPARE(doc->GetImageList()[0]->width, int16_t(3));
