@@ -130,7 +130,11 @@ void CPLOVEXDoc::ReleaseChunk()
 
 bool CPLOVEXDoc::IsModified() const { return m_modified; }
 
-void CPLOVEXDoc::SetModifiedFlag(bool modified) { m_modified = modified; }
+void CPLOVEXDoc::SetModifiedFlag(bool modified)
+{
+    m_modified = modified;
+    CDocument::SetModifiedFlag(modified);
+}
 
 void CPLOVEXDoc::Serialize(bool loading)
 {

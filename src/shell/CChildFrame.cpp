@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "document/CPLOVEXDoc.h"
+#include "framework/CDocument.h"
 #include "shell/CCreateContext.h"
 #include "shell/CDocTemplate.h"
 #include "shell/CMainFrame.h"
@@ -44,10 +45,18 @@ CChildFrame::CChildFrame(CMainFrame* mainFrame, CDocTemplate* docTemplate, CDocu
     setAttribute(Qt::WA_DeleteOnClose, false);
     m_focusConnection =
         connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { OnFocusChanged(now); });
+    if (m_document)
+        m_modifiedObserver = m_document->AddModifiedObserver([this](bool modified) {
+            setWindowModified(modified);
+            if (m_mainFrame)
+                m_mainFrame->UpdateFrameTitle();
+        });
 }
 
 CChildFrame::~CChildFrame()
 {
+    if (m_document)
+        m_document->RemoveModifiedObserver(m_modifiedObserver);
     // The base class destroys the views, which moves the focus: this part is gone by then.
     disconnect(m_focusConnection);
 }
@@ -178,12 +187,21 @@ void CChildFrame::SetWindowNumber(int number)
     UpdateFrameTitle();
 }
 
-void CChildFrame::UpdateFrameTitle()
+QString CChildFrame::GetTitleText() const
 {
     QString title = m_document ? QString::fromStdString(m_document->GetTitle()) : QString();
     if (m_windowNumber > 0)
         title += QStringLiteral(":%1").arg(m_windowNumber);
-    setWindowTitle(title);
+    return title;
+}
+
+void CChildFrame::UpdateFrameTitle()
+{
+    // A "[*]" of the title itself is doubled so that it reads as written.
+    QString title = GetTitleText();
+    title.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+    setWindowTitle(title + QStringLiteral("[*]"));
+    setWindowModified(m_document && m_document->IsModified());
 }
 
 bool CChildFrame::OnCommand(unsigned id)

@@ -54,7 +54,11 @@ public:
     // 0 while the document has one window; 1, 2, ... when it has several (the title gets ":n").
     void SetWindowNumber(int number);
     int GetWindowNumber() const { return m_windowNumber; }
+    // The title is the document's title, ":n" when numbered, and the "[*]" place of the modified
+    // mark, which follows the document's modified flag.
     void UpdateFrameTitle();
+    // The title as it reads without the modified mark.
+    QString GetTitleText() const;
 
     bool OnCommand(unsigned id);
     void OnUpdateCommand(CCmdUI& cmd);
@@ -76,5 +80,6 @@ private:
     int m_currentViewId = -1;
     CView* m_activeView = nullptr;
     int m_windowNumber = 0;
+    int m_modifiedObserver = 0;
     QMetaObject::Connection m_focusConnection;
 };

@@ -503,6 +503,8 @@ void CMainFrame::UpdateMenus()
 void CMainFrame::UpdateFrameTitle()
 {
     CChildFrame* frame = GetActiveChildFrame();
+    // Only the title of a maximised window, which this one shows, carries the modified mark.
+    setWindowModified(false);
     if (!frame || !frame->GetDocument()) {
         setWindowTitle(kMainTitle);
         return;
@@ -516,6 +518,7 @@ void CMainFrame::UpdateFrameTitle()
     setWindowTitle(kMainTitle);
     if (windowTitle() == kMainTitle)
         setWindowTitle(kMainTitle + QStringLiteral(" - [") + frame->windowTitle() + QStringLiteral("]"));
+    setWindowModified(frame->isWindowModified() && windowTitle().contains(QStringLiteral("[*]")));
 }
 
 void CMainFrame::UpdateRecentFileMenu()
@@ -542,7 +545,7 @@ void CMainFrame::PopulateWindowMenu()
     CChildFrame* active = GetActiveChildFrame();
     for (int i = 0; i < frames.size() && i < kMaxListedWindows; ++i) {
         CChildFrame* frame = frames.at(i);
-        QString title = frame->windowTitle();
+        QString title = frame->GetTitleText();
         title.replace(u'&', QStringLiteral("&&"));
         QAction* action = m_windowMenu->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(title));
         action->setCheckable(true);

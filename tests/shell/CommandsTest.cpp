@@ -264,7 +264,7 @@ void CommandsTest::maximisedWindowTitleGoesInBrackets()
     CChildFrame* frame = mainFrame->GetActiveChildFrame();
     QCOMPARE(mainFrame->windowTitle(), QStringLiteral("Corvane - PLOVEX1"));
     frame->showMaximized();
-    QTRY_COMPARE(mainFrame->windowTitle(), QStringLiteral("Corvane - [PLOVEX1]"));
+    QTRY_COMPARE(mainFrame->windowTitle(), QStringLiteral("Corvane - [PLOVEX1[*]]"));
     frame->showNormal();
     QTRY_COMPARE(mainFrame->windowTitle(), QStringLiteral("Corvane - PLOVEX1"));
 }
