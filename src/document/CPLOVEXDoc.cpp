@@ -12,6 +12,7 @@
 namespace {
 
 NewTypeChooser g_newTypeChooser;
+std::function<void(CPLOVEXDoc&)> g_changeListener;
 std::function<CPLOVEXDoc*()> g_activeDocumentLookup;
 
 // Traces show addresses as 8 hex digits, so only the low 32 bits of a pointer are given.
@@ -37,6 +38,11 @@ CPLOVEXDoc::~CPLOVEXDoc()
 }
 
 void CPLOVEXDoc::SetNewTypeChooser(NewTypeChooser chooser) { g_newTypeChooser = std::move(chooser); }
+
+void CPLOVEXDoc::SetChangeListener(std::function<void(CPLOVEXDoc&)> listener)
+{
+    g_changeListener = std::move(listener);
+}
 
 bool CPLOVEXDoc::OnNewDocument()
 {
@@ -134,6 +140,8 @@ void CPLOVEXDoc::SetModifiedFlag(bool modified)
 {
     m_modified = modified;
     CDocument::SetModifiedFlag(modified);
+    if (g_changeListener)
+        g_changeListener(*this);
 }
 
 void CPLOVEXDoc::Serialize(bool loading)

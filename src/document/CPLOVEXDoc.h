@@ -33,6 +33,9 @@ public:
 
     // Installed once by the program; without one, OnNewDocument creates nothing.
     static void SetNewTypeChooser(NewTypeChooser chooser);
+    // Hears every SetModifiedFlag of every document. Each edit sets the flag, so a listener
+    // learns of each change (the editor's problem list). nullptr removes it.
+    static void SetChangeListener(std::function<void(CPLOVEXDoc&)> listener);
 
     bool OnNewDocument() override;
     bool OnOpenDocument(const std::string& path) override;
@@ -75,6 +78,11 @@ public:
     bool DecodeObjectData();
     // The plain object data of a scenery group, in a chunk buffer with encoding 1.
     tag_DATCHUNK BuildObjectData() const;
+    // The header an object file saved now as path would get: the type and stock flag, the name
+    // from path's file title (the document's own name when path is empty) and the checksum of the
+    // data as it would be written, sprites 0 and 1 framed as the writer frames them. A document
+    // that is not a scenery group gives the header it was read with.
+    tag_DATHEADER PredictObjectHeader(const std::string& path);
 
     // The two refusals of the Export command: false with the message to show when the document is
     // modified or has never been saved as an object file.

@@ -232,6 +232,24 @@ tag_DATCHUNK CPLOVEXDoc::BuildObjectData() const
     return chunk;
 }
 
+tag_DATHEADER CPLOVEXDoc::PredictObjectHeader(const std::string& path)
+{
+    if (m_type != ObjectType::SceneryGroup)
+        return m_header;
+    tag_DATHEADER header;
+    header.flags = static_cast<uint32_t>(m_type | (m_stock ? kStockFlag : 0x00));
+    std::memset(header.name, ' ', 8);
+    const std::string title = path.empty() ? GetName() : ToUpperAscii(FileTitleOf(path));
+    std::memcpy(header.name, title.data(), title.size() < 8 ? title.size() : 8);
+    tag_DATCHUNK chunk;
+    {
+        FramedFormScope framed(m_images);
+        chunk = BuildObjectData();
+    }
+    header.checksum = ObjectChecksum(header, chunk.data.data(), chunk.data.size());
+    return header;
+}
+
 bool CPLOVEXDoc::WriteObjectFile(const std::string& path, std::string& error)
 {
     if (m_stock) {

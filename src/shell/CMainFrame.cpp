@@ -8,6 +8,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QLayout>
 #include <QScreen>
 #include <QStyle>
@@ -20,11 +21,14 @@
 #include <windows.h>
 #endif
 
+#include "checks/ObjectIndex.h"
 #include "framework/CDocument.h"
 #include "shell/CChildFrame.h"
 #include "shell/CDocManagerEx.h"
 #include "shell/CDocTemplate.h"
+#include "shell/CObjectIndexLoader.h"
 #include "shell/CPLOVEXApp.h"
+#include "shell/CProblemsPane.h"
 #include "shell/CommandTable.h"
 #include "uibase/CCmdUI.h"
 #include "uibase/CView.h"
@@ -56,6 +60,24 @@ std::optional<bool> LockKeyState(int virtualKey)
     Q_UNUSED(virtualKey);
     return std::nullopt;
 #endif
+}
+
+QString Counted(size_t count, const char* one, const char* many)
+{
+    return QStringLiteral("%1 %2").arg(count).arg(QString::fromLatin1(count == 1 ? one : many));
+}
+
+QString IndexSummary(const CObjectIndex& index)
+{
+    if (index.GetFolders().empty())
+        return QStringLiteral("Object index: no object folders found");
+    const tag_INDEXSTATS& stats = index.GetStats();
+    QString text = QStringLiteral("Object index: %1 in %2")
+                       .arg(Counted(stats.objects, "object", "objects"),
+                            Counted(index.GetFolders().size(), "folder", "folders"));
+    if (stats.skipped > 0)
+        text += QStringLiteral(", %1 could not be read").arg(Counted(stats.skipped, "file", "files"));
+    return text;
 }
 
 QIcon ProgramIcon()
@@ -97,6 +119,7 @@ bool CMainFrame::Create()
     CreateActions();
     if (!CreateToolBar() || !CreateDialogBar() || !CreateStatusBar())
         return false;
+    CreateProblemsPane();
     CreateMenus();
 
     connect(m_mdiArea, &QMdiArea::subWindowActivated, this, [this] { OnSubWindowActivated(); });
@@ -176,6 +199,9 @@ void CMainFrame::CreateMenus()
     viewMenu->addAction(GetAction(ID_VIEW_TOOLBAR));
     viewMenu->addAction(GetAction(ID_VIEW_STATUS_BAR));
     viewMenu->addAction(GetAction(ID_WINDOW_SPLIT));
+    viewMenu->addSeparator();
+    viewMenu->addAction(GetAction(ID_VIEW_PROBLEMS));
+    viewMenu->addAction(GetAction(ID_VIEW_REBUILD_INDEX));
 
     m_windowMenu = new QMenu(QStringLiteral("&Window"), this);
     m_windowMenu->addAction(GetAction(ID_WINDOW_NEW));
@@ -244,6 +270,37 @@ bool CMainFrame::CreateStatusBar()
         m_indicators << pane;
     }
     return true;
+}
+
+void CMainFrame::CreateProblemsPane()
+{
+    m_problemsPane = new CProblemsPane(this);
+    addDockWidget(Qt::BottomDockWidgetArea, m_problemsPane);
+    m_problemsPane->hide();
+    connect(m_problemsPane, &QDockWidget::visibilityChanged, this, [this] { ScheduleUpdate(); });
+
+    // Shown while the installed objects are being indexed.
+    m_indexProgress = new QProgressBar(statusBar());
+    m_indexProgress->setObjectName(QStringLiteral("IndexProgress"));
+    m_indexProgress->setFormat(QStringLiteral("Indexing objects %v/%m"));
+    m_indexProgress->setMaximumWidth(220);
+    m_indexProgress->hide();
+    statusBar()->insertPermanentWidget(1, m_indexProgress);
+}
+
+void CMainFrame::WatchObjectIndex(CObjectIndexLoader* loader)
+{
+    connect(loader, &CObjectIndexLoader::Progress, this, [this](qulonglong done, qulonglong total) {
+        m_indexProgress->setRange(0, static_cast<int>(qMin<qulonglong>(total, INT_MAX)));
+        m_indexProgress->setValue(static_cast<int>(qMin<qulonglong>(done, INT_MAX)));
+        m_indexProgress->show();
+    });
+    connect(loader, &CObjectIndexLoader::Finished, this, [this, loader] {
+        m_indexProgress->hide();
+        if (const std::shared_ptr<const CObjectIndex> index = loader->GetIndex())
+            SetStatusText(IndexSummary(*index));
+        m_problemsPane->ScheduleRefresh();
+    });
 }
 
 QAction* CMainFrame::GetAction(unsigned id) const
@@ -403,6 +460,15 @@ bool CMainFrame::OnCommand(unsigned id)
     case ID_VIEW_STATUS_BAR:
         statusBar()->setVisible(statusBar()->isHidden());
         return true;
+    case ID_VIEW_PROBLEMS:
+        m_problemsPane->setVisible(m_problemsPane->isHidden());
+        if (m_problemsPane->isVisible())
+            m_problemsPane->Refresh();
+        return true;
+    case ID_VIEW_REBUILD_INDEX:
+        if (m_app)
+            m_app->RebuildObjectIndex();
+        return true;
     case ID_WINDOW_NEW:
         OnWindowNew();
         return true;
@@ -430,6 +496,13 @@ void CMainFrame::OnUpdateCommand(CCmdUI& cmd) const
     case ID_VIEW_STATUS_BAR:
         cmd.Enable();
         cmd.SetCheck(!statusBar()->isHidden());
+        break;
+    case ID_VIEW_PROBLEMS:
+        cmd.Enable();
+        cmd.SetCheck(!m_problemsPane->isHidden());
+        break;
+    case ID_VIEW_REBUILD_INDEX:
+        cmd.Enable(m_app != nullptr);
         break;
     case ID_WINDOW_NEW:
     case ID_WINDOW_CASCADE:
@@ -482,6 +555,8 @@ void CMainFrame::OnWindowArrange()
 
 void CMainFrame::OnSubWindowActivated()
 {
+    if (m_problemsPane)
+        m_problemsPane->ScheduleRefresh();
     UpdateMenus();
     UpdateFrameTitle();
     UpdateCommandUI();

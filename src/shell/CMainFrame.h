@@ -5,12 +5,15 @@
 
 class CCmdUI;
 class CChildFrame;
+class CObjectIndexLoader;
 class CPLOVEXApp;
+class CProblemsPane;
 class CView;
 class QAction;
 class QLabel;
 class QMdiArea;
 class QMenu;
+class QProgressBar;
 class QToolBar;
 
 // The main window: menus, the toolbar and the dialog bar as two bands at the top, the status bar,
@@ -52,6 +55,10 @@ public:
     bool IsDocumentMenuShown() const { return m_documentMenuShown; }
     // CAP, NUM, SCRL: the lock indicator panes.
     QList<QLabel*> GetIndicatorPanes() const { return m_indicators; }
+    CProblemsPane* GetProblemsPane() const { return m_problemsPane; }
+    // Shows the loader's progress in the status bar and refreshes the problems when it is done.
+    void WatchObjectIndex(CObjectIndexLoader* loader);
+    QProgressBar* GetIndexProgress() const { return m_indexProgress; }
 
     void UpdateMenus();
     void UpdateFrameTitle();
@@ -70,6 +77,7 @@ private:
     bool CreateToolBar();
     bool CreateDialogBar();
     bool CreateStatusBar();
+    void CreateProblemsPane();
     QMenu* CreateFileMenu(bool documentMenu);
     void PopulateWindowMenu();
     void UpdateIndicators();
@@ -85,6 +93,8 @@ private:
     QToolBar* m_dialogBar = nullptr;
     QLabel* m_messagePane = nullptr;
     QList<QLabel*> m_indicators;
+    CProblemsPane* m_problemsPane = nullptr;
+    QProgressBar* m_indexProgress = nullptr;
     std::map<unsigned, QAction*> m_actions;
     QList<QAction*> m_recentFileActions;
     QList<QAction*> m_recentFilePlaceholders;

@@ -81,7 +81,7 @@ bool EncodeScanlines(const PixelMatrix& pixels, std::vector<uint8_t>& out)
     std::vector<uint8_t> block(2 * static_cast<size_t>(height), 0);
     for (int y = 0; y < height; ++y) {
         const size_t rowStart = block.size();
-        if (rowStart > kMaxRowStart || !EncodeRow(&pixels.pixels[static_cast<size_t>(y) * static_cast<size_t>(width)], width, block))
+        if (rowStart > kMaxRowStart || !EncodeRow(pixels.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(width), width, block))
             return false;
         block[2 * static_cast<size_t>(y)] = static_cast<uint8_t>(rowStart & 0xFF);
         block[2 * static_cast<size_t>(y) + 1] = static_cast<uint8_t>(rowStart >> 8);

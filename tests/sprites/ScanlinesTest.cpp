@@ -45,6 +45,8 @@ INSTANTIATE_TEST_SUITE_P(
         EncodeCase{"TwoRowsOfThree", 3, 2, {0, 5, 5, 7, 0, 0}, {0x04, 0x00, 0x08, 0x00, 0x82, 0x01, 0x05, 0x05, 0x81, 0x00, 0x07}},
         EncodeCase{"TwoRunsOnlySecondLast", 3, 1, {3, 0, 4}, {0x02, 0x00, 0x01, 0x00, 0x03, 0x81, 0x02, 0x04}},
         EncodeCase{"RowWithoutOpaquePixelIsOneEmptyRun", 2, 2, {0, 0, 0, 6}, {0x04, 0x00, 0x06, 0x00, 0x80, 0x00, 0x81, 0x01, 0x06}},
+        // Found by fuzzing: rows of a matrix without columns were taken from its empty pixel block.
+        EncodeCase{"ZeroWidthRowsAreEmptyRuns", 0, 2, {}, {0x04, 0x00, 0x06, 0x00, 0x80, 0x00, 0x80, 0x00}},
         // 130 opaque pixels: 127 from column 0, then the 3 left over from column 127.
         EncodeCase{"LongStretchSplitsIntoAdjacentRuns", 130, 1, std::vector<uint8_t>(130, 9),
                    Concat({{0x02, 0x00, 0x7F, 0x00}, std::vector<uint8_t>(127, 9), {0x83, 0x7F, 9, 9, 9}})}),
