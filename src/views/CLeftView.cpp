@@ -28,6 +28,7 @@
 #include "uibase/CommandIds.h"
 #include "uibase/FilePrompt.h"
 #include "uibase/IViewHost.h"
+#include "views/CViewImg.h"
 
 // Resources of a static library have to be pulled in by name, from the global namespace.
 static void InitViewResources() { Q_INIT_RESOURCE(views); }
@@ -324,6 +325,17 @@ void CLeftView::keyPressEvent(QKeyEvent* event)
     // The tree has no Copy of its own, but Qt's item view would put the item's text on the
     // clipboard when the Copy command is disabled and the key reaches it.
     if (event->matches(QKeySequence::Copy)) {
+        event->accept();
+        return;
+    }
+    // The zoom keys zoom the sprite shown for the selected sprite, as they do in its view.
+    if (CViewImg::IsZoomKey(event) && IsImageChild(GetSelectedItem())) {
+        if (auto* view = dynamic_cast<CViewImg*>(GetHost() ? GetHost()->GetCurrentView() : nullptr)) {
+            if (event->key() == Qt::Key_Minus)
+                view->ZoomOut();
+            else
+                view->ZoomIn();
+        }
         event->accept();
         return;
     }

@@ -367,6 +367,29 @@ private slots:
         QCOMPARE(w.Sprites().size(), 4);
     }
 
+    void zoomKeysZoomTheSelectedSprite()
+    {
+        Window w(Group());
+        QVERIFY(w.Show());
+        w.tree->setCurrentItem(w.Item("img:1"));
+        CViewImg* view = w.host.ImageView();
+        QCOMPARE(view->GetCurrentImage(), w.doc->GetImageList()[1].get());
+        QTest::keyClick(w.tree.get(), Qt::Key_Plus, Qt::ControlModifier);
+        QTest::keyClick(w.tree.get(), Qt::Key_Equal, Qt::ControlModifier);
+        QCOMPARE(view->GetZoom(), 3);
+        QCOMPARE(w.host.statusTexts.last(), QStringLiteral("Zoom 3\u00D7"));
+        QTest::keyClick(w.tree.get(), Qt::Key_Minus, Qt::ControlModifier);
+        QCOMPARE(view->GetZoom(), 2);
+        // The next sprite is shown at 1x.
+        QTest::keyClick(w.tree.get(), Qt::Key_Down);
+        QCOMPARE(w.tree->GetSelectedItem(), w.Item("img:2"));
+        QCOMPARE(view->GetZoom(), 1);
+        // With another item selected the keys zoom nothing.
+        w.tree->setCurrentItem(w.Item("binary"));
+        QTest::keyClick(w.tree.get(), Qt::Key_Plus, Qt::ControlModifier);
+        QCOMPARE(view->GetZoom(), 1);
+    }
+
     void copyKeyLeavesTheClipboardAlone()
     {
         // The tree has no Copy command of its own; the item's text must not land on the clipboard.

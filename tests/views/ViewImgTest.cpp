@@ -1,6 +1,8 @@
 // The sprite view with its picture control, and the package header panel.
 #include <QDir>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QWheelEvent>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -34,6 +36,43 @@ std::unique_ptr<CViewImg> MakeView(CPLOVEXDoc& doc)
     view->OnInitialUpdate();
     view->resize(320, 200);
     return view;
+}
+
+// Records the status texts of a view that lives on its own.
+class StatusHost final : public IViewHost {
+public:
+    void ShowRightView(RightViewKind) override {}
+    CView* GetCurrentView() const override { return nullptr; }
+    void SetStatusText(const QString& text) override { texts << text; }
+    QString GetLastDir() const override { return {}; }
+    QStringList texts;
+};
+
+// One input of the zoom table: a wheel turn by an angle, or a key with its modifiers.
+struct ZoomInput {
+    int wheelAngle = 0;
+    int key = 0;
+    Qt::KeyboardModifiers modifiers = Qt::ControlModifier;
+};
+using ZoomInputs = std::vector<ZoomInput>;
+
+ZoomInput Wheel(int angle, Qt::KeyboardModifiers modifiers = Qt::ControlModifier) { return {angle, 0, modifiers}; }
+ZoomInput Key(int key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier) { return {0, key, modifiers}; }
+
+// Keys go to the view, which has the focus; the wheel to its viewport, where a real turn arrives
+// once the widgets under the pointer have let it pass.
+void Send(CViewImg* view, const ZoomInput& input)
+{
+    if (input.key) {
+        QKeyEvent event(QEvent::KeyPress, input.key, input.modifiers);
+        QApplication::sendEvent(view, &event);
+        return;
+    }
+    QWidget* viewport = view->viewport();
+    const QPointF at(100, 100);
+    QWheelEvent event(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, input.wheelAngle), Qt::NoButton,
+                      input.modifiers, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport, &event);
 }
 
 std::vector<int> Indexes(const QImage& image, int row)
@@ -210,6 +249,130 @@ private slots:
         // The cropped sprite's first pixel (bitmap column 3, row 2) sits at the control's corner.
         const QRgb expected = view->GetSpriteControl()->GetBitmap().pixel(0, 0);
         QCOMPARE(shot.pixel(15, 16), expected);
+    }
+
+    void zoomSteps_data()
+    {
+        QTest::addColumn<ZoomInputs>("inputs");
+        QTest::addColumn<std::vector<int>>("zooms");
+        QTest::newRow("Ctrl+wheel up to 8x and no further")
+            << ZoomInputs{Wheel(120), Wheel(120), Wheel(120), Wheel(120), Wheel(120)} << std::vector<int>{2, 3, 4, 8, 8};
+        QTest::newRow("Ctrl+wheel down to 1x and no further")
+            << ZoomInputs{Wheel(240), Wheel(-120), Wheel(-120), Wheel(-120)} << std::vector<int>{3, 2, 1, 1};
+        QTest::newRow("Ctrl++ and Ctrl+-")
+            << ZoomInputs{Key(Qt::Key_Plus), Key(Qt::Key_Plus), Key(Qt::Key_Minus), Key(Qt::Key_Minus), Key(Qt::Key_Minus)}
+            << std::vector<int>{2, 3, 2, 1, 1};
+        QTest::newRow("plus typed with Shift, Ctrl+= and the keypad")
+            << ZoomInputs{Key(Qt::Key_Plus, Qt::ControlModifier | Qt::ShiftModifier), Key(Qt::Key_Equal),
+                          Key(Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier),
+                          Key(Qt::Key_Minus, Qt::ControlModifier | Qt::KeypadModifier)}
+            << std::vector<int>{2, 3, 4, 3};
+        QTest::newRow("half notches add up, a turn back starts over")
+            << ZoomInputs{Wheel(60), Wheel(60), Wheel(-60), Wheel(60), Wheel(60)} << std::vector<int>{1, 2, 2, 2, 3};
+        QTest::newRow("without Ctrl nothing zooms")
+            << ZoomInputs{Wheel(120, Qt::NoModifier), Key(Qt::Key_Plus, Qt::NoModifier), Key(Qt::Key_Plus, Qt::AltModifier | Qt::ControlModifier)}
+            << std::vector<int>{1, 1, 1};
+    }
+    void zoomSteps()
+    {
+        QFETCH(ZoomInputs, inputs);
+        QFETCH(std::vector<int>, zooms);
+        auto doc = NewDocument(7);
+        CRctImage* sprite = AddRawSprite(*doc, 3, 2, 1, {1, 2, 3, 4, 5, 6});
+        auto view = MakeView(*doc);
+        StatusHost host;
+        view->SetHost(&host);
+        view->SetImage(sprite);
+        QCOMPARE(view->GetZoom(), 1);
+        QStringList told;
+        for (size_t i = 0; i < inputs.size(); ++i) {
+            const int before = view->GetZoom();
+            Send(view.get(), inputs[i]);
+            QCOMPARE(view->GetZoom(), zooms[i]);
+            QCOMPARE(view->GetSpriteControl()->size(), QSize(3, 2) * zooms[i]);
+            if (view->GetZoom() != before)
+                told << QStringLiteral("Zoom %1\u00D7").arg(zooms[i]);
+        }
+        // Every step reached is told; a step that changes nothing may be told again.
+        for (const QString& text : told)
+            QVERIFY2(host.texts.contains(text), qPrintable(text));
+        if (!host.texts.isEmpty())
+            QCOMPARE(host.texts.last(), QStringLiteral("Zoom %1\u00D7").arg(zooms.back()));
+        // The whole picture can be scrolled into view.
+        QVERIFY(view->GetForm()->width() >= view->GetSpriteControl()->geometry().right());
+    }
+
+    void zoomedPixelsAreSquareWithACheckerBehindTransparency()
+    {
+        auto doc = NewDocument(7);
+        // Row 0: transparent, transparent, colour 243; row 1: colour 129 three times.
+        CRctImage* sprite = AddRawSprite(*doc, 3, 2, 1, {0, 0, 243, 129, 129, 129});
+        auto view = MakeView(*doc);
+        view->SetImage(sprite);
+        for (int i = 0; i < 4; ++i)
+            view->ZoomIn();
+        QCOMPARE(view->GetZoom(), 8);
+        CRctStatic* control = view->GetSpriteControl();
+        const QImage shot = control->grab().toImage();
+        QCOMPARE(shot.size(), QSize(24, 16));
+        // Each sprite pixel is one 8 x 8 block of its colour, corner to corner, no blending.
+        for (const QPoint& p : {QPoint(16, 0), QPoint(23, 0), QPoint(16, 7), QPoint(23, 7)})
+            QCOMPARE(shot.pixel(p) & 0xFFFFFF, 0x000063u);
+        for (const QPoint& p : {QPoint(0, 8), QPoint(12, 12), QPoint(23, 15)})
+            QCOMPARE(shot.pixel(p) & 0xFFFFFF, 0xEFEFFFu);
+        // The transparent pixels show the checker's squares, light then dark.
+        QCOMPARE(shot.pixel(3, 3) & 0xFFFFFF, 0xFFFFFFu);
+        QCOMPARE(shot.pixel(11, 3) & 0xFFFFFF, 0xCCCCCCu);
+        // Back at 1x they are black again, one screen pixel each.
+        for (int i = 0; i < 4; ++i)
+            view->ZoomOut();
+        const QImage natural = control->grab().toImage();
+        QCOMPARE(natural.size(), QSize(3, 2));
+        QCOMPARE(natural.pixel(0, 0) & 0xFFFFFF, 0x000000u);
+    }
+
+    void zoomIsPerViewAndANewSpriteStartsAt1x()
+    {
+        auto doc = NewDocument(7);
+        CRctImage* first = AddRawSprite(*doc, 2, 2, 1, {1, 2, 3, 4});
+        CRctImage* second = AddRawSprite(*doc, 5, 1, 1, {1, 2, 3, 4, 5});
+        auto one = MakeView(*doc);
+        auto other = MakeView(*doc);
+        one->SetImage(first);
+        other->SetImage(first);
+        one->ZoomIn();
+        one->ZoomIn();
+        QCOMPARE(one->GetZoom(), 3);
+        QCOMPARE(other->GetZoom(), 1);
+        QCOMPARE(other->GetSpriteControl()->size(), QSize(2, 2));
+        one->SetImage(second);
+        QCOMPARE(one->GetZoom(), 1);
+        QCOMPARE(one->GetSpriteControl()->size(), QSize(5, 1));
+        // Showing the same sprite again counts as a new selection as well.
+        one->ZoomIn();
+        one->SetImage(second);
+        QCOMPARE(one->GetZoom(), 1);
+    }
+
+    void zoomedSpriteScreenshot()
+    {
+        auto doc = NewDocument(7);
+        std::vector<uint8_t> pixels(12 * 10, 0);
+        for (int y = 1; y < 9; ++y)
+            for (int x = 2; x < 10; ++x)
+                if ((x + y) % 3)
+                    pixels[static_cast<size_t>(y * 12 + x)] = static_cast<uint8_t>(60 + x * 4 + y);
+        CRctImage* sprite = AddRawSprite(*doc, 12, 10, 1, pixels);
+        auto view = MakeView(*doc);
+        view->SetImage(sprite);
+        view->ZoomIn();
+        view->ZoomIn();
+        view->ZoomIn();
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        const QString file = QDir::temp().filePath("corvane-views-sprite-zoomed.png");
+        QVERIFY(view->grab().toImage().save(file));
+        qInfo("zoomed sprite screenshot: %s", qPrintable(file));
     }
 
     void headerPanelNamesOnlyWhatIsSelected()
