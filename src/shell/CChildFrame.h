@@ -11,6 +11,7 @@ class CDocument;
 class CLeftView;
 class CMainFrame;
 class CMultiViewSplitter;
+class CObjectIndex;
 class CPLOVEXDoc;
 class CView;
 struct CCreateContext;
@@ -34,6 +35,7 @@ public:
     CView* GetCurrentView() const override;
     void SetStatusText(const QString& text) override;
     QString GetLastDir() const override;
+    std::shared_ptr<const CObjectIndex> GetObjectIndex() const override;
 
     CDocument* GetDocument() const { return m_document; }
     CPLOVEXDoc* GetTemplateDocument() const;
@@ -66,8 +68,13 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
 
+    // Edit > Find Member Files: each member without a file gets the installed file with its header.
+    void OnFindMemberFiles();
+
 private:
     void OnFocusChanged(QWidget* now);
+    // The package header view shows its entry anew, here with the tree's status text.
+    void RefreshPackageDetails(bool withStatus);
     void ActivateNextPane(bool forward);
     bool IsShownView(const CView* view) const;
 

@@ -194,6 +194,8 @@ void CMainFrame::CreateMenus()
     editMenu->addAction(GetAction(ID_EDIT_CUT));
     editMenu->addAction(GetAction(ID_EDIT_COPY));
     editMenu->addAction(GetAction(ID_EDIT_PASTE));
+    editMenu->addSeparator();
+    editMenu->addAction(GetAction(ID_EDIT_FIND_MEMBER_FILES));
 
     auto* viewMenu = new QMenu(QStringLiteral("&View"), this);
     viewMenu->addAction(GetAction(ID_VIEW_TOOLBAR));

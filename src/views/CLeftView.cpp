@@ -296,6 +296,13 @@ void CLeftView::OnSelChanged(QTreeWidgetItem* item)
     }
 }
 
+void CLeftView::RefreshSelectedPackage()
+{
+    QTreeWidgetItem* item = GetSelectedItem();
+    if (IsPackageChild(item))
+        OnSelChanged(item);
+}
+
 void CLeftView::SelectItem(QTreeWidgetItem* item)
 {
     m_quietSelection = true;

@@ -46,6 +46,8 @@ public:
 
     // Selection: switches the right pane and the status text.
     void OnSelChanged(QTreeWidgetItem* item);
+    // Shows the selected package DAT again, after its entry changed (its file was found).
+    void RefreshSelectedPackage();
     // Delete removes the selected package entry or sprite; with nothing selected no key does
     // anything.
     void OnKeyDown(QKeyEvent* event);
