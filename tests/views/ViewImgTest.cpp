@@ -5,8 +5,12 @@
 #include <QWheelEvent>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cstring>
 
+#include "CheckFixtures.h"
 #include "ViewTestSupport.h"
+#include "checks/ObjectIndex.h"
+#include "container/CDatHeader.h"
 #include "document/CPLOVEXDoc.h"
 #include "views/CRctStatic.h"
 #include "views/CViewDat.h"
@@ -47,6 +51,28 @@ public:
     QString GetLastDir() const override { return {}; }
     QStringList texts;
 };
+
+// A window that offers an index of installed objects.
+class IndexHost final : public IViewHost {
+public:
+    void ShowRightView(RightViewKind) override {}
+    CView* GetCurrentView() const override { return nullptr; }
+    void SetStatusText(const QString&) override {}
+    QString GetLastDir() const override { return {}; }
+    std::shared_ptr<const CObjectIndex> GetObjectIndex() const override { return index; }
+    std::shared_ptr<const CObjectIndex> index;
+};
+
+CDatHeader* AddEntry(CPLOVEXDoc& doc, const tag_DATHEADER& header, const std::string& path)
+{
+    auto entry = std::make_unique<CDatHeader>(static_cast<int32_t>(doc.GetPackageList().size()));
+    entry->SetHeader(header);
+    entry->SetPath(path);
+    doc.GetPackageList().push_back(std::move(entry));
+    return doc.GetPackageList().back().get();
+}
+
+QString Hex8(uint32_t value) { return "0x" + QStringLiteral("%1").arg(value, 8, 16, QLatin1Char('0')).toUpper(); }
 
 // One input of the zoom table: a wheel turn by an angle, or a key with its modifiers.
 struct ZoomInput {
@@ -89,8 +115,26 @@ class ViewImgTest : public QObject {
     Q_OBJECT
 
     RecordingMessages* m_messages = nullptr;
+    QTemporaryDir m_objects;
+    tag_DATHEADER m_treeHeader;
+    std::shared_ptr<const CObjectIndex> m_index;
 
 private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_objects.isValid());
+        const Bytes tree = MakeMemberFile(1, "TREE1   ", "Oak Tree", nullptr);
+        ::WriteBytes(ToPath(m_objects.filePath("TREE1.DAT")), tree);
+        m_treeHeader = HeaderOf(tree);
+        QVERIFY(QDir(m_objects.path()).mkdir("fence"));
+        WriteText(ToPath(m_objects.filePath("fence/object.json")),
+                  ObjectJson("someone.scenery_wall.fence", "scenery_wall", OriginalId(3, "FENCE1  ", 0x1234ABCD),
+                             "Picket Fence"));
+        m_index = CObjectIndex::Build({ToPath(m_objects.path())});
+        QVERIFY(m_index);
+        QCOMPARE(m_index->GetObjects().size(), size_t(2));
+    }
+
     void init() { m_messages = new RecordingMessages; }
     void cleanup()
     {
@@ -373,6 +417,107 @@ private slots:
         const QString file = QDir::temp().filePath("corvane-views-sprite-zoomed.png");
         QVERIFY(view->grab().toImage().save(file));
         qInfo("zoomed sprite screenshot: %s", qPrintable(file));
+    }
+
+    // The index knows TREE1 as a .DAT and FENCE1 as an OpenRCT2 object that names it.
+    void memberDetails_data()
+    {
+        QTest::addColumn<uint32_t>("flags");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("treeChecksum");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("withIndex");
+        QTest::addColumn<QString>("typeText");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QStringList>("indexLines");
+        const QString treeFile = m_objects.filePath("TREE1.DAT");
+        const QString fenceFile = m_objects.filePath("fence/object.json");
+        QTest::newRow("installed .DAT, no file")
+            << 0x01u << "TREE1" << true << "" << true << "Small Scenery (1)" << "Custom"
+            << QStringList{"English name: Oak Tree", "Found in: " + treeFile};
+        QTest::newRow("installed .DAT, the index not built yet")
+            << 0x01u << "TREE1" << true << "" << false << "Small Scenery (1)" << "Custom" << QStringList{};
+        QTest::newRow("OpenRCT2 object by its originalId")
+            << 0x03u << "FENCE1" << false << "" << true << "Walls (3)" << "Custom"
+            << QStringList{"English name: Picket Fence", "Found in: " + fenceFile};
+        QTest::newRow("stock member with its file, not installed")
+            << 0x86u << "ROCKS" << false << "/objects/ROCKS.DAT" << true << "Path Extras (6)" << "Stock (0x80)"
+            << QStringList{};
+        QTest::newRow("type without a name, bytes 1 to 3 shown")
+            << 0x0012342Cu << "ODD" << false << "" << true << "Unknown (12)" << "Stock (0x20)" << QStringList{};
+    }
+    void memberDetails()
+    {
+        QFETCH(uint32_t, flags);
+        QFETCH(QString, name);
+        QFETCH(bool, treeChecksum);
+        QFETCH(QString, path);
+        QFETCH(bool, withIndex);
+        QFETCH(QString, typeText);
+        QFETCH(QString, source);
+        QFETCH(QStringList, indexLines);
+        tag_DATHEADER header;
+        header.flags = flags;
+        const QByteArray name8 = name.toLatin1().leftJustified(8, ' ');
+        std::memcpy(header.name, name8.constData(), 8);
+        header.checksum = treeChecksum ? m_treeHeader.checksum : (name == "FENCE1" ? 0x1234ABCDu : 0x00C0FFEEu);
+        auto doc = NewDocument(7);
+        CDatHeader* entry = AddEntry(*doc, header, path.toStdString());
+        IndexHost host;
+        if (withIndex)
+            host.index = m_index;
+        CViewDat view;
+        view.SetDocument(doc.get());
+        view.SetHost(&host);
+        view.OnShowElement(entry);
+
+        QStringList expected{"Type: " + typeText, "Source: " + source, "Name: " + name, "Flags: " + Hex8(flags),
+                             "Checksum: " + Hex8(header.checksum),
+                             "File: " + (path.isEmpty() ? QStringLiteral("no file") : path)};
+        expected += indexLines;
+        QCOMPARE(view.GetDetailsText().split(u'\n'), expected);
+        QCOMPARE(view.GetCurrentEntry(), entry);
+        // Below the caption, at its left edge.
+        const QWidget* details = view.GetForm()->findChild<QWidget*>(QStringLiteral("memberDetails"));
+        QVERIFY(details && details->isVisibleTo(&view));
+        QCOMPARE(details->x(), view.GetCaption()->x());
+        QVERIFY(details->y() >= view.GetCaption()->geometry().bottom());
+    }
+
+    void memberDetailsFollowTheEntry()
+    {
+        auto doc = NewDocument(7);
+        CDatHeader* entry = AddEntry(*doc, m_treeHeader, "");
+        IndexHost host;
+        CViewDat view;
+        view.SetDocument(doc.get());
+        view.SetHost(&host);
+        view.OnShowElement(entry);
+        QVERIFY(view.GetDetailsText().contains("File: no file"));
+        QVERIFY(!view.GetDetailsText().contains("English name"));
+        // The index arrives, the member gets its file.
+        host.index = m_index;
+        entry->SetPath(ToPath(m_objects.filePath("TREE1.DAT")));
+        view.Refresh();
+        QVERIFY(view.GetDetailsText().contains("File: " + m_objects.filePath("TREE1.DAT")));
+        QVERIFY(view.GetDetailsText().contains("English name: Oak Tree"));
+
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const QString file = QDir::temp().filePath("corvane-views-member-details.png");
+        QVERIFY(view.grab().toImage().save(file));
+        qInfo("member details screenshot: %s", qPrintable(file));
+
+        // A group item shows nothing; so does an entry that another window deleted.
+        view.OnShowElement(ViewElement{});
+        QCOMPARE(view.GetDetailsText(), QString());
+        view.OnShowElement(entry);
+        QVERIFY(!view.GetDetailsText().isEmpty());
+        doc->GetPackageList().clear();
+        view.Refresh();
+        QCOMPARE(view.GetDetailsText(), QString());
+        QVERIFY(!view.GetCurrentEntry());
+        QVERIFY(!view.GetForm()->findChild<QWidget*>(QStringLiteral("memberDetails"))->isVisibleTo(&view));
     }
 
     void headerPanelNamesOnlyWhatIsSelected()
