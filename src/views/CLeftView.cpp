@@ -913,12 +913,14 @@ void CLeftView::paintEvent(QPaintEvent* event)
     if (mark.lineItem) {
         const QRect rect = visualItemRect(mark.lineItem);
         if (rect.isValid()) {
-            // Two pixels thick, centred on the edge between two rows, with a tick at its start.
+            // In the text colour, so that it shows against a selected row as well: two pixels on
+            // the edge between two rows, with a bar across at its start.
+            const QColor ink = palette().color(QPalette::Active, QPalette::Text);
             const int y = mark.lineBelow ? rect.bottom() : rect.top() - 1;
             const int left = rect.left();
             const int right = std::max(left + kImageWidth, viewport()->width() - 2);
-            painter.fillRect(QRect(left, y, right - left, 2), accent);
-            painter.fillRect(QRect(left, y - 2, 2, 6), accent);
+            painter.fillRect(QRect(left, y, right - left, 2), ink);
+            painter.fillRect(QRect(left, y - 3, 2, 8), ink);
         }
     }
 }

@@ -542,8 +542,9 @@ private slots:
             const QRect row = w.tree->visualItemRect(expectedLine);
             const int y = lineBelow ? row.bottom() : row.top() - 1;
             const QImage picture = w.tree->viewport()->grab().toImage();
-            const QColor accent = w.tree->palette().color(QPalette::Active, QPalette::Highlight);
-            QCOMPARE(picture.pixelColor(row.left() + 30, y), accent);
+            const QColor ink = w.tree->palette().color(QPalette::Active, QPalette::Text);
+            QCOMPARE(picture.pixelColor(row.left() + 30, y), ink);
+            QCOMPARE(picture.pixelColor(row.left() + 30, y + 1), ink);
         }
 
         // Released over the tree, the item lands where the line was; the mark goes.
@@ -968,6 +969,20 @@ private slots:
         const QString file = QDir::temp().filePath("corvane-views-tree.png");
         QVERIFY(image.save(file));
         qInfo("tree screenshot: %s", qPrintable(file));
+
+        // A sprite on its way above Image 1, and a bitmap over Image 2.
+        w.tree->OnBeginDrag(w.Item("img:3"), w.RowPoint("img:3"));
+        w.tree->OnMouseMove(w.RowPoint("img:1") - QPoint(0, 10));
+        const QString moving = QDir::temp().filePath("corvane-views-tree-move.png");
+        QVERIFY(w.tree->grab().toImage().save(moving));
+        w.tree->OnLButtonUp(QPoint(-20000, -20000));
+        auto data = FileList({Path("b.bmp")});
+        QVERIFY(w.tree->OnDragEnter(data.get()));
+        QVERIFY(w.tree->OnDragOver(w.RowPoint("img:2") + QPoint(0, w.tree->GetItemHeight() / 2)));
+        const QString dropping = QDir::temp().filePath("corvane-views-tree-drop.png");
+        QVERIFY(w.tree->grab().toImage().save(dropping));
+        w.tree->OnDragLeave();
+        qInfo("tree screenshots while moving and dropping: %s, %s", qPrintable(moving), qPrintable(dropping));
     }
 };
 
