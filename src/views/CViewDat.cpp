@@ -115,6 +115,8 @@ void CViewDat::Refresh()
 
 void CViewDat::ShowDetails(const QList<QPair<QString, QString>>& lines)
 {
+    // Hidden while the labels are made, so that showing it shows them all.
+    m_details->hide();
     while (QLayoutItem* item = m_grid->takeAt(0)) {
         delete item->widget();
         delete item;

@@ -504,6 +504,12 @@ private slots:
 
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
+        // Shown again while the view is on screen, every line is there to see.
+        view.Refresh();
+        const QList<QLabel*> shown = view.GetForm()->findChild<QWidget*>(QStringLiteral("memberDetails"))->findChildren<QLabel*>();
+        QCOMPARE(shown.size(), 16);
+        for (const QLabel* label : shown)
+            QVERIFY2(label->isVisible(), qPrintable(label->text()));
         const QString file = QDir::temp().filePath("corvane-views-member-details.png");
         QVERIFY(view.grab().toImage().save(file));
         qInfo("member details screenshot: %s", qPrintable(file));
