@@ -46,9 +46,18 @@ void CViewImg::FitForm()
 
 int CViewImg::GetZoom() const { return kZoomSteps[m_zoomStep]; }
 
-void CViewImg::ZoomIn() { SetZoomStep(m_zoomStep + 1, true); }
+// Without a picture there is nothing to zoom.
+void CViewImg::ZoomIn()
+{
+    if (m_sprite->HasBitmap())
+        SetZoomStep(m_zoomStep + 1, true);
+}
 
-void CViewImg::ZoomOut() { SetZoomStep(m_zoomStep - 1, true); }
+void CViewImg::ZoomOut()
+{
+    if (m_sprite->HasBitmap())
+        SetZoomStep(m_zoomStep - 1, true);
+}
 
 void CViewImg::SetZoomStep(int step, bool tell)
 {

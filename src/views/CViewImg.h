@@ -32,7 +32,8 @@ public:
 
     static constexpr int kZoomSteps[] = {1, 2, 3, 4, 8};
     int GetZoom() const;
-    // One step up or down, stopping at the ends; the status bar tells the zoom reached.
+    // One step up or down, stopping at the ends; the status bar tells the zoom reached. Nothing
+    // happens while no picture is shown.
     void ZoomIn();
     void ZoomOut();
     // Whether the key is one of the zoom keys (Ctrl++, Ctrl+= and Ctrl+-, keypad too).

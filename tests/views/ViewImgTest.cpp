@@ -396,6 +396,10 @@ private slots:
         one->ZoomIn();
         one->SetImage(second);
         QCOMPARE(one->GetZoom(), 1);
+        // An empty view has nothing to zoom.
+        one->ClearImage();
+        one->ZoomIn();
+        QCOMPARE(one->GetZoom(), 1);
     }
 
     void zoomedSpriteScreenshot()
