@@ -5,6 +5,7 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <system_error>
 
 #include "checks/Lint.h"
@@ -14,6 +15,7 @@
 #include "cli/DocumentJson.h"
 #include "container/ObjectFileReader.h"
 #include "document/CPLOVEXDoc.h"
+#include "framework/Files.h"
 #include "framework/Format.h"
 #include "framework/GameText.h"
 #include "framework/Messages.h"
@@ -165,8 +167,10 @@ int RunInfo(const std::vector<std::string>& operands)
     CPLOVEXDoc doc;
     if (!doc.OnOpenDocument(operands[0]))
         return kExitFailed;
-    const std::string text = DocumentToJson(doc).dump(2);
-    std::printf("%s\n", text.c_str());
+    if (!PrintDocumentJson(doc, stdout)) {
+        ShowError("Error writing the document to standard output");
+        return kExitFailed;
+    }
     return kExitOk;
 }
 
@@ -313,7 +317,10 @@ int RunSprites(const std::vector<std::string>& operands)
         ShowError(FormatString("Error creating folder %s", operands[1].c_str()));
         return kExitFailed;
     }
+    // Every bitmap is written whole under a temporary name first; they are made durable together
+    // and only then take their names.
     int status = kExitOk;
+    CAtomicFileBatch batch;
     ImageList& images = doc.GetImageList();
     for (size_t position = 0; position < images.size(); ++position) {
         CRctImage& image = *images[position];
@@ -321,11 +328,17 @@ int RunSprites(const std::vector<std::string>& operands)
         if (!display)
             continue;
         const std::string path = (folder / FormatString("%03zu.bmp", position)).string();
-        if (!WriteBitmapFile(path, *display)) {
+        if (!WriteBitmapFile(batch, path, *display)) {
             ShowError(FormatString("Error writing %s", path.c_str()));
             status = kExitFailed;
         }
         image.ReleaseDisplayBitmap();
+    }
+    std::vector<std::string> failed;
+    if (!batch.Commit(failed)) {
+        for (const std::string& path : failed)
+            ShowError(FormatString("Error writing %s", path.c_str()));
+        status = kExitFailed;
     }
     return status;
 }
@@ -523,6 +536,11 @@ int RunCli(const std::vector<std::string>& args)
             throw UsageError{"unknown command " + command};
     } catch (const UsageError& error) {
         status = UsageFailure(error.text);
+    } catch (const std::bad_alloc&) {
+        // The document's own operations report this themselves; what is left is the tool's own
+        // bookkeeping (the JSON of one sprite, a file name).
+        ShowError("Not enough memory to go on");
+        status = kExitFailed;
     } catch (const std::exception& error) {
         ShowError(error.what());
         status = kExitFailed;

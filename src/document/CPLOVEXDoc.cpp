@@ -1,9 +1,10 @@
 #include "document/CPLOVEXDoc.h"
 
 #include <cstring>
+#include <new>
 #include <utility>
 
-#include "framework/Files.h"
+#include "framework/CInputFile.h"
 #include "framework/LastFile.h"
 #include "framework/Messages.h"
 #include "framework/Paths.h"
@@ -63,7 +64,7 @@ bool CPLOVEXDoc::OnNewDocument()
 
 bool CPLOVEXDoc::OnOpenDocument(const std::string& path)
 {
-    RememberLastFile(path);
+    RememberLastFile(AbsolutePath(path));
     // A document is read into an empty one; the framework gives each open a fresh document, but
     // reading into one that still holds something must not append to it.
     DeleteContents();
@@ -71,16 +72,23 @@ bool CPLOVEXDoc::OnOpenDocument(const std::string& path)
 
     const bool isTemplate = EndsWithNoCase(path, ".dax");
     std::string error;
-    std::vector<uint8_t> file;
     bool ok = false;
-    if (!ReadWholeFile(path, file))
-        error = "Error Opening File";
-    else if (file.size() < (isTemplate ? kSmallestTemplateFile : kSmallestObjectFile))
-        error = "File Too Small";
-    else if (isTemplate)
-        ok = ReadTemplateFile(file, path, error);
-    else
-        ok = ReadObjectFile(file, error);
+    CInputFile file;
+    try {
+        if (!file.Open(path))
+            error = "Error Opening File";
+        else if (file.Size() < (isTemplate ? kSmallestTemplateFile : kSmallestObjectFile))
+            error = "File Too Small";
+        else if (isTemplate)
+            ok = ReadTemplateFile(file, path, error);
+        else
+            ok = ReadObjectFile(file, error);
+    } catch (const std::bad_alloc&) {
+        // The readers catch what their own steps allocate; this is what is left over.
+        ok = false;
+        error = kNoMemoryForChunk;
+    }
+    file.Close();
     ReleaseChunk();
     if (!ok)
         ShowError(error);
@@ -94,7 +102,14 @@ bool CPLOVEXDoc::OnSaveDocument(const std::string& path)
         return false;
     }
     std::string error;
-    const bool ok = EndsWithNoCase(path, ".dax") ? WriteTemplateFile(path, error) : WriteObjectFile(path, error);
+    bool ok = false;
+    try {
+        ok = EndsWithNoCase(path, ".dax") ? WriteTemplateFile(path, error) : WriteObjectFile(path, error);
+    } catch (const std::bad_alloc&) {
+        // The writers catch what their own steps allocate; this is what is left over.
+        ok = false;
+        error = kNoMemoryForChunk;
+    }
     if (!ok)
         ShowError(error);
     return ok;

@@ -3,7 +3,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -15,11 +18,6 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
-#include <optional>
-
-#ifdef Q_OS_WIN
-#include <windows.h>
-#endif
 
 #include "checks/ObjectIndex.h"
 #include "framework/CDocument.h"
@@ -30,10 +28,12 @@
 #include "shell/CPLOVEXApp.h"
 #include "shell/CProblemsPane.h"
 #include "shell/CommandTable.h"
+#include "shell/LockKeys.h"
 #include "uibase/CCmdUI.h"
 #include "uibase/CView.h"
 #include "uibase/CommandIds.h"
 #include "uibase/DialogUnits.h"
+#include "views/CLeftView.h"
 
 namespace {
 
@@ -47,20 +47,9 @@ const unsigned kToolBarButtons[] = {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, 0,
 
 struct Indicator {
     const char* text;
-    int virtualKey; // the key whose toggle state lights the indicator (Windows virtual key code)
+    LockKey key; // the key whose lock state lights the indicator
 };
-const Indicator kIndicators[] = {{"CAP", 0x14}, {"NUM", 0x90}, {"SCRL", 0x91}};
-
-// Whether the lock key is on, where the platform says so.
-std::optional<bool> LockKeyState(int virtualKey)
-{
-#ifdef Q_OS_WIN
-    return (::GetKeyState(virtualKey) & 1) != 0;
-#else
-    Q_UNUSED(virtualKey);
-    return std::nullopt;
-#endif
-}
+const Indicator kIndicators[] = {{"CAP", LockKey::CapsLock}, {"NUM", LockKey::NumLock}, {"SCRL", LockKey::ScrollLock}};
 
 QString Counted(size_t count, const char* one, const char* many)
 {
@@ -98,6 +87,8 @@ CMainFrame::~CMainFrame()
     // The windows go while this part still exists; nothing they signal on the way may reach it.
     qApp->removeEventFilter(this);
     disconnect(qApp, nullptr, this, nullptr);
+    if (m_problemsPane)
+        disconnect(m_problemsPane, nullptr, this, nullptr);
     if (m_mdiArea) {
         disconnect(m_mdiArea, nullptr, this, nullptr);
         for (QMdiSubWindow* window : m_mdiArea->subWindowList())
@@ -125,6 +116,12 @@ bool CMainFrame::Create()
     connect(m_mdiArea, &QMdiArea::subWindowActivated, this, [this] { OnSubWindowActivated(); });
     connect(qApp, &QApplication::focusChanged, this, [this] { ScheduleUpdate(); });
     qApp->installEventFilter(this);
+    WatchLockKeys(this, [this] {
+        if (!m_indicatorUpdatePending) {
+            m_indicatorUpdatePending = true;
+            QTimer::singleShot(0, this, &CMainFrame::UpdateIndicators);
+        }
+    });
 
     const QRect screen = QApplication::primaryScreen() ? QApplication::primaryScreen()->availableGeometry()
                                                        : QRect(0, 0, 1280, 800);
@@ -475,7 +472,7 @@ bool CMainFrame::OnCommand(unsigned id)
         OnWindowNew();
         return true;
     case ID_WINDOW_CASCADE:
-        m_mdiArea->cascadeSubWindows();
+        OnWindowCascade();
         return true;
     case ID_WINDOW_TILE_HORZ:
         m_mdiArea->tileSubWindows();
@@ -531,6 +528,35 @@ void CMainFrame::OnWindowNew()
     docTemplate->InitialUpdateFrame(frame, document);
 }
 
+void CMainFrame::OnWindowCascade()
+{
+    // Windows overlap from the top left, each two thirds of the area and one title bar further
+    // down and right than the one behind it, the active one in front. Minimised windows stay
+    // where they are; the run starts over at the top left when a window would leave the area.
+    const QSize room = m_mdiArea->viewport()->size();
+    const QSize size(qMax(1, room.width() * 2 / 3), qMax(1, room.height() * 2 / 3));
+    QList<QMdiSubWindow*> windows;
+    for (QMdiSubWindow* window : m_mdiArea->subWindowList(QMdiArea::StackingOrder))
+        if (!window->isHidden() && !window->isMinimized())
+            windows << window;
+    QMdiSubWindow* active = m_mdiArea->activeSubWindow();
+    if (active && windows.removeOne(active))
+        windows << active;
+    QPoint place(0, 0);
+    for (QMdiSubWindow* window : windows) {
+        if (window->isMaximized())
+            window->showNormal();
+        const int step = window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
+        if (place.x() + size.width() > room.width() || place.y() + size.height() > room.height())
+            place = QPoint(0, 0);
+        window->setGeometry(QRect(place, size));
+        window->raise();
+        place += QPoint(step, step);
+    }
+    if (active)
+        m_mdiArea->setActiveSubWindow(active);
+}
+
 void CMainFrame::OnWindowArrange()
 {
     // Minimised windows in rows along the bottom edge, left to right, then upwards.
@@ -557,6 +583,12 @@ void CMainFrame::OnWindowArrange()
 
 void CMainFrame::OnSubWindowActivated()
 {
+    // The message pane tells about the active window only: what its tree's selection showed, or
+    // "Ready".
+    CChildFrame* frame = GetActiveChildFrame();
+    const CLeftView* tree = frame ? frame->GetLeftView() : nullptr;
+    const QString selection = tree ? tree->GetSelectionStatus() : QString();
+    SetStatusText(selection.isEmpty() ? QStringLiteral("Ready") : selection);
     if (m_problemsPane)
         m_problemsPane->ScheduleRefresh();
     UpdateMenus();
@@ -638,8 +670,9 @@ void CMainFrame::PopulateWindowMenu()
 
 void CMainFrame::UpdateIndicators()
 {
+    m_indicatorUpdatePending = false;
     for (int i = 0; i < m_indicators.size(); ++i) {
-        const std::optional<bool> on = LockKeyState(kIndicators[i].virtualKey);
+        const std::optional<bool> on = LockKeyState(kIndicators[i].key);
         m_indicators.at(i)->setText(on.value_or(false) ? QString::fromLatin1(kIndicators[i].text) : QString());
     }
 }
@@ -648,6 +681,14 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
     case QEvent::KeyPress:
+        if (SwallowDisabledShortcut(watched, static_cast<QKeyEvent*>(event)))
+            return true;
+        ScheduleUpdate();
+        break;
+    case QEvent::FocusOut:
+        if (KeepSelectionForMenuBar(watched, static_cast<QFocusEvent*>(event)))
+            return true;
+        break;
     case QEvent::KeyRelease:
     case QEvent::MouseButtonRelease:
     case QEvent::Drop:
@@ -659,6 +700,41 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
         break;
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+bool CMainFrame::KeepSelectionForMenuBar(QObject* receiver, QFocusEvent* focus)
+{
+    // The menu bar takes the keyboard while a menu is opened with Alt, and a text field would drop
+    // its selection on the way: it is told the focus went to a popup, which it keeps it for, so
+    // that Cut and Copy in the menu act on what the user selected.
+    auto* field = qobject_cast<QLineEdit*>(receiver);
+    if (!field || focus->reason() != Qt::MenuBarFocusReason || field->window() != this)
+        return false;
+    QFocusEvent asForPopup(QEvent::FocusOut, Qt::PopupFocusReason);
+    QCoreApplication::sendEvent(field, &asForPopup);
+    return true;
+}
+
+bool CMainFrame::SwallowDisabledShortcut(QObject* receiver, QKeyEvent* key)
+{
+    // A menu key whose command is disabled is used up, as an accelerator is: it never reaches
+    // the key handling of the view that has the focus (Shift+Delete is Cut, not Delete).
+    auto* widget = qobject_cast<QWidget*>(receiver);
+    if (!widget || widget->window() != this)
+        return false;
+    const unsigned id = CommandOfKey(key->keyCombination());
+    if (id == 0 || IsCommandEnabled(id))
+        return false;
+    // A widget that claims the key ahead of the menus keeps it (the hex editor's Ctrl+A, C, V).
+    QKeyEvent probe(QEvent::ShortcutOverride, key->key(), key->modifiers(), key->nativeScanCode(),
+                    key->nativeVirtualKey(), key->nativeModifiers(), key->text(), key->isAutoRepeat(),
+                    static_cast<quint16>(key->count()));
+    probe.ignore();
+    QCoreApplication::sendEvent(widget, &probe);
+    if (probe.isAccepted())
+        return false;
+    key->accept();
+    return true;
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event)

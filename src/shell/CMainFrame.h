@@ -10,6 +10,8 @@ class CPLOVEXApp;
 class CProblemsPane;
 class CView;
 class QAction;
+class QFocusEvent;
+class QKeyEvent;
 class QLabel;
 class QMdiArea;
 class QMenu;
@@ -65,6 +67,7 @@ public:
     void UpdateRecentFileMenu();
 
     void OnWindowNew();
+    void OnWindowCascade();
     void OnWindowArrange();
 
 protected:
@@ -82,6 +85,10 @@ private:
     void PopulateWindowMenu();
     void UpdateIndicators();
     void ScheduleUpdate();
+    // True when the key is a menu shortcut whose command is disabled; the key is then used up.
+    bool SwallowDisabledShortcut(QObject* receiver, QKeyEvent* key);
+    // True when a text field's loss of the focus to the menu bar was passed on as one to a popup.
+    bool KeepSelectionForMenuBar(QObject* receiver, QFocusEvent* focus);
     void OnSubWindowActivated();
 
     bool OnCommand(unsigned id);
@@ -104,4 +111,5 @@ private:
     QList<QAction*> m_windowListActions;
     bool m_documentMenuShown = false;
     bool m_updatePending = false;
+    bool m_indicatorUpdatePending = false;
 };

@@ -76,6 +76,15 @@ QList<QKeySequence> CommandShortcuts(unsigned id)
     }
 }
 
+unsigned CommandOfKey(QKeyCombination key)
+{
+    const QKeySequence pressed(QKeyCombination(key.keyboardModifiers() & ~Qt::KeypadModifier, key.key()));
+    for (const CommandInfo& info : CommandTable())
+        if (CommandShortcuts(info.id).contains(pressed))
+            return info.id;
+    return 0;
+}
+
 QString StatusPromptOf(const CommandInfo& info)
 {
     return QString::fromLatin1(info.prompt).section(u'\n', 0, 0);

@@ -48,6 +48,8 @@ public:
     void OnSelChanged(QTreeWidgetItem* item);
     // Shows the selected package DAT again, after its entry changed (its file was found).
     void RefreshSelectedPackage();
+    // The status text the last selection showed; empty before the first one.
+    const QString& GetSelectionStatus() const { return m_selectionStatus; }
     // Delete removes the selected package entry or sprite; with nothing selected no key does
     // anything.
     void OnKeyDown(QKeyEvent* event);
@@ -107,6 +109,8 @@ private:
     bool IsImageChild(const QTreeWidgetItem* item) const;
     // The item at point and whether point lies in the client area below the last item.
     QTreeWidgetItem* HitTest(const QPoint& point, bool* belowLast) const;
+    // Sets the status text and remembers it as the selection's.
+    void ShowStatus(const QString& text);
     // Selects item (expanding its group) and runs OnSelChanged once.
     void SelectItem(QTreeWidgetItem* item);
     // Deletes item without the selection changes this causes reaching OnSelChanged.
@@ -140,6 +144,7 @@ private:
     // moves on (if the document still holds it).
     CRctImage* m_shownSprite = nullptr;
     bool m_quietSelection = false;
+    QString m_selectionStatus;
 
     QPersistentModelIndex m_pressIndex;
     QPoint m_pressPoint;
