@@ -156,6 +156,8 @@ CLeftView::~CLeftView()
     // The items go with the tree; their removal must not reach the document or the host.
     disconnect(this, &QTreeWidget::itemSelectionChanged, this, nullptr);
     disconnect(this, &QTreeWidget::itemCollapsed, this, nullptr);
+    disconnect(this, &QTreeWidget::itemExpanded, this, nullptr);
+    disconnect(model(), nullptr, this, nullptr);
     m_quietSelection = true;
     if (viewport()->mouseGrabber() == viewport())
         viewport()->releaseMouse();
