@@ -1,5 +1,6 @@
 #include "cli/CliCommands.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -14,6 +15,9 @@
 #include "framework/Format.h"
 #include "framework/Messages.h"
 #include "sprites/BitmapFile.h"
+#include "sprites/ImageFormats.h"
+#include "sprites/PngFile.h"
+#include "sprites/SpriteFromPicture.h"
 
 namespace {
 
@@ -186,7 +190,7 @@ bool ApplyBuildStep(CPLOVEXDoc& doc, const BuildStep& step)
         ImageList& images = doc.GetImageList();
         auto image = std::make_unique<CRctImage>(static_cast<int32_t>(images.size()));
         if (!image->LoadBitmapFile(step.value)) {
-            ShowMessage("ERROR: Invalid BMP file!");
+            ShowMessage(InvalidImageMessage(step.value));
             return false;
         }
         images.push_back(std::move(image));
@@ -273,8 +277,13 @@ int RunExport(const std::vector<std::string>& operands)
     return doc.ExportZip(operands[1]) ? kExitOk : kExitFailed;
 }
 
-int RunSprites(const std::vector<std::string>& operands)
+int RunSprites(std::vector<std::string> operands)
 {
+    const ImageFormat* format = &kBmpImageFormat;
+    if (const auto png = std::find(operands.begin(), operands.end(), "--png"); png != operands.end()) {
+        format = &kPngImageFormat;
+        operands.erase(png);
+    }
     RequireCount(operands, 2, "sprites");
     CPLOVEXDoc doc;
     if (!doc.OnOpenDocument(operands[0]))
@@ -293,8 +302,8 @@ int RunSprites(const std::vector<std::string>& operands)
         const DisplayImage* display = image.GetDisplayBitmap();
         if (!display)
             continue;
-        const std::string path = (folder / FormatString("%03zu.bmp", position)).string();
-        if (!WriteBitmapFile(path, *display)) {
+        const std::string path = (folder / FormatString("%03zu%s", position, format->extension)).string();
+        if (!format->write(path, *display, image.xOffset, image.yOffset)) {
             ShowError(FormatString("Error writing %s", path.c_str()));
             status = kExitFailed;
         }
@@ -312,15 +321,19 @@ const char* CliUsage()
            "Commands:\n"
            "  info FILE             print the document opened from FILE as JSON\n"
            "  check FILE...         open each FILE; print \"FILE: OK\" or \"FILE: MESSAGE\"\n"
-           "  build OUT [--string LANG=TEXT]... [--member DAT]... [--sprite BMP]...\n"
+           "  build OUT [--string LANG=TEXT]... [--member DAT]... [--sprite BMP|PNG]...\n"
            "            [--fixed HEX] [--stock]\n"
            "                        make a new scenery group and save it as OUT\n"
            "  convert IN OUT...     open IN and save it as each OUT in turn\n"
            "  export IN OUT.zip     pack IN's object file and package DATs into a Zip archive\n"
-           "  sprites IN DIR        write every sprite of IN that can be shown as DIR/NNN.bmp\n"
+           "  sprites IN DIR [--png]\n"
+           "                        write every sprite of IN that can be shown as DIR/NNN.bmp\n"
+           "                        (DIR/NNN.png with --png)\n"
            "\n"
            "Options:\n"
            "  --yes                 answer Yes to questions (they are answered No otherwise)\n"
+           "  --keep-indices        import palette pictures with their pixel values as the\n"
+           "                        game palette indexes instead of the nearest game colours\n"
            "  --help                print this text\n"
            "\n"
            "Files whose names end in .dax are template files; any other name is an object file.\n"
@@ -331,6 +344,7 @@ const char* CliUsage()
 int RunCli(const std::vector<std::string>& args)
 {
     bool answerYes = false;
+    bool keepIndices = false;
     std::vector<std::string> rest;
     for (const std::string& arg : args) {
         if (arg == "--help" || arg == "-h") {
@@ -339,6 +353,8 @@ int RunCli(const std::vector<std::string>& args)
         }
         if (arg == "--yes")
             answerYes = true;
+        else if (arg == "--keep-indices")
+            keepIndices = true;
         else
             rest.push_back(arg);
     }
@@ -347,6 +363,8 @@ int RunCli(const std::vector<std::string>& args)
 
     CCliMessageSink sink(answerYes);
     SetMessageSink(&sink);
+    const SpriteImportOptions importOptions = GetSpriteImportOptions();
+    SetSpriteImportOptions(SpriteImportOptions{keepIndices});
     CPLOVEXDoc::SetNewTypeChooser([] { return kSceneryGroup; });
 
     const std::string command = rest[0];
@@ -375,6 +393,7 @@ int RunCli(const std::vector<std::string>& args)
     }
 
     CPLOVEXDoc::SetNewTypeChooser(nullptr);
+    SetSpriteImportOptions(importOptions);
     SetMessageSink(nullptr);
     return status;
 }

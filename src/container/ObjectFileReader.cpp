@@ -8,13 +8,12 @@
 
 #include "framework/Messages.h"
 #include "framework/LittleEndian.h"
+#include "sprites/ImageFormats.h"
 
 namespace {
 
 // Object header, encoding byte and the 32-bit length of the encoded data that follows.
 constexpr size_t kChunkStart = tag_DATHEADER::kSize + 5;
-constexpr size_t kBitmapFileHeaderSize = 14;
-constexpr size_t kBitmapInfoHeaderSize = 40;
 
 struct ChunkHeader {
     tag_DATHEADER header;
@@ -100,18 +99,6 @@ std::unique_ptr<CDatHeader> ReadPackageFromFile(int fd, uint64_t fileSize, const
     return entry;
 }
 
-bool IsEightBitBitmap(int fd)
-{
-    uint8_t fileHeader[kBitmapFileHeaderSize];
-    if (!ReadExactly(fd, fileHeader, sizeof fileHeader) || fileHeader[0] != 'B' || fileHeader[1] != 'M')
-        return false;
-    uint8_t infoHeader[kBitmapInfoHeaderSize];
-    if (!ReadExactly(fd, infoHeader, sizeof infoHeader))
-        return false;
-    const unsigned bitsPerPixel = infoHeader[14] | unsigned(infoHeader[15]) << 8;
-    return bitsPerPixel == 8;
-}
-
 // The checks in the order in which they are reported; nullptr when all pass.
 const char* LoadDocumentChunk(const std::vector<uint8_t>& file, const ChunkHeader& parsed, tag_DATCHUNK& chunk)
 {
@@ -151,14 +138,14 @@ int ClassifyDroppedFile(const std::string& path)
 {
     if (path.empty())
         return 0;
+    if (IsImportableImageFile(path))
+        return 2;
+    // A file that cannot be opened is refused here, silently; ReadPackageObject would say so.
     uint64_t fileSize = 0;
     const int fd = OpenExistingFile(path, fileSize);
     if (fd < 0)
         return 0;
-    const bool bitmap = IsEightBitBitmap(fd);
     ::close(fd);
-    if (bitmap)
-        return 2;
     return ReadPackageObject(path) ? 1 : 0;
 }
 

@@ -12,7 +12,8 @@
 // error icon. The entry's index is -1.
 std::unique_ptr<CDatHeader> ReadPackageObject(const std::string& path);
 
-// 2 for a 256-colour bitmap, 1 for an object file ReadPackageObject accepts, 0 otherwise.
+// 2 for an image file that can become a sprite (a 256-colour BMP, any PNG; see ImageFormats.h),
+// 1 for an object file ReadPackageObject accepts, 0 otherwise.
 int ClassifyDroppedFile(const std::string& path);
 
 // The document's reading of an object file whose whole contents are in file (at least 22 bytes):

@@ -45,8 +45,9 @@ public:
     bool HasBitmapFile() const { return !m_bitmapPath.empty(); }
     const std::string& GetBitmapPath() const { return m_bitmapPath; }
 
-    // Imports a 256-colour bitmap and records its path and name. False, with the sprite unchanged,
-    // when the file cannot be imported (the bitmap import shows its own messages).
+    // Imports a picture file (a 256-colour BMP or any PNG, through the image formats) and records
+    // its path and name. False, with the sprite unchanged, when the file cannot be imported (the
+    // import shows its own messages; the caller shows the invalid-file message).
     bool LoadBitmapFile(const std::string& path);
     bool ImportBitmap(const std::string& path);
     void MakeNameFromPath();
@@ -61,6 +62,8 @@ public:
     const DisplayImage* GetDisplayBitmap();
     void ReleaseDisplayBitmap();
     bool HasDisplayBitmap() const { return m_display != nullptr; }
+    // A display image of its own, apart from the cache and without any message; nullptr as above.
+    std::unique_ptr<DisplayImage> MakeDisplayImage() const;
 
 private:
     int32_t m_number;

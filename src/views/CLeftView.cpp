@@ -24,6 +24,7 @@
 #include "shell/CommandIds.h"
 #include "shell/FilePrompt.h"
 #include "shell/IViewHost.h"
+#include "sprites/ImageFormats.h"
 #include "views/CViewDat.h"
 #include "views/CViewImg.h"
 
@@ -667,7 +668,7 @@ void CLeftView::DropSprite(QTreeWidgetItem* target)
     auto sprite = std::make_unique<CRctImage>(static_cast<int32_t>(list.size()));
     if (!sprite->LoadBitmapFile(ToPath(m_droppedFilePath))) {
         sprite.reset();
-        ShowMessage("ERROR: Invalid BMP file!");
+        ShowMessage(InvalidImageMessage(ToPath(m_droppedFilePath)));
         return;
     }
     auto* item = MakeChild(SpriteText(*sprite), OrangeDiamond, sprite.get());
