@@ -171,6 +171,9 @@ void CMainFrame::CreateMenus()
     editMenu->addAction(GetAction(ID_EDIT_CUT));
     editMenu->addAction(GetAction(ID_EDIT_COPY));
     editMenu->addAction(GetAction(ID_EDIT_PASTE));
+    editMenu->addSeparator();
+    editMenu->addAction(GetAction(ID_EDIT_SAVE_PICTURE));
+    editMenu->addAction(GetAction(ID_EDIT_KEEP_INDICES));
 
     auto* viewMenu = new QMenu(QStringLiteral("&View"), this);
     viewMenu->addAction(GetAction(ID_VIEW_TOOLBAR));

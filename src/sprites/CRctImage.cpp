@@ -219,9 +219,14 @@ const DisplayImage* CRctImage::GetDisplayBitmap()
     return m_display.get();
 }
 
+bool CRctImage::CanMakeDisplayImage() const
+{
+    return (flags == kPlainForm || flags == kScanlineForm) && width > 0 && height > 0;
+}
+
 std::unique_ptr<DisplayImage> CRctImage::MakeDisplayImage() const
 {
-    if ((flags != kPlainForm && flags != kScanlineForm) || width <= 0 || height <= 0)
+    if (!CanMakeDisplayImage())
         return nullptr;
 
     const size_t w = static_cast<size_t>(width);

@@ -62,6 +62,8 @@ public:
     const DisplayImage* GetDisplayBitmap();
     void ReleaseDisplayBitmap();
     bool HasDisplayBitmap() const { return m_display != nullptr; }
+    // Whether the sprite has pixels in a form that can be shown (plain or scanline).
+    bool CanMakeDisplayImage() const;
     // A display image of its own, apart from the cache and without any message; nullptr as above.
     std::unique_ptr<DisplayImage> MakeDisplayImage() const;
 

@@ -27,6 +27,7 @@
 #include "sprites/ImageFormats.h"
 #include "views/CViewDat.h"
 #include "views/CViewImg.h"
+#include "views/SpritePicture.h"
 
 // Resources of a static library have to be pulled in by name, from the global namespace.
 static void InitViewResources() { Q_INIT_RESOURCE(views); }
@@ -743,14 +744,26 @@ void CLeftView::OnFileExport()
     document->ExportZip(UpperCaseFileName(ToPath(chosen)));
 }
 
+CRctImage* CLeftView::SelectedSavableSprite() const
+{
+    return SavableSprite(GetDocument(), SpriteOf(GetSelectedItem()));
+}
+
 void CLeftView::OnUpdateCommand(CCmdUI& cmd)
 {
     if (cmd.GetId() == ID_FILE_EXPORT)
         OnUpdateFileExport(cmd);
+    else if (cmd.GetId() == ID_EDIT_SAVE_PICTURE)
+        cmd.Enable(SelectedSavableSprite() != nullptr);
 }
 
 bool CLeftView::OnCommand(unsigned id)
 {
+    if (id == ID_EDIT_SAVE_PICTURE) {
+        if (const CRctImage* sprite = SelectedSavableSprite())
+            SaveSpritePictureAs(*sprite, GetHost());
+        return true;
+    }
     if (id != ID_FILE_EXPORT)
         return false;
     CCmdUI state(id);

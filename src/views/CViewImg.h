@@ -1,6 +1,10 @@
 #pragma once
+#include <memory>
+
 #include "shell/CView.h"
 #include "views/CFormView.h"
+
+class QMenu;
 
 class CRctImage;
 class CRctStatic;
@@ -14,6 +18,8 @@ public:
     ~CViewImg() override;
 
     QWidget* GetWidget() override { return this; }
+    bool OnCommand(unsigned id) override;
+    void OnUpdateCommand(CCmdUI& cmd) override;
 
     // Builds a fresh display bitmap of sprite and shows it; nullptr only empties the control and
     // keeps the current sprite.
@@ -23,6 +29,13 @@ public:
 
     CRctImage* GetCurrentImage() const { return m_current; }
     CRctStatic* GetSpriteControl() const { return m_sprite; }
+
+    // "Save Picture As..." for the current sprite, enabled while it can be saved.
+    std::unique_ptr<QMenu> CreateContextMenu();
+    void OnSavePictureAs();
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     // The current sprite, if the document still holds it.
