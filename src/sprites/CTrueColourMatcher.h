@@ -1,5 +1,4 @@
 #pragma once
-#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -9,9 +8,9 @@ bool IsReservedGameIndex(uint8_t index);
 
 // Nearest game colour of opaque true-colour pixels, among the indexes that are neither 0 nor
 // reserved: the smallest sum of squared differences of red, green and blue, the lowest index
-// winning a tie. Each distinct colour is matched once and then cached; the search looks only at
-// the palette entries that can be nearest for the colour's cell of a 32 x 32 x 32 grid, worked
-// out the first time the cell is used. One matcher serves one import; not thread-safe.
+// winning a tie. The search looks only at the few palette entries that can be nearest anywhere in
+// the colour's cell of a 32 x 32 x 32 grid over the colour cube (a table made once per program);
+// each distinct colour is then kept in a cache of the matcher. One matcher serves one import.
 class CTrueColourMatcher {
 public:
     CTrueColourMatcher();
@@ -19,16 +18,9 @@ public:
     uint8_t Match(uint8_t red, uint8_t green, uint8_t blue);
 
 private:
-    static constexpr int kCellBits = 3;     // cells of 8 x 8 x 8 colours
-    static constexpr int kCacheBits = 14;   // slots of the colour cache
+    static constexpr int kCacheBits = 12;
 
-    const uint8_t* CandidatesOf(uint32_t cell);
-
-    // Per cell: 1 + position of its list in m_candidates, 0 while not made. A list is its length
-    // followed by that many palette indexes in rising order.
-    std::vector<uint32_t> m_cellList;
-    std::vector<uint8_t> m_candidates;
-    // Key 0x01RRGGBB (0 = empty slot) and the index it matched.
+    // Key 0x01RRGGBB (0: an empty slot) and the index it matched.
     struct CacheSlot {
         uint32_t key = 0;
         uint8_t index = 0;
