@@ -371,6 +371,12 @@ void SetIhdrSize(Bytes& file, uint32_t width, uint32_t height)
     FixCrc(file, ihdr);
 }
 
+void CutTo(Bytes& file, size_t size)
+{
+    if (size < file.size())
+        file.erase(file.begin() + static_cast<std::ptrdiff_t>(size), file.end());
+}
+
 size_t ChunkOffset(const Bytes& file, const char* type)
 {
     const std::vector<ChunkAt> chunks = ChunksOf(file);
@@ -419,10 +425,10 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"IhdrCrc", [](Bytes& b) { b[8 + 8 + 13] ^= 0x80; }},
         BrokenCase{"AncillaryChunkCrc", [](Bytes& b) { b[ChunkOffset(b, "tEXt") + 8] ^= 0x20; }},
         BrokenCase{"IendCrc", [](Bytes& b) { b[b.size() - 1] ^= 0xFF; }},
-        BrokenCase{"CutInTheSignature", [](Bytes& b) { b.resize(6); }},
-        BrokenCase{"CutInIhdr", [](Bytes& b) { b.resize(20); }},
-        BrokenCase{"CutInIdat", [](Bytes& b) { b.resize(ChunkOffset(b, "IDAT") + 20); }},
-        BrokenCase{"CutBeforeIend", [](Bytes& b) { b.resize(b.size() - 12); }},
+        BrokenCase{"CutInTheSignature", [](Bytes& b) { CutTo(b, 6); }},
+        BrokenCase{"CutInIhdr", [](Bytes& b) { CutTo(b, 20); }},
+        BrokenCase{"CutInIdat", [](Bytes& b) { CutTo(b, ChunkOffset(b, "IDAT") + 20); }},
+        BrokenCase{"CutBeforeIend", [](Bytes& b) { CutTo(b, b.size() - 12); }},
         BrokenCase{"WiderThanASprite", [](Bytes& b) { SetIhdrSize(b, 32768, 10); }},
         BrokenCase{"TallerThanASprite", [](Bytes& b) { SetIhdrSize(b, 20, 40000); }},
         BrokenCase{"LargerThanAnImport", [](Bytes& b) { SetIhdrSize(b, 8000, 8000); }},
@@ -436,6 +442,40 @@ INSTANTIATE_TEST_SUITE_P(
                    }}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Damage that keeps every CRC right reaches the decoder itself; whatever it makes of the bytes,
+// a picture it accepts holds exactly its pixels.
+TEST(PngDamage, DecoderNeverGoesPastTheFileOrThePicture)
+{
+    PngSpec palette = Palette(4, {kBlack, kGreen, kLilac, kSlate, kYellow}, std::vector<uint16_t>(9 * 7, 0), 9, 7);
+    for (size_t i = 0; i < palette.samples.size(); ++i)
+        palette.samples[i] = static_cast<uint16_t>(i % 5);
+    palette.paletteAlpha = {0, 255, 80};
+    PngSpec grey = Plain(PNG_COLOR_TYPE_GRAY_ALPHA, 16, std::vector<uint16_t>(6 * 5 * 2, 0x8000), 6, 5);
+    grey.interlaced = true;
+    std::mt19937 random(5);
+    for (const PngSpec& spec : {palette, grey}) {
+        const Bytes good = WritePng(spec);
+        for (int round = 0; round < 1500; ++round) {
+            Bytes file = good;
+            const std::vector<ChunkAt> chunks = ChunksOf(file);
+            const ChunkAt& chunk = chunks[random() % (chunks.size() - 1)];
+            if (chunk.length == 0)
+                continue;
+            for (int hits = 1 + static_cast<int>(random() % 3); hits > 0; --hits)
+                file[chunk.offset + 8 + random() % chunk.length] ^= static_cast<uint8_t>(1 + random() % 255);
+            FixCrc(file, chunk);
+            Picture picture;
+            if (ParsePngFile(file.data(), file.size(), picture) != PictureReadResult::Ok)
+                continue;
+            const size_t pixels = static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height);
+            const size_t stored = picture.kind == Picture::Kind::Indexed ? picture.indexes.size() : picture.rgba.size() / 4;
+            ASSERT_EQ(stored, pixels);
+            PixelMatrix mapped;
+            ASSERT_TRUE(MapToGamePalette(picture, SpriteImportOptions{}, mapped));
+        }
+    }
+}
+
 TEST_F(PngSpriteTest, MissingOrUnknownFilesAreNamedByTheirExtension)
 {
     EXPECT_EQ(InvalidImageMessage(m_dir.PathOf("missing.PNG")), "ERROR: Invalid PNG file!");
@@ -447,10 +487,10 @@ TEST_F(PngSpriteTest, MissingOrUnknownFilesAreNamedByTheirExtension)
 
 // ---- writing -------------------------------------------------------------------------------------
 
-// A sprite in scanline form of every pixel value 1-255 once, 17 x 15, with two gaps.
+// A sprite in scanline form of every pixel value 1-255 once, 17 x 16, with gaps.
 void FillAllIndexes(CRctImage& sprite)
 {
-    PixelMatrix m(17, 15);
+    PixelMatrix m(17, 16);
     for (int i = 1; i < 256; ++i)
         m.pixels[static_cast<size_t>(i)] = static_cast<uint8_t>(i);
     m.pixels[40] = m.pixels[41] = 0;
@@ -458,7 +498,7 @@ void FillAllIndexes(CRctImage& sprite)
     ASSERT_TRUE(EncodeScanlines(m, data));
     sprite.SetData(data.data(), static_cast<uint32_t>(data.size()));
     sprite.width = 17;
-    sprite.height = 15;
+    sprite.height = 16;
     sprite.flags = 5;
 }
 
@@ -482,7 +522,7 @@ TEST_F(PngSpriteTest, WrittenFileHoldsThePaletteTransparencyAndOffsetsAndNothing
 
     const Bytes ihdr = ChunkData(file, chunks[0]);
     EXPECT_EQ(U32BE(ihdr.data()), 17u);
-    EXPECT_EQ(U32BE(ihdr.data() + 4), 15u);
+    EXPECT_EQ(U32BE(ihdr.data() + 4), 16u);
     EXPECT_EQ(ihdr[8], 8);                     // bit depth
     EXPECT_EQ(ihdr[9], PNG_COLOR_TYPE_PALETTE);
     EXPECT_EQ(ihdr[12], 0);                    // not interlaced
@@ -498,7 +538,7 @@ TEST_F(PngSpriteTest, WrittenFileHoldsThePaletteTransparencyAndOffsetsAndNothing
     ASSERT_EQ(ParsePngFile(file.data(), file.size(), picture), PictureReadResult::Ok);
     ASSERT_EQ(picture.kind, Picture::Kind::Indexed);
     PixelMatrix decoded;
-    ASSERT_TRUE(DecodeScanlines(sprite.GetData().data(), sprite.GetDataSize(), 17, 15, decoded));
+    ASSERT_TRUE(DecodeScanlines(sprite.GetData().data(), sprite.GetDataSize(), 17, 16, decoded));
     EXPECT_EQ(picture.indexes, decoded.pixels);
     EXPECT_EQ(picture.colourAlpha, Bytes{0});
 }
