@@ -1,6 +1,7 @@
 #include "sprites/BitmapFile.h"
 
 #include <cstring>
+#include <new>
 
 #include "framework/Files.h"
 #include "framework/LittleEndian.h"
@@ -116,7 +117,11 @@ bool WriteBitmapFile(const std::string& path, const DisplayImage& image)
     const std::array<uint32_t, 256>& palette = image.palette ? *image.palette : GamePaletteTable();
 
     std::vector<uint8_t> file;
-    file.reserve(static_cast<size_t>(pixelOffset + pixelBytes));
+    try {
+        file.reserve(static_cast<size_t>(pixelOffset + pixelBytes));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     file.push_back('B');
     file.push_back('M');
     PutU32(file, static_cast<uint32_t>(pixelOffset + pixelBytes));
