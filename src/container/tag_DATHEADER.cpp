@@ -5,7 +5,7 @@
 
 #include "framework/LittleEndian.h"
 
-const char* const kObjectTypeNames[8] = {
+const char* const kObjectTypeNames[kNamedObjectTypes] = {
     "Ride / Attraction", "Small Scenery", "Large Scenery", "Walls",
     "Path Signs",        "Paths",         "Path Extras",   "Scenery Group",
 };

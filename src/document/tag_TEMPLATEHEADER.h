@@ -11,7 +11,7 @@
 struct tag_TEMPLATEHEADER {
     static constexpr size_t kSize = 88;
 
-    uint8_t flags = 0;          // bits 0-3 object type, bits 4-7 stock (written as 0x80)
+    uint8_t flags = 0;          // object type and stock flag, as flags byte 0 of an object header
     uint32_t stringCounts[3] = {};
     uint32_t packageCount = 0;
     uint32_t imageCount = 0;
@@ -21,8 +21,8 @@ struct tag_TEMPLATEHEADER {
     static tag_TEMPLATEHEADER FromBytes(const uint8_t* bytes);
     void ToBytes(uint8_t* out) const;
 
-    uint8_t GetType() const { return flags & 0x0F; }
-    bool IsStock() const { return (flags & 0xF0) != 0; }
+    uint8_t GetType() const { return flags & kObjectTypeMask; }
+    bool IsStock() const { return (flags & kSourceNibble) != 0; }
     // Bytes that the records announced by the counts take after the fixed data.
     uint64_t RecordBytes() const;
 };

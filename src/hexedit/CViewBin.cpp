@@ -1,19 +1,11 @@
 #include "hexedit/CViewBin.h"
 
 #include <QFrame>
-#include <cmath>
 
 #include "document/CPLOVEXDoc.h"
 #include "framework/Messages.h"
 #include "hexedit/CHexEditBase.h"
-
-namespace {
-
-// One dialog unit of the form's font is 1.5 px across and 1.625 px down; edges are rounded.
-int DluToPxX(int dlu) { return static_cast<int>(std::lround(dlu * 1.5)); }
-int DluToPxY(int dlu) { return static_cast<int>(std::lround(dlu * 1.625)); }
-
-} // namespace
+#include "uibase/DialogUnits.h"
 
 CViewBin::CViewBin(QWidget* parent) : QScrollArea(parent)
 {
@@ -31,10 +23,7 @@ CViewBin::CViewBin(QWidget* parent) : QScrollArea(parent)
     m_wndHexEdit = CHexEditBase::Create(m_form);
     if (!m_wndHexEdit)
         return;
-    const int left = DluToPxX(kEditLeftDlu);
-    const int top = DluToPxY(kEditTopDlu);
-    m_wndHexEdit->setGeometry(left, top, DluToPxX(kEditLeftDlu + kEditWidthDlu) - left,
-                              DluToPxY(kEditTopDlu + kEditHeightDlu) - top);
+    m_wndHexEdit->setGeometry(DluRect(kEditLeftDlu, kEditTopDlu, kEditWidthDlu, kEditHeightDlu));
     // A plain one-pixel border around the client area.
     m_wndHexEdit->setFrameStyle(QFrame::Box | QFrame::Plain);
     m_wndHexEdit->setLineWidth(1);

@@ -1,7 +1,7 @@
 #pragma once
 #include <QScrollArea>
 
-#include "shell/CView.h"
+#include "uibase/CView.h"
 
 class CHexEditBase;
 

@@ -5,47 +5,20 @@
 #include <QTimer>
 
 #include "document/CPLOVEXDoc.h"
-#include "hexedit/CViewBin.h"
-#include "shell/CCmdUI.h"
 #include "shell/CCreateContext.h"
 #include "shell/CDocTemplate.h"
 #include "shell/CMainFrame.h"
 #include "shell/CMultiViewSplitter.h"
 #include "shell/CPLOVEXApp.h"
-#include "shell/CView.h"
-#include "shell/CommandIds.h"
+#include "shell/RightViews.h"
+#include "uibase/CCmdUI.h"
+#include "uibase/CView.h"
+#include "uibase/CommandIds.h"
 #include "views/CLeftView.h"
-#include "views/CViewDat.h"
-#include "views/CViewImg.h"
-#include "views/CViewSbk.h"
 
 namespace {
 
 constexpr int kTreeWidthPx = 180;
-
-struct RightViewEntry {
-    RightViewKind kind;
-    CMultiViewSplitter::ViewClass viewClass;
-    int tag;
-};
-
-template <class T>
-QWidget* CreateViewOf(QWidget* parent)
-{
-    return new T(parent);
-}
-
-// The right-pane editors in the order they are registered; the last one is shown at first.
-const std::vector<RightViewEntry>& RightViews()
-{
-    static const std::vector<RightViewEntry> entries = {
-        {RightViewKind::BinaryData, &CreateViewOf<CViewBin>, -1},
-        {RightViewKind::StringBlocks, &CreateViewOf<CViewSbk>, 1},
-        {RightViewKind::PackageHeader, &CreateViewOf<CViewDat>, -1},
-        {RightViewKind::Sprite, &CreateViewOf<CViewImg>, -1},
-    };
-    return entries;
-}
 
 // Gives the focus to the view, or to its first child that takes it when the view itself does not.
 void FocusView(QWidget* view)
@@ -94,7 +67,7 @@ bool CChildFrame::OnCreateClient(const CCreateContext& context)
     m_activeView = m_leftView;
 
     for (const RightViewEntry& entry : RightViews())
-        m_viewIds[entry.kind] = m_wndSplitter->AddView(0, 1, entry.viewClass, context, entry.tag);
+        m_viewIds[entry.kind] = m_wndSplitter->AddView(0, 1, entry.create, context, entry.tag);
 
     m_wndSplitter->SetColumnInfo(0, kTreeWidthPx, 0);
     return true;
@@ -235,6 +208,9 @@ void CChildFrame::OnUpdateCommand(CCmdUI& cmd)
 {
     switch (cmd.GetId()) {
     case ID_WINDOW_SPLIT:
+        // A minimised window shows no splitter bar to move.
+        cmd.Enable(m_wndSplitter != nullptr && !isMinimized());
+        break;
     case ID_NEXT_PANE:
     case ID_PREV_PANE:
         cmd.Enable(m_wndSplitter != nullptr);

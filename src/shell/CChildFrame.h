@@ -3,7 +3,7 @@
 #include <map>
 #include <vector>
 
-#include "shell/IViewHost.h"
+#include "uibase/IViewHost.h"
 
 class CCmdUI;
 class CDocTemplate;

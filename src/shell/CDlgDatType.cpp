@@ -5,19 +5,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "shell/DialogUnits.h"
+#include "container/ObjectType.h"
+#include "uibase/DialogUnits.h"
 
 namespace {
-
-struct RadioEntry {
-    const char* label;
-    bool enabled;
-};
-
-const RadioEntry kRadios[] = {
-    {"Ride / Attraction", false}, {"Small Scenery", false}, {"Large Scenery", false}, {"Walls", false},
-    {"Path Signs", false},        {"Paths", false},         {"Path Extras", false},   {"Scenery Group", true},
-};
 
 // Layout in dialog units: the radio group on the left, the buttons at the top right.
 constexpr int kRadioTop = 21;
@@ -34,11 +25,12 @@ CDlgDatType::CDlgDatType(QWidget* parent) : QDialog(parent)
     group->setGeometry(DluRect(7, 7, 98, 161));
     auto* buttons = new QButtonGroup(this);
     buttons->setExclusive(true);
-    for (int i = 0; i < 8; ++i) {
-        auto* radio = new QRadioButton(QString::fromLatin1(kRadios[i].label), this);
+    // One radio button per named type code; only the type that can be saved can be chosen.
+    for (int i = 0; i < kNamedObjectTypes; ++i) {
+        auto* radio = new QRadioButton(QString::fromLatin1(kObjectTypeNames[i]), this);
         radio->setObjectName(QStringLiteral("IDC_RADIO%1").arg(kFirstRadioId + i));
         radio->setGeometry(DluRect(15, kRadioTop + i * kRadioStep, 86, 10));
-        radio->setEnabled(kRadios[i].enabled);
+        radio->setEnabled(i == ObjectType::SceneryGroup);
         buttons->addButton(radio, i);
         m_radios << radio;
     }

@@ -7,7 +7,7 @@
 #include "shell/CChildFrame.h"
 #include "shell/CDocTemplate.h"
 #include "shell/CRecentFileList.h"
-#include "shell/FilePrompt.h"
+#include "uibase/FilePrompt.h"
 
 QString PromptTitle(unsigned titleId)
 {

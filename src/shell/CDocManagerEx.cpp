@@ -5,7 +5,7 @@
 #include "document/CPLOVEXDoc.h"
 #include "shell/CDocTemplate.h"
 #include "shell/CPLOVEXApp.h"
-#include "shell/FilePrompt.h"
+#include "uibase/FilePrompt.h"
 
 CDocManagerEx::~CDocManagerEx() = default;
 

@@ -6,14 +6,15 @@
 #include "framework/CDocument.h"
 #include "framework/Messages.h"
 #include "framework/Paths.h"
-#include "shell/CCmdUI.h"
 #include "shell/CChildFrame.h"
 #include "shell/CCreateContext.h"
 #include "shell/CDocManagerEx.h"
 #include "shell/CMainFrame.h"
 #include "shell/CPLOVEXApp.h"
-#include "shell/CommandIds.h"
+#include "shell/ProblemChecks.h"
 #include "shell/SaveChangesPrompt.h"
+#include "uibase/CCmdUI.h"
+#include "uibase/CommandIds.h"
 
 namespace {
 
@@ -257,6 +258,8 @@ bool CDocTemplate::DoSave(CDocument* document, const QString& path, bool replace
             || !manager->DoPromptFileName(newName, kIdsSaveFile, kPromptPathMustExist, false, this))
             return false;
     }
+    if (!ConfirmSaveDespiteErrors(document, newName))
+        return false;
     if (!document->OnSaveDocument(newName.toStdString()))
         return false;
     // The file was written under its upper-case name; keep the path that names it on disk.

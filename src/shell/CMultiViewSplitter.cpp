@@ -7,7 +7,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
-#include "shell/CView.h"
+#include "uibase/CView.h"
 
 namespace {
 
@@ -275,6 +275,13 @@ void CMultiViewSplitter::EndTracking(bool accept)
         setSizes(m_sizesBeforeTracking);
         RecalcLayout();
     }
+}
+
+void CMultiViewSplitter::hideEvent(QHideEvent* event)
+{
+    // A bar that cannot be seen must not keep the keyboard and the mouse.
+    EndTracking(false);
+    QSplitter::hideEvent(event);
 }
 
 void CMultiViewSplitter::keyPressEvent(QKeyEvent* event)

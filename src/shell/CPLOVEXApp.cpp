@@ -4,21 +4,24 @@
 #include <QDir>
 #include <QSettings>
 
+#include "checks/ObjectFolders.h"
 #include "document/CPLOVEXDoc.h"
 #include "framework/LastFile.h"
 #include "framework/Paths.h"
 #include "resources/CorvaneResources.h"
 #include "shell/CAboutDlg.h"
-#include "shell/CCmdUI.h"
 #include "shell/CChildFrame.h"
 #include "shell/CDlgDatType.h"
 #include "shell/CDocManagerEx.h"
 #include "shell/CDocTemplate.h"
 #include "shell/CMainFrame.h"
-#include "shell/CommandIds.h"
+#include "shell/CObjectIndexLoader.h"
+#include "shell/CProblemsPane.h"
 #include "shell/CommandTable.h"
 #include "shell/GameFolder.h"
 #include "sprites/SpriteFromPicture.h"
+#include "uibase/CCmdUI.h"
+#include "uibase/CommandIds.h"
 
 namespace {
 
@@ -52,6 +55,8 @@ CPLOVEXApp::CPLOVEXApp() : m_recentFiles(kRecentFileCount)
 CPLOVEXApp::~CPLOVEXApp()
 {
     // Windows go before the documents they show, the documents before their templates.
+    // The scan in progress stops before anything it reports to goes.
+    m_indexLoader.reset();
     if (m_docManager)
         m_docManager->CloseAllDocuments();
     m_mainFrame.reset();
@@ -92,6 +97,9 @@ bool CPLOVEXApp::InitInstance(const QStringList& arguments, bool showWindow)
         return false;
     }
     // Drag and drop needs no start-up step with Qt: the tree registers itself as a drop target.
+    m_indexLoader = std::make_unique<CObjectIndexLoader>();
+    m_mainFrame->WatchObjectIndex(m_indexLoader.get());
+    RebuildObjectIndex();
 
     const QStringList files = arguments.mid(1);
     if (!files.isEmpty() && !m_docManager->OpenDocumentFile(files.constFirst()))
@@ -171,11 +179,26 @@ void CPLOVEXApp::InstallCoreHandlers()
         CDlgDatType dialog(m_mainFrame.get());
         return dialog.DoModal();
     });
+    CPLOVEXDoc::SetChangeListener([this](CPLOVEXDoc&) {
+        if (m_mainFrame && m_mainFrame->GetProblemsPane())
+            m_mainFrame->GetProblemsPane()->ScheduleRefresh();
+    });
+}
+
+void CPLOVEXApp::RebuildObjectIndex()
+{
+    if (!m_indexLoader)
+        return;
+    QStringList folders;
+    for (const std::string& folder : DefaultObjectFolders(m_strInstallDir.toStdString()))
+        folders << QString::fromStdString(folder);
+    m_indexLoader->Start(folders);
 }
 
 void CPLOVEXApp::RemoveCoreHandlers()
 {
     SetSpriteImportOptions(SpriteImportOptions{});
+    CPLOVEXDoc::SetChangeListener(nullptr);
     SetRememberLastFileHandler(nullptr);
     SetActiveTemplateDocumentLookup(nullptr);
     CPLOVEXDoc::SetNewTypeChooser(nullptr);

@@ -1,13 +1,11 @@
 #include "sprites/ImageFormats.h"
 
-#include <cerrno>
-#include <fcntl.h>
+#include <algorithm>
 #include <memory>
 #include <new>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
+#include "framework/CInputFile.h"
 #include "framework/Files.h"
 #include "framework/Format.h"
 #include "framework/Paths.h"
@@ -29,30 +27,18 @@ namespace {
 const ImageFormat* const kFormats[] = {CORVANE_IMAGE_FORMATS(CORVANE_FORMAT_ADDRESS)};
 #undef CORVANE_FORMAT_ADDRESS
 
-// Up to kImageHeadSize first bytes of an existing regular file; false when there is none. Opened
-// without blocking so that a FIFO is refused instead of waited on.
+// Up to kImageHeadSize first bytes of an existing regular file; false when there is none.
 bool ReadHead(const std::string& path, uint8_t* head, size_t& size)
 {
     size = 0;
-    if (path.empty())
+    CInputFile file;
+    if (path.empty() || !file.Open(path))
         return false;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
+    const size_t wanted = static_cast<size_t>(std::min<uint64_t>(file.Size(), kImageHeadSize));
+    if (!file.Read(head, wanted))
         return false;
-    struct stat info {};
-    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    while (ok && size < kImageHeadSize) {
-        const ssize_t got = ::read(fd, head + size, kImageHeadSize - size);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            ok = false;
-        if (got <= 0)
-            break;
-        size += static_cast<size_t>(got);
-    }
-    ::close(fd);
-    return ok;
+    size = wanted;
+    return true;
 }
 
 } // namespace

@@ -13,20 +13,20 @@
 #include <QPixmap>
 #include <QUrl>
 #include <algorithm>
+#include <optional>
 #include <type_traits>
 #include <vector>
 
 #include "container/ObjectFileReader.h"
 #include "document/CPLOVEXDoc.h"
+#include "framework/GameText.h"
 #include "framework/Messages.h"
 #include "framework/Paths.h"
-#include "shell/CCmdUI.h"
-#include "shell/CommandIds.h"
-#include "shell/FilePrompt.h"
-#include "shell/IViewHost.h"
 #include "sprites/ImageFormats.h"
-#include "views/CViewDat.h"
-#include "views/CViewImg.h"
+#include "uibase/CCmdUI.h"
+#include "uibase/CommandIds.h"
+#include "uibase/FilePrompt.h"
+#include "uibase/IViewHost.h"
 #include "views/SpritePicture.h"
 
 // Resources of a static library have to be pulled in by name, from the global namespace.
@@ -106,7 +106,8 @@ void PlaceAfterTarget(std::vector<std::unique_ptr<Element>>& list, QTreeWidgetIt
     group->insertChild(group->indexOfChild(target) + 1, item);
 }
 
-QString PackageText(const CDatHeader& entry) { return QString::fromLatin1(entry.GetName().c_str()); }
+// Object names are read with the game's single-byte page, as the game shows text.
+QString PackageText(const CDatHeader& entry) { return QString::fromStdString(DecodeGameText(0, entry.GetName())); }
 QString SpriteText(const CRctImage& sprite) { return FromPath(sprite.GetName()); }
 
 } // namespace
@@ -127,12 +128,20 @@ CLeftView::CLeftView(QWidget* parent) : QTreeWidget(parent)
         if (!m_quietSelection)
             OnSelChanged(GetSelectedItem());
     });
+    // A group that closes over the selection takes the selection itself, so that no hidden item
+    // stays selected (and Delete cannot remove what the user does not see).
+    connect(this, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* group) {
+        const QTreeWidgetItem* selected = GetSelectedItem();
+        if (selected && selected->parent() == group)
+            SelectItem(group);
+    });
 }
 
 CLeftView::~CLeftView()
 {
     // The items go with the tree; their removal must not reach the document or the host.
     disconnect(this, &QTreeWidget::itemSelectionChanged, this, nullptr);
+    disconnect(this, &QTreeWidget::itemCollapsed, this, nullptr);
     m_quietSelection = true;
     if (viewport()->mouseGrabber() == viewport())
         viewport()->releaseMouse();
@@ -167,7 +176,7 @@ void CLeftView::OnInitialUpdate()
     m_hPackageDats = nullptr;
     m_hBinaryData = AddRoot(QStringLiteral("Binary Data"), CyanDiamond);
     m_hStringBlocks = AddRoot(QStringLiteral("String Block Names"), Hierarchy);
-    if (document && document->GetType() == 7) {
+    if (document && document->GetType() == ObjectType::SceneryGroup) {
         m_hPackageDats = AddRoot(QStringLiteral("Package DATs"), MagentaDiamond);
         for (const auto& entry : document->GetPackageList())
             m_hPackageDats->addChild(MakeChild(PackageText(*entry), MagentaDiamond, entry.get()));
@@ -237,8 +246,7 @@ void CLeftView::OnSelChanged(QTreeWidgetItem* item)
 {
     IViewHost* host = GetHost();
     CPLOVEXDoc* document = GetDocument();
-    if (host)
-        host->SetStatusText(kReady);
+    ShowStatus(kReady);
     // A sprite deleted since it was shown is no longer in the list and is not touched.
     if (document && IndexOf(document->GetImageList(), m_shownSprite) >= 0)
         m_shownSprite->ReleaseDisplayBitmap();
@@ -246,32 +254,46 @@ void CLeftView::OnSelChanged(QTreeWidgetItem* item)
     if (!item || !host || !document)
         return;
 
+    RightViewKind kind;
+    ViewElement element;
+    std::optional<QString> elementText;
     if (item == m_hBinaryData) {
-        host->ShowRightView(RightViewKind::BinaryData);
+        kind = RightViewKind::BinaryData;
     } else if (item == m_hStringBlocks) {
-        host->ShowRightView(RightViewKind::StringBlocks);
+        kind = RightViewKind::StringBlocks;
     } else if (IsPackageChild(item)) {
-        host->ShowRightView(RightViewKind::PackageHeader);
-        if (dynamic_cast<CViewDat*>(host->GetCurrentView())) {
-            // An entry that another window on this document deleted has no file to show.
-            CDatHeader* entry = PackageOf(item);
-            const bool live = IndexOf(document->GetPackageList(), entry) >= 0;
-            host->SetStatusText(live && entry->HasPath() ? FromPath(entry->GetPath()) : kNoFile);
-        }
+        kind = RightViewKind::PackageHeader;
+        // An entry that another window on this document deleted has no file to show.
+        CDatHeader* entry = PackageOf(item);
+        if (IndexOf(document->GetPackageList(), entry) < 0)
+            entry = nullptr;
+        element = entry;
+        elementText = entry && entry->HasPath() ? FromPath(entry->GetPath()) : kNoFile;
     } else if (IsImageChild(item)) {
-        host->ShowRightView(RightViewKind::Sprite);
+        kind = RightViewKind::Sprite;
         CRctImage* sprite = SpriteOf(item);
         if (IndexOf(document->GetImageList(), sprite) < 0)
             sprite = nullptr;
         m_shownSprite = sprite;
-        if (auto* view = dynamic_cast<CViewImg*>(host->GetCurrentView())) {
-            if (sprite)
-                view->SetImage(sprite);
-            else
-                view->ClearImage();
-            host->SetStatusText(sprite && sprite->HasBitmapFile() ? FromPath(sprite->GetBitmapPath()) : kNoFile);
-        }
+        element = sprite;
+        elementText = sprite && sprite->HasBitmapFile() ? FromPath(sprite->GetBitmapPath()) : kNoFile;
+    } else {
+        return;
     }
+    host->ShowRightView(kind);
+    // The status bar names the element only when its editor could be shown.
+    if (CView* view = host->GetCurrentView()) {
+        view->OnShowElement(element);
+        if (elementText)
+            ShowStatus(*elementText);
+    }
+}
+
+void CLeftView::ShowStatus(const QString& text)
+{
+    m_selectionStatus = text;
+    if (IViewHost* host = GetHost())
+        host->SetStatusText(text);
 }
 
 void CLeftView::SelectItem(QTreeWidgetItem* item)
@@ -337,9 +359,10 @@ void CLeftView::DeleteSelected(QTreeWidgetItem* item)
         if (position >= 0) {
             std::unique_ptr<CRctImage> sprite = std::move(list[static_cast<size_t>(position)]);
             list.erase(list.begin() + position);
+            // The shown editor lets go of the sprite before it is destroyed.
             if (IViewHost* host = GetHost())
-                if (auto* view = dynamic_cast<CViewImg*>(host->GetCurrentView()))
-                    view->ClearImage();
+                if (CView* view = host->GetCurrentView())
+                    view->OnShowElement(ViewElement{});
             if (m_shownSprite == sprite.get())
                 m_shownSprite = nullptr;
         }
@@ -717,7 +740,7 @@ void CLeftView::dropEvent(QDropEvent* event)
 void CLeftView::OnUpdateFileExport(CCmdUI& cmd) const
 {
     const CPLOVEXDoc* document = GetDocument();
-    cmd.Enable(document && document->GetType() == 7 && document->IsComplete());
+    cmd.Enable(document && document->GetType() == ObjectType::SceneryGroup && document->IsComplete());
 }
 
 void CLeftView::OnFileExport()

@@ -1,6 +1,6 @@
 #pragma once
-#include "shell/CView.h"
-#include "views/CFormView.h"
+#include "uibase/CFormView.h"
+#include "uibase/CView.h"
 
 // Right-pane panel for a package DAT; it only names what is selected (the entry's path goes to
 // the status bar).

@@ -4,8 +4,8 @@
 #include <QMenu>
 
 #include "document/CPLOVEXDoc.h"
-#include "shell/CCmdUI.h"
-#include "shell/CommandIds.h"
+#include "uibase/CCmdUI.h"
+#include "uibase/CommandIds.h"
 #include "views/CRctStatic.h"
 #include "views/SpritePicture.h"
 
@@ -36,6 +36,15 @@ void CViewImg::SetImage(CRctImage* sprite)
     m_current = sprite;
     if (m_sprite->HasBitmap())
         EnsureFormCovers(m_sprite->geometry(), kMarginPx);
+}
+
+void CViewImg::OnShowElement(const ViewElement& element)
+{
+    CRctImage* const* sprite = std::get_if<CRctImage*>(&element);
+    if (sprite && *sprite)
+        SetImage(*sprite);
+    else
+        ClearImage();
 }
 
 void CViewImg::ClearImage()

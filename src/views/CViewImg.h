@@ -1,8 +1,8 @@
 #pragma once
 #include <memory>
 
-#include "shell/CView.h"
-#include "views/CFormView.h"
+#include "uibase/CFormView.h"
+#include "uibase/CView.h"
 
 class QMenu;
 
@@ -20,6 +20,8 @@ public:
     QWidget* GetWidget() override { return this; }
     bool OnCommand(unsigned id) override;
     void OnUpdateCommand(CCmdUI& cmd) override;
+    // Shows the sprite, or nothing for any other element.
+    void OnShowElement(const ViewElement& element) override;
 
     // Builds a fresh display bitmap of sprite and shows it; nullptr only empties the control and
     // keeps the current sprite.

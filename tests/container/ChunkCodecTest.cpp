@@ -270,6 +270,52 @@ TEST(RunLength, RefusesOutputBeyondWhatAChunkLengthCanHold)
     EXPECT_EQ(chunk.data.size(), 2 * runs);
 }
 
+// Output of exactly the bound, or one byte more, from each encoding. Run-length input: repeats of
+// 128 bytes (control 0x81), then for one byte more a literal of one.
+struct BoundCase {
+    const char* name;
+    uint8_t encoding;
+    bool overBound;
+};
+
+class OutputBound : public ::testing::TestWithParam<BoundCase> {};
+
+Bytes InputOfSize(uint8_t encoding, uint64_t plainSize)
+{
+    if (encoding != 1)
+        return Bytes(size_t(plainSize), 0x5A);
+    Bytes encoded;
+    encoded.reserve(size_t(plainSize / 64 + 2));
+    for (uint64_t done = 0; done + 128 <= plainSize; done += 128)
+        encoded.insert(encoded.end(), {0x81, 0x5A});
+    if (plainSize % 128 == 1)
+        encoded.insert(encoded.end(), {0x00, 0x5A});
+    return encoded;
+}
+
+TEST_P(OutputBound, DecodesUpTo256MiBAndRefusesMore)
+{
+    ASSERT_EQ(kMaxDecodedChunkSize, uint64_t(256) << 20);
+    const uint64_t plainSize = kMaxDecodedChunkSize + (GetParam().overBound ? 1 : 0);
+    tag_DATCHUNK chunk{GetParam().encoding, InputOfSize(GetParam().encoding, plainSize)};
+    const size_t inputSize = chunk.data.size();
+    if (GetParam().overBound) {
+        EXPECT_FALSE(DecodeChunk(chunk));
+        EXPECT_EQ(chunk.data.size(), inputSize);
+    } else {
+        ASSERT_TRUE(DecodeChunk(chunk));
+        EXPECT_EQ(chunk.data.size(), plainSize);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Encodings, OutputBound,
+    ::testing::Values(
+        BoundCase{"RunLengthAtTheBound", 1, false},
+        BoundCase{"RunLengthOneByteOver", 1, true},
+        BoundCase{"StoredOneByteOver", 0, true},
+        BoundCase{"RotatedOneByteOver", 3, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(EncodeChunk, RefusesCodesOtherThanOneToThree)
 {
     for (int encoding : {0, 4, 255}) {

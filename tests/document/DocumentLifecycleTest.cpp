@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "CTraceCapture.h"
-#include "DocumentTestBase.h"
+#include "support/CTraceCapture.h"
+#include "support/DocumentTestBase.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <minizip/unzip.h>
 #include <sys/stat.h>
 
-#include "DocumentTestBase.h"
+#include "support/DocumentTestBase.h"
 
 namespace fs = std::filesystem;
 

@@ -12,9 +12,9 @@
 #include "hexedit/CHexEditBase.h"
 #include "hexedit/CViewBin.h"
 #include "hexedit/HexClipboard.h"
-#include "shell/CCmdUI.h"
-#include "shell/CommandIds.h"
 #include "support/CRecordingSink.h"
+#include "uibase/CCmdUI.h"
+#include "uibase/CommandIds.h"
 
 // The binary data view over a new document, shown and focused.
 class CViewBinTest : public QObject {

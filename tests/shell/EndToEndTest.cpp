@@ -25,7 +25,7 @@
 #include "shell/CDlgDatType.h"
 #include "shell/CMainFrame.h"
 #include "shell/CPLOVEXApp.h"
-#include "shell/CommandIds.h"
+#include "uibase/CommandIds.h"
 #include "views/CLeftView.h"
 #include "views/CRctStatic.h"
 #include "views/CViewImg.h"

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "framework/Messages.h"
-#include "shell/FilePrompt.h"
 #include "shell/SaveChangesPrompt.h"
+#include "uibase/FilePrompt.h"
 
 // A home folder of the test's own, so that the profile and OpenRCT2's configuration are the
 // test's. Call before anything touches QSettings.

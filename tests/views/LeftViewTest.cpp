@@ -11,8 +11,8 @@
 
 #include "ViewTestSupport.h"
 #include "document/CPLOVEXDoc.h"
-#include "shell/CCmdUI.h"
-#include "shell/CommandIds.h"
+#include "uibase/CCmdUI.h"
+#include "uibase/CommandIds.h"
 #include "views/CLeftView.h"
 #include "views/CRctStatic.h"
 #include "views/CViewImg.h"
@@ -193,6 +193,8 @@ private slots:
         auto doc = NewDocument(type);
         AddPackage(*doc, "PKGZERO ", "");
         AddPackage(*doc, "PKGONE  ", "");
+        // Names read as the game reads them: 0xC6 is "Ń" and 0xD0 "Ś" there, not "Æ" and "Ð".
+        AddPackage(*doc, "\xC6O\xD0     ", "");
         AddSprite(*doc);
         AddSprite(*doc, ToPath(Path("a.bmp")));
         Window w(std::move(doc));
@@ -203,7 +205,8 @@ private slots:
         QCOMPARE(texts, roots);
         QCOMPARE(w.tree->GetPackageDatsItem() != nullptr, type == 7);
         if (type == 7)
-            QCOMPARE(Window::Texts(w.tree->GetPackageDatsItem()), (QStringList{"PKGZERO", "PKGONE"}));
+            QCOMPARE(Window::Texts(w.tree->GetPackageDatsItem()),
+                     (QStringList{"PKGZERO", "PKGONE", QString::fromUtf8("\u0143O\u015A")}));
         QCOMPARE(Window::Texts(w.tree->GetImagesItem()), (QStringList{"Image 0", "a.bmp"}));
         QVERIFY(w.TreeFollowsLists());
 
@@ -274,7 +277,7 @@ private slots:
             QVERIFY(w.host.shown.empty());
         }
         const bool sprite = item.startsWith("img:");
-        QCOMPARE(w.host.imageView->GetCurrentImage(), sprite ? w.tree->SpriteOf(w.Item(item)) : nullptr);
+        QCOMPARE(w.host.ImageView()->GetCurrentImage(), sprite ? w.tree->SpriteOf(w.Item(item)) : nullptr);
         QVERIFY(!w.doc->IsModified());
     }
 
@@ -288,7 +291,7 @@ private slots:
         w.tree->setCurrentItem(w.Item("img:1"));
         QVERIFY(!first->HasDisplayBitmap());
         QVERIFY(second->HasDisplayBitmap());
-        QCOMPARE(w.host.imageView->GetCurrentImage(), second);
+        QCOMPARE(w.host.ImageView()->GetCurrentImage(), second);
         w.tree->setCurrentItem(w.Item("strings"));
         QVERIFY(!second->HasDisplayBitmap());
     }
@@ -332,8 +335,50 @@ private slots:
         QCOMPARE(w.tree->GetSelectedItem(), w.Item(selectedAfter));
         QCOMPARE(w.doc->IsModified(), modified);
         // The view shows the newly selected sprite, if any, never the deleted one.
-        CRctImage* shown = w.host.imageView->GetCurrentImage();
+        CRctImage* shown = w.host.ImageView()->GetCurrentImage();
         QVERIFY(!shown || shown == w.tree->SpriteOf(w.Item(selectedAfter)));
+    }
+
+    void collapsingAGroupOverTheSelectionSelectsTheGroup_data()
+    {
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<QString>("group");
+        QTest::addColumn<QString>("selectedAfter");
+        QTest::newRow("sprite under Images") << "img:2" << "images" << "images";
+        QTest::newRow("package under Package DATs") << "pkg:1" << "packages" << "packages";
+        QTest::newRow("selection in the other group stays") << "pkg:1" << "images" << "pkg:1";
+        QTest::newRow("root item stays") << "binary" << "packages" << "binary";
+    }
+    void collapsingAGroupOverTheSelectionSelectsTheGroup()
+    {
+        // A click on the group's expand button closes it; Delete afterwards must not remove an
+        // item the user no longer sees.
+        QFETCH(QString, selected);
+        QFETCH(QString, group);
+        QFETCH(QString, selectedAfter);
+        Window w(Group());
+        QVERIFY(w.Show());
+        QTest::mouseClick(w.tree->viewport(), Qt::LeftButton, Qt::NoModifier, w.RowPoint(selected));
+        QCOMPARE(w.tree->GetSelectedItem(), w.Item(selected));
+        const QStringList packages = w.Packages();
+        const QStringList sprites = w.Sprites();
+
+        const QRect groupRect = w.tree->visualItemRect(w.Item(group));
+        const QPoint expander(groupRect.left() - w.tree->indentation() / 2, groupRect.center().y());
+        QTest::mouseClick(w.tree->viewport(), Qt::LeftButton, Qt::NoModifier, expander);
+        QVERIFY(!w.Item(group)->isExpanded());
+        QCOMPARE(w.tree->GetSelectedItem(), w.Item(selectedAfter));
+        QCOMPARE(w.tree->currentItem(), w.Item(selectedAfter));
+        if (selectedAfter == group)
+            QCOMPARE(w.host.statusTexts.last(), QString("Ready"));
+
+        QTest::keyClick(w.tree.get(), Qt::Key_Delete);
+        if (selectedAfter == group) {
+            QCOMPARE(w.Packages(), packages);
+            QCOMPARE(w.Sprites(), sprites);
+            QVERIFY(!w.doc->IsModified());
+        }
+        QVERIFY(w.TreeFollowsLists());
     }
 
     void deletingTheOnlySpriteClearsTheView()
@@ -342,14 +387,14 @@ private slots:
         AddSprite(*doc, ToPath(Path("a.bmp")));
         Window w(std::move(doc));
         w.tree->setCurrentItem(w.Item("img:0"));
-        QVERIFY(w.host.imageView->GetCurrentImage());
+        QVERIFY(w.host.ImageView()->GetCurrentImage());
         QTest::keyClick(w.tree.get(), Qt::Key_Delete);
 
         QVERIFY(w.doc->GetImageList().empty());
         QCOMPARE(w.tree->GetImagesItem()->childCount(), 0);
         QCOMPARE(w.tree->GetSelectedItem(), w.tree->GetImagesItem());
-        QVERIFY(!w.host.imageView->GetCurrentImage());
-        QVERIFY(!w.host.imageView->GetSpriteControl()->HasBitmap());
+        QVERIFY(!w.host.ImageView()->GetCurrentImage());
+        QVERIFY(!w.host.ImageView()->GetSpriteControl()->HasBitmap());
         QCOMPARE(w.host.statusTexts.last(), QString("Ready"));
     }
 
@@ -508,7 +553,7 @@ private slots:
         QVERIFY(w.TreeFollowsLists());
         // The moved item stays selected although the button was released over another row.
         QCOMPARE(w.tree->GetSelectedItem(), w.Item("img:0"));
-        QCOMPARE(w.host.imageView->GetCurrentImage(), w.doc->GetImageList()[0].get());
+        QCOMPARE(w.host.ImageView()->GetCurrentImage(), w.doc->GetImageList()[0].get());
     }
 
     void dragEnter_data()
@@ -662,7 +707,7 @@ private slots:
         if (sprite) {
             QCOMPARE(w.doc->GetImageList()[static_cast<size_t>(newAt)]->GetNumber(), 4);
             QCOMPARE(w.host.shown.back(), RightViewKind::Sprite);
-            QCOMPARE(w.host.imageView->GetCurrentImage(), w.tree->SpriteOf(added));
+            QCOMPARE(w.host.ImageView()->GetCurrentImage(), w.tree->SpriteOf(added));
         } else {
             QCOMPARE(w.doc->GetPackageList()[static_cast<size_t>(newAt)]->GetIndex(), 3);
             QCOMPARE(w.host.shown.back(), RightViewKind::PackageHeader);

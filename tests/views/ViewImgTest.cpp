@@ -9,8 +9,8 @@
 #include "views/CRctStatic.h"
 #include "views/CViewDat.h"
 #include "views/CViewImg.h"
-#include "shell/CCmdUI.h"
-#include "shell/CommandIds.h"
+#include "uibase/CCmdUI.h"
+#include "uibase/CommandIds.h"
 #include "sprites/BitmapFile.h"
 #include "sprites/PngFile.h"
 
@@ -323,7 +323,7 @@ private slots:
         const QList<QLabel*> labels = view.GetForm()->findChildren<QLabel*>();
         QCOMPARE(labels.size(), 1);
         QCOMPARE(labels[0]->text(), QString("Embedded DAT Header"));
-        QCOMPARE(labels[0]->geometry(), CFormView::DluRect(15, 15, 145, 25));
+        QCOMPARE(labels[0]->geometry(), DluRect(15, 15, 145, 25));
         QCOMPARE(view.GetForm()->size(), QSize(279, 153));
     }
 };

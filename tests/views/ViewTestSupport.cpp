@@ -5,10 +5,9 @@
 #include "container/tag_DATHEADER.h"
 #include "document/CPLOVEXDoc.h"
 #include "sprites/GamePalette.h"
+#include "shell/RightViews.h"
 #include "support/PngFixtures.h"
-#include "views/CViewDat.h"
 #include "views/CViewImg.h"
-#include "views/CViewSbk.h"
 
 namespace viewtest {
 
@@ -185,30 +184,34 @@ void AddSprite(CPLOVEXDoc& document, const std::string& bitmapPath)
 }
 
 FakeViewHost::FakeViewHost(CPLOVEXDoc* document)
-    : imageView(std::make_unique<CViewImg>()),
-      headerView(std::make_unique<CViewDat>()),
-      stringView(std::make_unique<CViewSbk>())
 {
-    CView* views[] = {imageView.get(), headerView.get(), stringView.get()};
-    for (CView* view : views) {
+    for (const RightViewEntry& entry : RightViews()) {
+        std::unique_ptr<QWidget> widget(entry.create(nullptr));
+        auto* view = dynamic_cast<CView*>(widget.get());
+        if (!view)
+            continue;
         view->SetDocument(document);
         view->SetHost(this);
-        view->SetTag(view == stringView.get() ? 1 : -1);
+        view->SetTag(entry.tag);
         view->OnInitialUpdate();
+        m_views[entry.kind] = std::move(widget);
     }
 }
 
 FakeViewHost::~FakeViewHost() = default;
 
+CView* FakeViewHost::ViewOf(RightViewKind kind) const
+{
+    const auto found = m_views.find(kind);
+    return found == m_views.end() ? nullptr : dynamic_cast<CView*>(found->second.get());
+}
+
+CViewImg* FakeViewHost::ImageView() const { return dynamic_cast<CViewImg*>(ViewOf(RightViewKind::Sprite)); }
+
 void FakeViewHost::ShowRightView(RightViewKind kind)
 {
     shown.push_back(kind);
-    switch (kind) {
-    case RightViewKind::Sprite: m_current = imageView.get(); break;
-    case RightViewKind::PackageHeader: m_current = headerView.get(); break;
-    case RightViewKind::StringBlocks: m_current = stringView.get(); break;
-    case RightViewKind::BinaryData: m_current = nullptr; break;
-    }
+    m_current = ViewOf(kind);
 }
 
 } // namespace viewtest

@@ -4,19 +4,19 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "framework/Messages.h"
-#include "shell/CView.h"
-#include "shell/FilePrompt.h"
-#include "shell/IViewHost.h"
+#include "uibase/CView.h"
+#include "uibase/FilePrompt.h"
+#include "uibase/IViewHost.h"
 
 class CPLOVEXDoc;
-class CViewDat;
 class CViewImg;
-class CViewSbk;
+class QWidget;
 
 namespace viewtest {
 
@@ -86,8 +86,8 @@ public:
     int chosenFilter = -1;
 };
 
-// The document window as the views see it: records what was shown and said, and keeps real
-// sprite, header and string block views as the right pane's editors.
+// The document window as the views see it: records what was shown and said, and keeps the real
+// right-pane editors of a document window, made from the one list of them.
 class FakeViewHost final : public IViewHost {
 public:
     explicit FakeViewHost(CPLOVEXDoc* document);
@@ -98,14 +98,16 @@ public:
     void SetStatusText(const QString& text) override { statusTexts.append(text); }
     QString GetLastDir() const override { return lastDir; }
 
-    std::unique_ptr<CViewImg> imageView;
-    std::unique_ptr<CViewDat> headerView;
-    std::unique_ptr<CViewSbk> stringView;
+    // The editor of that role; nullptr when it could not be made.
+    CView* ViewOf(RightViewKind kind) const;
+    CViewImg* ImageView() const;
+
     std::vector<RightViewKind> shown;
     QStringList statusTexts;
     QString lastDir = QStringLiteral("/tmp/corvane-last-dir");
 
 private:
+    std::map<RightViewKind, std::unique_ptr<QWidget>> m_views;
     CView* m_current = nullptr;
 };
 

@@ -1,0 +1,12 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+// Encoding 3, rotated: byte i is rotated within its 8 bits by 1, 3, 5, 7, 1, ... bits, right when
+// decoding and left when encoding. In place; it cannot fail.
+namespace chunk {
+
+void DecodeRotated(std::vector<uint8_t>& data);
+void EncodeRotated(std::vector<uint8_t>& data);
+
+} // namespace chunk

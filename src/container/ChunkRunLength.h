@@ -1,0 +1,18 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// Encoding 1, run-length: control bytes 0 to 127 start c + 1 literal bytes, 128 to 255 repeat
+// the next byte 257 - c times. Encoding 2 applies it after its repeat stage.
+namespace chunk {
+
+// Replaces out by the plain form of in. False when a run reaches past the end of in or the
+// output would exceed maxOutput bytes; out is then unchanged. Throws std::bad_alloc when memory
+// runs out.
+bool DecodeRunLength(const std::vector<uint8_t>& in, std::vector<uint8_t>& out, uint64_t maxOutput);
+
+// The run-length form of size bytes at in. Throws std::bad_alloc when memory runs out.
+std::vector<uint8_t> EncodeRunLength(const uint8_t* in, size_t size);
+
+} // namespace chunk

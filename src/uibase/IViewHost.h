@@ -1,0 +1,22 @@
+#pragma once
+#include <QString>
+
+#include "uibase/RightViewKind.h"
+
+class CView;
+
+// What a view needs of the document window it lives in. CChildFrame implements it; view tests
+// give a fake.
+class IViewHost {
+public:
+    virtual ~IViewHost() = default;
+
+    // Shows the right-pane editor of that role and makes it the current view.
+    virtual void ShowRightView(RightViewKind kind) = 0;
+    // The view last shown through ShowRightView, or nullptr until then.
+    virtual CView* GetCurrentView() const = 0;
+    // Text of the main window's status bar message pane, repainted at once.
+    virtual void SetStatusText(const QString& text) = 0;
+    // The application's last folder (initial folder of file prompts).
+    virtual QString GetLastDir() const = 0;
+};

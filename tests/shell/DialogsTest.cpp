@@ -1,0 +1,189 @@
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QtTest>
+#include <functional>
+
+#include "resources/CorvaneResources.h"
+#include "shell/CAboutDlg.h"
+#include "shell/CDlgDatType.h"
+#include "shell/CMessageBoxSink.h"
+#include "shell/SaveChangesPrompt.h"
+
+namespace {
+
+// Runs action on the modal dialog that the next call opens, once it is up.
+void OnNextModal(std::function<void(QWidget*)> action)
+{
+    QTimer::singleShot(0, [action] {
+        QTRY_VERIFY(QApplication::activeModalWidget());
+        action(QApplication::activeModalWidget());
+    });
+}
+
+struct BoxSeen {
+    QString caption;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QStringList buttons;
+};
+
+// Records the message box and presses the button with that text.
+void PressInNextBox(BoxSeen& seen, const QString& button)
+{
+    OnNextModal([&seen, button](QWidget* widget) {
+        auto* box = qobject_cast<QMessageBox*>(widget);
+        QVERIFY(box);
+        seen.caption = box->windowTitle();
+        seen.text = box->text();
+        seen.icon = box->icon();
+        for (QAbstractButton* b : box->buttons())
+            seen.buttons << b->text().remove(u'&');
+        for (QAbstractButton* b : box->buttons())
+            if (b->text().remove(u'&') == button)
+                b->click();
+    });
+}
+
+} // namespace
+
+class DialogsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { InitCorvaneResources(); }
+    void datTypeDialogLayout();
+    void datTypeDialogResult_data();
+    void datTypeDialogResult();
+    void aboutBox();
+    void messageBoxesAreCaptionedPlovex();
+    void saveChangesOffersYesNoCancel_data();
+    void saveChangesOffersYesNoCancel();
+};
+
+void DialogsTest::datTypeDialogLayout()
+{
+    CDlgDatType dialog;
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Select New DAT Type"));
+    // 167 by 175 dialog units.
+    QCOMPARE(dialog.size(), QSize(251, 284));
+    QStringList labels;
+    QStringList enabled;
+    for (int i = 0; i < 8; ++i) {
+        QRadioButton* radio = dialog.GetRadioButton(i);
+        labels << radio->text();
+        if (radio->isEnabled())
+            enabled << radio->text();
+        QVERIFY(!radio->isChecked());
+    }
+    QCOMPARE(labels, (QStringList{"Ride / Attraction", "Small Scenery", "Large Scenery", "Walls", "Path Signs", "Paths",
+                                  "Path Extras", "Scenery Group"}));
+    QCOMPARE(enabled, QStringList{"Scenery Group"});
+    QCOMPARE(dialog.GetOkButton()->text(), QStringLiteral("Make It!"));
+    QVERIFY(dialog.GetOkButton()->isDefault());
+    QCOMPARE(dialog.GetCancelButton()->text(), QStringLiteral("Cancel"));
+}
+
+void DialogsTest::datTypeDialogResult_data()
+{
+    QTest::addColumn<bool>("chooseGroup");
+    QTest::addColumn<QString>("close");
+    QTest::addColumn<int>("result");
+
+    QTest::newRow("Scenery Group, Make It!") << true << "ok" << 7;
+    QTest::newRow("nothing chosen, Make It!") << false << "ok" << -1;
+    QTest::newRow("Scenery Group, Cancel") << true << "cancel" << -1;
+    QTest::newRow("Scenery Group, Escape") << true << "escape" << -1;
+}
+
+void DialogsTest::datTypeDialogResult()
+{
+    QFETCH(bool, chooseGroup);
+    QFETCH(QString, close);
+    QFETCH(int, result);
+
+    CDlgDatType dialog;
+    OnNextModal([&](QWidget*) {
+        if (chooseGroup)
+            dialog.GetRadioButton(7)->click();
+        if (close == QStringLiteral("ok"))
+            dialog.GetOkButton()->click();
+        else if (close == QStringLiteral("cancel"))
+            dialog.GetCancelButton()->click();
+        else
+            QTest::keyClick(&dialog, Qt::Key_Escape);
+    });
+    QCOMPARE(dialog.DoModal(), result);
+    QCOMPARE(dialog.GetRadio(), result);
+}
+
+void DialogsTest::aboutBox()
+{
+    CAboutDlg about;
+    QCOMPARE(about.windowTitle(), QStringLiteral("About Corvane"));
+    QStringList texts;
+    bool hasIcon = false;
+    for (QLabel* label : about.findChildren<QLabel*>()) {
+        if (!label->text().isEmpty())
+            texts << label->text();
+        hasIcon = hasIcon || !label->pixmap().isNull();
+    }
+    QCOMPARE(texts, QStringList{"Corvane Version 1.1"});
+    QVERIFY(hasIcon);
+    const QList<QPushButton*> buttons = about.findChildren<QPushButton*>();
+    QCOMPARE(buttons.size(), 1);
+    QCOMPARE(buttons.front()->text(), QStringLiteral("OK"));
+}
+
+void DialogsTest::messageBoxesAreCaptionedPlovex()
+{
+    CMessageBoxSink sink;
+    BoxSeen error;
+    PressInNextBox(error, QStringLiteral("OK"));
+    sink.ShowMessage("File Too Small", MessageKind::Error);
+    QCOMPARE(error.caption, QStringLiteral("PLOVEX"));
+    QCOMPARE(error.text, QStringLiteral("File Too Small"));
+    QCOMPARE(error.icon, QMessageBox::Critical);
+    QCOMPARE(error.buttons, QStringList{"OK"});
+
+    BoxSeen plain;
+    PressInNextBox(plain, QStringLiteral("OK"));
+    sink.ShowMessage("No File", MessageKind::Plain);
+    QCOMPARE(plain.caption, QStringLiteral("PLOVEX"));
+    QCOMPARE(plain.icon, QMessageBox::NoIcon);
+
+    BoxSeen question;
+    PressInNextBox(question, QStringLiteral("Yes"));
+    QVERIFY(sink.AskYesNo("Replace it?"));
+    QCOMPARE(question.caption, QStringLiteral("PLOVEX"));
+    QCOMPARE(question.buttons.size(), 2);
+    QVERIFY(question.buttons.contains(QStringLiteral("Yes")) && question.buttons.contains(QStringLiteral("No")));
+    PressInNextBox(question, QStringLiteral("No"));
+    QVERIFY(!sink.AskYesNo("Replace it?"));
+}
+
+void DialogsTest::saveChangesOffersYesNoCancel_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("answer");
+    QTest::newRow("Yes") << "Yes" << int(SaveChangesAnswer::Yes);
+    QTest::newRow("No") << "No" << int(SaveChangesAnswer::No);
+    QTest::newRow("Cancel") << "Cancel" << int(SaveChangesAnswer::Cancel);
+}
+
+void DialogsTest::saveChangesOffersYesNoCancel()
+{
+    QFETCH(QString, button);
+    QFETCH(int, answer);
+    BoxSeen box;
+    PressInNextBox(box, button);
+    QCOMPARE(int(GetSaveChangesPrompt().Ask(QStringLiteral("Save changes to PLOVEX1?"))), answer);
+    QCOMPARE(box.caption, QStringLiteral("PLOVEX"));
+    QCOMPARE(box.text, QStringLiteral("Save changes to PLOVEX1?"));
+    QCOMPARE(box.buttons.size(), 3);
+}
+
+QTEST_MAIN(DialogsTest)
+#include "DialogsTest.moc"

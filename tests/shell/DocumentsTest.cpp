@@ -1,0 +1,344 @@
+#include <QFileInfo>
+#include <QMenu>
+#include <QtTest>
+#include <memory>
+
+#include "ShellTestSupport.h"
+#include "shell/CChildFrame.h"
+#include "shell/CDocManagerEx.h"
+#include "shell/CDocTemplate.h"
+#include "shell/CMainFrame.h"
+#include "uibase/CommandIds.h"
+#include "views/CLeftView.h"
+
+namespace {
+
+QString TitleOf(const CDocument* document) { return QString::fromStdString(document->GetTitle()); }
+
+QStringList FrameTitles(const CMainFrame& mainFrame)
+{
+    QStringList titles;
+    for (CChildFrame* frame : mainFrame.GetChildFrames())
+        titles << frame->windowTitle();
+    return titles;
+}
+
+QStringList MenuTexts(const QList<QAction*>& actions)
+{
+    QStringList texts;
+    for (QAction* action : actions)
+        if (action->isVisible())
+            texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    return texts;
+}
+
+} // namespace
+
+class DocumentsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { m_home = std::make_unique<SandboxHome>(); }
+    void cleanupTestCase() { m_home.reset(); }
+
+    void untitledDocumentsCountOnlyDocumentsMade();
+    void titleIsCutForTheProposedName_data();
+    void titleIsCutForTheProposedName();
+    void saveAsProposesAndRetitles();
+    void closeAsksToSaveAModifiedDocument_data();
+    void closeAsksToSaveAModifiedDocument();
+    void exitAsksForEveryModifiedDocument();
+    void commandLineOpensTheNamedFile();
+    void commandLineFileThatCannotBeOpenedEndsStartUp();
+    void newWindowShowsTheDocumentTwice();
+    void openingAnOpenFileBringsItsWindowForward();
+    void recentFileThatCannotBeOpenedLeavesTheList();
+    void menusFollowTheActiveWindow();
+
+private:
+    std::unique_ptr<SandboxHome> m_home;
+};
+
+void DocumentsTest::untitledDocumentsCountOnlyDocumentsMade()
+{
+    ShellFixture shell(*m_home);
+    QVERIFY(shell.started);
+    shell.newTypes = {7, -1, 7};
+    CDocManagerEx* manager = shell.app->GetDocManager();
+    CDocument* first = manager->OnFileNew();
+    QVERIFY(first);
+    QCOMPARE(TitleOf(first), QStringLiteral("PLOVEX1"));
+    QCOMPARE(manager->OnFileNew(), nullptr);
+    CDocument* second = manager->OnFileNew();
+    QVERIFY(second);
+    QCOMPARE(TitleOf(second), QStringLiteral("PLOVEX2"));
+    QCOMPARE(manager->GetOpenDocumentCount(), 2);
+    QCOMPARE(FrameTitles(*shell.app->GetMainFrame()), (QStringList{"PLOVEX1", "PLOVEX2"}));
+    QCOMPARE(shell.app->GetMainFrame()->windowTitle(), QStringLiteral("Corvane - PLOVEX2"));
+    QVERIFY(!second->IsModified());
+    // A new document makes the last type ".dax".
+    QCOMPARE(shell.app->m_strLastType, QStringLiteral(".dax"));
+}
+
+void DocumentsTest::titleIsCutForTheProposedName_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("proposed");
+
+    QTest::newRow("untitled") << "PLOVEX1" << "PLOVEX1.dax";
+    QTest::newRow("blank") << "my group" << "my.dax";
+    QTest::newRow("hash") << "a#b" << "a.dax";
+    QTest::newRow("percent") << "50%off" << "50.dax";
+    QTest::newRow("semicolon") << "x;y z" << "x.dax";
+    QTest::newRow("slash") << "dir/name" << "dir.dax";
+    QTest::newRow("backslash") << "dir\\name" << "dir.dax";
+    QTest::newRow("bad first character") << " lead" << ".dax";
+}
+
+void DocumentsTest::titleIsCutForTheProposedName()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, proposed);
+    QCOMPARE(CDocTemplate::CutTitleForFileName(title, QStringLiteral(".dax")), proposed);
+}
+
+void DocumentsTest::saveAsProposesAndRetitles()
+{
+    ShellFixture shell(*m_home);
+    shell.newTypes = {7};
+    QTemporaryDir folder;
+    CDocument* document = shell.app->GetDocManager()->OnFileNew();
+    QVERIFY(document);
+    document->SetModifiedFlag(true);
+    shell.filePrompt.answers = {folder.filePath(QStringLiteral("my group.dax"))};
+
+    QVERIFY(shell.app->GetMainFrame()->RouteCommand(ID_FILE_SAVE_AS));
+    QCOMPARE(shell.filePrompt.requests.size(), size_t(1));
+    QCOMPARE(shell.filePrompt.requests.front().fileName, QStringLiteral("PLOVEX1.dax"));
+    QCOMPARE(shell.filePrompt.requests.front().title, QStringLiteral("Save As"));
+
+    // The file is written under its upper-case name, and the document follows it.
+    const QString written = folder.filePath(QStringLiteral("MY GROUP.DAX"));
+    QVERIFY(QFileInfo::exists(written));
+    QCOMPARE(QString::fromStdString(document->GetPathName()), written);
+    QCOMPARE(TitleOf(document), QStringLiteral("MY GROUP.DAX"));
+    QVERIFY(!document->IsModified());
+    QCOMPARE(shell.app->GetMainFrame()->windowTitle(), QStringLiteral("Corvane - MY GROUP.DAX"));
+    QCOMPARE(shell.app->GetRecentFileList().GetPath(0), written);
+    QCOMPARE(shell.app->m_strLastDir, folder.path());
+
+    // A document with a path proposes that path and Save writes there without asking.
+    QVERIFY(shell.app->GetMainFrame()->RouteCommand(ID_FILE_SAVE_AS));
+    QCOMPARE(shell.filePrompt.requests.back().fileName, written);
+    const size_t prompts = shell.filePrompt.requests.size();
+    QVERIFY(shell.app->GetMainFrame()->RouteCommand(ID_FILE_SAVE));
+    QCOMPARE(shell.filePrompt.requests.size(), prompts);
+    QVERIFY(shell.messages.shown.empty());
+}
+
+void DocumentsTest::closeAsksToSaveAModifiedDocument_data()
+{
+    QTest::addColumn<bool>("modified");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("savePath");   // the save prompt's answer; empty cancels it
+    QTest::addColumn<bool>("closed");
+    QTest::addColumn<bool>("asked");
+
+    QTest::newRow("unmodified closes without a question") << false << int(SaveChangesAnswer::Cancel) << "" << true << false;
+    QTest::newRow("Cancel keeps it open") << true << int(SaveChangesAnswer::Cancel) << "" << false << true;
+    QTest::newRow("No closes without saving") << true << int(SaveChangesAnswer::No) << "" << true << true;
+    QTest::newRow("Yes saves, then closes") << true << int(SaveChangesAnswer::Yes) << "G1.DAX" << true << true;
+    QTest::newRow("Yes with the save prompt cancelled keeps it open")
+        << true << int(SaveChangesAnswer::Yes) << "" << false << true;
+}
+
+void DocumentsTest::closeAsksToSaveAModifiedDocument()
+{
+    QFETCH(bool, modified);
+    QFETCH(int, answer);
+    QFETCH(QString, savePath);
+    QFETCH(bool, closed);
+    QFETCH(bool, asked);
+
+    ShellFixture shell(*m_home);
+    shell.newTypes = {7};
+    QTemporaryDir folder;
+    CDocument* document = shell.app->GetDocManager()->OnFileNew();
+    document->SetModifiedFlag(modified);
+    shell.saveChanges.answers = {SaveChangesAnswer(answer)};
+    shell.filePrompt.answers = {savePath.isEmpty() ? QString() : folder.filePath(savePath)};
+
+    QVERIFY(shell.app->GetMainFrame()->RouteCommand(ID_FILE_CLOSE));
+    QCOMPARE(shell.app->GetDocManager()->GetOpenDocumentCount(), closed ? 0 : 1);
+    QCOMPARE(shell.app->GetMainFrame()->GetChildFrames().size(), closed ? 0 : 1);
+    QCOMPARE(shell.saveChanges.asked.size(), size_t(asked ? 1 : 0));
+    if (asked)
+        QCOMPARE(shell.saveChanges.asked.front(), QStringLiteral("Save changes to PLOVEX1?"));
+    const QStringList written = QDir(folder.path()).entryList(QDir::Files);
+    QCOMPARE(written, savePath.isEmpty() ? QStringList() : QStringList{savePath});
+    QCOMPARE(shell.app->GetMainFrame()->windowTitle(), closed ? QStringLiteral("Corvane") : QStringLiteral("Corvane - PLOVEX1"));
+}
+
+void DocumentsTest::exitAsksForEveryModifiedDocument()
+{
+    ShellFixture shell(*m_home);
+    shell.newTypes = {7, 7, 7};
+    CDocManagerEx* manager = shell.app->GetDocManager();
+    CDocument* first = manager->OnFileNew();
+    manager->OnFileNew();
+    CDocument* third = manager->OnFileNew();
+    first->SetModifiedFlag(true);
+    third->SetModifiedFlag(true);
+    CMainFrame* mainFrame = shell.app->GetMainFrame();
+
+    // The window of the document asked about is the active one while the question is shown.
+    QStringList activeWhenAsked;
+    struct Watcher final : ISaveChangesPrompt {
+        std::function<SaveChangesAnswer(const QString&)> ask;
+        SaveChangesAnswer Ask(const QString& text) override { return ask(text); }
+    } watcher;
+    std::deque<SaveChangesAnswer> answers = {SaveChangesAnswer::No, SaveChangesAnswer::Cancel};
+    watcher.ask = [&](const QString& text) {
+        activeWhenAsked << text + QStringLiteral(" / ") + TitleOf(mainFrame->GetActiveChildFrame()->GetDocument());
+        const SaveChangesAnswer answer = answers.front();
+        answers.pop_front();
+        return answer;
+    };
+    SetSaveChangesPrompt(&watcher);
+
+    QVERIFY(!mainFrame->close());
+    QCOMPARE(activeWhenAsked, (QStringList{"Save changes to PLOVEX1? / PLOVEX1", "Save changes to PLOVEX3? / PLOVEX3"}));
+    QCOMPARE(manager->GetOpenDocumentCount(), 3);
+
+    answers = {SaveChangesAnswer::No, SaveChangesAnswer::No};
+    QVERIFY(mainFrame->close());
+    QCOMPARE(manager->GetOpenDocumentCount(), 0);
+    SetSaveChangesPrompt(&shell.saveChanges);
+}
+
+void DocumentsTest::commandLineOpensTheNamedFile()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("GROUP1.DAX"));
+    {
+        ShellFixture shell(*m_home);
+        shell.newTypes = {7};
+        CDocument* document = shell.app->GetDocManager()->OnFileNew();
+        QVERIFY(document->OnSaveDocument(path.toStdString()));
+    }
+    ShellFixture shell(*m_home, {QStringLiteral("corvane"), path});
+    QVERIFY(shell.started);
+    QCOMPARE(shell.app->GetDocManager()->GetOpenDocumentCount(), 1);
+    QCOMPARE(FrameTitles(*shell.app->GetMainFrame()), QStringList{"GROUP1.DAX"});
+    QVERIFY(shell.messages.shown.empty());
+
+    // Without a file the program starts with no document.
+    ShellFixture empty(*m_home);
+    QVERIFY(empty.started);
+    QCOMPARE(empty.app->GetDocManager()->GetOpenDocumentCount(), 0);
+}
+
+void DocumentsTest::commandLineFileThatCannotBeOpenedEndsStartUp()
+{
+    ShellFixture shell(*m_home, {QStringLiteral("corvane"), QStringLiteral("/no/such/folder/TREE1.DAT")});
+    QVERIFY(!shell.started);
+    QCOMPARE(shell.messages.shown.size(), size_t(1));
+    QCOMPARE(shell.messages.shown.front().text, std::string("Error Opening File"));
+    QCOMPARE(shell.messages.shown.front().kind, MessageKind::Error);
+    QCOMPARE(shell.app->GetDocManager()->GetOpenDocumentCount(), 0);
+    // The failed open still moved the last folder.
+    QCOMPARE(shell.app->m_strLastDir, QStringLiteral("/no/such/folder"));
+}
+
+void DocumentsTest::newWindowShowsTheDocumentTwice()
+{
+    ShellFixture shell(*m_home);
+    shell.newTypes = {7};
+    CMainFrame* mainFrame = shell.app->GetMainFrame();
+    CDocument* document = shell.app->GetDocManager()->OnFileNew();
+    QVERIFY(mainFrame->RouteCommand(ID_WINDOW_NEW));
+
+    const QList<CChildFrame*> frames = mainFrame->GetChildFrames();
+    QCOMPARE(frames.size(), 2);
+    QCOMPARE(FrameTitles(*mainFrame), (QStringList{"PLOVEX1:1", "PLOVEX1:2"}));
+    QCOMPARE(frames[0]->GetDocument(), document);
+    QCOMPARE(frames[1]->GetDocument(), document);
+    QVERIFY(frames[0]->GetLeftView() != frames[1]->GetLeftView());
+    QCOMPARE(frames[1]->GetLeftView()->topLevelItemCount(), frames[0]->GetLeftView()->topLevelItemCount());
+    QCOMPARE(mainFrame->GetActiveChildFrame(), frames[1]);
+
+    // Closing one of two windows asks nothing, even for a modified document.
+    document->SetModifiedFlag(true);
+    QVERIFY(frames[1]->GetDocTemplate()->CloseFrame(frames[1]));
+    QCOMPARE(FrameTitles(*mainFrame), QStringList{"PLOVEX1"});
+    QVERIFY(shell.saveChanges.asked.empty());
+    shell.saveChanges.answers = {SaveChangesAnswer::No};
+    QVERIFY(frames[0]->GetDocTemplate()->CloseFrame(frames[0]));
+    QCOMPARE(shell.saveChanges.asked.size(), size_t(1));
+    QCOMPARE(shell.app->GetDocManager()->GetOpenDocumentCount(), 0);
+}
+
+void DocumentsTest::openingAnOpenFileBringsItsWindowForward()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("GROUP1.DAX"));
+    ShellFixture shell(*m_home);
+    shell.newTypes = {7, 7};
+    QVERIFY(shell.app->GetDocManager()->OnFileNew()->OnSaveDocument(path.toStdString()));
+    CDocument* opened = shell.app->GetDocManager()->OpenDocumentFile(path);
+    QVERIFY(opened);
+    shell.app->GetDocManager()->OnFileNew();
+    QCOMPARE(shell.app->GetDocManager()->OpenDocumentFile(path), opened);
+    QCOMPARE(shell.app->GetDocManager()->GetOpenDocumentCount(), 3);
+    QCOMPARE(shell.app->GetMainFrame()->GetActiveChildFrame()->GetDocument(), opened);
+}
+
+void DocumentsTest::recentFileThatCannotBeOpenedLeavesTheList()
+{
+    ShellFixture shell(*m_home);
+    shell.app->AddToRecentFileList(QStringLiteral("/gone/OLD.DAX"));
+    CMainFrame* mainFrame = shell.app->GetMainFrame();
+    QVERIFY(mainFrame->IsCommandEnabled(ID_FILE_MRU_FILE1));
+    QVERIFY(!mainFrame->IsCommandEnabled(ID_FILE_MRU_FILE1 + 1));
+    QCOMPARE(mainFrame->GetAction(ID_FILE_MRU_FILE1)->text(), QStringLiteral("&1 /gone/OLD.DAX"));
+    QVERIFY(mainFrame->RouteCommand(ID_FILE_MRU_FILE1));
+    QCOMPARE(shell.app->GetRecentFileList().GetSize(), 0);
+    QVERIFY(!mainFrame->GetAction(ID_FILE_MRU_FILE1)->isVisible());
+}
+
+void DocumentsTest::menusFollowTheActiveWindow()
+{
+    ShellFixture shell(*m_home);
+    shell.newTypes = {7};
+    CMainFrame* mainFrame = shell.app->GetMainFrame();
+    auto titles = [&] {
+        QStringList texts;
+        for (QMenu* menu : mainFrame->GetShownMenus())
+            texts << menu->title();
+        return texts;
+    };
+    QCOMPARE(titles(), (QStringList{"&File", "&View", "&Help"}));
+    QCOMPARE(MenuTexts(mainFrame->GetShownMenus()[0]->actions()),
+             (QStringList{"&New", "&Open...", "-", "Recent File", "-", "E&xit"}));
+    QCOMPARE(MenuTexts(mainFrame->GetShownMenus()[1]->actions()),
+             (QStringList{"&Toolbar", "&Status Bar", "S&plit", "-", "&Problems", "Re&build Object Index"}));
+    QCOMPARE(MenuTexts(mainFrame->GetShownMenus()[2]->actions()), QStringList{"&About Corvane..."});
+
+    shell.app->AddToRecentFileList(QStringLiteral("/a/B.DAX"));
+    shell.app->GetDocManager()->OnFileNew();
+    QCOMPARE(titles(), (QStringList{"&File", "&Edit", "&View", "&Window", "&Help"}));
+    QCOMPARE(MenuTexts(mainFrame->GetShownMenus()[0]->actions()),
+             (QStringList{"&New", "&Open...", "&Close", "&Save", "Save &As...", "-", "&Export...", "-",
+                          "&1 /a/B.DAX", "-", "E&xit"}));
+    QCOMPARE(MenuTexts(mainFrame->GetShownMenus()[1]->actions()),
+             (QStringList{"&Undo", "-", "Cu&t", "&Copy", "&Paste", "-", "Save Picture As...", "Keep Palette Indices"}));
+    QCOMPARE(MenuTexts(mainFrame->GetShownMenus()[3]->actions()),
+             (QStringList{"&New Window", "&Cascade", "&Tile", "&Arrange Icons"}));
+    QCOMPARE(MenuTexts(mainFrame->GetShownMenus()[4]->actions()), QStringList{"&About PLOVEX..."});
+
+    QVERIFY(mainFrame->RouteCommand(ID_FILE_CLOSE));
+    QCOMPARE(titles(), (QStringList{"&File", "&View", "&Help"}));
+}
+
+QTEST_MAIN(DocumentsTest)
+#include "DocumentsTest.moc"
