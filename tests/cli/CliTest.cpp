@@ -308,7 +308,7 @@ TEST_P(CliRefusedItemTest, RefusedItemFailsTheBuildWithTheDropMessage)
     Fixture("group.dat", MakeObjectFile(0x07, "GROUP   ", MakeGroupData({}, {}, {}, {})));
     WriteBytes(dir / "text.bmp", {'h', 'e', 'l', 'l', 'o'});
     pngtest::Bytes png = pngtest::WritePng(GreyPng(4, 255));
-    png.resize(png.size() - 20); // cut inside IDAT
+    png.erase(png.end() - 20, png.end()); // cut inside IDAT
     WriteBytes(dir / "cut.png", png);
     const CliResult result = Run({"build", dir / "out.dat", row.option, dir / row.file});
     EXPECT_EQ(result.status, 1);
