@@ -16,6 +16,7 @@
 #include "cli/DocumentJson.h"
 #include "container/ObjectFileReader.h"
 #include "document/CPLOVEXDoc.h"
+#include "framework/Files.h"
 #include "framework/Format.h"
 #include "framework/GameText.h"
 #include "framework/Messages.h"
@@ -325,7 +326,10 @@ int RunSprites(std::vector<std::string> operands)
         ShowError(FormatString("Error creating folder %s", operands[1].c_str()));
         return kExitFailed;
     }
+    // Every picture is written whole under a temporary name first; they are made durable together
+    // and only then take their names.
     int status = kExitOk;
+    CAtomicFileBatch batch;
     ImageList& images = doc.GetImageList();
     for (size_t position = 0; position < images.size(); ++position) {
         CRctImage& image = *images[position];
@@ -333,11 +337,19 @@ int RunSprites(std::vector<std::string> operands)
         if (!display)
             continue;
         const std::string path = (folder / FormatString("%03zu%s", position, format->extension)).string();
-        if (!format->write(path, *display, image.xOffset, image.yOffset)) {
+        std::vector<uint8_t> file;
+        if (!format->encode(*display, image.xOffset, image.yOffset, file) ||
+            !batch.Add(path, file.data(), file.size())) {
             ShowError(FormatString("Error writing %s", path.c_str()));
             status = kExitFailed;
         }
         image.ReleaseDisplayBitmap();
+    }
+    std::vector<std::string> failed;
+    if (!batch.Commit(failed)) {
+        for (const std::string& path : failed)
+            ShowError(FormatString("Error writing %s", path.c_str()));
+        status = kExitFailed;
     }
     return status;
 }

@@ -29,16 +29,16 @@ ImageRecognition RecogniseBitmap(const uint8_t* head, size_t size)
     return bitsPerPixel == 8 ? ImageRecognition::Importable : ImageRecognition::NotImportable;
 }
 
-bool WriteBitmapPicture(const std::string& path, const DisplayImage& image, int32_t, int32_t)
+bool EncodeBitmapPicture(const DisplayImage& image, int32_t, int32_t, std::vector<uint8_t>& file)
 {
     // A bitmap has no place for the offsets.
-    return WriteBitmapFile(path, image);
+    return EncodeBitmapFile(image, file);
 }
 
 } // namespace
 
 const ImageFormat kBmpImageFormat = {
-    "BMP", ".bmp", "BMP Files (*.bmp)", &RecogniseBitmap, &ParseBitmapFile, &WriteBitmapPicture,
+    "BMP", ".bmp", "BMP Files (*.bmp)", &RecogniseBitmap, &ParseBitmapFile, &EncodeBitmapPicture,
 };
 
 PictureReadResult ParseBitmapFile(const uint8_t* data, size_t size, Picture& out)
@@ -106,7 +106,7 @@ PictureReadResult ParseBitmapFile(const uint8_t* data, size_t size, Picture& out
     return PictureReadResult::Ok;
 }
 
-bool WriteBitmapFile(const std::string& path, const DisplayImage& image)
+bool EncodeBitmapFile(const DisplayImage& image, std::vector<uint8_t>& file)
 {
     if (image.width <= 0 || image.height <= 0 || image.stride < image.width || image.stride % 4 != 0)
         return false;
@@ -116,10 +116,10 @@ bool WriteBitmapFile(const std::string& path, const DisplayImage& image)
         return false;
     const std::array<uint32_t, 256>& palette = image.palette ? *image.palette : GamePaletteTable();
 
-    std::vector<uint8_t> file;
+    file.clear();
     try {
         file.reserve(static_cast<size_t>(pixelOffset + pixelBytes));
-    } catch (const std::bad_alloc&) {
+    } catch (...) {
         return false;
     }
     file.push_back('B');
@@ -143,5 +143,17 @@ bool WriteBitmapFile(const std::string& path, const DisplayImage& image)
     for (uint32_t rgb : palette)
         PutU32(file, rgb & 0x00FFFFFF); // blue, green, red, 0
     file.insert(file.end(), image.pixels.begin(), image.pixels.begin() + static_cast<ptrdiff_t>(pixelBytes));
-    return WriteFileAtomic(path, file.data(), file.size());
+    return true;
+}
+
+bool WriteBitmapFile(const std::string& path, const DisplayImage& image)
+{
+    std::vector<uint8_t> file;
+    return EncodeBitmapFile(image, file) && WriteFileAtomic(path, file.data(), file.size());
+}
+
+bool WriteBitmapFile(CAtomicFileBatch& batch, const std::string& path, const DisplayImage& image)
+{
+    std::vector<uint8_t> file;
+    return EncodeBitmapFile(image, file) && batch.Add(path, file.data(), file.size());
 }

@@ -124,5 +124,12 @@ PictureReadResult ReadPictureFile(const std::string& path, Picture& out)
 bool WriteSpritePicture(const CRctImage& sprite, const std::string& path, const ImageFormat& format)
 {
     const std::unique_ptr<DisplayImage> image = sprite.MakeDisplayImage();
-    return image && format.write(path, *image, sprite.xOffset, sprite.yOffset);
+    std::vector<uint8_t> file;
+    try {
+        if (!image || !format.encode(*image, sprite.xOffset, sprite.yOffset, file))
+            return false;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return WriteFileAtomic(path, file.data(), file.size());
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "sprites/Picture.h"
 
@@ -27,9 +28,9 @@ struct ImageFormat {
     ImageRecognition (*recognise)(const uint8_t* head, size_t size);
     // The whole file. Every size and offset is checked against the bytes; no message is shown.
     PictureReadResult (*read)(const uint8_t* data, size_t size, Picture& out);
-    // An 8-bit picture with its palette (index 0 transparent) and the sprite's offsets, where the
-    // format has room for them, through an atomic file; false with any old file untouched.
-    bool (*write)(const std::string& path, const DisplayImage& image, int32_t xOffset, int32_t yOffset);
+    // The file of an 8-bit picture with its palette (index 0 transparent) and the sprite's
+    // offsets, where the format has room for them. False when the image is empty or inconsistent.
+    bool (*encode)(const DisplayImage& image, int32_t xOffset, int32_t yOffset, std::vector<uint8_t>& file);
 };
 
 inline constexpr size_t kImageHeadSize = 64;
@@ -56,7 +57,7 @@ std::string InvalidImageFileMessage(const std::string& path);
 // Reads the file as whatever format its first bytes say it is.
 PictureReadResult ReadPictureFile(const std::string& path, Picture& out);
 
-// Writes the sprite's picture (game palette, 0 transparent) in the given format. False when the
-// sprite cannot be shown (empty, or a form other than plain and scanline) or the write fails;
-// shows no message.
+// Writes the sprite's picture (game palette, 0 transparent) in the given format through an atomic
+// file. False, with any old file untouched, when the sprite cannot be shown
+// (CRctImage::CanMakeDisplayImage) or the write fails; shows no message.
 bool WriteSpritePicture(const CRctImage& sprite, const std::string& path, const ImageFormat& format);

@@ -245,7 +245,7 @@ bool PrepareWriting(PngWriting& writing, int32_t xOffset, int32_t yOffset) noexc
 } // namespace
 
 const ImageFormat kPngImageFormat = {
-    "PNG", ".png", "PNG Files (*.png)", &RecognisePng, &ParsePngFile, &WritePngFile,
+    "PNG", ".png", "PNG Files (*.png)", &RecognisePng, &ParsePngFile, &EncodePngFile,
 };
 
 PictureReadResult ParsePngFile(const uint8_t* data, size_t size, Picture& out)
@@ -270,7 +270,7 @@ PictureReadResult ParsePngFile(const uint8_t* data, size_t size, Picture& out)
     return PictureReadResult::Ok;
 }
 
-bool WritePngFile(const std::string& path, const DisplayImage& image, int32_t xOffset, int32_t yOffset)
+bool EncodePngFile(const DisplayImage& image, int32_t xOffset, int32_t yOffset, std::vector<uint8_t>& file)
 {
     if (image.width <= 0 || image.height <= 0 || image.stride < image.width ||
         static_cast<png_uint_32>(image.width) > PNG_UINT_31_MAX || static_cast<png_uint_32>(image.height) > PNG_UINT_31_MAX)
@@ -293,5 +293,14 @@ bool WritePngFile(const std::string& path, const DisplayImage& image, int32_t xO
     }
     const bool encoded = EncodePng(png, info, writing);
     png_destroy_write_struct(&png, &info);
-    return encoded && WriteFileAtomic(path, writing.file.data(), writing.file.size());
+    if (!encoded)
+        return false;
+    file = std::move(writing.file);
+    return true;
+}
+
+bool WritePngFile(const std::string& path, const DisplayImage& image, int32_t xOffset, int32_t yOffset)
+{
+    std::vector<uint8_t> file;
+    return EncodePngFile(image, xOffset, yOffset, file) && WriteFileAtomic(path, file.data(), file.size());
 }

@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "sprites/ImageFormats.h"
 #include "sprites/Picture.h"
@@ -19,8 +20,12 @@ extern const ImageFormat kPngImageFormat;
 // 2^24 pixels. Ancillary chunks other than tRNS are skipped (their CRC is still checked).
 PictureReadResult ParsePngFile(const uint8_t* data, size_t size, Picture& out);
 
-// Writes an 8-bit palette PNG: the image's palette (the game palette when it has none) as PLTE,
+// An 8-bit palette PNG of the image: its palette (the game palette when it has none) as PLTE,
 // index 0 transparent through a one-entry tRNS, the offsets as a grAb chunk (x then y, signed
-// 32-bit, big-endian), and no other chunk. Through an atomic file; false, with any old file
-// untouched, when the image is empty or inconsistent or the write fails.
+// 32-bit, big-endian), and no other chunk. False when the image is empty or inconsistent or
+// memory runs out.
+bool EncodePngFile(const DisplayImage& image, int32_t xOffset, int32_t yOffset, std::vector<uint8_t>& file);
+
+// Writes EncodePngFile's bytes through an atomic file. False, with any old file untouched, when
+// the image cannot be encoded or the write fails.
 bool WritePngFile(const std::string& path, const DisplayImage& image, int32_t xOffset, int32_t yOffset);
