@@ -19,7 +19,7 @@ bool WriteParkObjPackage(const std::string& path, const tag_PARKOBJCONTENT& cont
         for (int i = 0; i < 2; ++i) {
             tag_ZIPENTRY& entry = entries[static_cast<size_t>(i) + 1];
             entry.name = FormatString("images/%d.png", i);
-            if (!EncodePngImage(content.images[i], content.imageX[i], content.imageY[i], entry.bytes)) {
+            if (!EncodePngFile(content.images[i], content.imageX[i], content.imageY[i], entry.bytes)) {
                 ShowError(FormatString("Sprite %d cannot be written as a PNG image.", i));
                 return false;
             }
