@@ -537,9 +537,10 @@ std::vector<PackedMember> ReadPackage(const std::string& path)
         EXPECT_EQ(unzGetCurrentFileInfo(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0), UNZ_OK);
         PackedMember member{name, info.compression_method, Bytes(info.uncompressed_size)};
         EXPECT_EQ(unzOpenCurrentFile(zip), UNZ_OK);
-        if (!member.content.empty())
+        if (!member.content.empty()) {
             EXPECT_EQ(unzReadCurrentFile(zip, member.content.data(), static_cast<unsigned>(member.content.size())),
                       static_cast<int>(member.content.size()));
+        }
         EXPECT_EQ(unzCloseCurrentFile(zip), UNZ_OK) << name;
         members.push_back(std::move(member));
     }

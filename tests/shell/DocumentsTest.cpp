@@ -392,8 +392,8 @@ void DocumentsTest::menusFollowTheActiveWindow()
     shell.app->GetDocManager()->OnFileNew();
     QCOMPARE(titles(), (QStringList{"&File", "&Edit", "&View", "&Window", "&Help"}));
     QCOMPARE(MenuTexts(mainFrame->GetShownMenus()[0]->actions()),
-             (QStringList{"&New", "&Open...", "&Close", "&Save", "Save &As...", "-", "&Export...", "-",
-                          "&1 /a/B.DAX", "-", "E&xit"}));
+             (QStringList{"&New", "&Open...", "&Close", "&Save", "Save &As...", "-", "&Export...",
+                          "Export for &OpenRCT2...", "-", "&1 /a/B.DAX", "-", "E&xit"}));
     QCOMPARE(MenuTexts(mainFrame->GetShownMenus()[1]->actions()),
              (QStringList{"&Undo", "-", "Cu&t", "&Copy", "&Paste", "-", "Find &Member Files", "Save Picture As...",
                           "Keep Palette Indices"}));
