@@ -14,6 +14,7 @@
 #include "uibase/CCmdUI.h"
 #include "uibase/CView.h"
 #include "uibase/CommandIds.h"
+#include "uibase/QtPaths.h"
 #include "views/CLeftView.h"
 
 namespace {
@@ -180,7 +181,7 @@ void CChildFrame::SetWindowNumber(int number)
 
 void CChildFrame::UpdateFrameTitle()
 {
-    QString title = m_document ? QString::fromStdString(m_document->GetTitle()) : QString();
+    QString title = m_document ? FromStdPath(m_document->GetTitle()) : QString();
     if (m_windowNumber > 0)
         title += QStringLiteral(":%1").arg(m_windowNumber);
     setWindowTitle(title);

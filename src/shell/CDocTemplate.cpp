@@ -14,11 +14,12 @@
 #include "shell/SaveChangesPrompt.h"
 #include "uibase/CCmdUI.h"
 #include "uibase/CommandIds.h"
+#include "uibase/QtPaths.h"
 
 namespace {
 
-QString TitleOf(const CDocument* document) { return QString::fromStdString(document->GetTitle()); }
-QString PathOf(const CDocument* document) { return QString::fromStdString(document->GetPathName()); }
+QString TitleOf(const CDocument* document) { return FromStdPath(document->GetTitle()); }
+QString PathOf(const CDocument* document) { return FromStdPath(document->GetPathName()); }
 
 } // namespace
 
@@ -51,7 +52,7 @@ void CDocTemplate::SetDefaultTitle(CDocument* document) const
     QString name;
     if (!GetDocString(name, docName))
         name = QStringLiteral("Untitled");
-    document->SetTitle((name + QString::number(m_nUntitledCount + 1)).toStdString());
+    document->SetTitle(ToStdPath(name + QString::number(m_nUntitledCount + 1)));
 }
 
 std::unique_ptr<CDocument> CDocTemplate::Detach(CDocument* document)
@@ -82,7 +83,7 @@ CDocument* CDocTemplate::OpenDocumentFile(const QString& path)
         // Only a document that was really made uses up a number.
         ++m_nUntitledCount;
     } else {
-        if (!document->OnOpenDocument(path.toStdString())) {
+        if (!document->OnOpenDocument(ToStdPath(path))) {
             Detach(document);
             return nullptr;
         }
@@ -157,8 +158,8 @@ void CDocTemplate::RefreshMainFrame()
 void CDocTemplate::SetPathName(CDocument* document, const QString& path, bool addToRecentFiles)
 {
     const QString fullPath = QFileInfo(path).absoluteFilePath();
-    document->SetPathName(fullPath.toStdString());
-    document->SetTitle(QFileInfo(fullPath).fileName().toStdString());
+    document->SetPathName(ToStdPath(fullPath));
+    document->SetTitle(ToStdPath(QFileInfo(fullPath).fileName()));
     if (addToRecentFiles && m_app)
         m_app->AddToRecentFileList(fullPath);
     UpdateFrameCounts(document);
@@ -257,11 +258,11 @@ bool CDocTemplate::DoSave(CDocument* document, const QString& path, bool replace
             || !manager->DoPromptFileName(newName, kIdsSaveFile, kPromptPathMustExist, false, this))
             return false;
     }
-    if (!document->OnSaveDocument(newName.toStdString()))
+    if (!document->OnSaveDocument(ToStdPath(newName)))
         return false;
     // The file was written under its upper-case name; keep the path that names it on disk.
     if (replace)
-        SetPathName(document, QString::fromStdString(UpperCaseFileName(newName.toStdString())));
+        SetPathName(document, FromStdPath(UpperCaseFileName(ToStdPath(newName))));
     RefreshMainFrame();
     return true;
 }

@@ -1,7 +1,8 @@
 #include "shell/SaveChangesPrompt.h"
 
-#include <QApplication>
 #include <QMessageBox>
+
+#include "uibase/DialogParent.h"
 
 namespace {
 
@@ -10,7 +11,7 @@ public:
     SaveChangesAnswer Ask(const QString& text) override
     {
         QMessageBox box(QMessageBox::Warning, QStringLiteral("PLOVEX"), text,
-                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QApplication::activeWindow());
+                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, DialogParent());
         box.setDefaultButton(QMessageBox::Yes);
         switch (box.exec()) {
         case QMessageBox::Yes:

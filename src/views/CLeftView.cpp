@@ -25,6 +25,7 @@
 #include "uibase/CommandIds.h"
 #include "uibase/FilePrompt.h"
 #include "uibase/IViewHost.h"
+#include "uibase/QtPaths.h"
 
 // Resources of a static library have to be pulled in by name, from the global namespace.
 static void InitViewResources() { Q_INIT_RESOURCE(views); }
@@ -65,9 +66,6 @@ std::vector<QIcon> LoadTreeImages()
     return icons;
 }
 
-std::string ToPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
-QString FromPath(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
-
 // Position of element in a document list, or -1.
 template <class List, class T>
 int IndexOf(const List& list, const T* element)
@@ -104,7 +102,7 @@ void PlaceAfterTarget(std::vector<std::unique_ptr<Element>>& list, QTreeWidgetIt
 }
 
 QString PackageText(const CDatHeader& entry) { return QString::fromLatin1(entry.GetName().c_str()); }
-QString SpriteText(const CRctImage& sprite) { return FromPath(sprite.GetName()); }
+QString SpriteText(const CRctImage& sprite) { return FromStdPath(sprite.GetName()); }
 
 } // namespace
 
@@ -257,7 +255,7 @@ void CLeftView::OnSelChanged(QTreeWidgetItem* item)
         if (IndexOf(document->GetPackageList(), entry) < 0)
             entry = nullptr;
         element = entry;
-        elementText = entry && entry->HasPath() ? FromPath(entry->GetPath()) : kNoFile;
+        elementText = entry && entry->HasPath() ? FromStdPath(entry->GetPath()) : kNoFile;
     } else if (IsImageChild(item)) {
         kind = RightViewKind::Sprite;
         CRctImage* sprite = SpriteOf(item);
@@ -265,7 +263,7 @@ void CLeftView::OnSelChanged(QTreeWidgetItem* item)
             sprite = nullptr;
         m_shownSprite = sprite;
         element = sprite;
-        elementText = sprite && sprite->HasBitmapFile() ? FromPath(sprite->GetBitmapPath()) : kNoFile;
+        elementText = sprite && sprite->HasBitmapFile() ? FromStdPath(sprite->GetBitmapPath()) : kNoFile;
     } else {
         return;
     }
@@ -604,7 +602,7 @@ bool CLeftView::OnDragEnter(const QMimeData* data)
     const QString path = urls.constFirst().toLocalFile();
     if (path.isEmpty() || path.size() > kMaxDroppedPathLength || !QFileInfo(path).isFile())
         return false;
-    const int kind = ClassifyDroppedFile(ToPath(path));
+    const int kind = ClassifyDroppedFile(ToStdPath(path));
     if (kind != DropObjectFile && kind != DropBitmap)
         return false;
     m_droppedFilePath = path;
@@ -654,7 +652,7 @@ void CLeftView::OnDrop()
 void CLeftView::DropPackage(QTreeWidgetItem* target)
 {
     CPLOVEXDoc* document = GetDocument();
-    std::unique_ptr<CDatHeader> entry = ReadPackageObject(ToPath(m_droppedFilePath));
+    std::unique_ptr<CDatHeader> entry = ReadPackageObject(ToStdPath(m_droppedFilePath));
     if (!entry) {
         ShowMessage("ERROR: Invalid DAT file!");
         return;
@@ -672,7 +670,7 @@ void CLeftView::DropSprite(QTreeWidgetItem* target)
     CPLOVEXDoc* document = GetDocument();
     ImageList& list = document->GetImageList();
     auto sprite = std::make_unique<CRctImage>(static_cast<int32_t>(list.size()));
-    if (!sprite->LoadBitmapFile(ToPath(m_droppedFilePath))) {
+    if (!sprite->LoadBitmapFile(ToStdPath(m_droppedFilePath))) {
         sprite.reset();
         ShowMessage("ERROR: Invalid BMP file!");
         return;
@@ -746,7 +744,7 @@ void CLeftView::OnFileExport()
     QString chosen;
     if (!GetFilePrompt().Prompt(request, chosen))
         return;
-    document->ExportZip(UpperCaseFileName(ToPath(chosen)));
+    document->ExportZip(UpperCaseFileName(ToStdPath(chosen)));
 }
 
 void CLeftView::OnUpdateCommand(CCmdUI& cmd)

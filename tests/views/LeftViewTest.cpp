@@ -143,10 +143,10 @@ class LeftViewTest : public QObject {
     std::unique_ptr<CPLOVEXDoc> Group() const
     {
         auto doc = NewDocument(7);
-        AddPackage(*doc, "PKGZERO ", ToPath(Path("pkgzero.dat")));
+        AddPackage(*doc, "PKGZERO ", ToStdPath(Path("pkgzero.dat")));
         AddPackage(*doc, "PKGONE  ", "");
-        AddPackage(*doc, "PKGTWO  ", ToPath(Path("pkgtwo.dat")));
-        AddSprite(*doc, ToPath(Path("a.bmp")));
+        AddPackage(*doc, "PKGTWO  ", ToStdPath(Path("pkgtwo.dat")));
+        AddSprite(*doc, ToStdPath(Path("a.bmp")));
         for (int i = 1; i < 4; ++i)
             AddSprite(*doc);
         return doc;
@@ -192,7 +192,7 @@ private slots:
         AddPackage(*doc, "PKGZERO ", "");
         AddPackage(*doc, "PKGONE  ", "");
         AddSprite(*doc);
-        AddSprite(*doc, ToPath(Path("a.bmp")));
+        AddSprite(*doc, ToStdPath(Path("a.bmp")));
         Window w(std::move(doc));
 
         QStringList texts;
@@ -337,7 +337,7 @@ private slots:
     void deletingTheOnlySpriteClearsTheView()
     {
         auto doc = NewDocument(7);
-        AddSprite(*doc, ToPath(Path("a.bmp")));
+        AddSprite(*doc, ToStdPath(Path("a.bmp")));
         Window w(std::move(doc));
         w.tree->setCurrentItem(w.Item("img:0"));
         QVERIFY(w.host.ImageView()->GetCurrentImage());
@@ -743,9 +743,9 @@ private slots:
         QFETCH(bool, enabled);
         auto doc = NewDocument(type);
         if (sprite != "none")
-            AddSprite(*doc, sprite == "bitmap" ? ToPath(Path("a.bmp")) : std::string());
+            AddSprite(*doc, sprite == "bitmap" ? ToStdPath(Path("a.bmp")) : std::string());
         if (package != "none")
-            AddPackage(*doc, "PKGDROP ", package == "path" ? ToPath(Path("pkgdrop.dat")) : std::string());
+            AddPackage(*doc, "PKGDROP ", package == "path" ? ToStdPath(Path("pkgdrop.dat")) : std::string());
         Window w(std::move(doc));
         CCmdUI cmd(ID_FILE_EXPORT);
         w.tree->OnUpdateCommand(cmd);
@@ -784,8 +784,8 @@ private slots:
     {
         ScriptedPrompt prompt;
         auto doc = NewDocument(7);
-        AddPackage(*doc, "PKGDROP ", ToPath(Path("pkgdrop.dat")));
-        QVERIFY(doc->OnSaveDocument(ToPath(Path("my group.dat"))));
+        AddPackage(*doc, "PKGDROP ", ToStdPath(Path("pkgdrop.dat")));
+        QVERIFY(doc->OnSaveDocument(ToStdPath(Path("my group.dat"))));
         QVERIFY(!doc->IsModified());
         Window w(std::move(doc));
         QVERIFY(QDir(m_dir.path()).mkpath("out"));

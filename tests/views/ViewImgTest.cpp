@@ -196,7 +196,7 @@ private slots:
         const QString path = dir.filePath("check.bmp");
         QVERIFY(WriteBitmap8(path, 31, 27, pixels));
         auto doc = NewDocument(7);
-        AddSprite(*doc, ToPath(path));
+        AddSprite(*doc, ToStdPath(path));
         CRctImage* sprite = doc->GetImageList()[0].get();
         QCOMPARE(sprite->width, int16_t(25));
         auto view = MakeView(*doc);

@@ -60,8 +60,6 @@ void PutGamePalette(std::vector<uint8_t>& out)
 
 } // namespace
 
-std::string ToPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
-
 bool WriteBytes(const QString& path, const std::vector<uint8_t>& bytes)
 {
     QFile file(path);

@@ -13,6 +13,7 @@
 #include "uibase/CView.h"
 #include "uibase/FilePrompt.h"
 #include "uibase/IViewHost.h"
+#include "uibase/QtPaths.h"
 
 class CPLOVEXDoc;
 class CViewImg;
@@ -40,8 +41,6 @@ void AddPackage(CPLOVEXDoc& document, const char name[8], const std::string& pat
 // Appends a 2 x 1 plain-form sprite named "Image %d"; with a bitmap path, the sprite is imported
 // from that file instead.
 void AddSprite(CPLOVEXDoc& document, const std::string& bitmapPath = {});
-
-std::string ToPath(const QString& path);
 
 class RecordingMessages final : public IMessageSink {
 public:
