@@ -1,13 +1,10 @@
 #include "container/ObjectFileReader.h"
 
-#include <cerrno>
-#include <fcntl.h>
 #include <new>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include "framework/Messages.h"
 #include "framework/LittleEndian.h"
+#include "framework/Messages.h"
+#include "framework/RegularFile.h"
 
 namespace {
 
@@ -38,49 +35,19 @@ bool ChecksumMatches(const tag_DATHEADER& header, const tag_DATCHUNK& chunk)
     return ObjectChecksum(header, chunk.data.data(), chunk.data.size()) == header.checksum;
 }
 
-// An existing regular file, opened for reading; -1 otherwise. Non-blocking so that a FIFO is
-// refused instead of waited on.
-int OpenExistingFile(const std::string& path, uint64_t& size)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return -1;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return -1;
-    }
-    size = static_cast<uint64_t>(info.st_size);
-    return fd;
-}
-
-// False on a short read: the file changed under us or the device failed.
-bool ReadExactly(int fd, uint8_t* out, size_t count)
-{
-    while (count > 0) {
-        const ssize_t got = ::read(fd, out, count);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        out += got;
-        count -= static_cast<size_t>(got);
-    }
-    return true;
-}
-
 // A group lists game objects of every kind up to code 9 (park entrances and water), but no other
 // group.
 constexpr uint8_t kLastPackageType = 9;
 
 bool IsPackageType(uint8_t type) { return type != ObjectType::SceneryGroup && type <= kLastPackageType; }
 
-std::unique_ptr<CDatHeader> ReadPackageFromFile(int fd, uint64_t fileSize, const std::string& path)
+std::unique_ptr<CDatHeader> ReadPackageFromFile(CRegularFile& file, const std::string& path)
 {
+    const uint64_t fileSize = file.GetSize();
     if (fileSize <= kChunkStart)
         return nullptr;
     uint8_t start[kChunkStart];
-    if (!ReadExactly(fd, start, sizeof start))
+    if (!file.ReadExactly(start, sizeof start))
         return nullptr;
     const ChunkHeader parsed = ParseChunkHeader(start);
     if (!IsPackageType(parsed.header.GetType()) || !LengthMatchesFile(parsed.length, fileSize))
@@ -94,7 +61,7 @@ std::unique_ptr<CDatHeader> ReadPackageFromFile(int fd, uint64_t fileSize, const
         ShowError("Could Not Allocate Memory For Chunk Data");
         return nullptr;
     }
-    if (!ReadExactly(fd, chunk.data.data(), chunk.data.size()) || !DecodeChunk(chunk) ||
+    if (!file.ReadExactly(chunk.data.data(), chunk.data.size()) || !DecodeChunk(chunk) ||
         !ChecksumMatches(parsed.header, chunk))
         return nullptr;
 
@@ -104,13 +71,13 @@ std::unique_ptr<CDatHeader> ReadPackageFromFile(int fd, uint64_t fileSize, const
     return entry;
 }
 
-bool IsEightBitBitmap(int fd)
+bool IsEightBitBitmap(CRegularFile& file)
 {
     uint8_t fileHeader[kBitmapFileHeaderSize];
-    if (!ReadExactly(fd, fileHeader, sizeof fileHeader) || fileHeader[0] != 'B' || fileHeader[1] != 'M')
+    if (!file.ReadExactly(fileHeader, sizeof fileHeader) || fileHeader[0] != 'B' || fileHeader[1] != 'M')
         return false;
     uint8_t infoHeader[kBitmapInfoHeaderSize];
-    if (!ReadExactly(fd, infoHeader, sizeof infoHeader))
+    if (!file.ReadExactly(infoHeader, sizeof infoHeader))
         return false;
     const unsigned bitsPerPixel = infoHeader[14] | unsigned(infoHeader[15]) << 8;
     return bitsPerPixel == 8;
@@ -140,27 +107,25 @@ const char* LoadDocumentChunk(const std::vector<uint8_t>& file, const ChunkHeade
 
 std::unique_ptr<CDatHeader> ReadPackageObject(const std::string& path)
 {
-    uint64_t fileSize = 0;
-    const int fd = OpenExistingFile(path, fileSize);
-    if (fd < 0) {
+    CRegularFile file;
+    if (!file.Open(path)) {
         ShowError("Error Opening File");
         return nullptr;
     }
-    std::unique_ptr<CDatHeader> entry = ReadPackageFromFile(fd, fileSize, path);
-    ::close(fd);
-    return entry;
+    return ReadPackageFromFile(file, path);
 }
 
 int ClassifyDroppedFile(const std::string& path)
 {
     if (path.empty())
         return 0;
-    uint64_t fileSize = 0;
-    const int fd = OpenExistingFile(path, fileSize);
-    if (fd < 0)
-        return 0;
-    const bool bitmap = IsEightBitBitmap(fd);
-    ::close(fd);
+    bool bitmap = false;
+    {
+        CRegularFile file;
+        if (!file.Open(path))
+            return 0;
+        bitmap = IsEightBitBitmap(file);
+    }
     if (bitmap)
         return 2;
     return ReadPackageObject(path) ? 1 : 0;
