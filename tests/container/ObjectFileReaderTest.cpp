@@ -5,15 +5,13 @@
 #include <vector>
 
 #include "CFailingAllocations.h"
-#include "support/CRecordingSink.h"
-#include "support/CTempDir.h"
-#include "ObjectFileBytes.h"
 #include "container/ObjectFileReader.h"
 #include "framework/Files.h"
+#include "support/CRecordingSink.h"
+#include "support/CTempDir.h"
+#include "support/FixtureFiles.h"
 
 namespace {
-
-using Bytes = std::vector<uint8_t>;
 
 // Object data with runs and literals, so every encoding has something to do.
 Bytes SampleData()
@@ -25,33 +23,33 @@ Bytes SampleData()
     return data;
 }
 
-Bytes ValidFile(uint32_t flags, uint8_t encoding = 1) { return MakeObjectFile(flags, "SAMPLE  ", encoding, SampleData()); }
+Bytes ValidFile(uint32_t flags, uint8_t encoding = 1) { return MakeObjectFile(flags, "SAMPLE  ", SampleData(), encoding); }
 
 Bytes WithLength(Bytes file, int delta)
 {
-    WriteLe32At(file, kLengthOffset, static_cast<uint32_t>(ReadLe32At(file, kLengthOffset) + delta));
+    SetU32At(file, kLengthOffset, static_cast<uint32_t>(U32At(file, kLengthOffset) + delta));
     return file;
 }
 
 // "FE 41" and "02 41 41 41" both give AAA: different bytes in the file, the same object.
 Bytes SameDataOtherRuns()
 {
-    return MakeObjectFileWithData(0x07, "SAMPLE  ", 1, BytesOf("AAA"), {0x02, 'A', 'A', 'A'});
+    return MakeObjectFileWithData(0x07, "SAMPLE  ", BytesOf("AAA"), 1, {0x02, 'A', 'A', 'A'});
 }
 
-Bytes TruncatedRun() { return MakeObjectFileWithData(0x07, "SAMPLE  ", 1, BytesOf("AB"), {0x02, 'A', 'B'}); }
+Bytes TruncatedRun() { return MakeObjectFileWithData(0x07, "SAMPLE  ", BytesOf("AB"), 1, {0x02, 'A', 'B'}); }
 
-Bytes UnknownEncoding() { return MakeObjectFileWithData(0x07, "SAMPLE  ", 4, SampleData(), SampleData()); }
+Bytes UnknownEncoding() { return MakeObjectFileWithData(0x07, "SAMPLE  ", SampleData(), 4, SampleData()); }
 
 Bytes ChecksumOffByOne()
 {
     Bytes file = ValidFile(0x07);
-    WriteLe32At(file, kChecksumOffset, ReadLe32At(file, kChecksumOffset) + 1);
+    SetU32At(file, kChecksumOffset, U32At(file, kChecksumOffset) + 1);
     return file;
 }
 
 // 22 bytes: one stored data byte.
-Bytes SmallestFile() { return MakeObjectFile(0x07, "SAMPLE  ", 0, {0x42}); }
+Bytes SmallestFile() { return MakeObjectFile(0x07, "SAMPLE  ", {0x42}, 0); }
 
 Bytes TwentyOneBytes()
 {
@@ -77,8 +75,8 @@ TEST_P(DocumentRead, AcceptsTheFileOrReportsTheFirstFault)
     const bool ok = ReadObjectFileForDocument(file, header, chunk, error);
     if (GetParam().error == nullptr) {
         ASSERT_TRUE(ok) << error;
-        EXPECT_EQ(header.checksum, ReadLe32At(file, kChecksumOffset));
-        EXPECT_EQ(header.flags, ReadLe32At(file, 0));
+        EXPECT_EQ(header.checksum, U32At(file, kChecksumOffset));
+        EXPECT_EQ(header.flags, U32At(file, 0));
         EXPECT_EQ(chunk.encoding, file[kEncodingOffset]);
         EXPECT_EQ(ObjectChecksum(header, chunk.data.data(), chunk.length()), header.checksum);
     } else {
@@ -113,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(Files, DocumentRead,
 
 TEST(DocumentRead, GivesTheDecodedDataAndTheHeaderAsStored)
 {
-    const Bytes file = MakeObjectFile(0x00ABCD87, "MYGROUP ", 2, SampleData());
+    const Bytes file = MakeObjectFile(0x00ABCD87, "MYGROUP ", SampleData(), 2);
     tag_DATHEADER header;
     tag_DATCHUNK chunk;
     std::string error;
@@ -131,7 +129,7 @@ constexpr size_t kLargeData = 64 * 1024;
 
 TEST(DocumentRead, ReportsWhenTheChunkCannotBeAllocated)
 {
-    const Bytes file = MakeObjectFile(0x07, "BIGGROUP", 0, Bytes(kLargeData, 1));
+    const Bytes file = MakeObjectFile(0x07, "BIGGROUP", Bytes(kLargeData, 1), 0);
     tag_DATHEADER header;
     tag_DATCHUNK chunk;
     std::string error;
@@ -169,7 +167,7 @@ TEST_F(PackageRead, AcceptsEveryTypeUpToNineExceptSceneryGroups)
 
 TEST_F(PackageRead, GivesAnEntryWithTheWholeHeaderAndThePath)
 {
-    const Bytes file = MakeObjectFile(0x00ABCD01, "TREE\0XYZ", 1, SampleData());
+    const Bytes file = MakeObjectFile(0x00ABCD01, "TREE\0XYZ", SampleData(), 1);
     const std::string path = Write("TREE1.DAT", file);
     const std::unique_ptr<CDatHeader> entry = ReadPackageObject(path);
     ASSERT_TRUE(entry);
@@ -202,8 +200,8 @@ INSTANTIATE_TEST_SUITE_P(Files, PackageRefused,
         RefusedCase{"SceneryGroup", [] { return ValidFile(0x07); }},
         RefusedCase{"LengthOneTooSmall", [] { return WithLength(ValidFile(0x01), -1); }},
         RefusedCase{"LengthOneTooLarge", [] { return WithLength(ValidFile(0x01), 1); }},
-        RefusedCase{"TruncatedRun", [] { return MakeObjectFileWithData(0x01, "SAMPLE  ", 1, {}, {0x02, 'A'}); }},
-        RefusedCase{"UnknownEncoding", [] { return MakeObjectFileWithData(0x01, "SAMPLE  ", 4, {}, {0}); }},
+        RefusedCase{"TruncatedRun", [] { return MakeObjectFileWithData(0x01, "SAMPLE  ", {}, 1, {0x02, 'A'}); }},
+        RefusedCase{"UnknownEncoding", [] { return MakeObjectFileWithData(0x01, "SAMPLE  ", {}, 4, {0}); }},
         RefusedCase{"ChecksumOffByOne", [] {
             Bytes file = ValidFile(0x01);
             file[kChecksumOffset] ^= 1;
@@ -223,7 +221,7 @@ TEST_F(PackageRead, SaysWhenTheFileCannotBeOpened)
 
 TEST_F(PackageRead, SaysWhenTheChunkCannotBeAllocated)
 {
-    const std::string path = Write("BIG.DAT", MakeObjectFile(0x01, "BIGTREE ", 0, Bytes(kLargeData, 1)));
+    const std::string path = Write("BIG.DAT", MakeObjectFile(0x01, "BIGTREE ", Bytes(kLargeData, 1), 0));
     std::unique_ptr<CDatHeader> entry;
     {
         const CFailingAllocations noLargeBlocks(kLargeData / 2);

@@ -134,7 +134,7 @@ class LeftViewTest : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_dir;
-    RecordingMessages* m_messages = nullptr;
+    CRecordingSink* m_messages = nullptr;
 
     QString Path(const QString& name) const { return m_dir.filePath(name); }
 
@@ -160,17 +160,22 @@ private slots:
                                               0, 0, 64, 65, 66, 0, 0,  0,  //
                                               0, 0, 67, 68, 69, 0, 0,  0,  //
                                               0, 0, 0,  0,  0, 0, 0,   0};
-        QVERIFY(WriteBitmap8(Path("a.bmp"), 8, 4, picture));
-        QVERIFY(WriteBitmap8(Path("b.bmp"), 8, 4, picture));
-        QVERIFY(WriteBitmap24(Path("rgb.bmp")));
-        QVERIFY(WriteTruncatedBitmap8(Path("broken.bmp")));
+        WriteBitmap8(ToStdPath(Path("a.bmp")), 8, 4, picture);
+        WriteBitmap8(ToStdPath(Path("b.bmp")), 8, 4, picture);
+        // A 24-bit bitmap is refused as a sprite source, and so is one whose pixels are cut short.
+        BmpOptions rgb;
+        rgb.bitsPerPixel = 24;
+        WriteBytes(ToStdPath(Path("rgb.bmp")), BuildBmp(rgb));
+        Bytes broken = BuildBmp(GamePaletteBmp(16, 16, Bytes(256, 0x20)));
+        broken.resize(broken.size() - 246);
+        WriteBytes(ToStdPath(Path("broken.bmp")), broken);
         const std::vector<uint8_t> data(40, 7);
-        QVERIFY(WriteObjectFile(Path("pkgdrop.dat"), 1, "PKGDROP ", data));
-        QVERIFY(WriteObjectFile(Path("group.dat"), 7, "OTHERGRP", data));
+        WriteBytes(ToStdPath(Path("pkgdrop.dat")), MakeObjectFile(1, "PKGDROP ", data));
+        WriteBytes(ToStdPath(Path("group.dat")), MakeObjectFile(7, "OTHERGRP", data));
         QVERIFY(QDir(m_dir.path()).mkdir("folder"));
     }
 
-    void init() { m_messages = new RecordingMessages; }
+    void init() { m_messages = new CRecordingSink; }
     void cleanup()
     {
         delete m_messages;
@@ -536,7 +541,7 @@ private slots:
         QCOMPARE(w.tree->OnDragEnter(data.get()), kind != 0);
         QCOMPARE(w.tree->GetDropKind(), kind);
         QCOMPARE(w.tree->GetDroppedFilePath(), kind ? paths.value(0) : QString());
-        QVERIFY(m_messages->texts.empty());
+        QVERIFY(m_messages->Messages().empty());
     }
 
     void remoteUrlIsRefused()
@@ -646,7 +651,7 @@ private slots:
         QVERIFY(w.TreeFollowsLists());
         QVERIFY(w.doc->IsModified());
         QVERIFY(!w.tree->GetDropTarget());
-        QVERIFY(m_messages->texts.empty());
+        QVERIFY(m_messages->Messages().empty());
         // The new element is numbered with the count before the drop, wherever it lands, and
         // is selected and shown.
         const bool sprite = file.endsWith(".bmp");
@@ -704,19 +709,21 @@ private slots:
         QFETCH(QString, target);
         QFETCH(QString, message);
         const std::vector<uint8_t> data(40, 9);
-        QVERIFY(WriteObjectFile(Path("changing.dat"), 2, "CHANGING", data));
+        Bytes changing = MakeObjectFile(2, "CHANGING", data);
+        WriteBytes(ToStdPath(Path("changing.dat")), changing);
         Window w(Group());
         QVERIFY(w.Show());
         auto files = FileList({Path(file)});
         QVERIFY(w.tree->OnDragEnter(files.get()));
         QVERIFY(w.tree->OnDragOver(w.RowPoint(target) + QPoint(0, w.tree->GetItemHeight() / 2)));
         // The object file changes between the drag's start and the drop: its checksum no longer fits.
-        QVERIFY(WriteObjectFile(Path("changing.dat"), 2, "CHANGING", data, 1));
+        SetU32At(changing, kChecksumOffset, U32At(changing, kChecksumOffset) + 1);
+        WriteBytes(ToStdPath(Path("changing.dat")), changing);
         w.tree->OnDrop();
 
-        QVERIFY(!m_messages->texts.empty());
-        QCOMPARE(QString::fromStdString(m_messages->texts.back()), message);
-        QVERIFY(m_messages->kinds.back() == MessageKind::Plain);
+        QVERIFY(!m_messages->Messages().empty());
+        QCOMPARE(QString::fromStdString(m_messages->Messages().back().text), message);
+        QVERIFY(m_messages->Messages().back().kind == MessageKind::Plain);
         QCOMPARE(w.Packages(), (QStringList{"PKGZERO", "PKGONE", "PKGTWO"}));
         QCOMPARE(w.Sprites(), (QStringList{"a.bmp", "Image 1", "Image 2", "Image 3"}));
         QVERIFY(w.TreeFollowsLists());
@@ -770,19 +777,19 @@ private slots:
     {
         QFETCH(bool, modified);
         QFETCH(QString, message);
-        ScriptedPrompt prompt;
+        CScriptedFilePrompt prompt;
         Window w(NewDocument(7));
         w.doc->SetModifiedFlag(modified);
         QVERIFY(w.tree->OnCommand(ID_FILE_EXPORT));
-        QCOMPARE(m_messages->texts.size(), size_t(1));
-        QCOMPARE(QString::fromStdString(m_messages->texts[0]), message);
-        QVERIFY(m_messages->kinds[0] == MessageKind::Plain);
+        QCOMPARE(m_messages->Messages().size(), size_t(1));
+        QCOMPARE(QString::fromStdString(m_messages->Messages()[0].text), message);
+        QVERIFY(m_messages->Messages()[0].kind == MessageKind::Plain);
         QVERIFY(prompt.requests.empty());
     }
 
     void exportPromptsForTheZipAndWritesIt()
     {
-        ScriptedPrompt prompt;
+        CScriptedFilePrompt prompt;
         auto doc = NewDocument(7);
         AddPackage(*doc, "PKGDROP ", ToStdPath(Path("pkgdrop.dat")));
         QVERIFY(doc->OnSaveDocument(ToStdPath(Path("my group.dat"))));
@@ -790,7 +797,7 @@ private slots:
         Window w(std::move(doc));
         QVERIFY(QDir(m_dir.path()).mkpath("out"));
 
-        prompt.accept = false;
+        // The script is empty: the prompt is cancelled.
         QVERIFY(w.tree->OnCommand(ID_FILE_EXPORT));
         QCOMPARE(prompt.requests.size(), size_t(1));
         const FilePromptRequest& request = prompt.requests[0];
@@ -802,12 +809,11 @@ private slots:
         QVERIFY(request.confirmOverwrite);
         QVERIFY(QDir(Path("out")).isEmpty());
 
-        prompt.accept = true;
-        prompt.answer = Path("out/pack.zip");
+        prompt.answers = {Path("out/pack.zip")};
         QVERIFY(w.tree->OnCommand(ID_FILE_EXPORT));
         QCOMPARE(QDir(Path("out")).entryList(QDir::Files), QStringList{"PACK.ZIP"});
         QVERIFY(QFileInfo(Path("out/PACK.ZIP")).size() > 0);
-        QVERIFY(m_messages->texts.empty());
+        QVERIFY(m_messages->Messages().empty());
     }
 
     void screenshot()

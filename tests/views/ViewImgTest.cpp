@@ -49,10 +49,10 @@ std::vector<int> Indexes(const QImage& image, int row)
 class ViewImgTest : public QObject {
     Q_OBJECT
 
-    RecordingMessages* m_messages = nullptr;
+    CRecordingSink* m_messages = nullptr;
 
 private slots:
-    void init() { m_messages = new RecordingMessages; }
+    void init() { m_messages = new CRecordingSink; }
     void cleanup()
     {
         delete m_messages;
@@ -96,7 +96,7 @@ private slots:
         QCOMPARE(Indexes(control->GetBitmap(), size.height() - 1), bottom);
         QCOMPARE(view->GetCurrentImage(), sprite);
         QVERIFY(sprite->HasDisplayBitmap());
-        QVERIFY(m_messages->texts.empty());
+        QVERIFY(m_messages->Messages().empty());
     }
 
     void gamePaletteColoursArePainted()
@@ -123,7 +123,7 @@ private slots:
         auto view = MakeView(*doc);
         view->SetImage(shown);
         view->SetImage(odd);
-        QCOMPARE(m_messages->texts, std::vector<std::string>{"Can't convert type 21 image to a bitmap"});
+        QCOMPARE(m_messages->Texts(), std::vector<std::string>{"Can't convert type 21 image to a bitmap"});
         QVERIFY(!view->GetSpriteControl()->HasBitmap());
         QCOMPARE(view->GetCurrentImage(), odd);
     }
@@ -194,7 +194,7 @@ private slots:
             for (int x = 3; x < 28; ++x)
                 pixels[static_cast<size_t>(y * 31 + x)] = static_cast<uint8_t>(((x / 4 + y / 4) % 2) ? 186 : 62 + y % 8);
         const QString path = dir.filePath("check.bmp");
-        QVERIFY(WriteBitmap8(path, 31, 27, pixels));
+        WriteBitmap8(ToStdPath(path), 31, 27, pixels);
         auto doc = NewDocument(7);
         AddSprite(*doc, ToStdPath(path));
         CRctImage* sprite = doc->GetImageList()[0].get();
