@@ -831,4 +831,4 @@ private slots:
 };
 
 QTEST_MAIN(LeftViewTest)
-#include "LeftViewTest.moc"
+#include "CLeftViewTest.moc"

@@ -224,4 +224,4 @@ private slots:
 };
 
 QTEST_MAIN(ViewImgTest)
-#include "ViewImgTest.moc"
+#include "CViewImgTest.moc"
