@@ -56,7 +56,6 @@ public:
     // The 8-character name, or "" while the document has none.
     std::string GetName() const;
     const std::string& GetObjectFilePath() const { return m_objectFilePath; }
-    const tag_DATHEADER& GetObjectHeader() const { return m_header; }
 
     // n = 1, 2 or 3.
     StringBlock& GetStringBlock(int n);

@@ -14,7 +14,6 @@ public:
 
     // False when path names no regular file that can be opened for reading.
     bool Open(const std::string& path);
-    bool IsOpen() const { return m_fd >= 0; }
     // The size when it was opened.
     uint64_t GetSize() const { return m_size; }
     // The next count bytes; false on a short read (the file changed under us or the device
