@@ -9,6 +9,9 @@
 add_custom_target(corvane_header_checks ALL)
 
 function(corvane_check_headers root folder)
+  if(NOT CORVANE_BUILD_TESTS)
+    return()
+  endif()
   file(GLOB headers CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${root}/${folder}/*.h)
   set(units)
   foreach(header IN LISTS headers)

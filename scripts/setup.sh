@@ -12,7 +12,7 @@ packages=(
   libpng-dev libicu-dev
   fonts-dejavu-core fonts-noto-cjk
   xvfb xauth
-  desktop-file-utils appstream
+  desktop-file-utils appstream dpkg-dev file fakeroot
   clang libclang-rt-14-dev
 )
 
