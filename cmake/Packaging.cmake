@@ -6,7 +6,7 @@ set(CPACK_PACKAGE_NAME corvane)
 set(CPACK_PACKAGE_VENDOR Ombrel)
 set(CPACK_PACKAGE_CONTACT "Corvane maintainers <corvane@ombrel.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "editor of custom scenery objects for RollerCoaster Tycoon 2 and OpenRCT2")
-set(CPACK_PACKAGE_DESCRIPTION
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "Corvane builds the object files (.DAT) that RollerCoaster Tycoon 2 and OpenRCT2 load: scenery\n"
     "groups with their member objects, sprites imported from 256-colour bitmaps, names in up to\n"
     "sixteen languages and fixed data edited in a hex editor. Work is kept as resumable template\n"
