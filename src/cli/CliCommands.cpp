@@ -5,13 +5,18 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <system_error>
 
+#include "checks/Lint.h"
+#include "checks/ObjectFolders.h"
+#include "checks/ObjectIndex.h"
 #include "cli/CCliMessageSink.h"
 #include "cli/DocumentJson.h"
 #include "container/ObjectFileReader.h"
 #include "document/CPLOVEXDoc.h"
 #include "framework/Format.h"
+#include "framework/GameText.h"
 #include "framework/Messages.h"
 #include "sprites/BitmapFile.h"
 
@@ -76,10 +81,32 @@ BuildStep ParseString(const std::string& argument)
     if (equals == std::string::npos || language.empty() || language.size() > 2 ||
         language.find_first_not_of("0123456789") != std::string::npos || std::stoi(language) > kLastLanguage)
         throw UsageError{"--string takes LANG=TEXT with LANG from 0 to 15: " + argument};
-    BuildStep step{BuildStep::String, std::stoi(language), {}};
-    if (!Utf8ToLatin1(argument.substr(equals + 1), step.value))
-        throw UsageError{"--string text must be UTF-8 of characters U+0001 to U+00FF: " + argument};
+    BuildStep step{BuildStep::String, std::stoi(language), argument.substr(equals + 1)};
+    if (!IsValidUtf8(step.value))
+        throw UsageError{"--string text must be UTF-8: " + argument};
     return step;
+}
+
+// Replaces each --string text by its stored bytes; false, with the message shown, when a character
+// cannot be stored in its language's slot.
+bool EncodeStrings(std::vector<BuildStep>& steps)
+{
+    for (BuildStep& step : steps) {
+        if (step.kind != BuildStep::String)
+            continue;
+        const auto slot = static_cast<unsigned>(step.language);
+        std::string bytes;
+        char32_t refused = 0;
+        if (!EncodeGameText(slot, step.value, bytes, refused)) {
+            const std::string_view locale = GameTextLocale(slot);
+            ShowError(FormatString("'%s' (U+%04X) cannot be stored in language %u (%s)",
+                                   GameTextCharToUtf8(refused).c_str(), static_cast<unsigned>(refused), slot,
+                                   locale.empty() ? "not used by OpenRCT2" : std::string(locale).c_str()));
+            return false;
+        }
+        step.value = std::move(bytes);
+    }
+    return true;
 }
 
 BuildArguments ParseBuild(const std::vector<std::string>& args)
@@ -139,8 +166,10 @@ int RunInfo(const std::vector<std::string>& operands)
     CPLOVEXDoc doc;
     if (!doc.OnOpenDocument(operands[0]))
         return kExitFailed;
-    const std::string text = DocumentToJson(doc).dump(2);
-    std::printf("%s\n", text.c_str());
+    if (!PrintDocumentJson(doc, stdout)) {
+        ShowError("Error writing the document to standard output");
+        return kExitFailed;
+    }
     return kExitOk;
 }
 
@@ -198,7 +227,9 @@ bool ApplyBuildStep(CPLOVEXDoc& doc, const BuildStep& step)
 
 int RunBuild(const std::vector<std::string>& operands)
 {
-    const BuildArguments parsed = ParseBuild(operands);
+    BuildArguments parsed = ParseBuild(operands);
+    if (!EncodeStrings(parsed.steps))
+        return kExitFailed;
     CPLOVEXDoc doc;
     if (!doc.OnNewDocument())
         return kExitFailed;
@@ -302,6 +333,126 @@ int RunSprites(const std::vector<std::string>& operands)
     return status;
 }
 
+struct LintArguments {
+    std::vector<std::string> files;
+    std::vector<std::string> objectFolders;
+    LintTarget target = LintTarget::Both;
+    bool json = false;
+};
+
+LintArguments ParseLint(const std::vector<std::string>& args)
+{
+    LintArguments parsed;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        auto value = [&]() -> const std::string& {
+            if (i + 1 >= args.size())
+                throw UsageError{arg + " needs a value"};
+            return args[++i];
+        };
+        if (arg == "--objects") {
+            const std::string& folder = value();
+            std::error_code error;
+            if (!std::filesystem::is_directory(folder, error))
+                throw UsageError{"--objects takes a folder: " + folder};
+            parsed.objectFolders.push_back(folder);
+        } else if (arg == "--target") {
+            const std::string& target = value();
+            if (!ParseLintTarget(target, parsed.target))
+                throw UsageError{"--target takes rct2, openrct2 or both: " + target};
+        } else if (arg == "--json") {
+            parsed.json = true;
+        } else if (arg.rfind("--", 0) == 0) {
+            throw UsageError{"unknown option " + arg};
+        } else {
+            parsed.files.push_back(arg);
+        }
+    }
+    if (parsed.files.empty())
+        throw UsageError{"lint needs at least one file"};
+    return parsed;
+}
+
+const char* ItemName(FindingItem item)
+{
+    switch (item) {
+    case FindingItem::Object:
+        return "object";
+    case FindingItem::FixedData:
+        return "fixed_data";
+    case FindingItem::Strings:
+        return "strings";
+    case FindingItem::Members:
+        return "members";
+    case FindingItem::Sprites:
+        return "sprites";
+    }
+    return "object";
+}
+
+nlohmann::ordered_json FindingsToJson(const std::string& path, const std::vector<tag_FINDING>& findings)
+{
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    size_t counts[3] = {};
+    for (const tag_FINDING& finding : findings) {
+        ++counts[static_cast<int>(finding.level)];
+        nlohmann::ordered_json item;
+        item["rule"] = finding.rule;
+        item["level"] = LevelName(finding.level);
+        item["message"] = finding.message;
+        item["item"] = ItemName(finding.item);
+        item["index"] = finding.index >= 0 ? nlohmann::ordered_json(finding.index) : nlohmann::ordered_json();
+        list.push_back(std::move(item));
+    }
+    nlohmann::ordered_json file;
+    file["file"] = IsValidUtf8(path) ? path : Latin1ToUtf8(path);
+    file["errors"] = counts[static_cast<int>(FindingLevel::Error)];
+    file["warnings"] = counts[static_cast<int>(FindingLevel::Warning)];
+    file["notes"] = counts[static_cast<int>(FindingLevel::Note)];
+    file["findings"] = std::move(list);
+    return file;
+}
+
+// Each file is opened as "info" opens it; one that cannot be opened is an error finding with the
+// open's message.
+int RunLint(const std::vector<std::string>& operands, CCliMessageSink& sink)
+{
+    const LintArguments parsed = ParseLint(operands);
+    std::vector<std::string> folders = DefaultObjectFolders(GameFolderFromOpenRct2Config());
+    folders.insert(folders.end(), parsed.objectFolders.begin(), parsed.objectFolders.end());
+    const std::shared_ptr<const CObjectIndex> index = CObjectIndex::Build(folders);
+
+    tag_LINTOPTIONS options;
+    options.target = parsed.target;
+    options.index = index.get();
+    int status = kExitOk;
+    for (const std::string& path : parsed.files) {
+        sink.ClearLastError();
+        CPLOVEXDoc doc;
+        std::vector<tag_FINDING> findings;
+        if (doc.OnOpenDocument(path)) {
+            options.ownPath = path;
+            findings = LintDocument(doc, options);
+        } else {
+            findings.push_back(
+                tag_FINDING{"open-failed", FindingLevel::Error, sink.GetLastError(), FindingItem::Object, -1});
+        }
+        if (HasErrors(findings))
+            status = kExitFailed;
+        if (parsed.json) {
+            const std::string text =
+                FindingsToJson(path, findings).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+            std::printf("%s\n", text.c_str());
+        } else {
+            for (const tag_FINDING& finding : findings)
+                std::printf("%s: %s: %s: %s\n", path.c_str(), LevelName(finding.level), finding.rule.c_str(),
+                            finding.message.c_str());
+        }
+        std::fflush(stdout);
+    }
+    return status;
+}
+
 } // namespace
 
 const char* CliUsage()
@@ -313,10 +464,15 @@ const char* CliUsage()
            "  check FILE...         open each FILE; print \"FILE: OK\" or \"FILE: MESSAGE\"\n"
            "  build OUT [--string LANG=TEXT]... [--member DAT]... [--sprite BMP]...\n"
            "            [--fixed HEX] [--stock]\n"
-           "                        make a new scenery group and save it as OUT\n"
+           "                        make a new scenery group and save it as OUT; TEXT is UTF-8,\n"
+           "                        stored as the game reads language LANG (0 to 15)\n"
            "  convert IN OUT...     open IN and save it as each OUT in turn\n"
            "  export IN OUT.zip     pack IN's object file and package DATs into a Zip archive\n"
            "  sprites IN DIR        write every sprite of IN that can be shown as DIR/NNN.bmp\n"
+           "  lint FILE... [--objects DIR]... [--target rct2|openrct2|both] [--json]\n"
+           "                        check each FILE before it is shipped; print\n"
+           "                        \"FILE: LEVEL: RULE: message\" per finding (or one JSON object\n"
+           "                        per file); exit 1 if any file has an error\n"
            "\n"
            "Options:\n"
            "  --yes                 answer Yes to questions (they are answered No otherwise)\n"
@@ -364,10 +520,17 @@ int RunCli(const std::vector<std::string>& args)
             status = RunExport(operands);
         else if (command == "sprites")
             status = RunSprites(operands);
+        else if (command == "lint")
+            status = RunLint(operands, sink);
         else
             throw UsageError{"unknown command " + command};
     } catch (const UsageError& error) {
         status = UsageFailure(error.text);
+    } catch (const std::bad_alloc&) {
+        // The document's own operations report this themselves; what is left is the tool's own
+        // bookkeeping (the JSON of one sprite, a file name).
+        ShowError("Not enough memory to go on");
+        status = kExitFailed;
     } catch (const std::exception& error) {
         ShowError(error.what());
         status = kExitFailed;

@@ -43,6 +43,15 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out)
     return ok;
 }
 
+bool GetFileSize(const std::string& path, uint64_t& size)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    size = static_cast<uint64_t>(info.st_size);
+    return true;
+}
+
 bool GetFileWriteTime(const std::string& path, std::time_t& time)
 {
     struct stat info {};

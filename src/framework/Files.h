@@ -7,6 +7,9 @@
 // Reads the whole of an existing file. False when it cannot be opened or read.
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out);
 
+// Size of an existing regular file; false when there is none.
+bool GetFileSize(const std::string& path, uint64_t& size);
+
 // Last-write time of an existing file; false when there is none.
 bool GetFileWriteTime(const std::string& path, std::time_t& time);
 

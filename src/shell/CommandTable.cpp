@@ -26,6 +26,10 @@ const QList<CommandInfo>& CommandTable()
          {QKeySequence(Qt::CTRL | Qt::Key_V), QKeySequence(Qt::SHIFT | Qt::Key_Insert)}},
         {ID_VIEW_TOOLBAR, "&Toolbar", "Show or hide the toolbar\nToggle ToolBar", nullptr, true, {}},
         {ID_VIEW_STATUS_BAR, "&Status Bar", "Show or hide the status bar\nToggle StatusBar", nullptr, true, {}},
+        {ID_VIEW_PROBLEMS, "&Problems", "Show or hide the problems found in the active document\nProblems", nullptr,
+         true, {}},
+        {ID_VIEW_REBUILD_INDEX, "Re&build Object Index",
+         "Scan the installed objects again for the problem checks\nRebuild Object Index", nullptr, false, {}},
         {ID_WINDOW_SPLIT, "S&plit", "Split the active window into panes\nSplit", nullptr, false, {}},
         {ID_WINDOW_NEW, "&New Window", "Open another window for the active document\nNew Window", nullptr, false, {}},
         {ID_WINDOW_CASCADE, "&Cascade", "Arrange windows so they overlap\nCascade Windows", nullptr, false, {}},
@@ -54,6 +58,15 @@ QList<QKeySequence> CommandShortcuts(unsigned id)
 {
     const CommandInfo* info = FindCommandInfo(id);
     return info ? info->keys : QList<QKeySequence>{};
+}
+
+unsigned CommandOfKey(QKeyCombination key)
+{
+    const QKeySequence pressed(QKeyCombination(key.keyboardModifiers() & ~Qt::KeypadModifier, key.key()));
+    for (const CommandInfo& info : CommandTable())
+        if (info.keys.contains(pressed))
+            return info.id;
+    return 0;
 }
 
 QString StatusPromptOf(const CommandInfo& info)

@@ -9,9 +9,11 @@
 #include <algorithm>
 
 #include "document/CPLOVEXDoc.h"
+#include "framework/GameText.h"
 #include "uibase/CCmdUI.h"
 #include "uibase/CommandIds.h"
-#include "views/CLatin1Validator.h"
+#include "uibase/IViewHost.h"
+#include "views/CGameTextValidator.h"
 
 namespace {
 
@@ -20,53 +22,110 @@ const char* const kLanguageLabels[CViewSbk::kLanguages] = {
     "N/U",        "?",          "?",        "?",       "N/U",     "Portugese", "N/U", "N/U",
 };
 
-QLineEdit* FocusedEdit()
+// Fonts that draw the scripts of slots 8 to 11 (Japanese, Korean, simplified and traditional
+// Chinese), in the shapes of that language; Debian's Noto CJK first, then those of other systems.
+const QStringList kCjkFamilies[4] = {
+    {"Noto Sans CJK JP", "Source Han Sans JP", "Yu Gothic UI", "Meiryo UI", "Hiragino Sans"},
+    {"Noto Sans CJK KR", "Source Han Sans KR", "Malgun Gothic", "Apple SD Gothic Neo"},
+    {"Noto Sans CJK SC", "Source Han Sans SC", "Microsoft YaHei UI", "PingFang SC"},
+    {"Noto Sans CJK TC", "Source Han Sans TC", "Microsoft JhengHei UI", "PingFang TC"},
+};
+
+// The form's font first, so that Latin text looks as in every other field, then the CJK fonts
+// with the slot's own language first. Missing families are skipped and the system's font
+// fallback does the rest.
+QFont FieldFont(const QFont& base, int language)
 {
-    return qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    QStringList families{base.family()};
+    if (language >= 8 && language <= 11)
+        families << kCjkFamilies[language - 8];
+    for (const QStringList& group : kCjkFamilies)
+        for (const QString& family : group)
+            if (!families.contains(family))
+                families << family;
+    QFont font = base;
+    font.setFamilies(families);
+    return font;
 }
 
-std::string FromField(const QLineEdit* field)
+QString LocaleToolTip(int language)
 {
-    const QByteArray bytes = field->text().toLatin1();
-    return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
-}
-
-QString ToField(const std::string& text)
-{
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+    const std::string_view locale = GameTextLocale(static_cast<unsigned>(language));
+    return locale.empty() ? QStringLiteral("not used by OpenRCT2")
+                          : QString::fromLatin1(locale.data(), static_cast<qsizetype>(locale.size()));
 }
 
 } // namespace
 
+QString CViewSbk::LanguageLabel(int language)
+{
+    return language >= 0 && language < kLanguages ? QString::fromLatin1(kLanguageLabels[language]) : QString();
+}
+
 CViewSbk::CViewSbk(QWidget* parent) : CFormView(QSize(226, 236), parent)
 {
-    auto* validator = new CLatin1Validator(this);
     for (int n = 0; n < kLanguages; ++n) {
         const int y = 5 + 14 * n;
-        auto* label = new QLabel(QString::fromLatin1(kLanguageLabels[n]), GetForm());
+        auto* label = new QLabel(LanguageLabel(n), GetForm());
         label->setGeometry(DluRect(4, y, 40, 13));
         label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        label->setToolTip(LocaleToolTip(n));
 
         const int id = kFirstEditId + n;
         auto* field = new QLineEdit(GetForm());
         field->setObjectName(QStringLiteral("edit%1").arg(id));
         field->setGeometry(DluRect(45, y, 175, 13));
+        field->setFont(FieldFont(GetForm()->font(), n));
+        field->setToolTip(LocaleToolTip(n));
+        auto* validator = new CGameTextValidator(static_cast<unsigned>(n), field);
         field->setValidator(validator);
+        connect(validator, &CGameTextValidator::Refused, this, [this, n](char32_t c) { ShowRefusal(n, c); });
         label->setBuddy(field);
         // textEdited comes from the user only (typing, cut, paste, undo), never from setText.
         connect(field, &QLineEdit::textEdited, this, [this, id] { OnLanguageTextUpdate(id); });
         field->installEventFilter(this);
         m_fields[n] = field;
+        m_validators[n] = validator;
     }
+}
+
+void CViewSbk::ShowRefusal(int language, char32_t character)
+{
+    if (IViewHost* host = GetHost())
+        host->SetStatusText(QStringLiteral("'%1' cannot be stored in %2")
+                                .arg(QString::fromStdString(GameTextCharToUtf8(character)), LanguageLabel(language)));
+}
+
+void CViewSbk::PasteFirstLine(QLineEdit* field)
+{
+    const QString clip = QApplication::clipboard()->text();
+    const auto lineBreak = std::find_if(clip.begin(), clip.end(), CGameTextValidator::IsLineBreak);
+    if (lineBreak == clip.end()) {
+        field->paste();
+        return;
+    }
+    // A single-line field takes the text up to its first line break. Nothing to insert and no
+    // selection to replace leaves the field as it is.
+    const QString firstLine = clip.left(lineBreak - clip.begin());
+    if (!firstLine.isEmpty() || field->hasSelectedText())
+        field->insert(firstLine);
 }
 
 bool CViewSbk::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() != QEvent::KeyPress)
         return CFormView::eventFilter(watched, event);
-    const int key = static_cast<QKeyEvent*>(event)->key();
+    auto* keyEvent = static_cast<QKeyEvent*>(event);
+    const int key = keyEvent->key();
     const auto found = std::find(m_fields.begin(), m_fields.end(), watched);
-    if ((key != Qt::Key_Backspace && key != Qt::Key_Delete) || found == m_fields.end() || (*found)->isReadOnly())
+    if (found == m_fields.end() || (*found)->isReadOnly())
+        return CFormView::eventFilter(watched, event);
+    if (keyEvent->matches(QKeySequence::Paste)) {
+        PasteFirstLine(*found);
+        return true;
+    }
+    // Shift+Delete is Cut: with nothing selected it changes nothing, not even the modified flag.
+    if ((key != Qt::Key_Backspace && key != Qt::Key_Delete) || keyEvent->matches(QKeySequence::Cut))
         return CFormView::eventFilter(watched, event);
     // Deleting counts as a change even where there is nothing to delete: the document is marked
     // modified all the same.
@@ -76,6 +135,12 @@ bool CViewSbk::eventFilter(QObject* watched, QEvent* event)
     if (field->text() == before)
         OnLanguageTextUpdate(kFirstEditId + static_cast<int>(found - m_fields.begin()));
     return true;
+}
+
+QLineEdit* CViewSbk::FocusedEdit() const
+{
+    // The field with the focus, or the one that had it before a menu took the keyboard.
+    return qobject_cast<QLineEdit*>(GetFocusControl());
 }
 
 void CViewSbk::OnInitialUpdate()
@@ -100,12 +165,6 @@ int CViewSbk::GetPosition(int language) const
     return -1;
 }
 
-void CViewSbk::ReadFields()
-{
-    for (int n = 0; n < kLanguages; ++n)
-        m_texts[n] = FromField(m_fields[n]);
-}
-
 void CViewSbk::LoadTexts()
 {
     for (auto& text : m_texts)
@@ -120,7 +179,8 @@ void CViewSbk::LoadTexts()
 void CViewSbk::WriteFields()
 {
     for (int n = 0; n < kLanguages; ++n) {
-        const QString text = ToField(m_texts[n]);
+        m_validators[n]->SetStored(m_texts[n]);
+        const QString& text = m_validators[n]->GetStoredText();
         // Rewriting an unchanged field would only throw away its undo step.
         if (m_fields[n]->text() != text)
             m_fields[n]->setText(text);
@@ -132,9 +192,17 @@ void CViewSbk::OnLanguageTextUpdate(int id)
     const int n = id - kFirstEditId;
     if (n < 0 || n >= kLanguages || !m_block)
         return;
-    ReadFields();
+    // Only the field that changed is encoded: the others keep their bytes as they are.
+    const QString shown = m_fields[n]->text();
+    std::string text;
+    char32_t refused = 0;
+    if (!m_validators[n]->Encode(shown, text, refused)) {
+        ShowRefusal(n, refused);
+        return;
+    }
+    m_texts[n] = text;
+    m_validators[n]->Accept(shown, text);
     const int p = GetPosition(n);
-    const std::string& text = m_texts[n];
     if (p < 0) {
         if (!text.empty())
             m_block->push_back(tag_SBKEL{static_cast<uint8_t>(n), text});
@@ -182,7 +250,7 @@ void CViewSbk::OnEditCut()
 void CViewSbk::OnEditPaste()
 {
     if (QLineEdit* edit = FocusedEdit())
-        edit->paste();
+        PasteFirstLine(edit);
 }
 
 void CViewSbk::OnEditUndo()

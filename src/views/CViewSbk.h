@@ -6,6 +6,7 @@
 #include "uibase/CFormView.h"
 #include "uibase/CView.h"
 
+class CGameTextValidator;
 class QLineEdit;
 
 // Right-pane editor of string block 1: the object's name in 16 languages, one field per
@@ -26,6 +27,8 @@ public:
 
     // The field of edit id 1004 + language.
     QLineEdit* GetField(int language) const { return m_fields[language]; }
+    // The label of a language's row as the form shows it ("UK English", "N/U", "?").
+    static QString LanguageLabel(int language);
     // Position in the bound block of the element shown for language, or -1.
     int GetPosition(int language) const;
 
@@ -44,14 +47,19 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void ReadFields();
-    // Texts from the bound block: the later of two elements of one language wins.
+    QLineEdit* FocusedEdit() const;
+    // Stored texts from the bound block: the later of two elements of one language wins.
     void LoadTexts();
-    // Writes the texts into the fields that show something else; writing does not count as a
-    // user change.
+    // Shows the stored texts decoded for their slots, rewriting only the fields that show
+    // something else; writing does not count as a user change.
     void WriteFields();
+    // Pastes the clipboard's text into field up to its first line break.
+    void PasteFirstLine(QLineEdit* field);
+    void ShowRefusal(int language, char32_t character);
 
     StringBlock* m_block = nullptr;
+    // The stored bytes each field shows; a field the user has not edited is never re-encoded.
     std::array<std::string, kLanguages> m_texts;
     std::array<QLineEdit*, kLanguages> m_fields{};
+    std::array<CGameTextValidator*, kLanguages> m_validators{};
 };

@@ -196,6 +196,8 @@ private slots:
         auto doc = NewDocument(type);
         AddPackage(*doc, "PKGZERO ", "");
         AddPackage(*doc, "PKGONE  ", "");
+        // Names read as the game reads them: 0xC6 is "Ń" and 0xD0 "Ś" there, not "Æ" and "Ð".
+        AddPackage(*doc, "\xC6O\xD0     ", "");
         AddSprite(*doc);
         AddSprite(*doc, ToStdPath(Path("a.bmp")));
         Window w(std::move(doc));
@@ -206,7 +208,8 @@ private slots:
         QCOMPARE(texts, roots);
         QCOMPARE(w.tree->GetPackageDatsItem() != nullptr, type == 7);
         if (type == 7)
-            QCOMPARE(Window::Texts(w.tree->GetPackageDatsItem()), (QStringList{"PKGZERO", "PKGONE"}));
+            QCOMPARE(Window::Texts(w.tree->GetPackageDatsItem()),
+                     (QStringList{"PKGZERO", "PKGONE", QString::fromUtf8("\u0143O\u015A")}));
         QCOMPARE(Window::Texts(w.tree->GetImagesItem()), (QStringList{"Image 0", "a.bmp"}));
         QVERIFY(w.TreeFollowsLists());
 
@@ -337,6 +340,48 @@ private slots:
         // The view shows the newly selected sprite, if any, never the deleted one.
         CRctImage* shown = w.host.ImageView()->GetCurrentImage();
         QVERIFY(!shown || shown == w.tree->SpriteOf(w.Item(selectedAfter)));
+    }
+
+    void collapsingAGroupOverTheSelectionSelectsTheGroup_data()
+    {
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<QString>("group");
+        QTest::addColumn<QString>("selectedAfter");
+        QTest::newRow("sprite under Images") << "img:2" << "images" << "images";
+        QTest::newRow("package under Package DATs") << "pkg:1" << "packages" << "packages";
+        QTest::newRow("selection in the other group stays") << "pkg:1" << "images" << "pkg:1";
+        QTest::newRow("root item stays") << "binary" << "packages" << "binary";
+    }
+    void collapsingAGroupOverTheSelectionSelectsTheGroup()
+    {
+        // A click on the group's expand button closes it; Delete afterwards must not remove an
+        // item the user no longer sees.
+        QFETCH(QString, selected);
+        QFETCH(QString, group);
+        QFETCH(QString, selectedAfter);
+        Window w(Group());
+        QVERIFY(w.Show());
+        QTest::mouseClick(w.tree->viewport(), Qt::LeftButton, Qt::NoModifier, w.RowPoint(selected));
+        QCOMPARE(w.tree->GetSelectedItem(), w.Item(selected));
+        const QStringList packages = w.Packages();
+        const QStringList sprites = w.Sprites();
+
+        const QRect groupRect = w.tree->visualItemRect(w.Item(group));
+        const QPoint expander(groupRect.left() - w.tree->indentation() / 2, groupRect.center().y());
+        QTest::mouseClick(w.tree->viewport(), Qt::LeftButton, Qt::NoModifier, expander);
+        QVERIFY(!w.Item(group)->isExpanded());
+        QCOMPARE(w.tree->GetSelectedItem(), w.Item(selectedAfter));
+        QCOMPARE(w.tree->currentItem(), w.Item(selectedAfter));
+        if (selectedAfter == group)
+            QCOMPARE(w.host.statusTexts.last(), QString("Ready"));
+
+        QTest::keyClick(w.tree.get(), Qt::Key_Delete);
+        if (selectedAfter == group) {
+            QCOMPARE(w.Packages(), packages);
+            QCOMPARE(w.Sprites(), sprites);
+            QVERIFY(!w.doc->IsModified());
+        }
+        QVERIFY(w.TreeFollowsLists());
     }
 
     void deletingTheOnlySpriteClearsTheView()

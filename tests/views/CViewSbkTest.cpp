@@ -1,5 +1,5 @@
 // The string block editor: fields by language, positions across appends, edits, removals and
-// duplicate languages, Latin-1 text, and the Edit commands.
+// duplicate languages, text in each slot's encoding, pasting, and the Edit commands.
 #include <QClipboard>
 #include <QDir>
 #include <QLabel>
@@ -9,6 +9,7 @@
 
 #include "ViewTestSupport.h"
 #include "document/CPLOVEXDoc.h"
+#include "framework/GameText.h"
 #include "uibase/CCmdUI.h"
 #include "uibase/CommandIds.h"
 #include "views/CViewSbk.h"
@@ -17,7 +18,7 @@ using namespace viewtest;
 
 namespace {
 
-// "0=UK,2=Fr" <-> a string block; texts are Latin-1.
+// "0=UK,2=Fr" <-> a string block; texts are the stored bytes, one per character (Latin-1).
 StringBlock ParseBlock(const QString& description)
 {
     StringBlock block;
@@ -69,7 +70,7 @@ struct Editor {
             }
             if (p >= static_cast<int>(block.size()) || block[static_cast<size_t>(p)].language != n)
                 return false;
-            if (QString::fromLatin1(block[static_cast<size_t>(p)].text.c_str()) != field)
+            if (QString::fromStdString(DecodeGameText(static_cast<unsigned>(n), block[static_cast<size_t>(p)].text)) != field)
                 return false;
         }
         return true;
@@ -108,6 +109,48 @@ void Act(CViewSbk& view, const QString& action)
     }
 }
 
+// The document window as the editor sees it: records the status bar texts.
+class StatusHost final : public IViewHost {
+public:
+    void ShowRightView(RightViewKind) override {}
+    CView* GetCurrentView() const override { return nullptr; }
+    void SetStatusText(const QString& text) override { texts << text; }
+    QString GetLastDir() const override { return {}; }
+    QStringList texts;
+};
+
+QString Hex(const std::string& bytes)
+{
+    QStringList hex;
+    for (unsigned char b : bytes)
+        hex << QString("%1").arg(b, 2, 16, QChar('0')).toUpper();
+    return hex.join(' ');
+}
+
+// The stored bytes of the element shown for language n, as hex, or "-" when there is none.
+QString StoredHex(const Editor& e, int n)
+{
+    const int p = e.view->GetPosition(n);
+    return p < 0 ? QString("-") : Hex(e.doc->GetStringBlock(1)[static_cast<size_t>(p)].text);
+}
+
+void TypeText(QLineEdit* field, const QString& text)
+{
+    for (QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+// Shows the editor in an active window with the focus in field n, as the Edit commands need.
+bool Focus(Editor& e, int n)
+{
+    e.view->show();
+    QApplication::setActiveWindow(e.view.get());
+    if (!QTest::qWaitForWindowActive(e.view.get()))
+        return false;
+    e.view->GetField(n)->setFocus();
+    return QTest::qWaitFor([&] { return e.view->GetField(n)->hasFocus(); });
+}
+
 } // namespace
 
 class ViewSbkTest : public QObject {
@@ -135,6 +178,20 @@ private slots:
     void screenshot()
     {
         Editor e(QString::fromUtf8("0=Tree Group,1=Tree Group,2=Groupe d'arbres,3=Baumgruppe,13=Grupo de \u00e1rvores"));
+        // Names in the four double-byte slots and the game's own letters at 0xA7 and 0xB5.
+        const std::pair<int, const char*> names[] = {
+            {8, "\xFF\x83\x70\xFF\x83\x93\xFF\x83\x5F\xFF\x82\xCC\xFF\x83\x65\xFF\x81\x5B\xFF\x83\x7D"},
+            {9, "\xFF\xC6\xC7\xFF\xB4\xD9 \xFF\xC5\xD7\xFF\xB8\xB6"},
+            {10, "\xFF\xD0\xDC\xFF\xC3\xA8\xFF\xD6\xF7\xFF\xCC\xE2"},
+            {11, "\xFF\xBA\xB5\xFF\xBF\xDF\xFF\xA5\x44\xFF\xC3\x44\xFF\xB0\xCF"},
+            {12, "\xA7\xF3" "d\xFE 5\xB5 bad\xFF"},
+        };
+        for (const auto& [language, bytes] : names)
+            e.doc->GetStringBlock(1).push_back(tag_SBKEL{static_cast<uint8_t>(language), bytes});
+        e.view->OnInitialUpdate();
+        QCOMPARE(e.view->GetField(8)->text(), QString::fromUtf8("\u30d1\u30f3\u30c0\u306e\u30c6\u30fc\u30de"));
+        QCOMPARE(e.view->GetField(11)->text(), QString::fromUtf8("\u718a\u8c93\u4e3b\u984c\u5340"));
+        QCOMPARE(e.view->GetField(12)->text(), QString::fromUtf8("\u0141\u00f3d\u017a 5\u20ac bad\ufffd"));
         e.view->resize(360, 400);
         e.view->show();
         QVERIFY(QTest::qWaitForWindowExposed(e.view.get()));
@@ -211,8 +268,8 @@ private slots:
         QTest::newRow("Latin-1 letter typed")
             << "" << QStringList{QString::fromUtf8("2+caf\u00e9")} << QString::fromUtf8("2=caf\u00e9")
             << Fields({{2, QString::fromUtf8("caf\u00e9")}}) << true;
-        QTest::newRow("character outside Latin-1 refused")
-            << "" << QStringList{QString::fromUtf8("0+\u20ac")} << "" << Fields({}) << false;
+        QTest::newRow("character the slot cannot store refused")
+            << "" << QStringList{QString::fromUtf8("0+\u00e6")} << "" << Fields({}) << false;
     }
     void edits()
     {
@@ -231,6 +288,254 @@ private slots:
         QCOMPARE(e.doc->IsModified(), modified);
         if (QString(QTest::currentDataTag()).startsWith("Latin-1"))
             QCOMPARE(e.doc->GetStringBlock(1)[0].text, std::string("caf\xE9"));
+    }
+
+    void labelsNameTheLocale()
+    {
+        Editor e("");
+        const QStringList locales = {"en-GB", "en-US", "fr-FR", "de-DE", "es-ES", "it-IT", "nl-NL", "sv-SE",
+                                     "ja-JP", "ko-KR", "zh-CN", "zh-TW", "not used by OpenRCT2", "pt-BR",
+                                     "not used by OpenRCT2", "not used by OpenRCT2"};
+        const QList<QLabel*> labels = e.view->GetForm()->findChildren<QLabel*>();
+        QCOMPARE(labels.size(), CViewSbk::kLanguages);
+        for (int n = 0; n < CViewSbk::kLanguages; ++n) {
+            QCOMPARE(labels[n]->toolTip(), locales[n]);
+            QCOMPARE(e.view->GetField(n)->toolTip(), locales[n]);
+        }
+        // Han characters in the shapes of each double-byte slot's language.
+        const std::pair<int, QString> cjk[] = {
+            {8, "Noto Sans CJK JP"}, {9, "Noto Sans CJK KR"}, {10, "Noto Sans CJK SC"}, {11, "Noto Sans CJK TC"}};
+        for (const auto& [n, family] : cjk) {
+            const QStringList families = e.view->GetField(n)->font().families();
+            QCOMPARE(families.value(1), family);
+            QCOMPARE(families.value(0), e.view->GetForm()->font().family());
+        }
+    }
+
+    void typing_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("bytes");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("euro is the game's byte B5") << 0 << QString::fromUtf8("Tree \u20ac") << QString::fromUtf8("Tree \u20ac")
+                                                   << "54 72 65 65 20 B5" << "";
+        QTest::newRow("\u00e6 refused in UK English") << 0 << QString::fromUtf8("\u00e6") << "" << "-"
+                                                  << QString::fromUtf8("'\u00e6' cannot be stored in UK English");
+        QTest::newRow("\u00ff refused, the rest typed") << 3 << QString::fromUtf8("a\u00ffb") << "ab" << "61 62"
+                                                    << QString::fromUtf8("'\u00ff' cannot be stored in Deutsch");
+        QTest::newRow("\u00b5 refused") << 13 << QString::fromUtf8("5\u00b5") << "5" << "35"
+                                    << QString::fromUtf8("'\u00b5' cannot be stored in Portugese");
+        QTest::newRow("Polish letters of the page") << 6 << QString::fromUtf8("\u0141\u00f3d\u017a")
+                                                    << QString::fromUtf8("\u0141\u00f3d\u017a") << "A7 F3 64 FE" << "";
+        QTest::newRow("formatting codes") << 12 << "{~}" << "{~}" << "7B 7E 7D" << "";
+        QTest::newRow("ja-JP") << 8 << QString::fromUtf8("\u30d1\u30f3\u30c0") << QString::fromUtf8("\u30d1\u30f3\u30c0")
+                               << "FF 83 70 FF 83 93 FF 83 5F" << "";
+        QTest::newRow("euro refused in ja-JP") << 8 << QString::fromUtf8("\u20ac") << "" << "-"
+                                               << QString::fromUtf8("'\u20ac' cannot be stored in N/U");
+        QTest::newRow("ko-KR") << 9 << QString::fromUtf8("\ud310\ub2e4") << QString::fromUtf8("\ud310\ub2e4")
+                               << "FF C6 C7 FF B4 D9" << "";
+        QTest::newRow("zh-CN") << 10 << QString::fromUtf8("\u718a\u732b") << QString::fromUtf8("\u718a\u732b")
+                               << "FF D0 DC FF C3 A8" << "";
+        QTest::newRow("zh-TW") << 11 << QString::fromUtf8("\u718a\u8c93") << QString::fromUtf8("\u718a\u8c93")
+                               << "FF BA B5 FF BF DF" << "";
+        QTest::newRow("hangul refused in zh-TW") << 11 << QString::fromUtf8("A\ud310") << "A" << "41"
+                                                 << QString::fromUtf8("'\ud310' cannot be stored in ?");
+    }
+    void typing()
+    {
+        QFETCH(int, language);
+        QFETCH(QString, typed);
+        QFETCH(QString, field);
+        QFETCH(QString, bytes);
+        QFETCH(QString, status);
+        Editor e("");
+        StatusHost host;
+        e.view->SetHost(&host);
+        TypeText(e.view->GetField(language), typed);
+        QCOMPARE(e.view->GetField(language)->text(), field);
+        QCOMPARE(StoredHex(e, language), bytes);
+        QCOMPARE(host.texts.value(0), status);
+        QCOMPARE(e.doc->IsModified(), !field.isEmpty());
+        QVERIFY(e.Consistent());
+    }
+
+    void paste_data()
+    {
+        QTest::addColumn<QString>("block");
+        QTest::addColumn<int>("language");
+        QTest::addColumn<int>("selStart"); // -1: caret at the end
+        QTest::addColumn<int>("selLength"); // 0: caret at selStart
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("clip");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<bool>("modified");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("line feed ends the paste") << "" << 0 << -1 << 0 << "command" << "abc\ndef" << "abc" << true << "";
+        QTest::newRow("CR LF, Ctrl+V") << "" << 0 << -1 << 0 << "ctrl+v" << "abc\r\ndef" << "abc" << true << "";
+        QTest::newRow("paragraph separator, Shift+Insert")
+            << "" << 2 << -1 << 0 << "shift+insert" << QString::fromUtf8("ab\u2029cd") << "ab" << true << "";
+        QTest::newRow("break first, nothing selected: no change")
+            << "0=Hi" << 0 << -1 << 0 << "command" << "\nabc" << "Hi" << false << "";
+        QTest::newRow("break first replaces the selection") << "0=Hello" << 0 << 1 << 3 << "command" << "\nabc" << "Ho" << true << "";
+        QTest::newRow("first line replaces the selection") << "0=Hello" << 0 << 1 << 3 << "ctrl+v" << "x\ny" << "Hxo" << true << "";
+        QTest::newRow("without a break as it is") << "0=Hello" << 0 << 5 << 0 << "command" << "!" << "Hello!" << true << "";
+        QTest::newRow("dropped or middle-clicked text") << "0=Hi" << 0 << -1 << 0 << "insert" << "!\n?" << "Hi!" << true << "";
+        QTest::newRow("inserted text that starts like what follows")
+            << "0=ab" << 0 << 1 << 0 << "insert" << "b\nx" << "abb" << true << "";
+        QTest::newRow("refused first line") << "" << 0 << -1 << 0 << "command" << QString::fromUtf8("\u00e6\nok") << ""
+                                            << false << QString::fromUtf8("'\u00e6' cannot be stored in UK English");
+        QTest::newRow("later lines are not pasted") << "" << 0 << -1 << 0 << "ctrl+v" << QString::fromUtf8("ok\n\u00e6")
+                                                    << "ok" << true << "";
+        QTest::newRow("refused when dropped") << "" << 9 << -1 << 0 << "insert" << QString::fromUtf8("\u0e01")
+                                              << "" << false << QString::fromUtf8("'\u0e01' cannot be stored in ?");
+        QTest::newRow("ja-JP first line") << "" << 8 << -1 << 0 << "command"
+                                          << QString::fromUtf8("\u30d1\u30f3\u30c0\n\u306e") << QString::fromUtf8("\u30d1\u30f3\u30c0")
+                                          << true << "";
+    }
+    void paste()
+    {
+        QFETCH(QString, block);
+        QFETCH(int, language);
+        QFETCH(int, selStart);
+        QFETCH(int, selLength);
+        QFETCH(QString, how);
+        QFETCH(QString, clip);
+        QFETCH(QString, field);
+        QFETCH(bool, modified);
+        QFETCH(QString, status);
+        Editor e(block);
+        StatusHost host;
+        e.view->SetHost(&host);
+        QVERIFY(Focus(e, language));
+        QLineEdit* edit = e.view->GetField(language);
+        if (selStart < 0)
+            edit->end(false);
+        else if (selLength == 0)
+            edit->setCursorPosition(selStart);
+        else
+            edit->setSelection(selStart, selLength);
+        QApplication::clipboard()->setText(clip);
+        if (how == "command")
+            QVERIFY(e.view->OnCommand(ID_EDIT_PASTE));
+        else if (how == "ctrl+v")
+            QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        else if (how == "shift+insert")
+            QTest::keyClick(edit, Qt::Key_Insert, Qt::ShiftModifier);
+        else
+            edit->insert(clip); // what a drop or the selection paste of X11 does
+        QCOMPARE(edit->text(), field);
+        QCOMPARE(e.doc->IsModified(), modified);
+        QCOMPARE(host.texts.value(0), status);
+        for (const tag_SBKEL& element : e.doc->GetStringBlock(1))
+            for (char c : element.text)
+                QVERIFY(c != '\n' && c != '\r');
+        QVERIFY(e.Consistent());
+        // A paste is one step to undo.
+        if (modified && how != "insert") {
+            QVERIFY(e.view->OnCommand(ID_EDIT_UNDO));
+            QCOMPARE(edit->text(), block.mid(2));
+        }
+    }
+
+    void shiftDeleteIsCut_data()
+    {
+        QTest::addColumn<QString>("block");
+        QTest::addColumn<int>("selStart"); // -1: caret at the end
+        QTest::addColumn<int>("selLength");
+        QTest::addColumn<QString>("result");
+        QTest::addColumn<bool>("modified");
+        QTest::newRow("no selection, caret at the end") << "0=Hello" << -1 << 0 << "0=Hello" << false;
+        QTest::newRow("no selection, caret inside") << "0=Hello" << 2 << 0 << "0=Hello" << false;
+        QTest::newRow("no selection, empty field") << "" << -1 << 0 << "" << false;
+        QTest::newRow("selection is cut") << "0=Hello" << 0 << 2 << "0=llo" << true;
+    }
+    void shiftDeleteIsCut()
+    {
+        QFETCH(QString, block);
+        QFETCH(int, selStart);
+        QFETCH(int, selLength);
+        QFETCH(QString, result);
+        QFETCH(bool, modified);
+        Editor e(block);
+        QLineEdit* edit = e.view->GetField(0);
+        QApplication::clipboard()->setText("before");
+        if (selStart < 0)
+            edit->end(false);
+        else if (selLength == 0)
+            edit->setCursorPosition(selStart);
+        else
+            edit->setSelection(selStart, selLength);
+        QTest::keyClick(edit, Qt::Key_Delete, Qt::ShiftModifier);
+        QCOMPARE(e.Block(), result);
+        QCOMPARE(e.doc->IsModified(), modified);
+        QCOMPARE(QApplication::clipboard()->text(), modified ? QString("He") : QString("before"));
+    }
+
+    void undecodableBytesKept_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("bytes");
+        QTest::addColumn<bool>("modified");
+        QTest::addColumn<QString>("status");
+        const QByteArray bad("Bad\xFF", 4);
+        const QString shown = QString::fromUtf8("Bad\ufffd");
+        QTest::newRow("shown as U+FFFD") << 0 << bad << QStringList{} << shown << "42 61 64 FF" << false << "";
+        QTest::newRow("another field edited") << 0 << bad << QStringList{"other"} << shown << "42 61 64 FF" << true << "";
+        QTest::newRow("typed before it") << 0 << bad << QStringList{"home", "type:A"} << QString::fromUtf8("ABad\ufffd")
+                                         << "41 42 61 64 FF" << true << "";
+        QTest::newRow("typed after a lone FF: refused") << 0 << bad << QStringList{"end", "type:x"} << shown << "42 61 64 FF"
+                                                        << false << QString::fromUtf8("'\ufffd' cannot be stored in UK English");
+        QTest::newRow("deleted") << 0 << bad << QStringList{"end", "bs"} << "Bad" << "42 61 64" << true << "";
+        QTest::newRow("deleted, then undone") << 0 << bad << QStringList{"end", "bs", "undo"} << shown << "42 61 64 FF"
+                                              << true << "";
+        QTest::newRow("broken code inside, typed at the end")
+            << 0 << QByteArray("A\xFF\x00\x00" "B", 5) << QStringList{"end", "type:C"} << QString::fromUtf8("A\ufffdBC")
+            << "41 FF 00 00 42 43" << true << "";
+        QTest::newRow("ja-JP lone lead byte, typed before")
+            << 8 << QByteArray("\xFF\x82\xA0\x82", 4) << QStringList{"home", "type:x"}
+            << QString::fromUtf8("x\u3042\ufffd") << "78 FF 82 A0 82" << true << "";
+        QTest::newRow("ja-JP pair without FF stays as stored")
+            << 8 << QByteArray("\x82\xA0", 2) << QStringList{"end", "type:a"} << QString::fromUtf8("\u3042a")
+            << "82 A0 61" << true << "";
+    }
+    void undecodableBytesKept()
+    {
+        QFETCH(int, language);
+        QFETCH(QByteArray, stored);
+        QFETCH(QStringList, steps);
+        QFETCH(QString, field);
+        QFETCH(QString, bytes);
+        QFETCH(bool, modified);
+        QFETCH(QString, status);
+        Editor e("");
+        e.doc->GetStringBlock(1).push_back(tag_SBKEL{static_cast<uint8_t>(language), stored.toStdString()});
+        e.view->OnInitialUpdate();
+        StatusHost host;
+        e.view->SetHost(&host);
+        QLineEdit* edit = e.view->GetField(language);
+        for (const QString& step : steps) {
+            if (step == "home")
+                edit->home(false);
+            else if (step == "end")
+                edit->end(false);
+            else if (step == "bs")
+                QTest::keyClick(edit, Qt::Key_Backspace);
+            else if (step == "undo")
+                edit->undo();
+            else if (step == "other")
+                TypeText(e.view->GetField(language == 0 ? 1 : 0), "x");
+            else
+                TypeText(edit, step.mid(5));
+        }
+        QCOMPARE(edit->text(), field);
+        QCOMPARE(StoredHex(e, language), bytes);
+        QCOMPARE(e.doc->IsModified(), modified);
+        QCOMPARE(host.texts.value(0), status);
     }
 
     void secondWindowNeverReachesAStalePosition()

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "framework/Files.h"
-#include "framework/RegularFile.h"
+#include "framework/CInputFile.h"
 #include "support/CTempDir.h"
 
 namespace {
@@ -29,18 +29,18 @@ bool MakeLinkToFile(const std::string& path)
     return MakeFile(path + ".target") && ::symlink((path + ".target").c_str(), path.c_str()) == 0;
 }
 
-class RegularFileOpen : public ::testing::TestWithParam<OpenCase> {};
+class InputFileOpen : public ::testing::TestWithParam<OpenCase> {};
 
 // Only an existing regular file (or a link to one) opens, and nothing waits: a FIFO named where a
 // file is expected is refused at once instead of blocking on a writer.
-TEST_P(RegularFileOpen, OpensOnlyRegularFilesWithoutWaiting)
+TEST_P(InputFileOpen, OpensOnlyRegularFilesWithoutWaiting)
 {
-    const CTempDir dir("corvane-regular");
+    const CTempDir dir("corvane-input");
     const std::string path = dir / "ITEM.DAT";
     ASSERT_TRUE(GetParam().make(path));
     auto opened = std::async(std::launch::async, [path] {
-        CRegularFile file;
-        return file.Open(path) ? file.GetSize() : uint64_t(-1);
+        CInputFile file;
+        return file.Open(path) ? file.Size() : uint64_t(-1);
     });
     if (opened.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
         const int writer = ::open(path.c_str(), O_WRONLY);   // releases the blocked reader
@@ -51,7 +51,7 @@ TEST_P(RegularFileOpen, OpensOnlyRegularFilesWithoutWaiting)
     EXPECT_EQ(opened.get(), GetParam().opens ? uint64_t(5) : uint64_t(-1));
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, RegularFileOpen,
+INSTANTIATE_TEST_SUITE_P(Kinds, InputFileOpen,
     ::testing::Values(
         OpenCase{"RegularFile", MakeFile, true},
         OpenCase{"LinkToRegularFile", MakeLinkToFile, true},
@@ -60,19 +60,19 @@ INSTANTIATE_TEST_SUITE_P(Kinds, RegularFileOpen,
         OpenCase{"Missing", MakeNothing, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(RegularFile, ReadsExactlyWhatIsThereAndNoMore)
+TEST(InputFile, ReadsExactlyWhatIsThereAndNoMore)
 {
-    const CTempDir dir("corvane-regular");
+    const CTempDir dir("corvane-input");
     const std::string path = dir / "FIVE.DAT";
     ASSERT_TRUE(MakeFile(path));
-    CRegularFile file;
+    CInputFile file;
     ASSERT_TRUE(file.Open(path));
     uint8_t bytes[8] = {};
-    ASSERT_TRUE(file.ReadExactly(bytes, 3));
+    ASSERT_TRUE(file.Read(bytes, 3));
     EXPECT_EQ(std::string(bytes, bytes + 3), "123");
-    EXPECT_FALSE(file.ReadExactly(bytes, 3));   // only two bytes are left
-    CRegularFile closed;
-    EXPECT_FALSE(closed.ReadExactly(bytes, 1));
+    EXPECT_FALSE(file.Read(bytes, 3));   // only two bytes are left
+    CInputFile closed;
+    EXPECT_FALSE(closed.Read(bytes, 1));
 }
 
 } // namespace

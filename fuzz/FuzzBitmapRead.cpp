@@ -1,0 +1,130 @@
+// The BMP reader. The input is a whole file. What the reader accepts must be exactly what its
+// headers describe (checked by reading each pixel straight from where the headers put it); the
+// reader of files must agree with the reader of bytes; and an accepted picture written out by
+// the BMP writer must read back the same.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+#include "FuzzSupport.h"
+#include "framework/LittleEndian.h"
+#include "sprites/BitmapFile.h"
+#include "sprites/CRctImage.h"
+#include "sprites/GamePalette.h"
+
+namespace {
+
+using fuzz::Bytes;
+using fuzz::Hex;
+
+const char* NameOf(BitmapReadResult result)
+{
+    switch (result) {
+    case BitmapReadResult::Ok:
+        return "Ok";
+    case BitmapReadResult::NotABitmap:
+        return "NotABitmap";
+    case BitmapReadResult::NotPalettised:
+        return "NotPalettised";
+    }
+    return "?";
+}
+
+bool SameColours(const std::vector<PaletteColour>& a, const std::vector<PaletteColour>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const PaletteColour& x, const PaletteColour& y) {
+        return x.red == y.red && x.green == y.green && x.blue == y.blue;
+    });
+}
+
+void CheckAccepted(const Bytes& file, const BitmapFile& bitmap)
+{
+    const std::string what = "file " + Hex(file);
+    const uint32_t pixelOffset = ReadU32(&file[10]);
+    const uint32_t headerSize = ReadU32(&file[14]);
+    const int32_t width = ReadS32(&file[18]);
+    const int32_t storedHeight = ReadS32(&file[22]);
+    const uint32_t coloursUsed = ReadU32(&file[46]);
+    const int64_t height = storedHeight < 0 ? -int64_t{storedHeight} : storedHeight;
+
+    FUZZ_CHECK(ReadU16(&file[26]) == 1 && ReadU16(&file[28]) == 8 && ReadU32(&file[30]) == 0, what);
+    FUZZ_CHECK(bitmap.pixels.width == width && bitmap.pixels.height == height &&
+                   bitmap.pixels.pixels.size() == static_cast<size_t>(width) * static_cast<size_t>(height),
+               what + "\nread as " + std::to_string(bitmap.pixels.width) + " x " +
+                   std::to_string(bitmap.pixels.height));
+    const size_t colourCount = coloursUsed == 0 ? 256 : coloursUsed;
+    FUZZ_CHECK(bitmap.colours.size() == colourCount, what);
+    for (size_t i = 0; i < colourCount; ++i) {
+        const size_t entry = 14 + headerSize + 4 * i;
+        FUZZ_CHECK(entry + 4 <= pixelOffset && entry + 4 <= file.size(), what + "\ncolour table past its place");
+        const PaletteColour& c = bitmap.colours[i];
+        FUZZ_CHECK(c.blue == file[entry] && c.green == file[entry + 1] && c.red == file[entry + 2],
+                   what + "\ncolour " + std::to_string(i));
+    }
+    const size_t stride = (static_cast<size_t>(width) + 3) & ~size_t{3};
+    for (int64_t y = 0; y < height; ++y) {
+        const int64_t storedRow = storedHeight < 0 ? y : height - 1 - y;
+        for (int32_t x = 0; x < width; ++x) {
+            const size_t at = pixelOffset + static_cast<size_t>(storedRow) * stride + static_cast<size_t>(x);
+            FUZZ_CHECK(at < file.size(), what + "\npixel past the end of the file");
+            FUZZ_CHECK(bitmap.pixels.at(x, static_cast<int>(y)) == file[at],
+                       what + "\npixel " + std::to_string(x) + "," + std::to_string(y));
+        }
+    }
+}
+
+// The picture written by the BMP writer (bottom row first, rows padded to 4 bytes) reads back as
+// itself with the game palette as its colour table.
+void CheckWriterRoundTrip(const BitmapFile& bitmap)
+{
+    const PixelMatrix& picture = bitmap.pixels;
+    DisplayImage image;
+    image.width = picture.width;
+    image.height = picture.height;
+    image.stride = (picture.width + 3) & ~3;
+    image.palette = &GamePaletteTable();
+    image.pixels.assign(static_cast<size_t>(image.stride) * static_cast<size_t>(image.height), 0);
+    for (int y = 0; y < picture.height; ++y)
+        std::copy_n(picture.pixels.begin() + static_cast<ptrdiff_t>(y) * picture.width, picture.width,
+                    &image.pixels[static_cast<size_t>(picture.height - 1 - y) * static_cast<size_t>(image.stride)]);
+
+    const std::string path = fuzz::WorkPath("WRITTEN.BMP");
+    FUZZ_CHECK(WriteBitmapFile(path, image), "a " + std::to_string(picture.width) + " x " +
+                                                 std::to_string(picture.height) + " picture was not written");
+    const Bytes written = fuzz::ReadFileOrDie(path);
+    BitmapFile reread;
+    FUZZ_CHECK(ParseBitmapFile(written.data(), written.size(), reread) == BitmapReadResult::Ok, Hex(written));
+    FUZZ_CHECK(reread.pixels.width == picture.width && reread.pixels.height == picture.height &&
+                   reread.pixels.pixels == picture.pixels,
+               "the written file reads back as other pixels: " + Hex(written));
+    FUZZ_CHECK(SameColours(reread.colours, std::vector<PaletteColour>(kGamePalette.begin(), kGamePalette.end())),
+               "the written file has another colour table");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    fuzz::CFuzzMessages::Install();
+    const Bytes file(data, data + size);
+    BitmapFile bitmap;
+    const BitmapReadResult result = ParseBitmapFile(file.data(), file.size(), bitmap);
+    FUZZ_CHECK(fuzz::CFuzzMessages::Install().Messages().empty(), "the BMP reader showed a message");
+
+    const std::string path = fuzz::WorkPath("INPUT.BMP");
+    fuzz::WriteFileOrDie(path, file);
+    BitmapFile fromFile;
+    const BitmapReadResult fileResult = ReadBitmapFile(path, fromFile);
+    FUZZ_CHECK(fileResult == result, std::string("bytes: ") + NameOf(result) + ", file: " + NameOf(fileResult) +
+                                         "\n" + Hex(file));
+
+    if (result != BitmapReadResult::Ok) {
+        FUZZ_CHECK(bitmap.pixels.pixels.empty() && bitmap.colours.empty(), "a refused file filled the bitmap");
+        return 0;
+    }
+    FUZZ_CHECK(fromFile.pixels.pixels == bitmap.pixels.pixels && SameColours(fromFile.colours, bitmap.colours),
+               "the file and the bytes read differently");
+    CheckAccepted(file, bitmap);
+    CheckWriterRoundTrip(bitmap);
+    return 0;
+}

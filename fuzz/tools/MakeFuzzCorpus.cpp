@@ -1,0 +1,375 @@
+// Writes the seed corpora of the fuzz targets: small valid files of each format, made by the
+// fixture makers of FuzzFiles.h and by the document itself (a scenery group built, filled with
+// fixture files and saved both ways).
+//
+//   corvane-fuzz-corpus fuzz/corpus
+//
+// Each target's folder loses its old "seed-" files first; other files in it are kept.
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "FuzzFiles.h"
+#include "FuzzSupport.h"
+#include "container/ChunkCodec.h"
+#include "container/ObjectFileReader.h"
+#include "document/CPLOVEXDoc.h"
+#include "framework/LittleEndian.h"
+
+namespace {
+
+using fuzz::Bytes;
+namespace fs = std::filesystem;
+
+struct Seed {
+    std::string name;
+    Bytes bytes;
+};
+
+Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+Bytes Concat(std::initializer_list<Bytes> parts)
+{
+    Bytes all;
+    for (const Bytes& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+Bytes Pseudorandom(size_t count, uint32_t seed)
+{
+    Bytes bytes(count);
+    for (uint8_t& b : bytes) {
+        seed = seed * 1664525u + 1013904223u;
+        b = static_cast<uint8_t>(seed >> 24);
+    }
+    return bytes;
+}
+
+// Runs of 1 to 40 bytes of a few values, like sprite pixels with transparent stretches.
+Bytes Runs(size_t count, uint32_t seed)
+{
+    Bytes bytes;
+    while (bytes.size() < count) {
+        seed = seed * 1664525u + 1013904223u;
+        const size_t run = 1 + (seed >> 8) % 40;
+        bytes.insert(bytes.end(), std::min(run, count - bytes.size()), static_cast<uint8_t>((seed >> 20) % 4));
+    }
+    return bytes;
+}
+
+Bytes Encoded(uint8_t encoding, const Bytes& plain)
+{
+    tag_DATCHUNK chunk{encoding, plain};
+    if (!EncodeChunk(chunk))
+        fuzz::Fail(__FILE__, __LINE__, "cannot encode a seed");
+    return chunk.data;
+}
+
+Bytes AllByteValues()
+{
+    Bytes bytes(256);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<uint8_t>(i);
+    return bytes;
+}
+
+Bytes FixedData(size_t size)
+{
+    Bytes fixed(size, 0);
+    for (size_t i = 0; i < size; i += 7)
+        fixed[i] = static_cast<uint8_t>(i);
+    if (size > 264)
+        fixed[264] = 40;
+    return fixed;
+}
+
+const fuzz::SpriteSpec kPlainSprite{3, 2, 0, 0, 1, {1, 2, 3, 4, 5, 6}};
+
+Bytes SampleGroup()
+{
+    return fuzz::MakeGroupData(FixedData(270), {{0, "Tree Group"}, {2, "Groupe d'arbres"}, {5, ""}},
+                               {fuzz::MakeObjectHeader(1, "TREE1   ", Bytes(40, 1)),
+                                fuzz::MakeObjectHeader(0x81, "SCGTREES", Bytes(3, 2))},
+                               {fuzz::SampleSprite(6, 5, 1), fuzz::SampleSprite(20, 9, 2), kPlainSprite});
+}
+
+std::vector<Seed> ChunkPlains()
+{
+    return {{"text", Text("ABCABCABCDEF")},
+            {"runs", Runs(600, 1)},
+            {"all-values", Concat({AllByteValues(), AllByteValues()})},
+            {"equal-300", Bytes(300, 0x33)},
+            {"group-data", SampleGroup()},
+            // Long enough that the run-length decoder splits its input into several stretches.
+            {"long-runs", Runs(9000, 2)},
+            {"long-random", Pseudorandom(4500, 3)}};
+}
+
+std::vector<Seed> ChunkSeeds(int encoding)
+{
+    std::vector<Seed> seeds;
+    for (const Seed& plain : ChunkPlains()) {
+        if (encoding == 1 || encoding == 2 || encoding == 3)
+            seeds.push_back({plain.name, Encoded(static_cast<uint8_t>(encoding), plain.bytes)});
+        else {
+            // Any encoding byte first.
+            for (uint8_t code : {0, 1, 2, 3})
+                seeds.push_back({plain.name + "-enc" + std::to_string(code),
+                                 Concat({{code}, code == 0 ? plain.bytes : Encoded(code, plain.bytes)})});
+        }
+    }
+    if (encoding == 0)
+        seeds.push_back({"enc4", {4, 0x00, 0x41}});
+    return seeds;
+}
+
+// A scenery group built as the editor builds one, filled with fixture files and saved as an
+// object file and then as a template (which then remembers the object file).
+struct SavedByDocument {
+    Bytes objectFile;
+    Bytes templateFile;
+};
+
+SavedByDocument SaveWithTheDocument()
+{
+    CPLOVEXDoc::SetNewTypeChooser([] { return 7; });
+    CPLOVEXDoc document;
+    if (!document.OnNewDocument())
+        fuzz::Fail(__FILE__, __LINE__, "no new document");
+    document.GetStringBlock(1).push_back({0, "Fuzz Group"});
+    document.GetStringBlock(1).push_back({1, "Fuzz Gruppe"});
+    document.GetStringBlock(2).push_back({3, "second block"});
+    std::unique_ptr<CDatHeader> package = ReadPackageObject(fuzz::FixturePath("PKG1.DAT"));
+    if (!package)
+        fuzz::Fail(__FILE__, __LINE__, "the fixture package does not read");
+    package->SetIndex(0);
+    document.GetPackageList().push_back(std::move(package));
+    for (const char* bitmap : {"TREE.BMP", "V5TOP.BMP", "TREE.BMP"}) {
+        auto image = std::make_unique<CRctImage>(static_cast<int32_t>(document.GetImageList().size()));
+        if (!image->LoadBitmapFile(fuzz::FixturePath(bitmap)))
+            fuzz::Fail(__FILE__, __LINE__, "the fixture bitmap does not import");
+        document.GetImageList().push_back(std::move(image));
+    }
+    SavedByDocument saved;
+    // The template remembers the object file's path: one that is the same on every machine.
+    const std::string dat = fuzz::FixturePath("DOCGROUP.DAT");
+    const std::string dax = fuzz::WorkPath("DOCGROUP.DAX");
+    if (!document.OnSaveDocument(dat) || !document.OnSaveDocument(dax))
+        fuzz::Fail(__FILE__, __LINE__, "the document was not saved");
+    saved.objectFile = fuzz::ReadFileOrDie(dat);
+    saved.templateFile = fuzz::ReadFileOrDie(dax);
+    return saved;
+}
+
+std::vector<Seed> ObjectFileSeeds(const SavedByDocument& saved)
+{
+    std::vector<Seed> seeds;
+    const Bytes group = SampleGroup();
+    for (uint8_t encoding : {0, 1, 2, 3})
+        seeds.push_back({"group-enc" + std::to_string(encoding), fuzz::MakeObjectFile(7, "TREES   ", group, encoding)});
+    seeds.push_back({"group-stock", fuzz::MakeObjectFile(0x87, "SCGTREES", group, 1)});
+    seeds.push_back({"group-empty", fuzz::MakeObjectFile(7, "EMPTY   ", fuzz::MakeGroupData({}, {}, {}, {}), 1)});
+    seeds.push_back({"small-scenery",
+                     fuzz::MakeObjectFile(1, "TREE1   ",
+                                          fuzz::MakeSmallSceneryData(FixedData(28), {{0, "Tree"}},
+                                                                     {fuzz::SampleSprite(9, 14, 4)}),
+                                          2)});
+    fuzz::SpriteSpec odd = fuzz::SampleSprite(4, 4, 5);
+    odd.flags = 21;
+    seeds.push_back({"group-odd-sprite", fuzz::MakeObjectFile(7, "ODD     ",
+                                                              fuzz::MakeGroupData({}, {{0, "x"}}, {}, {odd}), 1)});
+    seeds.push_back({"saved-by-document", saved.objectFile});
+    return seeds;
+}
+
+std::vector<Seed> PackageSeeds()
+{
+    std::vector<Seed> seeds;
+    for (uint8_t type : {0, 1, 2, 3, 4, 5, 6, 8, 9})
+        seeds.push_back({"type" + std::to_string(type),
+                         fuzz::MakePackageFile(type, "PACKAGE ", static_cast<uint8_t>(type % 4))});
+    seeds.push_back({"type7-refused", fuzz::MakePackageFile(7, "GROUP   ")});
+    seeds.push_back({"stock-wall", fuzz::MakePackageFile(0x83, "WALLS   ")});
+    fuzz::BmpSpec bitmap;
+    bitmap.colours = {0, 0xFFFFFF};
+    bitmap.pixels = {1};
+    seeds.push_back({"bitmap", fuzz::MakeBmp(bitmap)});
+    return seeds;
+}
+
+std::vector<Seed> TemplateSeeds(const SavedByDocument& saved)
+{
+    using fuzz::FixturePath;
+    std::vector<Seed> seeds;
+    fuzz::TemplateSpec group;
+    group.fixed = FixedData(270);
+    group.strings[0] = {{0, "Fuzz Group"}, {2, "Groupe"}};
+    group.strings[1] = {{1, "zweite"}};
+    group.strings[2] = {{4, std::string(255, 'x')}};
+    for (const fuzz::FixtureFile& file : fuzz::FixtureFiles()) {
+        const bool dat = file.role == fuzz::FixtureRole::Package || file.role == fuzz::FixtureRole::RefusedPackage;
+        (dat ? group.packagePaths : group.imagePaths).push_back(FixturePath(file.name));
+    }
+    group.packagePaths.push_back(FixturePath("MISSING.DAT"));
+    group.imagePaths.push_back(FixturePath("MISSING.BMP"));
+    group.objectPath = "/home/user/ObjData/FUZZ.DAT";
+    seeds.push_back({"group-all-fixtures", fuzz::MakeTemplateFile(fuzz::MakeTemplateBody(group))});
+
+    fuzz::TemplateSpec plain;
+    plain.packagePaths = {FixturePath("PKG0.DAT")};
+    plain.imagePaths = {FixturePath("TREE.BMP")};
+    seeds.push_back({"group-one-each", fuzz::MakeTemplateFile(fuzz::MakeTemplateBody(plain))});
+
+    fuzz::TemplateSpec stock;
+    stock.flags = 0x87;
+    stock.strings[0] = {{0, "Stock"}};
+    seeds.push_back({"group-stock", fuzz::MakeTemplateFile(fuzz::MakeTemplateBody(stock))});
+
+    fuzz::TemplateSpec small;
+    small.flags = 0x01;
+    small.fixed = FixedData(28);
+    small.strings[0] = {{0, "Small"}};
+    small.imagePaths = {FixturePath("V5TOP.BMP")};
+    seeds.push_back({"small-scenery", fuzz::MakeTemplateFile(fuzz::MakeTemplateBody(small))});
+
+    seeds.push_back({"saved-by-document", saved.templateFile});
+    return seeds;
+}
+
+std::vector<Seed> BitmapSeeds()
+{
+    std::vector<Seed> seeds;
+    fuzz::BmpSpec game;
+    game.width = 12;
+    game.height = 10;
+    game.colours = fuzz::GamePaletteColours();
+    game.pixels = fuzz::SamplePicture(12, 10, 1).pixels;
+    seeds.push_back({"game-palette", fuzz::MakeBmp(game)});
+
+    fuzz::BmpSpec topDown = game;
+    topDown.topDown = true;
+    topDown.infoHeaderSize = 124;
+    seeds.push_back({"top-down-v5", fuzz::MakeBmp(topDown)});
+
+    fuzz::BmpSpec v4 = game;
+    v4.infoHeaderSize = 108;
+    seeds.push_back({"v4", fuzz::MakeBmp(v4)});
+
+    for (int width : {1, 3, 5, 7}) {
+        fuzz::BmpSpec narrow;
+        narrow.width = width;
+        narrow.height = 3;
+        narrow.colours = {0x000000, 0xFFFFFF, 0xFF0000};
+        // Pixel value 3 has no colour table entry.
+        for (int i = 0; i < width * 3; ++i)
+            narrow.pixels.push_back(static_cast<uint8_t>(i % 4));
+        seeds.push_back({"width" + std::to_string(width), fuzz::MakeBmp(narrow)});
+    }
+
+    fuzz::BmpSpec black;
+    black.width = 4;
+    black.height = 4;
+    black.colours = {0x000000, 0x000000};
+    black.pixels.assign(16, 1);
+    seeds.push_back({"all-black", fuzz::MakeBmp(black)});
+
+    fuzz::BmpSpec wide;
+    wide.width = 300;
+    wide.height = 2;
+    wide.colours = {0x000000, 0x3F5353};
+    wide.pixels.assign(600, 0);
+    wide.pixels[0] = 1;
+    wide.pixels[299] = 1;
+    seeds.push_back({"too-wide", fuzz::MakeBmp(wide)});
+
+    for (uint16_t bits : {1, 4, 24, 32}) {
+        fuzz::BmpSpec other;
+        other.width = 3;
+        other.height = 2;
+        other.bitsPerPixel = bits;
+        if (bits <= 4)
+            other.colours = {0x000000, 0xFFFFFF};
+        seeds.push_back({"bits" + std::to_string(bits), fuzz::MakeBmp(other)});
+    }
+    return seeds;
+}
+
+Bytes SizeHeader(int width, int height)
+{
+    Bytes bytes;
+    PutU16(bytes, static_cast<uint16_t>(width));
+    PutU16(bytes, static_cast<uint16_t>(height));
+    return bytes;
+}
+
+std::vector<Seed> ScanlineSeeds()
+{
+    std::vector<Seed> seeds;
+    for (auto [w, h] : {std::pair{6, 5}, {20, 9}, {31, 27}, {1, 1}, {140, 3}}) {
+        const Bytes data = fuzz::ScanlinesOf(fuzz::SamplePicture(w, h, static_cast<unsigned>(w)));
+        seeds.push_back({std::to_string(w) + "x" + std::to_string(h), Concat({SizeHeader(w, h), data})});
+    }
+    // An empty row (80 00) between two rows with runs.
+    seeds.push_back({"empty-row", Concat({SizeHeader(3, 3), {6, 0, 10, 0, 12, 0, 0x82, 0, 7, 8, 0x80, 0, 0x81, 2, 9}})});
+    return seeds;
+}
+
+std::vector<Seed> DisplaySeeds()
+{
+    std::vector<Seed> seeds;
+    for (auto [w, h] : {std::pair{6, 5}, {31, 27}, {5, 1}}) {
+        const Bytes data = fuzz::ScanlinesOf(fuzz::SamplePicture(w, h, static_cast<unsigned>(h)));
+        seeds.push_back({"scanlines-" + std::to_string(w) + "x" + std::to_string(h),
+                         Concat({SizeHeader(w, h), {0}, data})});
+    }
+    seeds.push_back({"scanlines-first-frame", Concat({SizeHeader(6, 5), {4}, fuzz::ScanlinesOf(fuzz::SamplePicture(6, 5, 9))})});
+    seeds.push_back({"plain-3x2", Concat({SizeHeader(3, 2), {2}, {1, 2, 3, 4, 5, 6}})});
+    seeds.push_back({"plain-short", Concat({SizeHeader(5, 3), {2}, {1, 2, 3}})});
+    seeds.push_back({"flags21", Concat({SizeHeader(3, 2), {3, 21, 0, 0, 0}, {1, 2, 3, 4, 5, 6}})});
+    return seeds;
+}
+
+void WriteSeeds(const fs::path& root, const std::string& target, const std::vector<Seed>& seeds)
+{
+    const fs::path folder = root / target;
+    fs::create_directories(folder);
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        if (entry.is_regular_file() && entry.path().filename().string().rfind("seed-", 0) == 0)
+            fs::remove(entry.path());
+    size_t bytes = 0;
+    for (const Seed& seed : seeds) {
+        fuzz::WriteFileOrDie((folder / ("seed-" + seed.name)).string(), seed.bytes);
+        bytes += seed.bytes.size();
+    }
+    std::printf("%-16s %3zu seeds, %7zu bytes\n", target.c_str(), seeds.size(), bytes);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s CORPUS-FOLDER (fuzz/corpus)\n", argv[0]);
+        return 2;
+    }
+    const fs::path root = argv[1];
+    fuzz::CFuzzMessages::Install();
+    fuzz::FixtureFolder();
+    const SavedByDocument saved = SaveWithTheDocument();
+
+    WriteSeeds(root, "chunk_decode", ChunkSeeds(0));
+    WriteSeeds(root, "chunk_rle", ChunkSeeds(1));
+    WriteSeeds(root, "chunk_repeat", ChunkSeeds(2));
+    WriteSeeds(root, "chunk_rotate", ChunkSeeds(3));
+    WriteSeeds(root, "object_file", ObjectFileSeeds(saved));
+    WriteSeeds(root, "package_object", PackageSeeds());
+    WriteSeeds(root, "template_file", TemplateSeeds(saved));
+    WriteSeeds(root, "bitmap_read", BitmapSeeds());
+    WriteSeeds(root, "bitmap_import", BitmapSeeds());
+    WriteSeeds(root, "scanlines", ScanlineSeeds());
+    WriteSeeds(root, "sprite_display", DisplaySeeds());
+    return 0;
+}
