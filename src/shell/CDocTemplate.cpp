@@ -1,5 +1,6 @@
 #include "shell/CDocTemplate.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include "document/CPLOVEXDoc.h"
@@ -264,8 +265,11 @@ bool CDocTemplate::DoSave(CDocument* document, const QString& path, bool replace
     if (!document->OnSaveDocument(ToStdPath(newName)))
         return false;
     // The file was written under its upper-case name; keep the path that names it on disk.
+    const QString written = QFileInfo(QString::fromStdString(UpperCaseFileName(newName.toStdString()))).absoluteFilePath();
     if (replace)
-        SetPathName(document, FromStdPath(UpperCaseFileName(ToStdPath(newName))));
+        SetPathName(document, written);
+    if (CMainFrame* mainFrame = m_app ? m_app->GetMainFrame() : nullptr)
+        mainFrame->SetStatusText(QStringLiteral("Saved %1").arg(QDir::toNativeSeparators(written)));
     RefreshMainFrame();
     return true;
 }

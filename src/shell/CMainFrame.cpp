@@ -88,6 +88,8 @@ CMainFrame::~CMainFrame()
     // The windows go while this part still exists; nothing they signal on the way may reach it.
     qApp->removeEventFilter(this);
     disconnect(qApp, nullptr, this, nullptr);
+    if (m_problemsPane)
+        disconnect(m_problemsPane, nullptr, this, nullptr);
     if (m_mdiArea) {
         disconnect(m_mdiArea, nullptr, this, nullptr);
         for (QMdiSubWindow* window : m_mdiArea->subWindowList())
@@ -190,6 +192,8 @@ void CMainFrame::CreateMenus()
     editMenu->addAction(GetAction(ID_EDIT_CUT));
     editMenu->addAction(GetAction(ID_EDIT_COPY));
     editMenu->addAction(GetAction(ID_EDIT_PASTE));
+    editMenu->addSeparator();
+    editMenu->addAction(GetAction(ID_EDIT_FIND_MEMBER_FILES));
 
     auto* viewMenu = new QMenu(QStringLiteral("&View"), this);
     viewMenu->addAction(GetAction(ID_VIEW_TOOLBAR));
@@ -609,6 +613,8 @@ void CMainFrame::UpdateMenus()
 void CMainFrame::UpdateFrameTitle()
 {
     CChildFrame* frame = GetActiveChildFrame();
+    // Only the title of a maximised window, which this one shows, carries the modified mark.
+    setWindowModified(false);
     if (!frame || !frame->GetDocument()) {
         setWindowTitle(kMainTitle);
         return;
@@ -622,6 +628,7 @@ void CMainFrame::UpdateFrameTitle()
     setWindowTitle(kMainTitle);
     if (windowTitle() == kMainTitle)
         setWindowTitle(kMainTitle + QStringLiteral(" - [") + frame->windowTitle() + QStringLiteral("]"));
+    setWindowModified(frame->isWindowModified() && windowTitle().contains(QStringLiteral("[*]")));
 }
 
 void CMainFrame::UpdateRecentFileMenu()
@@ -648,7 +655,7 @@ void CMainFrame::PopulateWindowMenu()
     CChildFrame* active = GetActiveChildFrame();
     for (int i = 0; i < frames.size() && i < kMaxListedWindows; ++i) {
         CChildFrame* frame = frames.at(i);
-        QString title = frame->windowTitle();
+        QString title = frame->GetTitleText();
         title.replace(u'&', QStringLiteral("&&"));
         QAction* action = m_windowMenu->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(title));
         action->setCheckable(true);

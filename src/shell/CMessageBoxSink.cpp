@@ -13,13 +13,12 @@ const QString kCaption = QStringLiteral("PLOVEX");
 void CMessageBoxSink::ShowMessage(const std::string& text, MessageKind kind)
 {
     const QMessageBox::Icon icon = kind == MessageKind::Error ? QMessageBox::Critical : QMessageBox::NoIcon;
-    QMessageBox box(icon, kCaption, QString::fromStdString(text), QMessageBox::Ok, DialogParent());
-    box.exec();
+    QMessageBox box(icon, kCaption, QString::fromStdString(text), QMessageBox::Ok);
+    ExecMessageBox(box);
 }
 
 bool CMessageBoxSink::AskYesNo(const std::string& text)
 {
-    QMessageBox box(QMessageBox::Question, kCaption, QString::fromStdString(text),
-                    QMessageBox::Yes | QMessageBox::No, DialogParent());
-    return box.exec() == QMessageBox::Yes;
+    QMessageBox box(QMessageBox::Question, kCaption, QString::fromStdString(text), QMessageBox::Yes | QMessageBox::No);
+    return ExecMessageBox(box) == QMessageBox::Yes;
 }
