@@ -71,11 +71,19 @@ void CheckDisplayImage(CRctImage& sprite, const Fields& f)
                    what);
         return;
     }
-    FUZZ_CHECK(messages.Messages().empty(), what);
     if (f.width <= 0 || f.height <= 0) {
-        FUZZ_CHECK(image == nullptr && !sprite.HasDisplayBitmap(), what);
+        FUZZ_CHECK(messages.Messages().empty() && image == nullptr && !sprite.HasDisplayBitmap(), what);
         return;
     }
+    // A plain sprite whose data does not fill it is not shown, and a message names it.
+    if (f.flags == kPlainForm && f.data.size() < static_cast<size_t>(f.width) * static_cast<size_t>(f.height)) {
+        FUZZ_CHECK(image == nullptr && !sprite.HasDisplayBitmap(), what);
+        FUZZ_CHECK(messages.Messages().size() == 1 && messages.CountOf(MessageKind::Plain) == 1 &&
+                       messages.Messages()[0].text.rfind("Can't show ", 0) == 0,
+                   what);
+        return;
+    }
+    FUZZ_CHECK(messages.Messages().empty(), what);
     FUZZ_CHECK(image != nullptr && sprite.HasDisplayBitmap(), what);
     FUZZ_CHECK(image->width == f.width && image->height == f.height && image->stride == ((f.width + 3) & ~3) &&
                    image->pixels.size() == static_cast<size_t>(image->stride) * static_cast<size_t>(f.height) &&
