@@ -240,9 +240,9 @@ void ParkObjCommandTest::exportWritesThePackageWhereThePromptSays()
     QVERIFY(request.confirmOverwrite);
 
     // The slot without a locale was named in a plain message.
-    QCOMPARE(shell.messages.shown.size(), size_t(1));
-    QCOMPARE(shell.messages.shown[0].kind, MessageKind::Plain);
-    QVERIFY(QString::fromStdString(shell.messages.shown[0].text).contains(QStringLiteral("language 12")));
+    QCOMPARE(shell.messages.Messages().size(), size_t(1));
+    QCOMPARE(shell.messages.Messages()[0].kind, MessageKind::Plain);
+    QVERIFY(QString::fromStdString(shell.messages.Messages()[0].text).contains(QStringLiteral("language 12")));
 
     nlohmann::json json = ReadObjectJson(target);
     QVERIFY(json.is_object());
@@ -306,7 +306,7 @@ void ParkObjCommandTest::cancelledDialogAsksNothingMore()
     });
     QVERIFY(shell.app->GetMainFrame()->RouteCommand(ID_FILE_EXPORT_OPENRCT2));
     QVERIFY(shell.filePrompt.requests.empty());
-    QVERIFY(shell.messages.shown.empty());
+    QVERIFY(shell.messages.Messages().empty());
 }
 
 void ParkObjCommandTest::refusedGroupIsNotOfferedASavePrompt()
@@ -316,9 +316,9 @@ void ParkObjCommandTest::refusedGroupIsNotOfferedASavePrompt()
     AnswerDialog(nullptr, QStringLiteral("custom.scenery_group.trees"), QString(), QStringLiteral("1.0"), false);
     QVERIFY(shell.app->GetMainFrame()->RouteCommand(ID_FILE_EXPORT_OPENRCT2));
     QVERIFY(shell.filePrompt.requests.empty());
-    QCOMPARE(shell.messages.shown.size(), size_t(1));
-    QCOMPARE(shell.messages.shown[0].kind, MessageKind::Error);
-    QVERIFY(QString::fromStdString(shell.messages.shown[0].text).contains(QStringLiteral("no name")));
+    QCOMPARE(shell.messages.Messages().size(), size_t(1));
+    QCOMPARE(shell.messages.Messages()[0].kind, MessageKind::Error);
+    QVERIFY(QString::fromStdString(shell.messages.Messages()[0].text).contains(QStringLiteral("no name")));
 }
 
 void ParkObjCommandTest::promptStartsInTheLastFolderWithoutAnOpenRct2ObjectFolder()
