@@ -195,10 +195,10 @@ private:
                           "file first.");
                 ok = false;
             } else if (!IsOneBytePerCharacter(header.name)) {
-                ShowError(FormatString("The originalId of the group cannot be written: its name \"%s\" holds "
-                                       "characters other than ASCII, and OpenRCT2 needs exactly 26 characters.",
-                                       DecodeGameText(0, std::string(reinterpret_cast<const char*>(header.name), 8))
-                                           .c_str()));
+                ShowError(FormatString(
+                    "The originalId of the group cannot be written: its name \"%s\" holds "
+                    "characters other than ASCII, and OpenRCT2 needs exactly 26 characters.",
+                    DecodeGameText(0, std::string(reinterpret_cast<const char*>(header.name), 8)).c_str()));
                 ok = false;
             }
         }
@@ -219,8 +219,8 @@ private:
         const PackageList& members = m_doc.GetPackageList();
         for (size_t i = 0; i < members.size(); ++i) {
             const tag_DATHEADER& header = members[i]->GetHeader();
-            if (const tag_INSTALLEDOBJECT* installed = m_options.index ? m_options.index->FindOpenRct2Object(header)
-                                                                       : nullptr;
+            if (const tag_INSTALLEDOBJECT* installed =
+                    m_options.index ? m_options.index->FindOpenRct2Object(header) : nullptr;
                 installed && !installed->id.empty() && IsJsonText(installed->id)) {
                 entries.push_back(installed->id);
                 continue;

@@ -13,10 +13,10 @@ class CPLOVEXDoc;
 
 // What the maker chooses for the package. Texts are UTF-8.
 struct tag_PARKOBJOPTIONS {
-    std::string id;                   // empty: DefaultParkObjId
+    std::string id; // empty: DefaultParkObjId
     std::vector<std::string> authors;
     std::string version = "1.0";
-    bool originalId = false;          // write the identity of the group's .DAT as originalId
+    bool originalId = false; // write the identity of the group's .DAT as originalId
     // Members the index knows as installed OpenRCT2 objects are named by those objects' ids;
     // without an index (or for members it does not know) they are named "$DAT:FFFFFFFF|NAME    ".
     const CObjectIndex* index = nullptr;
@@ -24,9 +24,9 @@ struct tag_PARKOBJOPTIONS {
 
 // object.json and the two images, before they are packed.
 struct tag_PARKOBJCONTENT {
-    std::string objectJson;   // pretty-printed UTF-8
-    DisplayImage images[2];   // sprites 0 and 1 as the object file holds them (framed)
-    int32_t imageX[2] = {};   // their offsets, as written to object.json
+    std::string objectJson; // pretty-printed UTF-8
+    DisplayImage images[2]; // sprites 0 and 1 as the object file holds them (framed)
+    int32_t imageX[2] = {}; // their offsets, as written to object.json
     int32_t imageY[2] = {};
 };
 

@@ -25,7 +25,8 @@ bool WriteParkObjPackage(const std::string& path, const tag_PARKOBJCONTENT& cont
             }
         }
         std::vector<uint8_t> archive;
-        if (BuildZipArchive(entries, std::time(nullptr), archive) && WriteFileAtomic(path, archive.data(), archive.size()))
+        if (BuildZipArchive(entries, std::time(nullptr), archive) &&
+            WriteFileAtomic(path, archive.data(), archive.size()))
             return true;
     } catch (const std::bad_alloc&) {
     }

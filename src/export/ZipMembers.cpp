@@ -4,8 +4,8 @@
 #include <cstring>
 #include <new>
 
-#include <zlib.h>
 #include <minizip/zip.h>
+#include <zlib.h>
 
 namespace {
 
@@ -79,7 +79,7 @@ bool WriteMemberData(zipFile zip, const std::vector<uint8_t>& bytes)
 
 unsigned long PackDosTime(std::time_t time)
 {
-    std::tm local {};
+    std::tm local{};
     if (!localtime_r(&time, &local))
         return 0;
     if (local.tm_year < 80)
@@ -97,17 +97,17 @@ bool BuildZipArchive(const std::vector<tag_ZIPENTRY>& entries, std::time_t time,
     std::vector<uint8_t> bytes;
     MemoryStream stream;
     stream.bytes = &bytes;
-    zlib_filefunc64_def io {MemoryOpen, MemoryRead, MemoryWrite, MemoryTell, MemorySeek, MemoryClose, MemoryError,
-                            &stream};
+    zlib_filefunc64_def io{MemoryOpen, MemoryRead,  MemoryWrite, MemoryTell,
+                           MemorySeek, MemoryClose, MemoryError, &stream};
     zipFile zip = zipOpen2_64("memory", APPEND_STATUS_CREATE, nullptr, &io);
     if (!zip)
         return false;
     bool written = true;
     for (const tag_ZIPENTRY& entry : entries) {
-        zip_fileinfo info {};
+        zip_fileinfo info{};
         info.dosDate = PackDosTime(time);
-        if (zipOpenNewFileInZip64(zip, entry.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 9,
-                                  0) != ZIP_OK) {
+        if (zipOpenNewFileInZip64(zip, entry.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 9, 0) !=
+            ZIP_OK) {
             written = false;
             break;
         }

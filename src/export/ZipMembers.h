@@ -7,7 +7,7 @@
 
 // One member of an archive.
 struct tag_ZIPENTRY {
-    std::string name;           // path inside the archive, '/' between folders
+    std::string name; // path inside the archive, '/' between folders
     std::vector<uint8_t> bytes;
 };
 
