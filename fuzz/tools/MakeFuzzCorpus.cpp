@@ -16,6 +16,7 @@
 #include "container/ChunkCodec.h"
 #include "container/ObjectFileReader.h"
 #include "document/CPLOVEXDoc.h"
+#include "framework/GameText.h"
 #include "framework/LittleEndian.h"
 
 namespace {
@@ -332,6 +333,46 @@ std::vector<Seed> DisplaySeeds()
     return seeds;
 }
 
+// A slot byte, then bytes: texts of every slot as the encoder stores them, stored forms it does
+// not write (0xFF codes of page bytes, code-page pairs without 0xFF, damaged codes), and UTF-8.
+std::vector<Seed> TextSeeds()
+{
+    static const char* const kTexts[16] = {
+        "Tree Group", "Trees & Shrubs", "Groupe d'arbres \xC3\xA9t\xC3\xA9", "B\xC3\xA4ume und Str\xC3\xA4ucher",
+        "\xC3\x81rboles y se\xC3\xB1" "ales", "Alberi citt\xC3\xA0", "Bomen \xC3\xA9\xC3\xA9n", "Tr\xC3\xA4" "d \xC3\xA5\xC3\xB6",
+        // 木のグループ, 나무 그룹, 树木组, 樹木組
+        "\xE6\x9C\xA8\xE3\x81\xAE\xE3\x82\xB0\xE3\x83\xAB\xE3\x83\xBC\xE3\x83\x97 Trees",
+        "\xEB\x82\x98\xEB\xAC\xB4 \xEA\xB7\xB8\xEB\xA3\xB9", "\xE6\xA0\x91\xE6\x9C\xA8\xE7\xBB\x84",
+        "\xE6\xA8\xB9\xE6\x9C\xA8\xE7\xB5\x84",
+        // Ł Ś Ż, ✓ ❌, € “
+        "Drzewa \xC5\x81\xC5\x9A\xC5\xBB", "\xC3\x81rvores \xE2\x9C\x93\xE2\x9D\x8C", "Stromy \xE2\x82\xAC",
+        "Puut \xE2\x80\x9C" "1\x7B\xC2\x8A",
+    };
+    std::vector<Seed> seeds;
+    for (unsigned slot = 0; slot < 16; ++slot) {
+        std::string stored;
+        char32_t refused = 0;
+        if (!EncodeGameText(slot, kTexts[slot], stored, refused))
+            fuzz::Fail(__FILE__, __LINE__, "a seed text cannot be stored in slot " + std::to_string(slot));
+        seeds.push_back({"slot" + std::to_string(slot), Concat({{static_cast<uint8_t>(slot)}, Text(stored)})});
+    }
+    seeds.push_back({"slot0-codes", {0, 'A', 0xFF, 0x00, 0x41, 0xFF, 0x01, 0x04, 0xFF, 0x4E, 0x00, 0xFF, 0x00, 0xFF}});
+    seeds.push_back({"slot2-cut-code", {2, 'a', 'b', 0xFF, 0x00}});
+    seeds.push_back({"slot3-zero", {3, 'a', 0x00, 'b', 0xFF, 0x00, 0x00}});
+    seeds.push_back({"slot240", {0xF0, 'H', 'i', 0xB5, 0xFF, 0x20, 0xAC}});
+    // Shift-JIS pairs without 0xFF, an NEC duplicate, a code split into two ASCII characters.
+    seeds.push_back({"slot8-raw-pairs", {8, 0x88, 0x9F, 0x88, 0xA0, 0xB1, 0xFF, 0xED, 0x40, 0xFF, 0x41, 0x42}});
+    seeds.push_back({"slot8-lone-lead", {8, 'x', 0x88, 0xFF, 0x00, 0x00, 0xFF, 0x88}});
+    seeds.push_back({"slot9-raw-pair", {9, 0xB0, 0xA1, 0xFF, 0xB0, 0xA1, 0x80}});
+    seeds.push_back({"slot10-euro", {10, 0x80, 0xFF, 0xB0, 0xA1, 0xFF, 0x00, 0x80}});
+    seeds.push_back({"slot11-raw-pair", {11, 0xA4, 0x40, 0xFF, 0xA4, 0x40, 0xFF, 0xF9, 0xFE}});
+    // UTF-8 for the encoder: CJK in a single-byte slot, ÿ and U+FFFD, a malformed sequence.
+    seeds.push_back({"utf8-cjk-slot0", Concat({{0}, Text("Tree \xE6\x9C\xA8")})});
+    seeds.push_back({"utf8-refused-slot8", Concat({{8}, Text("\xE6\x9C\xA8\xC3\xBF\xEF\xBF\xBD")})});
+    seeds.push_back({"utf8-malformed-slot5", Concat({{5}, Text("ok \xC3\xA9 \xC0\xAF \xED\xA0\x80")})});
+    return seeds;
+}
+
 void WriteSeeds(const fs::path& root, const std::string& target, const std::vector<Seed>& seeds)
 {
     const fs::path folder = root / target;
@@ -371,5 +412,6 @@ int main(int argc, char** argv)
     WriteSeeds(root, "bitmap_import", BitmapSeeds());
     WriteSeeds(root, "scanlines", ScanlineSeeds());
     WriteSeeds(root, "sprite_display", DisplaySeeds());
+    WriteSeeds(root, "text_codec", TextSeeds());
     return 0;
 }
