@@ -3,6 +3,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include <minizip/zip.h>
+
 #include "FuzzSupport.h"
 #include "container/ChunkCodec.h"
 #include "container/tag_DATHEADER.h"
@@ -237,6 +239,25 @@ std::vector<uint32_t> GamePaletteColours()
     for (const PaletteColour& colour : kGamePalette)
         colours.push_back(uint32_t{colour.red} << 16 | uint32_t{colour.green} << 8 | colour.blue);
     return colours;
+}
+
+void WriteParkObj(const std::string& path, const std::string& objectJson, bool deflated)
+{
+    zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
+    if (!zip)
+        Fail(__FILE__, __LINE__, "cannot create " + path);
+    const int method = deflated ? Z_DEFLATED : 0;
+    auto add = [&](const char* name, const std::string& bytes) {
+        zip_fileinfo info {};
+        if (zipOpenNewFileInZip(zip, name, &info, nullptr, 0, nullptr, 0, nullptr, method, deflated ? 6 : 0) != ZIP_OK ||
+            zipWriteInFileInZip(zip, bytes.data(), static_cast<unsigned>(bytes.size())) != ZIP_OK ||
+            zipCloseFileInZip(zip) != ZIP_OK)
+            Fail(__FILE__, __LINE__, std::string("cannot write ") + name + " into " + path);
+    };
+    add("images/0.png", std::string("\x89PNG\r\n\x1a\n", 8));
+    add("object.json", objectJson);
+    if (zipClose(zip, nullptr) != ZIP_OK)
+        Fail(__FILE__, __LINE__, "cannot close " + path);
 }
 
 void SealObjectFile(Bytes& file)

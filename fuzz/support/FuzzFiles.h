@@ -69,6 +69,9 @@ Bytes MakeBmp(const BmpSpec& spec);
 // The game palette as 0xRRGGBB colours, so that every pixel value imports as itself.
 std::vector<uint32_t> GamePaletteColours();
 
+// A .parkobj at path: a Zip archive holding an image and object.json (deflated, or stored as is).
+void WriteParkObj(const std::string& path, const std::string& objectJson, bool deflated);
+
 // Makes a fuzzed object file readable as far as its data goes: the length field is set to the
 // bytes that follow, and the checksum to that of the decoded data when the data decodes.
 // Shorter than 22 bytes: left alone.

@@ -373,6 +373,68 @@ std::vector<Seed> TextSeeds()
     return seeds;
 }
 
+std::string ObjectJson(const std::string& id, const std::string& type, const std::string& originalId,
+                       const std::string& englishName)
+{
+    std::string text = "{\n  \"id\": \"" + id + "\",\n  \"authors\": [\"Someone\"],\n";
+    if (!originalId.empty())
+        text += "  \"originalId\": \"" + originalId + "\",\n";
+    text += "  \"objectType\": \"" + type + "\",\n  \"properties\": { \"name\": \"decoy\", \"price\": 12.5 },\n";
+    text += "  \"strings\": { \"name\": { \"en-GB\": \"" + englishName + "\", \"fr-FR\": \"Nom\" } }\n}\n";
+    return text;
+}
+
+// Object data of a type with a primary scenery group: zeroed fixed data, a string table and the
+// group's header (all 0xFF when group8 is nullptr), then an empty sprite table.
+Bytes MemberData(uint8_t type, const std::string& englishName, const char* group8)
+{
+    static const size_t kFixed[10] = {0x1C2, 0x1C, 0x1A, 0x0E, 0x0C, 0x0E, 0x0E, 0x10E, 0x08, 0x10};
+    Bytes data(kFixed[type], 0);
+    std::string stored;
+    char32_t refused = 0;
+    if (!EncodeGameText(0, englishName, stored, refused))
+        fuzz::Fail(__FILE__, __LINE__, "a seed name cannot be stored");
+    data = Concat({data, {0}, Text(stored), {0, 2}, Text("Nom"), {0, 0xFF}});
+    const Bytes group = group8 ? fuzz::MakeObjectHeader(0x07, group8, Bytes(8, 1)) : Bytes(16, 0xFF);
+    data = Concat({data, group});
+    PutU32(data, 0);
+    PutU32(data, 0);
+    return data;
+}
+
+// A kind byte (see fuzz/FuzzObjectIndex.cpp), then the file or text.
+std::vector<Seed> ObjectIndexSeeds()
+{
+    enum : uint8_t { kJsonText = 0, kJsonFile = 1, kParkObj = 2, kDat = 3, kJsonInParkObj = 4, kStoredJsonInParkObj = 9 };
+    const std::string tree = ObjectJson("rct2.scenery_small.tree1", "scenery_small", "00000001|TREE1   |A1B2C3D4",
+                                        "Tree \\u00e9 \\ud83c\\udf33 \xE6\x9C\xA8");
+    const std::string group = ObjectJson("me.scenery_group.trees", "scenery_group", "00000087|scgtrees|0badcafe",
+                                         "Trees");
+    const std::string bare = "{\"id\":\"x\"}";
+    std::vector<Seed> seeds = {
+        {"json-text", Concat({{kJsonText}, Text(tree)})},
+        {"json-text-bare", Concat({{kJsonText}, Text(bare)})},
+        {"json-file", Concat({{kJsonFile}, Text(group)})},
+        {"json-in-parkobj", Concat({{kJsonInParkObj}, Text(tree)})},
+        {"json-in-parkobj-stored", Concat({{kStoredJsonInParkObj}, Text(group)})},
+    };
+    for (bool deflated : {true, false}) {
+        const std::string path = fuzz::WorkPath("SEED.parkobj");
+        fs::remove(path);
+        fuzz::WriteParkObj(path, deflated ? tree : bare, deflated);
+        seeds.push_back({deflated ? "parkobj" : "parkobj-stored", Concat({{kParkObj}, fuzz::ReadFileOrDie(path)})});
+    }
+    for (uint8_t type : {1, 2, 3, 4, 6})
+        seeds.push_back({"dat-type" + std::to_string(type),
+                         Concat({{kDat}, fuzz::MakeObjectFile(type, "MEMBER  ", MemberData(type, "Member \xC5\x81", "SCGTREES"),
+                                                             static_cast<uint8_t>(type % 4))})});
+    seeds.push_back({"dat-no-group", Concat({{kDat}, fuzz::MakeObjectFile(1, "LONELY  ", MemberData(1, "Lonely", nullptr), 1)})});
+    for (uint8_t type : {0, 5, 7, 8, 9})
+        seeds.push_back({"dat-type" + std::to_string(type),
+                         Concat({{kDat}, fuzz::MakeObjectFile(type, "OTHER   ", MemberData(type, "Other", nullptr), 1)})});
+    return seeds;
+}
+
 void WriteSeeds(const fs::path& root, const std::string& target, const std::vector<Seed>& seeds)
 {
     const fs::path folder = root / target;
@@ -413,5 +475,6 @@ int main(int argc, char** argv)
     WriteSeeds(root, "scanlines", ScanlineSeeds());
     WriteSeeds(root, "sprite_display", DisplaySeeds());
     WriteSeeds(root, "text_codec", TextSeeds());
+    WriteSeeds(root, "object_index", ObjectIndexSeeds());
     return 0;
 }
