@@ -15,6 +15,7 @@
 #include "cli/DocumentJson.h"
 #include "container/ObjectFileReader.h"
 #include "document/CPLOVEXDoc.h"
+#include "framework/Files.h"
 #include "framework/Format.h"
 #include "framework/GameText.h"
 #include "framework/Messages.h"
@@ -316,7 +317,10 @@ int RunSprites(const std::vector<std::string>& operands)
         ShowError(FormatString("Error creating folder %s", operands[1].c_str()));
         return kExitFailed;
     }
+    // Every bitmap is written whole under a temporary name first; they are made durable together
+    // and only then take their names.
     int status = kExitOk;
+    CAtomicFileBatch batch;
     ImageList& images = doc.GetImageList();
     for (size_t position = 0; position < images.size(); ++position) {
         CRctImage& image = *images[position];
@@ -324,11 +328,17 @@ int RunSprites(const std::vector<std::string>& operands)
         if (!display)
             continue;
         const std::string path = (folder / FormatString("%03zu.bmp", position)).string();
-        if (!WriteBitmapFile(path, *display)) {
+        if (!WriteBitmapFile(batch, path, *display)) {
             ShowError(FormatString("Error writing %s", path.c_str()));
             status = kExitFailed;
         }
         image.ReleaseDisplayBitmap();
+    }
+    std::vector<std::string> failed;
+    if (!batch.Commit(failed)) {
+        for (const std::string& path : failed)
+            ShowError(FormatString("Error writing %s", path.c_str()));
+        status = kExitFailed;
     }
     return status;
 }

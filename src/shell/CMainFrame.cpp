@@ -87,6 +87,8 @@ CMainFrame::~CMainFrame()
     // The windows go while this part still exists; nothing they signal on the way may reach it.
     qApp->removeEventFilter(this);
     disconnect(qApp, nullptr, this, nullptr);
+    if (m_problemsPane)
+        disconnect(m_problemsPane, nullptr, this, nullptr);
     if (m_mdiArea) {
         disconnect(m_mdiArea, nullptr, this, nullptr);
         for (QMdiSubWindow* window : m_mdiArea->subWindowList())

@@ -325,13 +325,13 @@ TEST_F(ObjectFileTest, SaveIntoAMissingFolderFailsAndKeepsTheModifiedFlag)
     EXPECT_EQ(doc->GetObjectFilePath(), "");
 }
 
-TEST_F(ObjectFileTest, SaveThatCannotReplaceTheTargetLeavesNothingBehind)
+TEST_F(ObjectFileTest, SaveOntoAFolderIsRefusedAndLeavesNothingBehind)
 {
     auto doc = NewGroup();
     doc->SetModifiedFlag(true);
     fs::create_directories(dir.Path() / "GROUP.DAT"); // a folder in the target's place
     EXPECT_FALSE(doc->OnSaveDocument(dir / "group.dat"));
-    EXPECT_EQ(sink.Errors(), std::vector<std::string>{"Error Writing File"});
+    EXPECT_EQ(sink.Errors(), std::vector<std::string>{"Error Opening File"});
     EXPECT_TRUE(doc->IsModified());
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
 }
