@@ -10,6 +10,8 @@
 #include "sprites/BitmapFile.h"
 #include "sprites/CRctImage.h"
 #include "sprites/GamePalette.h"
+#include "sprites/ImageFormats.h"
+#include "sprites/PngFile.h"
 #include "sprites/Scanlines.h"
 
 namespace {
@@ -18,10 +20,10 @@ using fuzz::Bytes;
 using fuzz::Hex;
 
 // The opaque part of the mapped picture; an empty matrix when it has no opaque pixel.
-PixelMatrix PlainImport(const BitmapFile& bitmap)
+PixelMatrix PlainImport(const Picture& bitmap)
 {
-    const PixelMatrix& source = bitmap.pixels;
-    PixelMatrix mapped = source;
+    PixelMatrix mapped(bitmap.width, bitmap.height);
+    mapped.pixels = bitmap.indexes;
     for (uint8_t& value : mapped.pixels) {
         uint8_t index = 0;
         if (value < bitmap.colours.size()) {
@@ -68,18 +70,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string path = fuzz::WorkPath("FUZZ.BMP");
     fuzz::WriteFileOrDie(path, file);
 
-    BitmapFile bitmap;
-    const BitmapReadResult read = ParseBitmapFile(file.data(), file.size(), bitmap);
+    // A file with the PNG signature is imported as a PNG; the PNG target checks those.
+    if (RecogniseImage(file.data(), file.size()) == &kPngImageFormat)
+        return 0;
+    Picture bitmap;
+    const PictureReadResult read = ParseBitmapFile(file.data(), file.size(), bitmap);
     CRctImage sprite(0);
     const bool ok = sprite.LoadBitmapFile(path);
     const std::string what = "file " + Hex(file) + "\n" + messages.Describe();
     FUZZ_CHECK(messages.CountOf(MessageKind::Error) == 0 && messages.Questions().empty(), what);
 
-    if (read == BitmapReadResult::NotABitmap) {
+    if (read == PictureReadResult::NotAPicture) {
         FUZZ_CHECK(!ok && messages.Messages().empty() && Untouched(sprite), what);
         return 0;
     }
-    if (read == BitmapReadResult::NotPalettised) {
+    if (read == PictureReadResult::NotPalettised) {
         FUZZ_CHECK(!ok && messages.Messages().size() == 1 &&
                        messages.Messages()[0].text == "Bitmap does not have a 256-color palette!" && Untouched(sprite),
                    what);

@@ -18,6 +18,7 @@
 #include "document/CPLOVEXDoc.h"
 #include "framework/GameText.h"
 #include "framework/LittleEndian.h"
+#include "support/PngFixtures.h"
 
 namespace {
 
@@ -298,6 +299,52 @@ std::vector<Seed> BitmapSeeds()
     return seeds;
 }
 
+// PNG files of each colour type and depth, a palette one with tRNS, an interlaced one, one made
+// by another writer (many small IDAT chunks) and one too wide for a sprite.
+std::vector<Seed> PngSeeds()
+{
+    std::vector<Seed> seeds;
+    auto spec = [](int colourType, int bitDepth, int width, int height) {
+        pngtest::PngSpec s;
+        s.width = width;
+        s.height = height;
+        s.colourType = colourType;
+        s.bitDepth = bitDepth;
+        const int channels = colourType == PNG_COLOR_TYPE_PALETTE ? 1 : pngtest::ChannelsOf(colourType);
+        const uint32_t top = (1u << bitDepth) - 1;
+        for (int i = 0; i < width * height * channels; ++i)
+            s.samples.push_back(static_cast<uint16_t>((static_cast<uint32_t>(i) * 2654435761u >> 7) % (top + 1)));
+        return s;
+    };
+    for (int depth : {1, 2, 4, 8}) {
+        pngtest::PngSpec palette = spec(PNG_COLOR_TYPE_PALETTE, depth, 7, 5);
+        for (int i = 0; i < (1 << depth); ++i)
+            palette.palette.push_back(pngtest::Rgb{static_cast<uint8_t>(i * 37), static_cast<uint8_t>(i * 91),
+                                                   static_cast<uint8_t>(255 - i * 13)});
+        if (depth == 8)
+            palette.paletteAlpha = {0, 255, 100};
+        seeds.push_back({"palette" + std::to_string(depth), pngtest::WritePng(palette)});
+    }
+    for (int depth : {1, 2, 4, 8, 16})
+        seeds.push_back({"grey" + std::to_string(depth), pngtest::WritePng(spec(PNG_COLOR_TYPE_GRAY, depth, 6, 4))});
+    for (int depth : {8, 16}) {
+        seeds.push_back({"grey-alpha" + std::to_string(depth),
+                         pngtest::WritePng(spec(PNG_COLOR_TYPE_GRAY_ALPHA, depth, 5, 4))});
+        seeds.push_back({"rgb" + std::to_string(depth), pngtest::WritePng(spec(PNG_COLOR_TYPE_RGB, depth, 5, 4))});
+        seeds.push_back({"rgba" + std::to_string(depth), pngtest::WritePng(spec(PNG_COLOR_TYPE_RGB_ALPHA, depth, 5, 4))});
+    }
+    pngtest::PngSpec keyed = spec(PNG_COLOR_TYPE_RGB, 8, 4, 4);
+    keyed.colourKey = png_color_16{0, keyed.samples[0], keyed.samples[1], keyed.samples[2], 0};
+    seeds.push_back({"rgb-colour-key", pngtest::WritePng(keyed)});
+    pngtest::PngSpec interlaced = spec(PNG_COLOR_TYPE_RGB_ALPHA, 8, 9, 9);
+    interlaced.interlaced = true;
+    seeds.push_back({"interlaced", pngtest::WritePng(interlaced)});
+    seeds.push_back({"small-idat-chunks", pngtest::AssemblePng(spec(PNG_COLOR_TYPE_RGB_ALPHA, 8, 6, 6), 9)});
+    pngtest::PngSpec wide = spec(PNG_COLOR_TYPE_GRAY, 1, 300, 2);
+    seeds.push_back({"too-wide", pngtest::WritePng(wide)});
+    return seeds;
+}
+
 Bytes SizeHeader(int width, int height)
 {
     Bytes bytes;
@@ -474,6 +521,7 @@ int main(int argc, char** argv)
     WriteSeeds(root, "bitmap_import", BitmapSeeds());
     WriteSeeds(root, "scanlines", ScanlineSeeds());
     WriteSeeds(root, "sprite_display", DisplaySeeds());
+    WriteSeeds(root, "png_import", PngSeeds());
     WriteSeeds(root, "text_codec", TextSeeds());
     WriteSeeds(root, "object_index", ObjectIndexSeeds());
     return 0;

@@ -1,5 +1,6 @@
 #include "cli/CliCommands.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -20,6 +21,9 @@
 #include "framework/GameText.h"
 #include "framework/Messages.h"
 #include "sprites/BitmapFile.h"
+#include "sprites/ImageFormats.h"
+#include "sprites/PngFile.h"
+#include "sprites/SpriteFromPicture.h"
 
 namespace {
 
@@ -215,7 +219,7 @@ bool ApplyBuildStep(CPLOVEXDoc& doc, const BuildStep& step)
         ImageList& images = doc.GetImageList();
         auto image = std::make_unique<CRctImage>(static_cast<int32_t>(images.size()));
         if (!image->LoadBitmapFile(step.value)) {
-            ShowMessage("ERROR: Invalid BMP file!");
+            ShowMessage(InvalidImageMessage(step.value));
             return false;
         }
         images.push_back(std::move(image));
@@ -304,8 +308,13 @@ int RunExport(const std::vector<std::string>& operands)
     return doc.ExportZip(operands[1]) ? kExitOk : kExitFailed;
 }
 
-int RunSprites(const std::vector<std::string>& operands)
+int RunSprites(std::vector<std::string> operands)
 {
+    const ImageFormat* format = &kBmpImageFormat;
+    if (const auto png = std::find(operands.begin(), operands.end(), "--png"); png != operands.end()) {
+        format = &kPngImageFormat;
+        operands.erase(png);
+    }
     RequireCount(operands, 2, "sprites");
     CPLOVEXDoc doc;
     if (!doc.OnOpenDocument(operands[0]))
@@ -317,7 +326,7 @@ int RunSprites(const std::vector<std::string>& operands)
         ShowError(FormatString("Error creating folder %s", operands[1].c_str()));
         return kExitFailed;
     }
-    // Every bitmap is written whole under a temporary name first; they are made durable together
+    // Every picture is written whole under a temporary name first; they are made durable together
     // and only then take their names.
     int status = kExitOk;
     CAtomicFileBatch batch;
@@ -327,8 +336,10 @@ int RunSprites(const std::vector<std::string>& operands)
         const DisplayImage* display = image.GetDisplayBitmap();
         if (!display)
             continue;
-        const std::string path = (folder / FormatString("%03zu.bmp", position)).string();
-        if (!WriteBitmapFile(batch, path, *display)) {
+        const std::string path = (folder / FormatString("%03zu%s", position, format->extension)).string();
+        std::vector<uint8_t> file;
+        if (!format->encode(*display, image.xOffset, image.yOffset, file) ||
+            !batch.Add(path, file.data(), file.size())) {
             ShowError(FormatString("Error writing %s", path.c_str()));
             status = kExitFailed;
         }
@@ -467,18 +478,20 @@ int RunLint(const std::vector<std::string>& operands, CCliMessageSink& sink)
 
 const char* CliUsage()
 {
-    return "Usage: corvane-cli [--yes] COMMAND ARGUMENTS...\n"
+    return "Usage: corvane-cli [--yes] [--keep-indices] COMMAND ARGUMENTS...\n"
            "\n"
            "Commands:\n"
            "  info FILE             print the document opened from FILE as JSON\n"
            "  check FILE...         open each FILE; print \"FILE: OK\" or \"FILE: MESSAGE\"\n"
-           "  build OUT [--string LANG=TEXT]... [--member DAT]... [--sprite BMP]...\n"
+           "  build OUT [--string LANG=TEXT]... [--member DAT]... [--sprite BMP|PNG]...\n"
            "            [--fixed HEX] [--stock]\n"
            "                        make a new scenery group and save it as OUT; TEXT is UTF-8,\n"
            "                        stored as the game reads language LANG (0 to 15)\n"
            "  convert IN OUT...     open IN and save it as each OUT in turn\n"
            "  export IN OUT.zip     pack IN's object file and package DATs into a Zip archive\n"
-           "  sprites IN DIR        write every sprite of IN that can be shown as DIR/NNN.bmp\n"
+           "  sprites IN DIR [--png]\n"
+           "                        write every sprite of IN that can be shown as DIR/NNN.bmp\n"
+           "                        (DIR/NNN.png with --png)\n"
            "  lint FILE... [--objects DIR]... [--target rct2|openrct2|both] [--json]\n"
            "                        check each FILE before it is shipped; print\n"
            "                        \"FILE: LEVEL: RULE: message\" per finding (or one JSON object\n"
@@ -486,6 +499,8 @@ const char* CliUsage()
            "\n"
            "Options:\n"
            "  --yes                 answer Yes to questions (they are answered No otherwise)\n"
+           "  --keep-indices        import palette pictures with their pixel values as the\n"
+           "                        game palette indexes instead of the nearest game colours\n"
            "  --help                print this text\n"
            "\n"
            "Files whose names end in .dax are template files; any other name is an object file.\n"
@@ -496,6 +511,7 @@ const char* CliUsage()
 int RunCli(const std::vector<std::string>& args)
 {
     bool answerYes = false;
+    bool keepIndices = false;
     std::vector<std::string> rest;
     for (const std::string& arg : args) {
         if (arg == "--help" || arg == "-h") {
@@ -504,6 +520,8 @@ int RunCli(const std::vector<std::string>& args)
         }
         if (arg == "--yes")
             answerYes = true;
+        else if (arg == "--keep-indices")
+            keepIndices = true;
         else
             rest.push_back(arg);
     }
@@ -512,6 +530,8 @@ int RunCli(const std::vector<std::string>& args)
 
     CCliMessageSink sink(answerYes);
     SetMessageSink(&sink);
+    const SpriteImportOptions importOptions = GetSpriteImportOptions();
+    SetSpriteImportOptions(SpriteImportOptions{keepIndices});
     CPLOVEXDoc::SetNewTypeChooser([] { return int(TypeCode(ObjectType::SceneryGroup)); });
 
     const std::string command = rest[0];
@@ -547,6 +567,7 @@ int RunCli(const std::vector<std::string>& args)
     }
 
     CPLOVEXDoc::SetNewTypeChooser(nullptr);
+    SetSpriteImportOptions(importOptions);
     SetMessageSink(nullptr);
     return status;
 }

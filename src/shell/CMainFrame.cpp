@@ -193,6 +193,8 @@ void CMainFrame::CreateMenus()
     editMenu->addAction(GetAction(ID_EDIT_PASTE));
     editMenu->addSeparator();
     editMenu->addAction(GetAction(ID_EDIT_FIND_MEMBER_FILES));
+    editMenu->addAction(GetAction(ID_EDIT_SAVE_PICTURE));
+    editMenu->addAction(GetAction(ID_EDIT_KEEP_INDICES));
 
     auto* viewMenu = new QMenu(QStringLiteral("&View"), this);
     viewMenu->addAction(GetAction(ID_VIEW_TOOLBAR));

@@ -19,6 +19,7 @@
 #include "shell/CProblemsPane.h"
 #include "shell/CommandTable.h"
 #include "shell/GameFolder.h"
+#include "sprites/SpriteFromPicture.h"
 #include "uibase/CCmdUI.h"
 #include "uibase/CommandIds.h"
 
@@ -29,6 +30,7 @@ CPLOVEXApp* g_app = nullptr;
 const QString kCompany = QStringLiteral("Ombrel");
 const QString kAppName = QStringLiteral("PLOVEX");
 const QString kSettings = QStringLiteral("Settings");
+const QString kKeepIndices = QStringLiteral("KEEPINDICES");
 
 const QString kDaxStrings = QStringLiteral(
     "\nPLOVEX\nPLOVEX\nTemplate Files (*.dax)\n.dax\nPLOVEX.Document\nPLOVEX Document");
@@ -129,7 +131,9 @@ void CPLOVEXApp::LoadSettings()
     if (m_strLastDir.isEmpty())
         m_strLastDir = m_strInstallDir;
     m_strLastType = profile->value(QStringLiteral("LASTTYPE"), QStringLiteral(".DAT")).toString();
+    m_bKeepPaletteIndices = profile->value(kKeepIndices, false).toBool();
     profile->endGroup();
+    SetSpriteImportOptions(SpriteImportOptions{m_bKeepPaletteIndices});
 }
 
 void CPLOVEXApp::SaveSettings() const
@@ -140,6 +144,7 @@ void CPLOVEXApp::SaveSettings() const
     profile->setValue(QStringLiteral("DAXDIR"), m_strDaxDir);
     profile->setValue(QStringLiteral("LASTDIR"), m_strLastDir);
     profile->setValue(QStringLiteral("LASTTYPE"), m_strLastType);
+    profile->setValue(kKeepIndices, m_bKeepPaletteIndices);
     profile->endGroup();
     profile->sync();
 }
@@ -192,6 +197,7 @@ void CPLOVEXApp::RebuildObjectIndex()
 
 void CPLOVEXApp::RemoveCoreHandlers()
 {
+    SetSpriteImportOptions(SpriteImportOptions{});
     CPLOVEXDoc::SetChangeListener(nullptr);
     SetRememberLastFileHandler(nullptr);
     SetActiveTemplateDocumentLookup(nullptr);
@@ -215,6 +221,17 @@ void CPLOVEXApp::OnOpenRecentFile(int index)
         if (m_mainFrame)
             m_mainFrame->UpdateRecentFileMenu();
     }
+}
+
+void CPLOVEXApp::OnEditKeepIndices()
+{
+    m_bKeepPaletteIndices = !m_bKeepPaletteIndices;
+    SetSpriteImportOptions(SpriteImportOptions{m_bKeepPaletteIndices});
+    // Kept at once, so that a program that ends without ExitInstance remembers it too.
+    std::unique_ptr<QSettings> profile = OpenProfile();
+    profile->beginGroup(kSettings);
+    profile->setValue(kKeepIndices, m_bKeepPaletteIndices);
+    profile->endGroup();
 }
 
 void CPLOVEXApp::OnAppAbout()
@@ -245,6 +262,9 @@ bool CPLOVEXApp::OnCommand(unsigned id)
     case ID_APP_ABOUT:
         OnAppAbout();
         return true;
+    case ID_EDIT_KEEP_INDICES:
+        OnEditKeepIndices();
+        return true;
     default:
         return false;
     }
@@ -263,6 +283,10 @@ void CPLOVEXApp::OnUpdateCommand(CCmdUI& cmd)
     case ID_APP_EXIT:
     case ID_APP_ABOUT:
         cmd.Enable();
+        break;
+    case ID_EDIT_KEEP_INDICES:
+        cmd.Enable();
+        cmd.SetCheck(m_bKeepPaletteIndices);
         break;
     default:
         break;

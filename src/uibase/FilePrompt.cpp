@@ -55,11 +55,17 @@ public:
     bool Prompt(const FilePromptRequest& request, QString& chosenPath) override
     {
         std::unique_ptr<QFileDialog> dialog(CreateFileDialog(request, DialogParent()));
+        m_chosenFilter = -1;
         if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
             return false;
         chosenPath = dialog->selectedFiles().constFirst();
+        m_chosenFilter = static_cast<int>(request.filters.indexOf(dialog->selectedNameFilter()));
         return true;
     }
+    int GetChosenFilter() const override { return m_chosenFilter; }
+
+private:
+    int m_chosenFilter = -1;
 };
 
 DialogPrompt g_dialogPrompt;

@@ -24,11 +24,13 @@
 #include "framework/GameText.h"
 #include "framework/Messages.h"
 #include "framework/Paths.h"
+#include "sprites/ImageFormats.h"
 #include "uibase/CCmdUI.h"
 #include "uibase/CommandIds.h"
 #include "uibase/FilePrompt.h"
 #include "uibase/IViewHost.h"
 #include "views/CViewImg.h"
+#include "views/SpritePicture.h"
 
 // Resources of a static library have to be pulled in by name, from the global namespace.
 static void InitViewResources() { Q_INIT_RESOURCE(views); }
@@ -783,7 +785,7 @@ void CLeftView::DropSprite(QTreeWidgetItem* target)
     auto sprite = std::make_unique<CRctImage>(static_cast<int32_t>(list.size()));
     if (!sprite->LoadBitmapFile(ToPath(m_droppedFilePath))) {
         sprite.reset();
-        ShowMessage("ERROR: Invalid BMP file!");
+        ShowMessage(InvalidImageMessage(ToPath(m_droppedFilePath)));
         return;
     }
     auto* item = MakeChild(SpriteText(*sprite), OrangeDiamond, sprite.get());
@@ -867,14 +869,26 @@ void CLeftView::OnFileExport()
                                 .arg(QDir::toNativeSeparators(FromPath(archive))));
 }
 
+CRctImage* CLeftView::SelectedSavableSprite() const
+{
+    return SavableSprite(GetDocument(), SpriteOf(GetSelectedItem()));
+}
+
 void CLeftView::OnUpdateCommand(CCmdUI& cmd)
 {
     if (cmd.GetId() == ID_FILE_EXPORT)
         OnUpdateFileExport(cmd);
+    else if (cmd.GetId() == ID_EDIT_SAVE_PICTURE)
+        cmd.Enable(SelectedSavableSprite() != nullptr);
 }
 
 bool CLeftView::OnCommand(unsigned id)
 {
+    if (id == ID_EDIT_SAVE_PICTURE) {
+        if (const CRctImage* sprite = SelectedSavableSprite())
+            SaveSpritePictureAs(*sprite, GetHost());
+        return true;
+    }
     if (id != ID_FILE_EXPORT)
         return false;
     CCmdUI state(id);

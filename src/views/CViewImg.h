@@ -1,6 +1,10 @@
 #pragma once
+#include <memory>
+
 #include "uibase/CFormView.h"
 #include "uibase/CView.h"
+
+class QMenu;
 
 class CRctImage;
 class CRctStatic;
@@ -18,6 +22,8 @@ public:
     ~CViewImg() override;
 
     QWidget* GetWidget() override { return this; }
+    bool OnCommand(unsigned id) override;
+    void OnUpdateCommand(CCmdUI& cmd) override;
     // Shows the sprite, or nothing for any other element.
     void OnShowElement(const ViewElement& element) override;
 
@@ -30,6 +36,10 @@ public:
     CRctImage* GetCurrentImage() const { return m_current; }
     CRctStatic* GetSpriteControl() const { return m_sprite; }
 
+    // "Save Picture As..." for the current sprite, enabled while it can be saved.
+    std::unique_ptr<QMenu> CreateContextMenu();
+    void OnSavePictureAs();
+
     static constexpr int kZoomSteps[] = {1, 2, 3, 4, 8};
     int GetZoom() const;
     // One step up or down, stopping at the ends; the status bar tells the zoom reached. Nothing
@@ -40,6 +50,7 @@ public:
     static bool IsZoomKey(const QKeyEvent* event);
 
 protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
@@ -358,6 +359,13 @@ Bytes BitmapHeaders(uint16_t bitsPerPixel)
     return bytes;
 }
 
+// The PNG signature and the start of its IHDR chunk (length 13, type): the first bytes every
+// PNG writer puts down, whatever follows.
+Bytes PngStart()
+{
+    return Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+}
+
 struct DropCase {
     const char* name;
     Bytes (*file)();
@@ -385,6 +393,19 @@ INSTANTIATE_TEST_SUITE_P(Files, DroppedFile,
             Bytes bmp = BitmapHeaders(8);
             bmp.pop_back();
             return bmp;
+        }, 0},
+        // Any PNG can become a sprite; one that then fails to read is refused at the drop, with its message.
+        DropCase{"PngStart", PngStart, 2},
+        DropCase{"PngSignatureOnly", [] {
+            Bytes png = PngStart();
+            png.resize(8);
+            return png;
+        }, 0},
+        DropCase{"PngWithoutIhdrFirst", [] {
+            Bytes png = PngStart();
+            const char idat[] = "IDAT";
+            std::copy(idat, idat + 4, png.begin() + 12);
+            return png;
         }, 0},
         DropCase{"SmallSceneryObject", [] { return ValidFile(0x01); }, 1},
         DropCase{"SceneryGroupObject", [] { return ValidFile(0x07); }, 0},

@@ -248,18 +248,20 @@ TEST_F(BitmapImportTest, WrittenDisplayImageReadsBackAndReimportsTheSameSprite)
 
     std::vector<uint8_t> bytes;
     ASSERT_TRUE(ReadWholeFile(out, bytes));
-    BitmapFile read;
-    ASSERT_EQ(ParseBitmapFile(bytes.data(), bytes.size(), read), BitmapReadResult::Ok);
+    Picture read;
+    ASSERT_EQ(ParseBitmapFile(bytes.data(), bytes.size(), read), PictureReadResult::Ok);
+    ASSERT_EQ(read.kind, Picture::Kind::Indexed);
     ASSERT_EQ(read.colours.size(), 256u);
     for (size_t i = 0; i < 256; ++i) {
         const PaletteColour& c = read.colours[i];
         EXPECT_EQ((uint32_t(c.red) << 16) | (uint32_t(c.green) << 8) | c.blue, GamePaletteTable()[i]) << "entry " << i;
     }
-    ASSERT_EQ(read.pixels.width, image->width);
-    ASSERT_EQ(read.pixels.height, image->height);
+    ASSERT_EQ(read.width, image->width);
+    ASSERT_EQ(read.height, image->height);
     for (int y = 0; y < image->height; ++y)
         for (int x = 0; x < image->width; ++x)
-            EXPECT_EQ(read.pixels.at(x, y), image->pixels[static_cast<size_t>((image->height - 1 - y) * image->stride + x)]);
+            EXPECT_EQ(read.indexes[static_cast<size_t>(y * read.width + x)],
+                      image->pixels[static_cast<size_t>((image->height - 1 - y) * image->stride + x)]);
 
     CRctImage again(1);
     ASSERT_TRUE(again.LoadBitmapFile(out));

@@ -166,6 +166,8 @@ private slots:
         QVERIFY(WriteBitmap8(Path("b.bmp"), 8, 4, picture));
         QVERIFY(WriteBitmap24(Path("rgb.bmp")));
         QVERIFY(WriteTruncatedBitmap8(Path("broken.bmp")));
+        QVERIFY(WritePng8(Path("c.png"), 8, 4, picture));
+        QVERIFY(WriteBrokenPng(Path("broken.png")));
         const std::vector<uint8_t> data(40, 7);
         QVERIFY(WriteObjectFile(Path("pkgdrop.dat"), 1, "PKGDROP ", data));
         QVERIFY(WriteObjectFile(Path("group.dat"), 7, "OTHERGRP", data));
@@ -661,6 +663,9 @@ private slots:
         QTest::newRow("package object file") << QStringList{"pkgdrop.dat"} << 1;
         QTest::newRow("two files") << QStringList{"a.bmp", "b.bmp"} << 0;
         QTest::newRow("24-bit bitmap") << QStringList{"rgb.bmp"} << 0;
+        QTest::newRow("PNG picture") << QStringList{"c.png"} << 2;
+        // Taken by its first bytes; the drop then says what is wrong with it.
+        QTest::newRow("PNG that does not read") << QStringList{"broken.png"} << 2;
         QTest::newRow("scenery group object file") << QStringList{"group.dat"} << 0;
         QTest::newRow("missing file") << QStringList{"nothere.bmp"} << 0;
         QTest::newRow("folder") << QStringList{"folder"} << 0;
@@ -774,6 +779,8 @@ private slots:
             << "b.bmp" << "images" << p << QStringList{"b.bmp", "a.bmp", "Image 1", "Image 2", "Image 3"} << 0;
         QTest::newRow("bitmap on a sprite goes after it")
             << "b.bmp" << "img:1" << p << QStringList{"a.bmp", "Image 1", "b.bmp", "Image 2", "Image 3"} << 2;
+        QTest::newRow("PNG on a sprite goes after it")
+            << "c.png" << "img:0" << p << QStringList{"a.bmp", "c.png", "Image 1", "Image 2", "Image 3"} << 1;
         QTest::newRow("bitmap on the last sprite goes last")
             << "b.bmp" << "img:3" << p << QStringList{"a.bmp", "Image 1", "Image 2", "Image 3", "b.bmp"} << 4;
         QTest::newRow("object on Package DATs goes first")
@@ -805,7 +812,7 @@ private slots:
         QVERIFY(m_messages->texts.empty());
         // The new element is numbered with the count before the drop, wherever it lands, and
         // is selected and shown.
-        const bool sprite = file.endsWith(".bmp");
+        const bool sprite = !file.endsWith(".dat");
         QTreeWidgetItem* added = w.Item(QString(sprite ? "img:%1" : "pkg:%1").arg(newAt));
         QCOMPARE(w.tree->GetSelectedItem(), added);
         if (sprite) {
@@ -852,6 +859,7 @@ private slots:
         QTest::addColumn<QString>("target");
         QTest::addColumn<QString>("message");
         QTest::newRow("bitmap") << "broken.bmp" << "images" << "ERROR: Invalid BMP file!";
+        QTest::newRow("PNG") << "broken.png" << "images" << "ERROR: Invalid PNG file!";
         QTest::newRow("object file") << "changing.dat" << "packages" << "ERROR: Invalid DAT file!";
     }
     void dropOfUnreadableFile()
@@ -998,6 +1006,39 @@ private slots:
         // Scrolled to the end, the row of the long name still ends inside the column.
         w.tree->horizontalScrollBar()->setValue(w.tree->horizontalScrollBar()->maximum());
         QVERIFY(w.tree->visualItemRect(item).right() <= w.tree->viewport()->width() + 1);
+    }
+
+    void savePictureSavesTheSelectedSprite()
+    {
+        ScriptedPrompt prompt;
+        Window w(Group());
+        QVERIFY(w.Show());
+        auto enabled = [&w] {
+            CCmdUI state(ID_EDIT_SAVE_PICTURE);
+            w.tree->OnUpdateCommand(state);
+            return state.IsHandled() && state.IsEnabled();
+        };
+        w.tree->setCurrentItem(w.Item("binary"));
+        QVERIFY(!enabled());
+        w.tree->setCurrentItem(w.Item("img:0"));
+        QVERIFY(enabled());
+
+        prompt.answer = Path("saved.png");
+        QVERIFY(w.tree->OnCommand(ID_EDIT_SAVE_PICTURE));
+        QCOMPARE(prompt.requests.size(), size_t(1));
+        QCOMPARE(prompt.requests[0].title, QString("Save Picture As"));
+        QCOMPARE(prompt.requests[0].fileName, QString("a.png"));
+        QFile saved(Path("saved.png"));
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.read(8), QByteArray("\x89PNG\r\n\x1a\n", 8));
+        QVERIFY(m_messages->texts.empty());
+
+        // A sprite that another window on the document deleted is not saved.
+        std::unique_ptr<CRctImage> taken = std::move(w.doc->GetImageList()[0]);
+        w.doc->GetImageList().erase(w.doc->GetImageList().begin());
+        QVERIFY(!enabled());
+        QVERIFY(w.tree->OnCommand(ID_EDIT_SAVE_PICTURE));
+        QCOMPARE(prompt.requests.size(), size_t(1));
     }
 
     void screenshot()

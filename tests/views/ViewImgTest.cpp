@@ -15,6 +15,12 @@
 #include "views/CRctStatic.h"
 #include "views/CViewDat.h"
 #include "views/CViewImg.h"
+#include "uibase/CCmdUI.h"
+#include "uibase/CommandIds.h"
+#include "sprites/BitmapFile.h"
+#include "sprites/PngFile.h"
+
+#include <QMenu>
 
 using namespace viewtest;
 
@@ -293,6 +299,105 @@ private slots:
         // The cropped sprite's first pixel (bitmap column 3, row 2) sits at the control's corner.
         const QRgb expected = view->GetSpriteControl()->GetBitmap().pixel(0, 0);
         QCOMPARE(shot.pixel(15, 16), expected);
+    }
+
+    void savePictureWritesTheFormatOfTheNameOrTheFilter_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("chosenFilter");
+        QTest::addColumn<QString>("format");
+        QTest::newRow("png by name") << "pic.png" << 1 << "PNG";
+        QTest::newRow("bmp by name, any case") << "pic.BMP" << 0 << "BMP";
+        QTest::newRow("other name, PNG filter") << "pic.img" << 0 << "PNG";
+        QTest::newRow("other name, BMP filter") << "pic.img" << 1 << "BMP";
+        QTest::newRow("other name, filter unknown") << "pic.img" << -1 << "PNG";
+    }
+    void savePictureWritesTheFormatOfTheNameOrTheFilter()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, chosenFilter);
+        QFETCH(QString, format);
+        QTemporaryDir dir;
+        ScriptedPrompt prompt;
+        prompt.answer = dir.filePath(name);
+        prompt.chosenFilter = chosenFilter;
+        auto doc = NewDocument(7);
+        CRctImage* sprite = AddRawSprite(*doc, 3, 2, 1, {1, 2, 3, 0, 243, 6});
+        sprite->xOffset = -3;
+        sprite->yOffset = 2;
+        auto view = MakeView(*doc);
+        view->SetImage(sprite);
+
+        const std::unique_ptr<QMenu> menu = view->CreateContextMenu();
+        QCOMPARE(menu->actions().size(), 1);
+        QAction* save = menu->actions().constFirst();
+        QCOMPARE(save->text(), QString("Save Picture As..."));
+        QVERIFY(save->isEnabled());
+        save->trigger();
+
+        QCOMPARE(prompt.requests.size(), size_t(1));
+        const FilePromptRequest& request = prompt.requests[0];
+        QVERIFY(!request.open);
+        QCOMPARE(request.title, QString("Save Picture As"));
+        QCOMPARE(request.filters, (QStringList{"PNG Files (*.png)", "BMP Files (*.bmp)"}));
+        QCOMPARE(request.fileName, QString("Image 0.png"));
+        QVERIFY(request.confirmOverwrite);
+
+        QFile file(prompt.answer);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        const std::vector<uint8_t> data(bytes.begin(), bytes.end());
+        Picture picture;
+        if (format == "PNG")
+            QCOMPARE(int(ParsePngFile(data.data(), data.size(), picture)), int(PictureReadResult::Ok));
+        else
+            QCOMPARE(int(ParseBitmapFile(data.data(), data.size(), picture)), int(PictureReadResult::Ok));
+        QCOMPARE(picture.indexes, (std::vector<uint8_t>{1, 2, 3, 0, 243, 6}));
+        QVERIFY(m_messages->texts.empty());
+    }
+
+    void savePictureIsOfferedOnlyForASpriteThatCanBeShown()
+    {
+        ScriptedPrompt prompt;
+        auto doc = NewDocument(7);
+        CRctImage* odd = AddRawSprite(*doc, 1, 1, 21, {7});
+        CRctImage* empty = AddRawSprite(*doc, 0, 0, 5, {});
+        CRctImage* shown = AddRawSprite(*doc, 1, 1, 1, {7});
+        auto view = MakeView(*doc);
+        auto enabled = [&view] {
+            CCmdUI state(ID_EDIT_SAVE_PICTURE);
+            view->OnUpdateCommand(state);
+            return state.IsEnabled() && view->CreateContextMenu()->actions().constFirst()->isEnabled();
+        };
+        QVERIFY(!enabled());
+        for (CRctImage* sprite : {odd, empty}) {
+            view->SetImage(sprite);
+            QVERIFY(!enabled());
+        }
+        view->SetImage(shown);
+        QVERIFY(enabled());
+        // Gone from the document through another window.
+        std::unique_ptr<CRctImage> taken = std::move(doc->GetImageList()[2]);
+        doc->GetImageList().pop_back();
+        QVERIFY(!enabled());
+        QVERIFY(view->OnCommand(ID_EDIT_SAVE_PICTURE));
+        QVERIFY(prompt.requests.empty());
+    }
+
+    void savePictureThatCannotBeWrittenSaysSo()
+    {
+        QTemporaryDir dir;
+        ScriptedPrompt prompt;
+        prompt.answer = dir.filePath("no such folder/pic.png");
+        auto doc = NewDocument(7);
+        CRctImage* sprite = AddRawSprite(*doc, 1, 1, 1, {7});
+        auto view = MakeView(*doc);
+        view->SetImage(sprite);
+        m_messages->texts.clear();
+        m_messages->kinds.clear();
+        QVERIFY(view->OnCommand(ID_EDIT_SAVE_PICTURE));
+        QCOMPARE(m_messages->texts, std::vector<std::string>{"Error writing " + ToPath(prompt.answer)});
+        QVERIFY(m_messages->kinds.back() == MessageKind::Error);
     }
 
     void zoomSteps_data()

@@ -6,6 +6,7 @@
 #include "document/CPLOVEXDoc.h"
 #include "sprites/GamePalette.h"
 #include "shell/RightViews.h"
+#include "support/PngFixtures.h"
 #include "views/CViewImg.h"
 
 namespace viewtest {
@@ -98,6 +99,34 @@ bool WriteTruncatedBitmap8(const QString& path)
     PutGamePalette(out);
     out.insert(out.end(), 10, 0x20);
     return WriteBytes(path, out);
+}
+
+bool WritePng8(const QString& path, int width, int height, const std::vector<uint8_t>& pixels)
+{
+    pngtest::PngSpec spec;
+    spec.width = width;
+    spec.height = height;
+    for (const PaletteColour& c : kGamePalette)
+        spec.palette.push_back(pngtest::Rgb{c.red, c.green, c.blue});
+    spec.paletteAlpha = {0};
+    spec.samples.assign(pixels.begin(), pixels.end());
+    const std::vector<uint8_t> file = pngtest::WritePng(spec);
+    return !file.empty() && WriteBytes(path, file);
+}
+
+bool WriteBrokenPng(const QString& path)
+{
+    pngtest::PngSpec spec;
+    spec.width = 2;
+    spec.colourType = PNG_COLOR_TYPE_GRAY;
+    spec.samples = {255, 255};
+    std::vector<uint8_t> file = pngtest::WritePng(spec);
+    const std::vector<pngtest::ChunkAt> chunks = pngtest::ChunksOf(file);
+    const pngtest::ChunkAt* idat = pngtest::FindChunk(chunks, "IDAT");
+    if (!idat)
+        return false;
+    file[idat->offset + 8 + idat->length] ^= 0x5A;
+    return WriteBytes(path, file);
 }
 
 bool WriteObjectFile(const QString& path, uint8_t type, const char name[8], const std::vector<uint8_t>& data,

@@ -27,6 +27,10 @@ bool WriteBitmap8(const QString& path, int width, int height, const std::vector<
 bool WriteBitmap24(const QString& path);
 // The headers of an 8-bit bitmap whose pixel array is cut short.
 bool WriteTruncatedBitmap8(const QString& path);
+// An 8-bit palette PNG with the game palette, written by libpng; pixels as for WriteBitmap8.
+bool WritePng8(const QString& path, int width, int height, const std::vector<uint8_t>& pixels);
+// A PNG whose image data fails its CRC.
+bool WriteBrokenPng(const QString& path);
 // An object file with its data stored as is (encoding 0) and a correct checksum, unless
 // checksumDelta is nonzero.
 bool WriteObjectFile(const QString& path, uint8_t type, const char name[8],
@@ -75,9 +79,11 @@ public:
         chosenPath = answer;
         return true;
     }
+    int GetChosenFilter() const override { return chosenFilter; }
     std::vector<FilePromptRequest> requests;
     bool accept = true;
     QString answer;
+    int chosenFilter = -1;
 };
 
 // The document window as the views see it: records what was shown and said, and keeps the real
