@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include <minizip/zip.h>
+#include <zlib.h>
 
 #include "FuzzSupport.h"
 #include "container/ChunkCodec.h"
@@ -279,6 +280,27 @@ void SealTemplateFile(Bytes& file)
     if (file.size() < 4)
         return;
     WriteU32(file.data(), ObjectChecksum(TemplatePseudoHeader(), file.data() + 4, file.size() - 4));
+}
+
+void SealPngFile(Bytes& file)
+{
+    constexpr size_t kSignature = 8;
+    auto bigEndian = [&file](size_t at) {
+        return uint32_t{file[at]} << 24 | uint32_t{file[at + 1]} << 16 | uint32_t{file[at + 2]} << 8 | file[at + 3];
+    };
+    if (file.size() < kSignature)
+        return;
+    for (size_t at = kSignature; file.size() - at >= 12;) {
+        const uint64_t length = bigEndian(at);
+        if (length > file.size() - at - 12)
+            return;
+        const size_t covered = 4 + static_cast<size_t>(length);
+        const uint32_t crc = static_cast<uint32_t>(crc32(crc32(0, nullptr, 0), &file[at + 4], static_cast<uInt>(covered)));
+        const size_t crcAt = at + 4 + covered;
+        for (int i = 0; i < 4; ++i)
+            file[crcAt + static_cast<size_t>(i)] = static_cast<uint8_t>(crc >> (24 - 8 * i));
+        at = crcAt + 4;
+    }
 }
 
 namespace {

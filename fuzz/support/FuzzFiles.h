@@ -79,6 +79,11 @@ void SealObjectFile(Bytes& file);
 // Sets a fuzzed template file's checksum to that of its encoded body (4 bytes or more).
 void SealTemplateFile(Bytes& file);
 
+// Gives every whole chunk of a fuzzed PNG file (after its 8-byte signature) the CRC of its type
+// and data, so that changed bytes get past the CRC checks to the decoder. A chunk cut short by the
+// end of the file is left alone.
+void SealPngFile(Bytes& file);
+
 // A folder of small package DATs and bitmaps that template files can name, the same for every
 // process: /tmp/corvane-fuzz-fixtures/. The first call of each process makes (again) its files.
 const std::string& FixtureFolder();

@@ -5,6 +5,7 @@
 //   corvane-fuzz-corpus fuzz/corpus
 //
 // Each target's folder loses its old "seed-" files first; other files in it are kept.
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -345,6 +346,30 @@ std::vector<Seed> PngSeeds()
     return seeds;
 }
 
+// PNG files to read, which also describe display images to write (see fuzz/FuzzPngRead.cpp): a
+// width, a height, padding and palette, the offsets, then palette and pixel bytes.
+std::vector<Seed> PngReadSeeds()
+{
+    std::vector<Seed> seeds = PngSeeds();
+    auto image = [](uint8_t width, uint8_t height, uint8_t layout, uint8_t variant, int32_t x, int32_t y,
+                    const Bytes& rest) {
+        Bytes bytes = {static_cast<uint8_t>(width - 1), static_cast<uint8_t>(height - 1), layout, variant};
+        PutU32(bytes, static_cast<uint32_t>(x));
+        PutU32(bytes, static_cast<uint32_t>(y));
+        return Concat({bytes, rest});
+    };
+    const Bytes pixels = fuzz::SamplePicture(9, 6, 3).pixels;
+    // layout: row padding in the low three bits, then the palette (0 none, 1 the game's, 2 from
+    // the bytes), and the top bit for an image the writer must refuse.
+    seeds.push_back({"image-9x6", image(9, 6, 0x00, 0, -3, 7, pixels)});
+    seeds.push_back({"image-padded-game-palette", image(13, 4, 0x0B, 0, 120, -40, Runs(80, 5))});
+    seeds.push_back({"image-own-palette", image(4, 3, 0x11, 0, 0, 0, Pseudorandom(3 * 256 + 16, 7))});
+    seeds.push_back({"image-64x64", image(64, 64, 0x07, 0, INT32_MIN, INT32_MAX, Runs(500, 9))});
+    seeds.push_back({"image-short-pixels", image(3, 3, 0x80, 1, 1, 1, {1, 2, 3})});
+    seeds.push_back({"image-narrow-stride", image(5, 2, 0x80, 0, 1, 1, {4, 5})});
+    return seeds;
+}
+
 Bytes SizeHeader(int width, int height)
 {
     Bytes bytes;
@@ -518,10 +543,14 @@ int main(int argc, char** argv)
     WriteSeeds(root, "package_object", PackageSeeds());
     WriteSeeds(root, "template_file", TemplateSeeds(saved));
     WriteSeeds(root, "bitmap_read", BitmapSeeds());
-    WriteSeeds(root, "bitmap_import", BitmapSeeds());
+    std::vector<Seed> pictures = BitmapSeeds();
+    for (Seed& png : PngSeeds())
+        pictures.push_back({"png-" + png.name, std::move(png.bytes)});
+    WriteSeeds(root, "bitmap_import", pictures);
     WriteSeeds(root, "scanlines", ScanlineSeeds());
     WriteSeeds(root, "sprite_display", DisplaySeeds());
     WriteSeeds(root, "png_import", PngSeeds());
+    WriteSeeds(root, "png_read", PngReadSeeds());
     WriteSeeds(root, "text_codec", TextSeeds());
     WriteSeeds(root, "object_index", ObjectIndexSeeds());
     return 0;
