@@ -16,11 +16,12 @@
 #include "shell/SaveChangesPrompt.h"
 #include "uibase/CCmdUI.h"
 #include "uibase/CommandIds.h"
+#include "uibase/QtPaths.h"
 
 namespace {
 
-QString TitleOf(const CDocument* document) { return QString::fromStdString(document->GetTitle()); }
-QString PathOf(const CDocument* document) { return QString::fromStdString(document->GetPathName()); }
+QString TitleOf(const CDocument* document) { return FromStdPath(document->GetTitle()); }
+QString PathOf(const CDocument* document) { return FromStdPath(document->GetPathName()); }
 
 } // namespace
 
@@ -53,7 +54,7 @@ void CDocTemplate::SetDefaultTitle(CDocument* document) const
     QString name;
     if (!GetDocString(name, docName))
         name = QStringLiteral("Untitled");
-    document->SetTitle((name + QString::number(m_nUntitledCount + 1)).toStdString());
+    document->SetTitle(ToStdPath(name + QString::number(m_nUntitledCount + 1)));
 }
 
 std::unique_ptr<CDocument> CDocTemplate::Detach(CDocument* document)
@@ -84,7 +85,7 @@ CDocument* CDocTemplate::OpenDocumentFile(const QString& path)
         // Only a document that was really made uses up a number.
         ++m_nUntitledCount;
     } else {
-        if (!document->OnOpenDocument(path.toStdString())) {
+        if (!document->OnOpenDocument(ToStdPath(path))) {
             Detach(document);
             return nullptr;
         }
@@ -159,8 +160,8 @@ void CDocTemplate::RefreshMainFrame()
 void CDocTemplate::SetPathName(CDocument* document, const QString& path, bool addToRecentFiles)
 {
     const QString fullPath = QFileInfo(path).absoluteFilePath();
-    document->SetPathName(fullPath.toStdString());
-    document->SetTitle(QFileInfo(fullPath).fileName().toStdString());
+    document->SetPathName(ToStdPath(fullPath));
+    document->SetTitle(ToStdPath(QFileInfo(fullPath).fileName()));
     if (addToRecentFiles && m_app)
         m_app->AddToRecentFileList(fullPath);
     UpdateFrameCounts(document);
@@ -261,7 +262,7 @@ bool CDocTemplate::DoSave(CDocument* document, const QString& path, bool replace
     }
     if (!ConfirmSaveDespiteErrors(document, newName))
         return false;
-    if (!document->OnSaveDocument(newName.toStdString()))
+    if (!document->OnSaveDocument(ToStdPath(newName)))
         return false;
     // The file was written under its upper-case name; keep the path that names it on disk.
     const QString written = QFileInfo(QString::fromStdString(UpperCaseFileName(newName.toStdString()))).absoluteFilePath();

@@ -33,6 +33,7 @@
 #include "uibase/CView.h"
 #include "uibase/CommandIds.h"
 #include "uibase/DialogUnits.h"
+#include "uibase/QtPaths.h"
 #include "views/CLeftView.h"
 
 namespace {
@@ -621,7 +622,7 @@ void CMainFrame::UpdateFrameTitle()
         return;
     }
     if (!frame->isMaximized()) {
-        setWindowTitle(kMainTitle + QStringLiteral(" - ") + QString::fromStdString(frame->GetDocument()->GetTitle()));
+        setWindowTitle(kMainTitle + QStringLiteral(" - ") + FromStdPath(frame->GetDocument()->GetTitle()));
         return;
     }
     // A maximised window's title goes in brackets. The MDI area appends it itself when it shows

@@ -22,6 +22,7 @@
 #include "sprites/SpriteFromPicture.h"
 #include "uibase/CCmdUI.h"
 #include "uibase/CommandIds.h"
+#include "uibase/QtPaths.h"
 
 namespace {
 
@@ -160,17 +161,17 @@ void CPLOVEXApp::RememberLastFile(const QString& path)
 
 void CPLOVEXApp::RememberChosenFile(const QString& path)
 {
-    const SplitPathResult parts = SplitPath(path.toStdString());
+    const SplitPathResult parts = SplitPath(ToStdPath(path));
     std::string folder = parts.folder;
     if (!folder.empty())
         folder.pop_back();
-    m_strLastDir = QString::fromStdString(parts.drive + folder);
-    m_strLastType = QString::fromStdString(ToLowerAscii(parts.extension));
+    m_strLastDir = FromStdPath(parts.drive + folder);
+    m_strLastType = FromStdPath(ToLowerAscii(parts.extension));
 }
 
 void CPLOVEXApp::InstallCoreHandlers()
 {
-    SetRememberLastFileHandler([this](const std::string& path) { RememberLastFile(QString::fromStdString(path)); });
+    SetRememberLastFileHandler([this](const std::string& path) { RememberLastFile(FromStdPath(path)); });
     SetActiveTemplateDocumentLookup([this]() -> CPLOVEXDoc* {
         CChildFrame* frame = m_mainFrame ? m_mainFrame->GetActiveChildFrame() : nullptr;
         return frame ? frame->GetTemplateDocument() : nullptr;

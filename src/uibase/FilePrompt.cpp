@@ -1,12 +1,13 @@
 #include "uibase/FilePrompt.h"
 
-#include <QApplication>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QScreen>
 #include <QSplitter>
 #include <QTreeView>
 #include <memory>
+
+#include "uibase/DialogParent.h"
 
 namespace {
 
@@ -41,13 +42,6 @@ QString SuffixOfFilter(const QString& filter)
         if (!c.isLetterOrNumber())
             return {};
     return suffix;
-}
-
-QWidget* DialogParent()
-{
-    if (QWidget* modal = QApplication::activeModalWidget())
-        return modal;
-    return QApplication::activeWindow();
 }
 
 class DialogPrompt final : public IFilePrompt {

@@ -29,6 +29,7 @@
 #include "uibase/CommandIds.h"
 #include "uibase/FilePrompt.h"
 #include "uibase/IViewHost.h"
+#include "uibase/QtPaths.h"
 #include "views/CViewImg.h"
 #include "views/SpritePicture.h"
 
@@ -71,9 +72,6 @@ std::vector<QIcon> LoadTreeImages()
     return icons;
 }
 
-std::string ToPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
-QString FromPath(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
-
 // Position of element in a document list, or -1.
 template <class List, class T>
 int IndexOf(const List& list, const T* element)
@@ -111,7 +109,7 @@ void PlaceAfterTarget(std::vector<std::unique_ptr<Element>>& list, QTreeWidgetIt
 
 // Object names are read with the game's single-byte page, as the game shows text.
 QString PackageText(const CDatHeader& entry) { return QString::fromStdString(DecodeGameText(0, entry.GetName())); }
-QString SpriteText(const CRctImage& sprite) { return FromPath(sprite.GetName()); }
+QString SpriteText(const CRctImage& sprite) { return FromStdPath(sprite.GetName()); }
 
 } // namespace
 
@@ -286,7 +284,7 @@ void CLeftView::OnSelChanged(QTreeWidgetItem* item)
         if (IndexOf(document->GetPackageList(), entry) < 0)
             entry = nullptr;
         element = entry;
-        elementText = entry && entry->HasPath() ? FromPath(entry->GetPath()) : kNoFile;
+        elementText = entry && entry->HasPath() ? FromStdPath(entry->GetPath()) : kNoFile;
     } else if (IsImageChild(item)) {
         kind = RightViewKind::Sprite;
         CRctImage* sprite = SpriteOf(item);
@@ -294,7 +292,7 @@ void CLeftView::OnSelChanged(QTreeWidgetItem* item)
             sprite = nullptr;
         m_shownSprite = sprite;
         element = sprite;
-        elementText = sprite && sprite->HasBitmapFile() ? FromPath(sprite->GetBitmapPath()) : kNoFile;
+        elementText = sprite && sprite->HasBitmapFile() ? FromStdPath(sprite->GetBitmapPath()) : kNoFile;
     } else {
         return;
     }
@@ -353,14 +351,9 @@ void CLeftView::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
-    // The zoom keys zoom the sprite shown for the selected sprite, as they do in its view.
-    if (CViewImg::IsZoomKey(event) && IsImageChild(GetSelectedItem())) {
-        if (auto* view = dynamic_cast<CViewImg*>(GetHost() ? GetHost()->GetCurrentView() : nullptr)) {
-            if (event->key() == Qt::Key_Minus)
-                view->ZoomOut();
-            else
-                view->ZoomIn();
-        }
+    // Keys the editor shown for the selected sprite takes (its zoom keys) work from here too.
+    CView* shown = GetHost() ? GetHost()->GetCurrentView() : nullptr;
+    if (shown && IsImageChild(GetSelectedItem()) && shown->OnTreeKey(event)) {
         event->accept();
         return;
     }
@@ -709,7 +702,7 @@ bool CLeftView::OnDragEnter(const QMimeData* data)
     const QString path = urls.constFirst().toLocalFile();
     if (path.isEmpty() || path.size() > kMaxDroppedPathLength || !QFileInfo(path).isFile())
         return false;
-    const int kind = ClassifyDroppedFile(ToPath(path));
+    const int kind = ClassifyDroppedFile(ToStdPath(path));
     if (kind != DropObjectFile && kind != DropBitmap)
         return false;
     m_droppedFilePath = path;
@@ -765,7 +758,7 @@ void CLeftView::OnDrop()
 void CLeftView::DropPackage(QTreeWidgetItem* target)
 {
     CPLOVEXDoc* document = GetDocument();
-    std::unique_ptr<CDatHeader> entry = ReadPackageObject(ToPath(m_droppedFilePath));
+    std::unique_ptr<CDatHeader> entry = ReadPackageObject(ToStdPath(m_droppedFilePath));
     if (!entry) {
         ShowMessage("ERROR: Invalid DAT file!");
         return;
@@ -783,9 +776,9 @@ void CLeftView::DropSprite(QTreeWidgetItem* target)
     CPLOVEXDoc* document = GetDocument();
     ImageList& list = document->GetImageList();
     auto sprite = std::make_unique<CRctImage>(static_cast<int32_t>(list.size()));
-    if (!sprite->LoadBitmapFile(ToPath(m_droppedFilePath))) {
+    if (!sprite->LoadBitmapFile(ToStdPath(m_droppedFilePath))) {
         sprite.reset();
-        ShowMessage(InvalidImageMessage(ToPath(m_droppedFilePath)));
+        ShowMessage(InvalidImageMessage(ToStdPath(m_droppedFilePath)));
         return;
     }
     auto* item = MakeChild(SpriteText(*sprite), OrangeDiamond, sprite.get());
@@ -857,7 +850,7 @@ void CLeftView::OnFileExport()
     QString chosen;
     if (!GetFilePrompt().Prompt(request, chosen))
         return;
-    const std::string archive = UpperCaseFileName(ToPath(chosen));
+    const std::string archive = UpperCaseFileName(ToStdPath(chosen));
     if (!document->ExportZip(archive))
         return;
     // The object file and one file per package DAT.
@@ -866,7 +859,7 @@ void CLeftView::OnFileExport()
         host->SetStatusText(QStringLiteral("Exported %1 %2 to %3")
                                 .arg(files)
                                 .arg(files == 1 ? QStringLiteral("file") : QStringLiteral("files"))
-                                .arg(QDir::toNativeSeparators(FromPath(archive))));
+                                .arg(QDir::toNativeSeparators(FromStdPath(archive))));
 }
 
 CRctImage* CLeftView::SelectedSavableSprite() const

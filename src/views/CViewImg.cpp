@@ -83,17 +83,23 @@ bool CViewImg::IsZoomKey(const QKeyEvent* event)
     return key == Qt::Key_Plus || key == Qt::Key_Equal || key == Qt::Key_Minus;
 }
 
-void CViewImg::keyPressEvent(QKeyEvent* event)
+bool CViewImg::OnTreeKey(QKeyEvent* event)
 {
-    if (!IsZoomKey(event)) {
-        CFormView::keyPressEvent(event);
-        return;
-    }
+    if (!IsZoomKey(event))
+        return false;
     if (event->key() == Qt::Key_Minus)
         ZoomOut();
     else
         ZoomIn();
-    event->accept();
+    return true;
+}
+
+void CViewImg::keyPressEvent(QKeyEvent* event)
+{
+    if (OnTreeKey(event))
+        event->accept();
+    else
+        CFormView::keyPressEvent(event);
 }
 
 void CViewImg::wheelEvent(QWheelEvent* event)

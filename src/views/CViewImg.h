@@ -26,6 +26,8 @@ public:
     void OnUpdateCommand(CCmdUI& cmd) override;
     // Shows the sprite, or nothing for any other element.
     void OnShowElement(const ViewElement& element) override;
+    // The zoom keys.
+    bool OnTreeKey(QKeyEvent* event) override;
 
     // Builds a fresh display bitmap of sprite and shows it; nullptr only empties the control and
     // keeps the current sprite.

@@ -210,22 +210,22 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"TruncatedFileHeader", [](auto& b) { Truncate(b, 10); }, nullptr},
         RefusedCase{"TruncatedInfoHeader", [](auto& b) { Truncate(b, 30); }, nullptr},
         RefusedCase{"NotBM", [](auto& b) { b[1] = 'A'; }, nullptr},
-        RefusedCase{"CoreHeader", [](auto& b) { PutU32At(b, kBmpHeaderSizeField, 12); }, nullptr},
-        RefusedCase{"ColourTablePastTheFile", [](auto& b) { PutU32At(b, kBmpColoursUsedField, 0); }, nullptr},
-        RefusedCase{"TooManyColours", [](auto& b) { PutU32At(b, kBmpColoursUsedField, 257); }, nullptr},
-        RefusedCase{"ColourTableOverThePixels", [](auto& b) { PutU32At(b, kBmpPixelOffsetField, 58); }, nullptr},
-        RefusedCase{"ZeroWidth", [](auto& b) { PutU32At(b, kBmpWidthField, 0); }, nullptr},
-        RefusedCase{"HugeWidth", [](auto& b) { PutU32At(b, kBmpWidthField, 0x7FFFFFFF); }, nullptr},
-        RefusedCase{"MostNegativeHeight", [](auto& b) { PutU32At(b, kBmpHeightField, 0x80000000); }, nullptr},
+        RefusedCase{"CoreHeader", [](auto& b) { SetU32At(b, kBmpHeaderSizeField, 12); }, nullptr},
+        RefusedCase{"ColourTablePastTheFile", [](auto& b) { SetU32At(b, kBmpColoursUsedField, 0); }, nullptr},
+        RefusedCase{"TooManyColours", [](auto& b) { SetU32At(b, kBmpColoursUsedField, 257); }, nullptr},
+        RefusedCase{"ColourTableOverThePixels", [](auto& b) { SetU32At(b, kBmpPixelOffsetField, 58); }, nullptr},
+        RefusedCase{"ZeroWidth", [](auto& b) { SetU32At(b, kBmpWidthField, 0); }, nullptr},
+        RefusedCase{"HugeWidth", [](auto& b) { SetU32At(b, kBmpWidthField, 0x7FFFFFFF); }, nullptr},
+        RefusedCase{"MostNegativeHeight", [](auto& b) { SetU32At(b, kBmpHeightField, 0x80000000); }, nullptr},
         RefusedCase{"WidthTimesHeightPast32Bits",
                     [](auto& b) {
-                        PutU32At(b, kBmpWidthField, 0x10000);
-                        PutU32At(b, kBmpHeightField, 0x10000);
+                        SetU32At(b, kBmpWidthField, 0x10000);
+                        SetU32At(b, kBmpHeightField, 0x10000);
                     },
                     nullptr},
         RefusedCase{"PixelArrayPastTheEnd", [](auto& b) { Truncate(b, b.size() - 1); }, nullptr},
-        RefusedCase{"PixelOffsetPastTheEnd", [](auto& b) { PutU32At(b, kBmpPixelOffsetField, 0xFFFFFFF0); }, nullptr},
-        RefusedCase{"RunLengthCompressed", [](auto& b) { PutU32At(b, kBmpCompressionField, 1); }, nullptr}),
+        RefusedCase{"PixelOffsetPastTheEnd", [](auto& b) { SetU32At(b, kBmpPixelOffsetField, 0xFFFFFFF0); }, nullptr},
+        RefusedCase{"RunLengthCompressed", [](auto& b) { SetU32At(b, kBmpCompressionField, 1); }, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BitmapImportTest, MissingFileOrEmptyPathFailsSilently)

@@ -120,7 +120,7 @@ std::vector<int> Indexes(const QImage& image, int row)
 class ViewImgTest : public QObject {
     Q_OBJECT
 
-    RecordingMessages* m_messages = nullptr;
+    CRecordingSink* m_messages = nullptr;
     QTemporaryDir m_objects;
     tag_DATHEADER m_treeHeader;
     std::shared_ptr<const CObjectIndex> m_index;
@@ -130,18 +130,18 @@ private slots:
     {
         QVERIFY(m_objects.isValid());
         const Bytes tree = MakeMemberFile(1, "TREE1   ", "Oak Tree", nullptr);
-        ::WriteBytes(ToPath(m_objects.filePath("TREE1.DAT")), tree);
+        ::WriteBytes(ToStdPath(m_objects.filePath("TREE1.DAT")), tree);
         m_treeHeader = HeaderOf(tree);
         QVERIFY(QDir(m_objects.path()).mkdir("fence"));
-        WriteText(ToPath(m_objects.filePath("fence/object.json")),
+        WriteText(ToStdPath(m_objects.filePath("fence/object.json")),
                   ObjectJson("someone.scenery_wall.fence", "scenery_wall", OriginalId(3, "FENCE1  ", 0x1234ABCD),
                              "Picket Fence"));
-        m_index = CObjectIndex::Build({ToPath(m_objects.path())});
+        m_index = CObjectIndex::Build({ToStdPath(m_objects.path())});
         QVERIFY(m_index);
         QCOMPARE(m_index->GetObjects().size(), size_t(2));
     }
 
-    void init() { m_messages = new RecordingMessages; }
+    void init() { m_messages = new CRecordingSink; }
     void cleanup()
     {
         delete m_messages;
@@ -185,7 +185,7 @@ private slots:
         QCOMPARE(Indexes(control->GetBitmap(), size.height() - 1), bottom);
         QCOMPARE(view->GetCurrentImage(), sprite);
         QVERIFY(sprite->HasDisplayBitmap());
-        QVERIFY(m_messages->texts.empty());
+        QVERIFY(m_messages->Messages().empty());
     }
 
     void gamePaletteColoursArePainted()
@@ -212,7 +212,7 @@ private slots:
         auto view = MakeView(*doc);
         view->SetImage(shown);
         view->SetImage(odd);
-        QCOMPARE(m_messages->texts, std::vector<std::string>{"Can't convert type 21 image to a bitmap"});
+        QCOMPARE(m_messages->Texts(), std::vector<std::string>{"Can't convert type 21 image to a bitmap"});
         QVERIFY(!view->GetSpriteControl()->HasBitmap());
         QCOMPARE(view->GetCurrentImage(), odd);
     }
@@ -283,9 +283,9 @@ private slots:
             for (int x = 3; x < 28; ++x)
                 pixels[static_cast<size_t>(y * 31 + x)] = static_cast<uint8_t>(((x / 4 + y / 4) % 2) ? 186 : 62 + y % 8);
         const QString path = dir.filePath("check.bmp");
-        QVERIFY(WriteBitmap8(path, 31, 27, pixels));
+        WriteBitmap8(ToStdPath(path), 31, 27, pixels);
         auto doc = NewDocument(7);
-        AddSprite(*doc, ToPath(path));
+        AddSprite(*doc, ToStdPath(path));
         CRctImage* sprite = doc->GetImageList()[0].get();
         QCOMPARE(sprite->width, int16_t(25));
         auto view = MakeView(*doc);
@@ -318,8 +318,8 @@ private slots:
         QFETCH(int, chosenFilter);
         QFETCH(QString, format);
         QTemporaryDir dir;
-        ScriptedPrompt prompt;
-        prompt.answer = dir.filePath(name);
+        CScriptedFilePrompt prompt;
+        prompt.answers.push_back(dir.filePath(name));
         prompt.chosenFilter = chosenFilter;
         auto doc = NewDocument(7);
         CRctImage* sprite = AddRawSprite(*doc, 3, 2, 1, {1, 2, 3, 0, 243, 6});
@@ -343,7 +343,7 @@ private slots:
         QCOMPARE(request.fileName, QString("Image 0.png"));
         QVERIFY(request.confirmOverwrite);
 
-        QFile file(prompt.answer);
+        QFile file(dir.filePath(name));
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();
         const std::vector<uint8_t> data(bytes.begin(), bytes.end());
@@ -353,12 +353,12 @@ private slots:
         else
             QCOMPARE(int(ParseBitmapFile(data.data(), data.size(), picture)), int(PictureReadResult::Ok));
         QCOMPARE(picture.indexes, (std::vector<uint8_t>{1, 2, 3, 0, 243, 6}));
-        QVERIFY(m_messages->texts.empty());
+        QVERIFY(m_messages->Messages().empty());
     }
 
     void savePictureIsOfferedOnlyForASpriteThatCanBeShown()
     {
-        ScriptedPrompt prompt;
+        CScriptedFilePrompt prompt;
         auto doc = NewDocument(7);
         CRctImage* odd = AddRawSprite(*doc, 1, 1, 21, {7});
         CRctImage* empty = AddRawSprite(*doc, 0, 0, 5, {});
@@ -387,17 +387,17 @@ private slots:
     void savePictureThatCannotBeWrittenSaysSo()
     {
         QTemporaryDir dir;
-        ScriptedPrompt prompt;
-        prompt.answer = dir.filePath("no such folder/pic.png");
+        CScriptedFilePrompt prompt;
+        prompt.answers.push_back(dir.filePath("no such folder/pic.png"));
         auto doc = NewDocument(7);
         CRctImage* sprite = AddRawSprite(*doc, 1, 1, 1, {7});
         auto view = MakeView(*doc);
         view->SetImage(sprite);
-        m_messages->texts.clear();
-        m_messages->kinds.clear();
+        m_messages->Clear();
         QVERIFY(view->OnCommand(ID_EDIT_SAVE_PICTURE));
-        QCOMPARE(m_messages->texts, std::vector<std::string>{"Error writing " + ToPath(prompt.answer)});
-        QVERIFY(m_messages->kinds.back() == MessageKind::Error);
+        QCOMPARE(m_messages->Errors(),
+                 std::vector<std::string>{"Error writing " + ToStdPath(dir.filePath("no such folder/pic.png"))});
+        QCOMPARE(m_messages->Messages().size(), size_t(1));
     }
 
     void zoomSteps_data()
@@ -606,7 +606,7 @@ private slots:
         QVERIFY(!view.GetDetailsText().contains("English name"));
         // The index arrives, the member gets its file.
         host.index = m_index;
-        entry->SetPath(ToPath(m_objects.filePath("TREE1.DAT")));
+        entry->SetPath(ToStdPath(m_objects.filePath("TREE1.DAT")));
         view.Refresh();
         QVERIFY(view.GetDetailsText().contains("File: " + m_objects.filePath("TREE1.DAT")));
         QVERIFY(view.GetDetailsText().contains("English name: Oak Tree"));
@@ -647,4 +647,4 @@ private slots:
 };
 
 QTEST_MAIN(ViewImgTest)
-#include "ViewImgTest.moc"
+#include "CViewImgTest.moc"

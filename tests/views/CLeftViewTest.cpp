@@ -136,7 +136,7 @@ class LeftViewTest : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_dir;
-    RecordingMessages* m_messages = nullptr;
+    CRecordingSink* m_messages = nullptr;
 
     QString Path(const QString& name) const { return m_dir.filePath(name); }
 
@@ -145,10 +145,10 @@ class LeftViewTest : public QObject {
     std::unique_ptr<CPLOVEXDoc> Group() const
     {
         auto doc = NewDocument(7);
-        AddPackage(*doc, "PKGZERO ", ToPath(Path("pkgzero.dat")));
+        AddPackage(*doc, "PKGZERO ", ToStdPath(Path("pkgzero.dat")));
         AddPackage(*doc, "PKGONE  ", "");
-        AddPackage(*doc, "PKGTWO  ", ToPath(Path("pkgtwo.dat")));
-        AddSprite(*doc, ToPath(Path("a.bmp")));
+        AddPackage(*doc, "PKGTWO  ", ToStdPath(Path("pkgtwo.dat")));
+        AddSprite(*doc, ToStdPath(Path("a.bmp")));
         for (int i = 1; i < 4; ++i)
             AddSprite(*doc);
         return doc;
@@ -162,19 +162,24 @@ private slots:
                                               0, 0, 64, 65, 66, 0, 0,  0,  //
                                               0, 0, 67, 68, 69, 0, 0,  0,  //
                                               0, 0, 0,  0,  0, 0, 0,   0};
-        QVERIFY(WriteBitmap8(Path("a.bmp"), 8, 4, picture));
-        QVERIFY(WriteBitmap8(Path("b.bmp"), 8, 4, picture));
-        QVERIFY(WriteBitmap24(Path("rgb.bmp")));
-        QVERIFY(WriteTruncatedBitmap8(Path("broken.bmp")));
+        WriteBitmap8(ToStdPath(Path("a.bmp")), 8, 4, picture);
+        WriteBitmap8(ToStdPath(Path("b.bmp")), 8, 4, picture);
+        // A 24-bit bitmap is refused as a sprite source, and so is one whose pixels are cut short.
+        BmpOptions rgb;
+        rgb.bitsPerPixel = 24;
+        WriteBytes(ToStdPath(Path("rgb.bmp")), BuildBmp(rgb));
+        Bytes broken = BuildBmp(GamePaletteBmp(16, 16, Bytes(256, 0x20)));
+        broken.resize(broken.size() - 246);
+        WriteBytes(ToStdPath(Path("broken.bmp")), broken);
         QVERIFY(WritePng8(Path("c.png"), 8, 4, picture));
         QVERIFY(WriteBrokenPng(Path("broken.png")));
         const std::vector<uint8_t> data(40, 7);
-        QVERIFY(WriteObjectFile(Path("pkgdrop.dat"), 1, "PKGDROP ", data));
-        QVERIFY(WriteObjectFile(Path("group.dat"), 7, "OTHERGRP", data));
+        WriteBytes(ToStdPath(Path("pkgdrop.dat")), MakeObjectFile(1, "PKGDROP ", data));
+        WriteBytes(ToStdPath(Path("group.dat")), MakeObjectFile(7, "OTHERGRP", data));
         QVERIFY(QDir(m_dir.path()).mkdir("folder"));
     }
 
-    void init() { m_messages = new RecordingMessages; }
+    void init() { m_messages = new CRecordingSink; }
     void cleanup()
     {
         delete m_messages;
@@ -198,7 +203,7 @@ private slots:
         // Names read as the game reads them: 0xC6 is "Ń" and 0xD0 "Ś" there, not "Æ" and "Ð".
         AddPackage(*doc, "\xC6O\xD0     ", "");
         AddSprite(*doc);
-        AddSprite(*doc, ToPath(Path("a.bmp")));
+        AddSprite(*doc, ToStdPath(Path("a.bmp")));
         Window w(std::move(doc));
 
         QStringList texts;
@@ -386,7 +391,7 @@ private slots:
     void deletingTheOnlySpriteClearsTheView()
     {
         auto doc = NewDocument(7);
-        AddSprite(*doc, ToPath(Path("a.bmp")));
+        AddSprite(*doc, ToStdPath(Path("a.bmp")));
         Window w(std::move(doc));
         w.tree->setCurrentItem(w.Item("img:0"));
         QVERIFY(w.host.ImageView()->GetCurrentImage());
@@ -685,7 +690,7 @@ private slots:
         QCOMPARE(w.tree->OnDragEnter(data.get()), kind != 0);
         QCOMPARE(w.tree->GetDropKind(), kind);
         QCOMPARE(w.tree->GetDroppedFilePath(), kind ? paths.value(0) : QString());
-        QVERIFY(m_messages->texts.empty());
+        QVERIFY(m_messages->Messages().empty());
     }
 
     void remoteUrlIsRefused()
@@ -809,7 +814,7 @@ private slots:
         QVERIFY(w.TreeFollowsLists());
         QVERIFY(w.doc->IsModified());
         QVERIFY(!w.tree->GetDropTarget());
-        QVERIFY(m_messages->texts.empty());
+        QVERIFY(m_messages->Messages().empty());
         // The new element is numbered with the count before the drop, wherever it lands, and
         // is selected and shown.
         const bool sprite = !file.endsWith(".dat");
@@ -868,19 +873,21 @@ private slots:
         QFETCH(QString, target);
         QFETCH(QString, message);
         const std::vector<uint8_t> data(40, 9);
-        QVERIFY(WriteObjectFile(Path("changing.dat"), 2, "CHANGING", data));
+        Bytes changing = MakeObjectFile(2, "CHANGING", data);
+        WriteBytes(ToStdPath(Path("changing.dat")), changing);
         Window w(Group());
         QVERIFY(w.Show());
         auto files = FileList({Path(file)});
         QVERIFY(w.tree->OnDragEnter(files.get()));
         QVERIFY(w.tree->OnDragOver(w.RowPoint(target) + QPoint(0, w.tree->GetItemHeight() / 2)));
         // The object file changes between the drag's start and the drop: its checksum no longer fits.
-        QVERIFY(WriteObjectFile(Path("changing.dat"), 2, "CHANGING", data, 1));
+        SetU32At(changing, kChecksumOffset, U32At(changing, kChecksumOffset) + 1);
+        WriteBytes(ToStdPath(Path("changing.dat")), changing);
         w.tree->OnDrop();
 
-        QVERIFY(!m_messages->texts.empty());
-        QCOMPARE(QString::fromStdString(m_messages->texts.back()), message);
-        QVERIFY(m_messages->kinds.back() == MessageKind::Plain);
+        QVERIFY(!m_messages->Messages().empty());
+        QCOMPARE(QString::fromStdString(m_messages->Messages().back().text), message);
+        QVERIFY(m_messages->Messages().back().kind == MessageKind::Plain);
         QCOMPARE(w.Packages(), (QStringList{"PKGZERO", "PKGONE", "PKGTWO"}));
         QCOMPARE(w.Sprites(), (QStringList{"a.bmp", "Image 1", "Image 2", "Image 3"}));
         QVERIFY(w.TreeFollowsLists());
@@ -907,9 +914,9 @@ private slots:
         QFETCH(bool, enabled);
         auto doc = NewDocument(type);
         if (sprite != "none")
-            AddSprite(*doc, sprite == "bitmap" ? ToPath(Path("a.bmp")) : std::string());
+            AddSprite(*doc, sprite == "bitmap" ? ToStdPath(Path("a.bmp")) : std::string());
         if (package != "none")
-            AddPackage(*doc, "PKGDROP ", package == "path" ? ToPath(Path("pkgdrop.dat")) : std::string());
+            AddPackage(*doc, "PKGDROP ", package == "path" ? ToStdPath(Path("pkgdrop.dat")) : std::string());
         Window w(std::move(doc));
         CCmdUI cmd(ID_FILE_EXPORT);
         w.tree->OnUpdateCommand(cmd);
@@ -934,27 +941,27 @@ private slots:
     {
         QFETCH(bool, modified);
         QFETCH(QString, message);
-        ScriptedPrompt prompt;
+        CScriptedFilePrompt prompt;
         Window w(NewDocument(7));
         w.doc->SetModifiedFlag(modified);
         QVERIFY(w.tree->OnCommand(ID_FILE_EXPORT));
-        QCOMPARE(m_messages->texts.size(), size_t(1));
-        QCOMPARE(QString::fromStdString(m_messages->texts[0]), message);
-        QVERIFY(m_messages->kinds[0] == MessageKind::Plain);
+        QCOMPARE(m_messages->Messages().size(), size_t(1));
+        QCOMPARE(QString::fromStdString(m_messages->Messages()[0].text), message);
+        QVERIFY(m_messages->Messages()[0].kind == MessageKind::Plain);
         QVERIFY(prompt.requests.empty());
     }
 
     void exportPromptsForTheZipAndWritesIt()
     {
-        ScriptedPrompt prompt;
+        CScriptedFilePrompt prompt;
         auto doc = NewDocument(7);
-        AddPackage(*doc, "PKGDROP ", ToPath(Path("pkgdrop.dat")));
-        QVERIFY(doc->OnSaveDocument(ToPath(Path("my group.dat"))));
+        AddPackage(*doc, "PKGDROP ", ToStdPath(Path("pkgdrop.dat")));
+        QVERIFY(doc->OnSaveDocument(ToStdPath(Path("my group.dat"))));
         QVERIFY(!doc->IsModified());
         Window w(std::move(doc));
         QVERIFY(QDir(m_dir.path()).mkpath("out"));
 
-        prompt.accept = false;
+        // The script is empty: the prompt is cancelled.
         QVERIFY(w.tree->OnCommand(ID_FILE_EXPORT));
         QCOMPARE(prompt.requests.size(), size_t(1));
         const FilePromptRequest& request = prompt.requests[0];
@@ -966,20 +973,19 @@ private slots:
         QVERIFY(request.confirmOverwrite);
         QVERIFY(QDir(Path("out")).isEmpty());
 
-        prompt.accept = true;
-        prompt.answer = Path("out/pack.zip");
+        prompt.answers = {Path("out/pack.zip")};
         QVERIFY(w.tree->OnCommand(ID_FILE_EXPORT));
         QCOMPARE(QDir(Path("out")).entryList(QDir::Files), QStringList{"PACK.ZIP"});
         QVERIFY(QFileInfo(Path("out/PACK.ZIP")).size() > 0);
-        QVERIFY(m_messages->texts.empty());
+        QVERIFY(m_messages->Messages().empty());
         // The object file and the one package DAT; the cancelled prompt said nothing.
         QCOMPARE(w.host.statusTexts,
                  QStringList{"Exported 2 files to " + QDir::toNativeSeparators(Path("out/PACK.ZIP"))});
 
         // An archive that cannot be written is not reported as exported.
-        prompt.answer = Path("no-such-folder/pack.zip");
+        prompt.answers = {Path("no-such-folder/pack.zip")};
         QVERIFY(w.tree->OnCommand(ID_FILE_EXPORT));
-        QVERIFY(!m_messages->texts.empty());
+        QVERIFY(!m_messages->Messages().empty());
         QCOMPARE(w.host.statusTexts.size(), 1);
     }
 
@@ -988,7 +994,7 @@ private slots:
         const QString longName = QString(120, u'w') + QStringLiteral(".bmp");
         QVERIFY(QFile::copy(Path("a.bmp"), Path(longName)));
         auto doc = Group();
-        AddSprite(*doc, ToPath(Path(longName)));
+        AddSprite(*doc, ToStdPath(Path(longName)));
         Window w(std::move(doc));
         w.tree->resize(200, 400);
         QVERIFY(w.Show());
@@ -1010,7 +1016,7 @@ private slots:
 
     void savePictureSavesTheSelectedSprite()
     {
-        ScriptedPrompt prompt;
+        CScriptedFilePrompt prompt;
         Window w(Group());
         QVERIFY(w.Show());
         auto enabled = [&w] {
@@ -1023,7 +1029,7 @@ private slots:
         w.tree->setCurrentItem(w.Item("img:0"));
         QVERIFY(enabled());
 
-        prompt.answer = Path("saved.png");
+        prompt.answers.push_back(Path("saved.png"));
         QVERIFY(w.tree->OnCommand(ID_EDIT_SAVE_PICTURE));
         QCOMPARE(prompt.requests.size(), size_t(1));
         QCOMPARE(prompt.requests[0].title, QString("Save Picture As"));
@@ -1031,7 +1037,7 @@ private slots:
         QFile saved(Path("saved.png"));
         QVERIFY(saved.open(QIODevice::ReadOnly));
         QCOMPARE(saved.read(8), QByteArray("\x89PNG\r\n\x1a\n", 8));
-        QVERIFY(m_messages->texts.empty());
+        QVERIFY(m_messages->Messages().empty());
 
         // A sprite that another window on the document deleted is not saved.
         std::unique_ptr<CRctImage> taken = std::move(w.doc->GetImageList()[0]);
@@ -1070,4 +1076,4 @@ private slots:
 };
 
 QTEST_MAIN(LeftViewTest)
-#include "LeftViewTest.moc"
+#include "CLeftViewTest.moc"

@@ -265,4 +265,4 @@ void MultiViewSplitterTest::childFrameShowsEditorsAtThePaneSize()
 }
 
 QTEST_MAIN(MultiViewSplitterTest)
-#include "MultiViewSplitterTest.moc"
+#include "CMultiViewSplitterTest.moc"

@@ -624,4 +624,4 @@ private slots:
 };
 
 QTEST_MAIN(ViewSbkTest)
-#include "ViewSbkTest.moc"
+#include "CViewSbkTest.moc"
