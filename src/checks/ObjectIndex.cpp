@@ -337,6 +337,8 @@ bool NamesAGroup(const tag_DATHEADER& header)
 
 } // namespace
 
+bool ParseObjectJson(const std::string& text, tag_INSTALLEDOBJECT& object) { return ReadJsonObject(text, object); }
+
 bool ParseOriginalId(const std::string& text, tag_DATHEADER& header)
 {
     if (text.size() != 26 || text[8] != '|' || text[17] != '|')
