@@ -15,4 +15,8 @@ bool DecodeRunLength(const std::vector<uint8_t>& in, std::vector<uint8_t>& out, 
 // The run-length form of size bytes at in. Throws std::bad_alloc when memory runs out.
 std::vector<uint8_t> EncodeRunLength(const uint8_t* in, size_t size);
 
+// The first encoder, one run at a time: the same bytes as EncodeRunLength, kept for tests and
+// fuzzing to compare with. Throws std::bad_alloc when memory runs out.
+std::vector<uint8_t> EncodeRunLengthReference(const uint8_t* in, size_t size);
+
 } // namespace chunk
