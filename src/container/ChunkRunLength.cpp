@@ -77,27 +77,59 @@ struct RunLengthPlan {
     uint64_t outStart[kRunWalks + 1] = {};
 };
 
-// Takes each walk up to the first control byte at or beyond its end.
-void WalkSideBySide(const uint8_t* in, RunWalk (&walks)[kRunWalks], const size_t (&ends)[kRunWalks])
+// The measure pass walks twice as many stretches as the fill pass, each walk packed into one
+// word (the offset of its next control byte in the low half, the output of its runs in the high
+// half), so that one table entry advances both halves with a single addition. A step is then a
+// load, a load and an addition: the eight chains of those are what limits the pass.
+constexpr size_t kMeasureWalks = 2 * kRunWalks;
+// Packed walks keep their offsets in 32 bits.
+constexpr uint64_t kMaxPackedInput = (uint64_t(1) << 32) - 2 * kLongestRun;
+
+constexpr std::array<uint64_t, 256> kPackedStep = [] {
+    std::array<uint64_t, 256> steps{};
+    for (size_t control = 0; control < steps.size(); ++control) {
+        const uint64_t advance = control < 0x80 ? control + 2 : 2;
+        steps[control] = uint64_t(kRunOutput[control]) << 32 | advance;
+    }
+    return steps;
+}();
+
+// Takes each walk up to the first control byte at or beyond its end, or when one walk has reached
+// its end, leaves the others within kLongestRun of theirs.
+void WalkSideBySide(const uint8_t* in, RunWalk (&walks)[kMeasureWalks], const size_t (&ends)[kMeasureWalks])
 {
-    static_assert(kRunWalks == 4);
+    static_assert(kMeasureWalks == 8);
     for (;;) {
-        // Steps that no walk can take past its end.
+        // Steps that no walk can take past its end. The output of as many steps fits in the high
+        // half, since it is at most kLongestRun per step and the steps cover fewer input bytes.
         size_t steps = std::numeric_limits<size_t>::max();
-        for (size_t i = 0; i < kRunWalks; ++i) {
+        for (size_t i = 0; i < kMeasureWalks; ++i) {
             if (walks[i].at >= ends[i])
                 return;
             steps = std::min(steps, (ends[i] - walks[i].at - 1) / kLongestRun + 1);
         }
-        // Local copies keep the four walks in registers.
-        RunWalk a = walks[0], b = walks[1], c = walks[2], d = walks[3];
+        uint64_t packed[kMeasureWalks];
+        for (size_t i = 0; i < kMeasureWalks; ++i)
+            packed[i] = walks[i].at;
+        // Local copies keep the eight walks in registers.
+        uint64_t a = packed[0], b = packed[1], c = packed[2], d = packed[3];
+        uint64_t e = packed[4], f = packed[5], g = packed[6], h = packed[7];
         for (; steps != 0; --steps) {
-            a.Step(in);
-            b.Step(in);
-            c.Step(in);
-            d.Step(in);
+            a += kPackedStep[in[uint32_t(a)]];
+            b += kPackedStep[in[uint32_t(b)]];
+            c += kPackedStep[in[uint32_t(c)]];
+            d += kPackedStep[in[uint32_t(d)]];
+            e += kPackedStep[in[uint32_t(e)]];
+            f += kPackedStep[in[uint32_t(f)]];
+            g += kPackedStep[in[uint32_t(g)]];
+            h += kPackedStep[in[uint32_t(h)]];
         }
-        walks[0] = a, walks[1] = b, walks[2] = c, walks[3] = d;
+        packed[0] = a, packed[1] = b, packed[2] = c, packed[3] = d;
+        packed[4] = e, packed[5] = f, packed[6] = g, packed[7] = h;
+        for (size_t i = 0; i < kMeasureWalks; ++i) {
+            walks[i].at = uint32_t(packed[i]);
+            walks[i].produced += packed[i] >> 32;
+        }
     }
 }
 
@@ -107,20 +139,21 @@ void WalkSideBySide(const uint8_t* in, RunWalk (&walks)[kRunWalks], const size_t
 //
 // Only the first stretch is known to start on a control byte. The others are walked from their
 // first byte as a guess; the true walk, arriving from the stretch before, then follows the
-// guess until the two meet, and from there on the guess was right.
+// guess until the two meet, and from there on the guess was right. Every other meeting point
+// starts a walk of the fill pass.
 bool MeasureRunLength(const uint8_t* in, size_t size, uint64_t maxOutput, RunLengthPlan& plan)
 {
-    const size_t stretches = size >= kMinSplitInput ? kRunWalks : 1;
-    size_t bounds[kRunWalks + 1];
+    const size_t stretches = size >= kMinSplitInput && size <= kMaxPackedInput ? kMeasureWalks : 1;
+    size_t bounds[kMeasureWalks + 1];
     for (size_t i = 0; i < stretches; ++i)
         bounds[i] = size / stretches * i;
     bounds[stretches] = size;
 
-    RunWalk walks[kRunWalks];
+    RunWalk walks[kMeasureWalks];
     for (size_t i = 0; i < stretches; ++i)
         walks[i].at = bounds[i];
-    if (stretches == kRunWalks)
-        WalkSideBySide(in, walks, {bounds[1], bounds[2], bounds[3], bounds[4]});
+    if (stretches == kMeasureWalks)
+        WalkSideBySide(in, walks, {bounds[1], bounds[2], bounds[3], bounds[4], bounds[5], bounds[6], bounds[7], bounds[8]});
     for (size_t i = 0; i < stretches; ++i)
         while (walks[i].at < bounds[i + 1])
             walks[i].Step(in);
@@ -133,9 +166,11 @@ bool MeasureRunLength(const uint8_t* in, size_t size, uint64_t maxOutput, RunLen
         for (size_t steps = 0; truth.at != guess.at && truth.at < bounds[i + 1] && steps < kMaxJoinSteps; ++steps)
             (truth.at < guess.at ? truth : guess).Step(in);
         if (truth.at == guess.at && guess.at < bounds[i + 1]) {
-            plan.inStart[plan.walks] = truth.at;
-            plan.outStart[plan.walks] = truth.produced;
-            ++plan.walks;
+            if (i % (kMeasureWalks / kRunWalks) == 0) {
+                plan.inStart[plan.walks] = truth.at;
+                plan.outStart[plan.walks] = truth.produced;
+                ++plan.walks;
+            }
             truth.produced += walks[i].produced - guess.produced;
             truth.at = walks[i].at;
         } else {

@@ -6,9 +6,10 @@
 
 #include "container/ChunkWords.h"
 
-// The run-length encoder as it was first written, one run at a time with eight-byte compares.
-// Its output is the format every file has been saved in; the faster encoder in ChunkRunLength.cpp
-// is checked against it.
+// The run-length encoder as it was first written, one run at a time with eight-byte compares, and a
+// decoder written straight from the rules, one run at a time. The encoder's output is the format
+// every file has been saved in; the faster encoder and decoder in ChunkRunLength.cpp are checked
+// against these.
 namespace chunk {
 
 namespace {
@@ -76,6 +77,40 @@ size_t EncodeInto(const uint8_t* in, size_t size, uint8_t* out)
 }
 
 } // namespace
+
+bool DecodeRunLengthReference(const std::vector<uint8_t>& in, std::vector<uint8_t>& out, uint64_t maxOutput)
+{
+    // Control byte c: 0 to 127 start c + 1 literal bytes, 128 to 255 repeat the next byte 257 - c
+    // times. First the output is measured, then made at exactly that size.
+    uint64_t produced = 0;
+    size_t pos = 0;
+    while (pos < in.size()) {
+        const unsigned control = in[pos];
+        const size_t taken = control < 0x80 ? control + 2 : 2;
+        if (in.size() - pos < taken)
+            return false;
+        produced += control < 0x80 ? control + 1 : 257 - control;
+        pos += taken;
+    }
+    if (produced > maxOutput)
+        return false;
+    std::vector<uint8_t> plain(static_cast<size_t>(produced));
+    size_t at = 0;
+    for (pos = 0; pos < in.size();) {
+        const unsigned control = in[pos];
+        if (control < 0x80) {
+            std::memcpy(plain.data() + at, in.data() + pos + 1, control + 1);
+            at += control + 1;
+            pos += control + 2;
+        } else {
+            std::memset(plain.data() + at, in[pos + 1], 257 - control);
+            at += 257 - control;
+            pos += 2;
+        }
+    }
+    out.swap(plain);
+    return true;
+}
 
 std::vector<uint8_t> EncodeRunLengthReference(const uint8_t* in, size_t size)
 {

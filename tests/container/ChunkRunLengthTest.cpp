@@ -1,13 +1,17 @@
 // The run-length encoder against the first encoder, whose bytes are the format: every input must
-// give exactly the same stream. The fast encoder decides runs from a mask built per 4096-byte block
-// and copies runs in 16-byte blocks until the last 128 bytes of the input, so the inputs put runs
-// across those places as well as across its 64-bit mask windows.
+// give exactly the same stream; and the decoder against the plain decoder, with the same result
+// and output for every stream, broken or not. The fast encoder cuts inputs of 4096 bytes or more
+// into parts where stretches of equal bytes start, decides runs from 64-bit mask windows and
+// copies runs in 16-byte blocks until the last 128 bytes of the input; the fast decoder walks
+// eight stretches of streams of 4096 bytes or more side by side and joins them. The inputs put
+// runs across all of those places.
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 #include <vector>
 
+#include "container/ChunkCodec.h"
 #include "container/ChunkRunLength.h"
 
 namespace {
@@ -172,6 +176,103 @@ TEST(RunLengthEncoder, WritesTheBytesOfTheFirstEncoderForEveryShortInputOfThreeV
             ASSERT_EQ(chunk::EncodeRunLength(plain.data(), plain.size()), expected) << "length " << length << " code "
                                                                                     << code;
         }
+    }
+}
+
+// The decoder's result and output for stream, against the plain decoder's, with room for the whole
+// output, for exactly the output and for one byte less.
+void ExpectSameDecoding(const Bytes& stream, const std::string& what)
+{
+    Bytes expected;
+    const bool expectedOk = chunk::DecodeRunLengthReference(stream, expected, kMaxDecodedChunkSize);
+    const uint64_t exact = expected.size();
+    for (const uint64_t maxOutput : {uint64_t(kMaxDecodedChunkSize), exact, exact - 1}) {
+        if (maxOutput == exact - 1 && (exact == 0 || !expectedOk))
+            continue;
+        const Bytes before = {0xA5};
+        Bytes actual = before;
+        const bool ok = chunk::DecodeRunLength(stream, actual, maxOutput);
+        const bool shouldBeOk = expectedOk && exact <= maxOutput;
+        ASSERT_EQ(ok, shouldBeOk) << what << " (" << stream.size() << " bytes), room for " << maxOutput;
+        if (ok)
+            ASSERT_EQ(actual, expected) << what;
+        else
+            ASSERT_EQ(actual, before) << what << ": a failed decode changed the output";
+    }
+}
+
+struct DecoderInput {
+    const char* name;
+    Bytes (*make)();
+};
+
+class RunLengthDecoder : public ::testing::TestWithParam<DecoderInput> {};
+
+TEST_P(RunLengthDecoder, GivesWhatThePlainDecoderGives)
+{
+    const Bytes stream = GetParam().make();
+    ExpectSameDecoding(stream, GetParam().name);
+    // Cut short at each of the last 300 bytes: a stream ending inside each kind of run.
+    for (size_t cut = stream.size() > 300 ? stream.size() - 300 : 0; cut < stream.size(); ++cut)
+        ExpectSameDecoding(Bytes(stream.begin(), stream.begin() + cut), GetParam().name + std::string(" cut"));
+}
+
+Bytes EncodedBy(const Bytes& plain) { return chunk::EncodeRunLengthReference(plain.data(), plain.size()); }
+
+// Literal runs of every length from 1 to 128 and repeat runs of every count from 2 to 129, in turn.
+Bytes EveryRunLength()
+{
+    Bytes stream;
+    for (int length = 1; length <= 128; ++length) {
+        stream.push_back(static_cast<uint8_t>(length - 1));
+        const Bytes literal = Distinct(size_t(length));
+        stream.insert(stream.end(), literal.begin(), literal.end());
+        stream.push_back(static_cast<uint8_t>(257 - (length + 1)));
+        stream.push_back(static_cast<uint8_t>(length));
+    }
+    return stream;
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, RunLengthDecoder,
+    ::testing::Values(
+        DecoderInput{"Empty", [] { return Bytes{}; }},
+        DecoderInput{"EveryRunLength", EveryRunLength},
+        DecoderInput{"EveryRunLengthTwelveTimes", [] {
+            Bytes stream;
+            for (int i = 0; i < 12; ++i) {
+                const Bytes part = EveryRunLength();
+                stream.insert(stream.end(), part.begin(), part.end());
+            }
+            return stream;
+        }},
+        // One-byte literals of zero: every byte looks like a control byte, so no stretch's guessed
+        // start falls in step with the true walk.
+        DecoderInput{"OneByteLiteralsOfZero", [] { return Bytes(20000, 0x00); }},
+        DecoderInput{"LongestLiteralsOf7F", [] { return Bytes(129 * 100, 0x7F); }},
+        DecoderInput{"LongestRepeats", [] { return Bytes(20000, 0x80); }},
+        DecoderInput{"EncodedMixedRuns", [] { return EncodedBy(MixedRuns(60000, 5)); }},
+        DecoderInput{"EncodedRandom", [] { return EncodedBy(RandomBytes(30000, 6)); }},
+        DecoderInput{"EncodedRunsAtEveryOffset", [] { return EncodedBy(RunsAtEveryOffset()); }},
+        DecoderInput{"RandomBytes", [] { return RandomBytes(30000, 7); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Random streams of random runs, valid or cut off, of lengths around the split into stretches.
+TEST(RunLengthDecoder, GivesWhatThePlainDecoderGivesForRandomStreams)
+{
+    std::mt19937 random(17);
+    for (int round = 0; round < 300; ++round) {
+        Bytes stream;
+        const size_t target = random() % (round % 5 == 0 ? 40000 : 9000);
+        while (stream.size() < target) {
+            const uint8_t control = static_cast<uint8_t>(random() % 3 == 0 ? random() : random() % 8 + (random() % 2) * 0xF8);
+            stream.push_back(control);
+            const size_t data = control < 0x80 ? control + 1 : 1;
+            for (size_t i = 0; i < data; ++i)
+                stream.push_back(static_cast<uint8_t>(random()));
+        }
+        if (round % 2)
+            stream.resize(target);
+        ExpectSameDecoding(stream, "round " + std::to_string(round));
     }
 }
 
