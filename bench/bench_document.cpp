@@ -1,7 +1,11 @@
 // Opening and saving an object file through the document, at three sizes so that the cost can be
 // seen to grow linearly. Each is followed by a plain memcpy of the same number of bytes, so the
-// ratio can be read off one run.
+// ratio can be read off one run. Then the two kinds of file that announce far more work than they
+// hold: a tall sprite whose rows all start one long chain of empty runs, and an object of hundreds
+// of thousands of empty sprites, whose heap use per sprite is reported.
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 #include <cstring>
 #include <filesystem>
@@ -15,6 +19,7 @@
 #include "document/CPLOVEXDoc.h"
 #include "framework/LittleEndian.h"
 #include "framework/Messages.h"
+#include "sprites/Scanlines.h"
 
 namespace {
 
@@ -110,6 +115,36 @@ public:
         }
         return path;
     }
+    // A scenery group of count sprites without pixel data, as the game stores it.
+    std::string EmptySprites(size_t count)
+    {
+        const std::string path = (m_dir / ("EMPTY" + std::to_string(count) + ".DAT")).string();
+        if (std::filesystem::exists(path))
+            return path;
+        Bytes data(270, 0);
+        data.push_back(0xFF);
+        data.push_back(0xFF);
+        PutU32(data, static_cast<uint32_t>(count));
+        PutU32(data, 0);
+        data.resize(data.size() + 16 * count, 0);
+        tag_DATHEADER header;
+        header.flags = 0x07;
+        std::memcpy(header.name, "EMPTYGRP", 8);
+        header.checksum = ObjectChecksum(header, data.data(), data.size());
+        tag_DATCHUNK chunk;
+        chunk.encoding = 1;
+        chunk.data = std::move(data);
+        EncodeChunk(chunk);
+        Bytes file(tag_DATHEADER::kSize);
+        header.ToBytes(file.data());
+        file.push_back(1);
+        PutU32(file, chunk.length());
+        file.insert(file.end(), chunk.data.begin(), chunk.data.end());
+        FILE* out = std::fopen(path.c_str(), "wb");
+        std::fwrite(file.data(), 1, file.size(), out);
+        std::fclose(out);
+        return path;
+    }
     std::string OutputFile(size_t mib) const { return (m_dir / ("OUT" + std::to_string(mib) + ".DAT")).string(); }
 
 private:
@@ -162,10 +197,54 @@ void BM_Memcpy(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
 }
 
+// Every row of a 64-pixel-wide sprite starts the same chain of 30000 empty runs. The decoder follows
+// each row for at most 65 runs, so the time grows with the rows, not with rows times the chain.
+void BM_DecodeSharedRunChain(benchmark::State& state)
+{
+    const auto height = static_cast<size_t>(state.range(0));
+    constexpr int kWidth = 64;
+    constexpr size_t kChainRuns = 30000;
+    Bytes data(2 * height);
+    for (size_t y = 0; y < height; ++y) {
+        data[2 * y] = static_cast<uint8_t>((2 * height) & 0xFF);
+        data[2 * y + 1] = static_cast<uint8_t>((2 * height) >> 8);
+    }
+    data.resize(data.size() + 2 * kChainRuns, 0);
+    data.insert(data.end(), {0x81, 0x00, 0x07});
+    PixelMatrix out;
+    for (auto _ : state) {
+        DecodeScanlines(data.data(), data.size(), kWidth, static_cast<int>(height), out);
+        benchmark::DoNotOptimize(out.pixels.data());
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * height * kWidth));
+}
+
+// Heap held per sprite by a document opened from a file of empty sprites (glibc's count of bytes
+// in use, before and after the open).
+void BM_OpenEmptySprites(benchmark::State& state)
+{
+    const auto count = static_cast<size_t>(state.range(0));
+    const std::string path = Files().EmptySprites(count);
+    double perSprite = 0;
+    for (auto _ : state) {
+        const size_t before = mallinfo2().uordblks;
+        {
+            CPLOVEXDoc doc;
+            if (!doc.OnOpenDocument(path))
+                state.SkipWithError("open failed");
+            perSprite = static_cast<double>(mallinfo2().uordblks - before) / static_cast<double>(count);
+        }
+    }
+    state.counters["heap_bytes_per_sprite"] = perSprite;
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * count));
+}
+
 } // namespace
 
 BENCHMARK(BM_OpenObjectFile)->Arg(2)->Arg(4)->Arg(6)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Memcpy)->Arg(2)->Arg(4)->Arg(6)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveObjectFile)->Arg(2)->Arg(4)->Arg(6)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeSharedRunChain)->Arg(256)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenEmptySprites)->Arg(100000)->Arg(400000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -11,7 +11,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libpng-dev libicu-dev
   fonts-dejavu-core fonts-noto-cjk
-  xvfb xauth
+  xvfb xauth xdotool
+  libx11-dev
   desktop-file-utils appstream
   clang libclang-rt-14-dev
 )

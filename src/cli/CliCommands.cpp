@@ -5,12 +5,17 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <system_error>
 
+#include "checks/Lint.h"
+#include "checks/ObjectFolders.h"
+#include "checks/ObjectIndex.h"
 #include "cli/CCliMessageSink.h"
 #include "cli/DocumentJson.h"
 #include "container/ObjectFileReader.h"
 #include "document/CPLOVEXDoc.h"
+#include "framework/Files.h"
 #include "framework/Format.h"
 #include "framework/GameText.h"
 #include "framework/Messages.h"
@@ -162,8 +167,10 @@ int RunInfo(const std::vector<std::string>& operands)
     CPLOVEXDoc doc;
     if (!doc.OnOpenDocument(operands[0]))
         return kExitFailed;
-    const std::string text = DocumentToJson(doc).dump(2);
-    std::printf("%s\n", text.c_str());
+    if (!PrintDocumentJson(doc, stdout)) {
+        ShowError("Error writing the document to standard output");
+        return kExitFailed;
+    }
     return kExitOk;
 }
 
@@ -310,7 +317,10 @@ int RunSprites(const std::vector<std::string>& operands)
         ShowError(FormatString("Error creating folder %s", operands[1].c_str()));
         return kExitFailed;
     }
+    // Every bitmap is written whole under a temporary name first; they are made durable together
+    // and only then take their names.
     int status = kExitOk;
+    CAtomicFileBatch batch;
     ImageList& images = doc.GetImageList();
     for (size_t position = 0; position < images.size(); ++position) {
         CRctImage& image = *images[position];
@@ -318,11 +328,137 @@ int RunSprites(const std::vector<std::string>& operands)
         if (!display)
             continue;
         const std::string path = (folder / FormatString("%03zu.bmp", position)).string();
-        if (!WriteBitmapFile(path, *display)) {
+        if (!WriteBitmapFile(batch, path, *display)) {
             ShowError(FormatString("Error writing %s", path.c_str()));
             status = kExitFailed;
         }
         image.ReleaseDisplayBitmap();
+    }
+    std::vector<std::string> failed;
+    if (!batch.Commit(failed)) {
+        for (const std::string& path : failed)
+            ShowError(FormatString("Error writing %s", path.c_str()));
+        status = kExitFailed;
+    }
+    return status;
+}
+
+struct LintArguments {
+    std::vector<std::string> files;
+    std::vector<std::string> objectFolders;
+    LintTarget target = LintTarget::Both;
+    bool json = false;
+};
+
+LintArguments ParseLint(const std::vector<std::string>& args)
+{
+    LintArguments parsed;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        auto value = [&]() -> const std::string& {
+            if (i + 1 >= args.size())
+                throw UsageError{arg + " needs a value"};
+            return args[++i];
+        };
+        if (arg == "--objects") {
+            const std::string& folder = value();
+            std::error_code error;
+            if (!std::filesystem::is_directory(folder, error))
+                throw UsageError{"--objects takes a folder: " + folder};
+            parsed.objectFolders.push_back(folder);
+        } else if (arg == "--target") {
+            const std::string& target = value();
+            if (!ParseLintTarget(target, parsed.target))
+                throw UsageError{"--target takes rct2, openrct2 or both: " + target};
+        } else if (arg == "--json") {
+            parsed.json = true;
+        } else if (arg.rfind("--", 0) == 0) {
+            throw UsageError{"unknown option " + arg};
+        } else {
+            parsed.files.push_back(arg);
+        }
+    }
+    if (parsed.files.empty())
+        throw UsageError{"lint needs at least one file"};
+    return parsed;
+}
+
+const char* ItemName(FindingItem item)
+{
+    switch (item) {
+    case FindingItem::Object:
+        return "object";
+    case FindingItem::FixedData:
+        return "fixed_data";
+    case FindingItem::Strings:
+        return "strings";
+    case FindingItem::Members:
+        return "members";
+    case FindingItem::Sprites:
+        return "sprites";
+    }
+    return "object";
+}
+
+nlohmann::ordered_json FindingsToJson(const std::string& path, const std::vector<tag_FINDING>& findings)
+{
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    size_t counts[3] = {};
+    for (const tag_FINDING& finding : findings) {
+        ++counts[static_cast<int>(finding.level)];
+        nlohmann::ordered_json item;
+        item["rule"] = finding.rule;
+        item["level"] = LevelName(finding.level);
+        item["message"] = finding.message;
+        item["item"] = ItemName(finding.item);
+        item["index"] = finding.index >= 0 ? nlohmann::ordered_json(finding.index) : nlohmann::ordered_json();
+        list.push_back(std::move(item));
+    }
+    nlohmann::ordered_json file;
+    file["file"] = IsValidUtf8(path) ? path : Latin1ToUtf8(path);
+    file["errors"] = counts[static_cast<int>(FindingLevel::Error)];
+    file["warnings"] = counts[static_cast<int>(FindingLevel::Warning)];
+    file["notes"] = counts[static_cast<int>(FindingLevel::Note)];
+    file["findings"] = std::move(list);
+    return file;
+}
+
+// Each file is opened as "info" opens it; one that cannot be opened is an error finding with the
+// open's message.
+int RunLint(const std::vector<std::string>& operands, CCliMessageSink& sink)
+{
+    const LintArguments parsed = ParseLint(operands);
+    std::vector<std::string> folders = DefaultObjectFolders(GameFolderFromOpenRct2Config());
+    folders.insert(folders.end(), parsed.objectFolders.begin(), parsed.objectFolders.end());
+    const std::shared_ptr<const CObjectIndex> index = CObjectIndex::Build(folders);
+
+    tag_LINTOPTIONS options;
+    options.target = parsed.target;
+    options.index = index.get();
+    int status = kExitOk;
+    for (const std::string& path : parsed.files) {
+        sink.ClearLastError();
+        CPLOVEXDoc doc;
+        std::vector<tag_FINDING> findings;
+        if (doc.OnOpenDocument(path)) {
+            options.ownPath = path;
+            findings = LintDocument(doc, options);
+        } else {
+            findings.push_back(
+                tag_FINDING{"open-failed", FindingLevel::Error, sink.GetLastError(), FindingItem::Object, -1});
+        }
+        if (HasErrors(findings))
+            status = kExitFailed;
+        if (parsed.json) {
+            const std::string text =
+                FindingsToJson(path, findings).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+            std::printf("%s\n", text.c_str());
+        } else {
+            for (const tag_FINDING& finding : findings)
+                std::printf("%s: %s: %s: %s\n", path.c_str(), LevelName(finding.level), finding.rule.c_str(),
+                            finding.message.c_str());
+        }
+        std::fflush(stdout);
     }
     return status;
 }
@@ -343,6 +479,10 @@ const char* CliUsage()
            "  convert IN OUT...     open IN and save it as each OUT in turn\n"
            "  export IN OUT.zip     pack IN's object file and package DATs into a Zip archive\n"
            "  sprites IN DIR        write every sprite of IN that can be shown as DIR/NNN.bmp\n"
+           "  lint FILE... [--objects DIR]... [--target rct2|openrct2|both] [--json]\n"
+           "                        check each FILE before it is shipped; print\n"
+           "                        \"FILE: LEVEL: RULE: message\" per finding (or one JSON object\n"
+           "                        per file); exit 1 if any file has an error\n"
            "\n"
            "Options:\n"
            "  --yes                 answer Yes to questions (they are answered No otherwise)\n"
@@ -390,10 +530,17 @@ int RunCli(const std::vector<std::string>& args)
             status = RunExport(operands);
         else if (command == "sprites")
             status = RunSprites(operands);
+        else if (command == "lint")
+            status = RunLint(operands, sink);
         else
             throw UsageError{"unknown command " + command};
     } catch (const UsageError& error) {
         status = UsageFailure(error.text);
+    } catch (const std::bad_alloc&) {
+        // The document's own operations report this themselves; what is left is the tool's own
+        // bookkeeping (the JSON of one sprite, a file name).
+        ShowError("Not enough memory to go on");
+        status = kExitFailed;
     } catch (const std::exception& error) {
         ShowError(error.what());
         status = kExitFailed;

@@ -1,5 +1,9 @@
 #include "cli/DocumentJson.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+
 #include "document/CPLOVEXDoc.h"
 #include "framework/GameText.h"
 
@@ -84,7 +88,24 @@ std::string LowerHex(const uint8_t* bytes, size_t size)
     return hex;
 }
 
-nlohmann::ordered_json DocumentToJson(const CPLOVEXDoc& doc)
+namespace {
+
+nlohmann::ordered_json SpriteToJson(const CRctImage& image)
+{
+    const std::vector<uint8_t>& data = image.GetData();
+    return nlohmann::ordered_json{{"number", image.GetNumber()},
+                                  {"name", PathText(image.GetName())},
+                                  {"bitmap_path", PathText(image.GetBitmapPath())},
+                                  {"width", image.width},
+                                  {"height", image.height},
+                                  {"x_offset", image.xOffset},
+                                  {"y_offset", image.yOffset},
+                                  {"flags", image.flags},
+                                  {"data", LowerHex(data.data(), data.size())}};
+}
+
+// Everything but the sprites, which are left an empty array at the end.
+nlohmann::ordered_json DocumentHeadToJson(const CPLOVEXDoc& doc)
 {
     nlohmann::ordered_json strings = nlohmann::ordered_json::array();
     for (const tag_SBKEL& element : doc.GetStringBlock(1))
@@ -102,20 +123,6 @@ nlohmann::ordered_json DocumentToJson(const CPLOVEXDoc& doc)
                             {"header", LowerHex(header, sizeof header)}});
     }
 
-    nlohmann::ordered_json sprites = nlohmann::ordered_json::array();
-    for (const auto& image : doc.GetImageList()) {
-        const std::vector<uint8_t>& data = image->GetData();
-        sprites.push_back({{"number", image->GetNumber()},
-                           {"name", PathText(image->GetName())},
-                           {"bitmap_path", PathText(image->GetBitmapPath())},
-                           {"width", image->width},
-                           {"height", image->height},
-                           {"x_offset", image->xOffset},
-                           {"y_offset", image->yOffset},
-                           {"flags", image->flags},
-                           {"data", LowerHex(data.data(), data.size())}});
-    }
-
     return nlohmann::ordered_json{
         {"type", doc.GetType()},
         {"stock", doc.IsStock()},
@@ -126,6 +133,86 @@ nlohmann::ordered_json DocumentToJson(const CPLOVEXDoc& doc)
         {"fixed_data", LowerHex(doc.GetFixedData(), doc.GetFixedDataLength())},
         {"strings", strings},
         {"packages", packages},
-        {"sprites", sprites},
+        {"sprites", nlohmann::ordered_json::array()},
     };
+}
+
+void PutText(std::FILE* out, const std::string& text) { std::fwrite(text.data(), 1, text.size(), out); }
+
+// A path or name as a JSON string, escaped as the library escapes it.
+void AppendJsonText(std::string& text, const std::string& value)
+{
+    const bool plain = std::all_of(value.begin(), value.end(),
+                                   [](char c) { return c >= 0x20 && c < 0x7F && c != '"' && c != '\\'; });
+    if (!plain) {
+        text += nlohmann::ordered_json(PathText(value)).dump();
+        return;
+    }
+    text += '"';
+    text += value;
+    text += '"';
+}
+
+void AppendNumber(std::string& text, int64_t value)
+{
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    text.append(digits, end);
+}
+
+} // namespace
+
+nlohmann::ordered_json DocumentToJson(const CPLOVEXDoc& doc)
+{
+    nlohmann::ordered_json json = DocumentHeadToJson(doc);
+    for (const auto& image : doc.GetImageList())
+        json["sprites"].push_back(SpriteToJson(*image));
+    return json;
+}
+
+bool PrintDocumentJson(const CPLOVEXDoc& doc, std::FILE* out)
+{
+    // The head is printed as dump(2) prints it, up to the empty sprite array that ends it; each
+    // sprite then follows as dump(2) would place it, formatted here directly because a document
+    // may hold millions of them. Texts go through the library so that they are escaped alike.
+    const std::string head = DocumentHeadToJson(doc).dump(2);
+    const std::string emptyTail = "[]\n}";
+    if (head.size() < emptyTail.size() ||
+        head.compare(head.size() - emptyTail.size(), emptyTail.size(), emptyTail) != 0)
+        return false;
+    PutText(out, head.substr(0, head.size() - emptyTail.size()));
+    const ImageList& images = doc.GetImageList();
+    if (images.empty()) {
+        PutText(out, "[]");
+    } else {
+        PutText(out, "[\n");
+        std::string sprite;
+        for (size_t i = 0; i < images.size(); ++i) {
+            const CRctImage& image = *images[i];
+            const std::vector<uint8_t>& data = image.GetData();
+            sprite = "    {\n      \"number\": ";
+            AppendNumber(sprite, image.GetNumber());
+            sprite += ",\n      \"name\": ";
+            AppendJsonText(sprite, image.GetName());
+            sprite += ",\n      \"bitmap_path\": ";
+            AppendJsonText(sprite, image.GetBitmapPath());
+            sprite += ",\n      \"width\": ";
+            AppendNumber(sprite, image.width);
+            sprite += ",\n      \"height\": ";
+            AppendNumber(sprite, image.height);
+            sprite += ",\n      \"x_offset\": ";
+            AppendNumber(sprite, image.xOffset);
+            sprite += ",\n      \"y_offset\": ";
+            AppendNumber(sprite, image.yOffset);
+            sprite += ",\n      \"flags\": ";
+            AppendNumber(sprite, image.flags);
+            sprite += ",\n      \"data\": \"";
+            sprite += LowerHex(data.data(), data.size());
+            sprite += i + 1 < images.size() ? "\"\n    },\n" : "\"\n    }\n";
+            PutText(out, sprite);
+        }
+        PutText(out, "  ]");
+    }
+    PutText(out, "\n}\n");
+    return std::fflush(out) == 0 && !std::ferror(out);
 }

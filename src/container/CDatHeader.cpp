@@ -5,10 +5,6 @@
 
 #include "framework/Paths.h"
 
-namespace {
-constexpr size_t kMaxPathLength = 255;
-}
-
 CDatHeader::CDatHeader(int32_t index) : m_index(index) {}
 
 void CDatHeader::SetHeader(const tag_DATHEADER& header)
@@ -27,9 +23,10 @@ void CDatHeader::SetName(const uint8_t name[8])
 
 void CDatHeader::SetPath(const std::string& path)
 {
-    // The path lives in a zero-terminated 256-byte field in template files; anything after an
-    // embedded zero would never survive a save.
+    // The path lives in a zero-terminated field in template files; anything after an embedded
+    // zero would never survive a save. A path too long for that field is kept whole: cut, it
+    // would name another file, and the template writer refuses it instead.
     const size_t end = std::min(path.find('\0'), path.size());
-    m_path = path.substr(0, std::min(end, kMaxPathLength));
+    m_path = path.substr(0, end);
     m_fileName = FileNameOf(m_path);
 }

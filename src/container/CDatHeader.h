@@ -14,7 +14,7 @@ public:
     void SetHeader(const tag_DATHEADER& header);
     // Rebuilds the display name from 8 name bytes: up to the first zero, padded with spaces.
     void SetName(const uint8_t name[8]);
-    // Keeps at most 255 characters and derives the file name.
+    // Keeps the path up to any zero byte, however long, and derives the file name.
     void SetPath(const std::string& path);
 
     const tag_DATHEADER& GetHeader() const { return m_header; }

@@ -1,13 +1,11 @@
 #include "container/ObjectFileReader.h"
 
-#include <cerrno>
-#include <fcntl.h>
 #include <new>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include "framework/Messages.h"
+#include "framework/CInputFile.h"
 #include "framework/LittleEndian.h"
+#include "framework/Messages.h"
+#include "framework/Paths.h"
 
 namespace {
 
@@ -38,49 +36,44 @@ bool ChecksumMatches(const tag_DATHEADER& header, const tag_DATCHUNK& chunk)
     return ObjectChecksum(header, chunk.data.data(), chunk.data.size()) == header.checksum;
 }
 
-// An existing regular file, opened for reading; -1 otherwise. Non-blocking so that a FIFO is
-// refused instead of waited on.
-int OpenExistingFile(const std::string& path, uint64_t& size)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return -1;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return -1;
-    }
-    size = static_cast<uint64_t>(info.st_size);
-    return fd;
-}
-
-// False on a short read: the file changed under us or the device failed.
-bool ReadExactly(int fd, uint8_t* out, size_t count)
-{
-    while (count > 0) {
-        const ssize_t got = ::read(fd, out, count);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        out += got;
-        count -= static_cast<size_t>(got);
-    }
-    return true;
-}
-
 // A group lists game objects of every kind up to code 9 (park entrances and water), but no other
 // group.
 constexpr uint8_t kLastPackageType = 9;
 
 bool IsPackageType(uint8_t type) { return type != ObjectType::SceneryGroup && type <= kLastPackageType; }
 
-std::unique_ptr<CDatHeader> ReadPackageFromFile(int fd, uint64_t fileSize, const std::string& path)
+// The encoded data of a chunk whose header has been read, read straight into the chunk's own
+// block. False when the block cannot be had (noMemory set) or the file ends early.
+bool ReadChunkData(CInputFile& file, uint32_t length, tag_DATCHUNK& chunk, bool& noMemory)
 {
+    noMemory = false;
+    try {
+        chunk.data.clear();
+        chunk.data.resize(length);
+    } catch (const std::bad_alloc&) {
+        noMemory = true;
+        return false;
+    }
+    return file.Read(chunk.data.data(), chunk.data.size());
+}
+
+// The codec reports running out of memory as a failed decoding; nothing may get past it.
+bool DecodeWithoutThrowing(tag_DATCHUNK& chunk)
+{
+    try {
+        return DecodeChunk(chunk);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+std::unique_ptr<CDatHeader> ReadPackageFromFile(CInputFile& file, const std::string& path)
+{
+    const uint64_t fileSize = file.Size();
     if (fileSize <= kChunkStart)
         return nullptr;
     uint8_t start[kChunkStart];
-    if (!ReadExactly(fd, start, sizeof start))
+    if (!file.Read(start, sizeof start))
         return nullptr;
     const ChunkHeader parsed = ParseChunkHeader(start);
     if (!IsPackageType(parsed.header.GetType()) || !LengthMatchesFile(parsed.length, fileSize))
@@ -88,48 +81,48 @@ std::unique_ptr<CDatHeader> ReadPackageFromFile(int fd, uint64_t fileSize, const
 
     tag_DATCHUNK chunk;
     chunk.encoding = parsed.encoding;
-    try {
-        chunk.data.resize(parsed.length);
-    } catch (const std::bad_alloc&) {
-        ShowError("Could Not Allocate Memory For Chunk Data");
+    bool noMemory = false;
+    if (!ReadChunkData(file, parsed.length, chunk, noMemory)) {
+        if (noMemory)
+            ShowError("Could Not Allocate Memory For Chunk Data");
         return nullptr;
     }
-    if (!ReadExactly(fd, chunk.data.data(), chunk.data.size()) || !DecodeChunk(chunk) ||
-        !ChecksumMatches(parsed.header, chunk))
+    if (!DecodeWithoutThrowing(chunk) || !ChecksumMatches(parsed.header, chunk))
         return nullptr;
 
     auto entry = std::make_unique<CDatHeader>(-1);
     entry->SetHeader(parsed.header);
-    entry->SetPath(path);
+    // Kept as a full path, so that a template that names it opens from any folder.
+    entry->SetPath(AbsolutePath(path));
     return entry;
 }
 
-bool IsEightBitBitmap(int fd)
+bool IsEightBitBitmap(CInputFile& file)
 {
     uint8_t fileHeader[kBitmapFileHeaderSize];
-    if (!ReadExactly(fd, fileHeader, sizeof fileHeader) || fileHeader[0] != 'B' || fileHeader[1] != 'M')
+    if (!file.Read(fileHeader, sizeof fileHeader) || fileHeader[0] != 'B' || fileHeader[1] != 'M')
         return false;
     uint8_t infoHeader[kBitmapInfoHeaderSize];
-    if (!ReadExactly(fd, infoHeader, sizeof infoHeader))
+    if (!file.Read(infoHeader, sizeof infoHeader))
         return false;
     const unsigned bitsPerPixel = infoHeader[14] | unsigned(infoHeader[15]) << 8;
     return bitsPerPixel == 8;
 }
 
-// The checks in the order in which they are reported; nullptr when all pass.
-const char* LoadDocumentChunk(const std::vector<uint8_t>& file, const ChunkHeader& parsed, tag_DATCHUNK& chunk)
+// The checks in the order in which they are reported, after the header has been read; nullptr
+// when all pass. Nothing of the encoded data is read or allocated before the type and the
+// length have been found right.
+const char* LoadDocumentChunk(CInputFile& file, const ChunkHeader& parsed, tag_DATCHUNK& chunk)
 {
     const uint8_t type = parsed.header.GetType();
     if (type != ObjectType::SmallScenery && type != ObjectType::SceneryGroup)
         return "Can't Read Object Type";
-    if (!LengthMatchesFile(parsed.length, file.size()))
+    if (!LengthMatchesFile(parsed.length, file.Size()))
         return "Actual File Size Does Not Match Header Value";
-    try {
-        chunk.data.assign(file.begin() + kChunkStart, file.end());
-    } catch (const std::bad_alloc&) {
-        return "Could Not Allocate Memory For Chunk Data";
-    }
-    if (!DecodeChunk(chunk))
+    bool noMemory = false;
+    if (!ReadChunkData(file, parsed.length, chunk, noMemory))
+        return noMemory ? "Could Not Allocate Memory For Chunk Data" : "Error Opening File";
+    if (!DecodeWithoutThrowing(chunk))
         return "Error While Expanding SC6 Chunk";
     if (!ChecksumMatches(parsed.header, chunk))
         return "Invalid Checksum";
@@ -140,41 +133,47 @@ const char* LoadDocumentChunk(const std::vector<uint8_t>& file, const ChunkHeade
 
 std::unique_ptr<CDatHeader> ReadPackageObject(const std::string& path)
 {
-    uint64_t fileSize = 0;
-    const int fd = OpenExistingFile(path, fileSize);
-    if (fd < 0) {
+    CInputFile file;
+    if (!file.Open(path)) {
         ShowError("Error Opening File");
         return nullptr;
     }
-    std::unique_ptr<CDatHeader> entry = ReadPackageFromFile(fd, fileSize, path);
-    ::close(fd);
-    return entry;
+    try {
+        return ReadPackageFromFile(file, path);
+    } catch (const std::bad_alloc&) {
+        // The entry and its path are small; only a machine that has run out of memory gets here.
+        ShowError("Could Not Allocate Memory For Chunk Data");
+        return nullptr;
+    }
 }
 
 int ClassifyDroppedFile(const std::string& path)
 {
     if (path.empty())
         return 0;
-    uint64_t fileSize = 0;
-    const int fd = OpenExistingFile(path, fileSize);
-    if (fd < 0)
+    CInputFile file;
+    if (!file.Open(path))
         return 0;
-    const bool bitmap = IsEightBitBitmap(fd);
-    ::close(fd);
+    const bool bitmap = IsEightBitBitmap(file);
+    file.Close();
     if (bitmap)
         return 2;
     return ReadPackageObject(path) ? 1 : 0;
 }
 
-bool ReadObjectFileForDocument(const std::vector<uint8_t>& file, tag_DATHEADER& header,
-                               tag_DATCHUNK& chunk, std::string& error)
+bool ReadObjectFileForDocument(CInputFile& file, tag_DATHEADER& header, tag_DATCHUNK& chunk, std::string& error)
 {
     // The document refuses these before it gets here; the header must never be read past the end.
-    if (file.size() <= kChunkStart) {
+    if (file.Size() <= kChunkStart) {
         error = "File Too Small";
         return false;
     }
-    const ChunkHeader parsed = ParseChunkHeader(file.data());
+    uint8_t start[kChunkStart];
+    if (!file.Read(start, sizeof start)) {
+        error = "Error Opening File";
+        return false;
+    }
+    const ChunkHeader parsed = ParseChunkHeader(start);
     header = parsed.header;
     chunk.encoding = parsed.encoding;
     const char* failure = LoadDocumentChunk(file, parsed, chunk);

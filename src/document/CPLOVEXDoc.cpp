@@ -1,9 +1,10 @@
 #include "document/CPLOVEXDoc.h"
 
 #include <cstring>
+#include <new>
 #include <utility>
 
-#include "framework/Files.h"
+#include "framework/CInputFile.h"
 #include "framework/LastFile.h"
 #include "framework/Messages.h"
 #include "framework/Paths.h"
@@ -12,6 +13,7 @@
 namespace {
 
 NewTypeChooser g_newTypeChooser;
+std::function<void(CPLOVEXDoc&)> g_changeListener;
 std::function<CPLOVEXDoc*()> g_activeDocumentLookup;
 
 // Traces show addresses as 8 hex digits, so only the low 32 bits of a pointer are given.
@@ -38,6 +40,11 @@ CPLOVEXDoc::~CPLOVEXDoc()
 
 void CPLOVEXDoc::SetNewTypeChooser(NewTypeChooser chooser) { g_newTypeChooser = std::move(chooser); }
 
+void CPLOVEXDoc::SetChangeListener(std::function<void(CPLOVEXDoc&)> listener)
+{
+    g_changeListener = std::move(listener);
+}
+
 bool CPLOVEXDoc::OnNewDocument()
 {
     if (!CDocument::OnNewDocument())
@@ -57,7 +64,7 @@ bool CPLOVEXDoc::OnNewDocument()
 
 bool CPLOVEXDoc::OnOpenDocument(const std::string& path)
 {
-    RememberLastFile(path);
+    RememberLastFile(AbsolutePath(path));
     // A document is read into an empty one; the framework gives each open a fresh document, but
     // reading into one that still holds something must not append to it.
     DeleteContents();
@@ -65,16 +72,23 @@ bool CPLOVEXDoc::OnOpenDocument(const std::string& path)
 
     const bool isTemplate = EndsWithNoCase(path, ".dax");
     std::string error;
-    std::vector<uint8_t> file;
     bool ok = false;
-    if (!ReadWholeFile(path, file))
-        error = "Error Opening File";
-    else if (file.size() < (isTemplate ? kSmallestTemplateFile : kSmallestObjectFile))
-        error = "File Too Small";
-    else if (isTemplate)
-        ok = ReadTemplateFile(file, path, error);
-    else
-        ok = ReadObjectFile(file, error);
+    CInputFile file;
+    try {
+        if (!file.Open(path))
+            error = "Error Opening File";
+        else if (file.Size() < (isTemplate ? kSmallestTemplateFile : kSmallestObjectFile))
+            error = "File Too Small";
+        else if (isTemplate)
+            ok = ReadTemplateFile(file, path, error);
+        else
+            ok = ReadObjectFile(file, error);
+    } catch (const std::bad_alloc&) {
+        // The readers catch what their own steps allocate; this is what is left over.
+        ok = false;
+        error = kNoMemoryForChunk;
+    }
+    file.Close();
     ReleaseChunk();
     if (!ok)
         ShowError(error);
@@ -88,7 +102,14 @@ bool CPLOVEXDoc::OnSaveDocument(const std::string& path)
         return false;
     }
     std::string error;
-    const bool ok = EndsWithNoCase(path, ".dax") ? WriteTemplateFile(path, error) : WriteObjectFile(path, error);
+    bool ok = false;
+    try {
+        ok = EndsWithNoCase(path, ".dax") ? WriteTemplateFile(path, error) : WriteObjectFile(path, error);
+    } catch (const std::bad_alloc&) {
+        // The writers catch what their own steps allocate; this is what is left over.
+        ok = false;
+        error = kNoMemoryForChunk;
+    }
     if (!ok)
         ShowError(error);
     return ok;
@@ -130,7 +151,12 @@ void CPLOVEXDoc::ReleaseChunk()
 
 bool CPLOVEXDoc::IsModified() const { return m_modified; }
 
-void CPLOVEXDoc::SetModifiedFlag(bool modified) { m_modified = modified; }
+void CPLOVEXDoc::SetModifiedFlag(bool modified)
+{
+    m_modified = modified;
+    if (g_changeListener)
+        g_changeListener(*this);
+}
 
 void CPLOVEXDoc::Serialize(bool loading)
 {

@@ -13,6 +13,10 @@
 #include "sprites/CRctImage.h"
 
 class CByteReader;
+class CInputFile;
+
+// What a read or a save reports when a block it needs cannot be had.
+inline constexpr const char* kNoMemoryForChunk = "Could Not Allocate Memory For Chunk Data";
 
 using PackageList = std::vector<std::unique_ptr<CDatHeader>>;
 using ImageList = std::vector<std::unique_ptr<CRctImage>>;
@@ -33,6 +37,9 @@ public:
 
     // Installed once by the program; without one, OnNewDocument creates nothing.
     static void SetNewTypeChooser(NewTypeChooser chooser);
+    // Hears every SetModifiedFlag of every document. Each edit sets the flag, so a listener
+    // learns of each change (the editor's problem list). nullptr removes it.
+    static void SetChangeListener(std::function<void(CPLOVEXDoc&)> listener);
 
     bool OnNewDocument() override;
     bool OnOpenDocument(const std::string& path) override;
@@ -73,8 +80,14 @@ public:
 
     // Takes the plain object data in the chunk buffer apart into the document.
     bool DecodeObjectData();
-    // The plain object data of a scenery group, in a chunk buffer with encoding 1.
+    // The plain object data of a scenery group, in a chunk buffer with encoding 1. Its data is
+    // empty (never so for a built group) when the memory for it cannot be had.
     tag_DATCHUNK BuildObjectData() const;
+    // The header an object file saved now as path would get: the type and stock flag, the name
+    // from path's file title (the document's own name when path is empty) and the checksum of the
+    // data as it would be written, sprites 0 and 1 framed as the writer frames them. A document
+    // that is not a scenery group gives the header it was read with.
+    tag_DATHEADER PredictObjectHeader(const std::string& path);
 
     // The two refusals of the Export command: false with the message to show when the document is
     // modified or has never been saved as an object file.
@@ -86,10 +99,16 @@ public:
     bool ExportZip(const std::string& path);
 
 private:
-    bool ReadObjectFile(const std::vector<uint8_t>& file, std::string& error);
-    bool ReadTemplateFile(const std::vector<uint8_t>& file, const std::string& path, std::string& error);
+    bool ReadObjectFile(CInputFile& file, std::string& error);
+    bool ReadTemplateFile(CInputFile& file, const std::string& path, std::string& error);
     bool WriteObjectFile(const std::string& path, std::string& error);
+    // BuildObjectData, with a failed allocation thrown as std::bad_alloc.
+    tag_DATCHUNK BuildObjectDataOrThrow() const;
     bool WriteTemplateFile(const std::string& path, std::string& error);
+    // False, with the message naming the item, when a path the template would store does not
+    // fit its 255-character record.
+    bool CheckTemplatePaths(const std::vector<const CDatHeader*>& packages,
+                            const std::vector<const CRctImage*>& images, std::string& error) const;
     void EmptyContainers(const char* imageTrace, const char* datTrace);
     // 28 for small scenery, 270 for a scenery group, 0 for types without fixed data.
     static uint32_t FixedDataSizeOfType(uint8_t type);

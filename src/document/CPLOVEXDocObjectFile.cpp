@@ -2,6 +2,7 @@
 // reading and writing around them.
 #include <cstring>
 #include <limits>
+#include <new>
 
 #include "container/ObjectFileReader.h"
 #include "document/CByteReader.h"
@@ -30,21 +31,41 @@ size_t StoredTextLength(const std::string& text)
 // stored; writing it would make the rest of the table read as member headers.
 bool IsStorableLanguage(uint8_t language) { return language != kTableEnd; }
 
+// The codec reports running out of memory as a failed encoding; nothing may get past it.
+bool EncodeWithoutThrowing(tag_DATCHUNK& chunk)
+{
+    try {
+        return EncodeChunk(chunk);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
 // Stands the framed form in for sprites 0 and 1 while the object data is built, and puts the
 // sprites back whatever happens afterwards.
 class FramedFormScope {
 public:
-    explicit FramedFormScope(ImageList& images)
-    {
-        for (size_t i = 0; i < images.size() && i < 2; ++i) {
-            CRctImage& image = *images[i];
-            if (image.HasBitmapFile() && image.MakeFramedForm(i == 0))
-                m_framed[m_count++] = &image;
-        }
-    }
+    explicit FramedFormScope(ImageList& images) : m_images(images) {}
     ~FramedFormScope() { Restore(); }
     FramedFormScope(const FramedFormScope&) = delete;
     FramedFormScope& operator=(const FramedFormScope&) = delete;
+
+    // False when a sprite that has to be framed could not be for want of memory; the sprites
+    // framed before it are put back by Restore or the destructor.
+    bool Frame()
+    {
+        for (size_t i = 0; i < m_images.size() && i < 2; ++i) {
+            CRctImage& image = *m_images[i];
+            if (!image.HasBitmapFile())
+                continue;
+            bool noMemory = false;
+            if (image.MakeFramedForm(i == 0, &noMemory))
+                m_framed[m_count++] = &image;
+            else if (noMemory)
+                return false;
+        }
+        return true;
+    }
 
     void Restore()
     {
@@ -54,20 +75,28 @@ public:
     }
 
 private:
+    ImageList& m_images;
     CRctImage* m_framed[2] = {};
     size_t m_count = 0;
 };
 
 } // namespace
 
-bool CPLOVEXDoc::ReadObjectFile(const std::vector<uint8_t>& file, std::string& error)
+bool CPLOVEXDoc::ReadObjectFile(CInputFile& file, std::string& error)
 {
     const bool read = ReadObjectFileForDocument(file, m_header, m_chunk, error);
     m_stock = m_header.IsStock();
     m_type = m_header.GetType();
     if (!read)
         return false;
-    if (!DecodeObjectData()) {
+    bool decoded = false;
+    try {
+        decoded = DecodeObjectData();
+    } catch (const std::bad_alloc&) {
+        // The copies of the fixed data, strings, members and sprites could not all be had.
+        decoded = false;
+    }
+    if (!decoded) {
         error = "Error Parsing Data";
         return false;
     }
@@ -164,7 +193,8 @@ bool CPLOVEXDoc::DecodeSpriteTable(CByteReader& reader)
         image->xOffset = static_cast<int16_t>(ReadU16(entry + 8));
         image->yOffset = static_cast<int16_t>(ReadU16(entry + 10));
         image->flags = ReadU32(entry + 12);
-        image->SetData(area + offset, end - offset);
+        if (!image->SetData(area + offset, end - offset))
+            return false;
         image->SetName(FormatString("Image %d", i));
         m_images.push_back(std::move(image));
     }
@@ -172,6 +202,17 @@ bool CPLOVEXDoc::DecodeSpriteTable(CByteReader& reader)
 }
 
 tag_DATCHUNK CPLOVEXDoc::BuildObjectData() const
+{
+    try {
+        return BuildObjectDataOrThrow();
+    } catch (const std::bad_alloc&) {
+        tag_DATCHUNK none;
+        none.encoding = 1;
+        return none;
+    }
+}
+
+tag_DATCHUNK CPLOVEXDoc::BuildObjectDataOrThrow() const
 {
     uint64_t spriteBytes = 0;
     for (const auto& image : m_images)
@@ -182,6 +223,10 @@ tag_DATCHUNK CPLOVEXDoc::BuildObjectData() const
             size += StoredTextLength(element.text) + 2;
     size += m_packages.size() * tag_DATHEADER::kSize;
     size += m_images.size() * kSpriteEntrySize + spriteBytes;
+
+    // Every part of the layout but the fixed data and the two end markers is counted in 32 bits.
+    if (spriteBytes > std::numeric_limits<uint32_t>::max())
+        throw std::bad_alloc();
 
     tag_DATCHUNK chunk;
     chunk.encoding = 1;
@@ -232,6 +277,24 @@ tag_DATCHUNK CPLOVEXDoc::BuildObjectData() const
     return chunk;
 }
 
+tag_DATHEADER CPLOVEXDoc::PredictObjectHeader(const std::string& path)
+{
+    if (m_type != ObjectType::SceneryGroup)
+        return m_header;
+    tag_DATHEADER header;
+    header.flags = static_cast<uint32_t>(m_type | (m_stock ? kStockFlag : 0x00));
+    std::memset(header.name, ' ', 8);
+    const std::string title = path.empty() ? GetName() : ToUpperAscii(FileTitleOf(path));
+    std::memcpy(header.name, title.data(), title.size() < 8 ? title.size() : 8);
+    tag_DATCHUNK chunk;
+    {
+        FramedFormScope framed(m_images);
+        chunk = BuildObjectData();
+    }
+    header.checksum = ObjectChecksum(header, chunk.data.data(), chunk.data.size());
+    return header;
+}
+
 bool CPLOVEXDoc::WriteObjectFile(const std::string& path, std::string& error)
 {
     if (m_stock) {
@@ -244,7 +307,12 @@ bool CPLOVEXDoc::WriteObjectFile(const std::string& path, std::string& error)
             return false;
         }
     }
-    const std::string target = UpperCaseFileName(path);
+    const std::string target = UpperCaseFileName(AbsolutePath(path));
+
+    for (const tag_SBKEL& element : m_stringBlocks[0])
+        if (!IsStorableLanguage(element.language))
+            ShowMessage(FormatString("The text of language %d cannot be stored in an object file and is left out.",
+                                     static_cast<int>(element.language)));
 
     m_header.flags = static_cast<uint32_t>(m_type | (m_stock ? kStockFlag : 0x00));
     m_header.checksum = 0;
@@ -254,12 +322,18 @@ bool CPLOVEXDoc::WriteObjectFile(const std::string& path, std::string& error)
     tag_DATCHUNK chunk;
     {
         FramedFormScope framed(m_images);
-        chunk = BuildObjectData();
+        if (framed.Frame())
+            chunk = BuildObjectData();
+    }
+    // Even the smallest object data has its fixed data and end markers: empty means no memory.
+    if (chunk.data.empty()) {
+        error = kNoMemoryForChunk;
+        return false;
     }
     m_header.checksum = ObjectChecksum(m_header, chunk.data.data(), chunk.data.size());
 
     // The chunk header holds the encoded length in 32 bits.
-    if (!EncodeChunk(chunk) || chunk.data.size() > std::numeric_limits<uint32_t>::max()) {
+    if (!EncodeWithoutThrowing(chunk) || chunk.data.size() > std::numeric_limits<uint32_t>::max()) {
         error = "Chunk Compression Failed";
         return false;
     }

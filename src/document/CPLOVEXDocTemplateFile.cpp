@@ -1,10 +1,12 @@
 // CPLOVEXDoc: the template file, which keeps the editable parts of a document and refers to the
 // package DATs and bitmaps by path so that work can be resumed.
 #include <algorithm>
+#include <new>
 
 #include "container/ObjectFileReader.h"
 #include "document/CPLOVEXDoc.h"
 #include "document/tag_TEMPLATEHEADER.h"
+#include "framework/CInputFile.h"
 #include "framework/Files.h"
 #include "framework/Format.h"
 #include "framework/LastFile.h"
@@ -18,16 +20,36 @@ constexpr size_t kChecksumSize = 4;
 
 } // namespace
 
-bool CPLOVEXDoc::ReadTemplateFile(const std::vector<uint8_t>& file, const std::string& path, std::string& error)
+bool CPLOVEXDoc::ReadTemplateFile(CInputFile& file, const std::string& path, std::string& error)
 {
-    const uint32_t stored = ReadU32(file.data());
+    uint8_t checksumBytes[kChecksumSize];
+    if (!file.Read(checksumBytes, sizeof checksumBytes)) {
+        error = "Error Opening File";
+        return false;
+    }
+    const uint32_t stored = ReadU32(checksumBytes);
     m_chunk.encoding = 1;
-    m_chunk.data.assign(file.begin() + kChecksumSize, file.end());
+    try {
+        m_chunk.data.resize(static_cast<size_t>(file.Size() - kChecksumSize));
+    } catch (const std::bad_alloc&) {
+        error = kNoMemoryForChunk;
+        return false;
+    }
+    if (!file.Read(m_chunk.data.data(), m_chunk.data.size())) {
+        error = "Error Opening File";
+        return false;
+    }
     if (ObjectChecksum(TemplatePseudoHeader(), m_chunk.data.data(), m_chunk.data.size()) != stored) {
         error = "Invalid Checksum";
         return false;
     }
-    if (!DecodeChunk(m_chunk)) {
+    bool decoded = false;
+    try {
+        decoded = DecodeChunk(m_chunk);
+    } catch (const std::bad_alloc&) {
+        decoded = false;
+    }
+    if (!decoded) {
         error = "Error While Expanding SC6 Chunk";
         return false;
     }
@@ -86,16 +108,58 @@ bool CPLOVEXDoc::ReadTemplateFile(const std::vector<uint8_t>& file, const std::s
     }
 
     if (header.objectPathFollows != 0)
-        m_objectFilePath = ReadPathRecord(cursor);
+        m_objectFilePath = AbsolutePath(ReadPathRecord(cursor));
 
     ReleaseChunk();
     m_template = true;
     return true;
 }
 
+namespace {
+
+// The name of a package entry as a message shows it: without the spaces that pad it to 8.
+std::string ShownPackageName(const CDatHeader& entry)
+{
+    std::string name = entry.GetName();
+    while (!name.empty() && name.back() == ' ')
+        name.pop_back();
+    return name;
+}
+
+bool FitsPathRecord(const std::string& path) { return path.size() <= kRecordTextMax; }
+
+} // namespace
+
+// A path that the record would cut names another file, or none, at the next open: such a
+// template is refused rather than written without the item.
+bool CPLOVEXDoc::CheckTemplatePaths(const std::vector<const CDatHeader*>& packages,
+                                    const std::vector<const CRctImage*>& images, std::string& error) const
+{
+    for (const CDatHeader* entry : packages) {
+        if (!FitsPathRecord(entry->GetPath())) {
+            error = FormatString("Template not saved: the path of package DAT %s is longer than 255 characters: %s",
+                                 ShownPackageName(*entry).c_str(), entry->GetPath().c_str());
+            return false;
+        }
+    }
+    for (const CRctImage* image : images) {
+        if (!FitsPathRecord(image->GetBitmapPath())) {
+            error = FormatString("Template not saved: the path of %s is longer than 255 characters: %s",
+                                 image->GetName().c_str(), image->GetBitmapPath().c_str());
+            return false;
+        }
+    }
+    if (!FitsPathRecord(m_objectFilePath)) {
+        error = FormatString("Template not saved: the path of its object file is longer than 255 characters: %s",
+                             m_objectFilePath.c_str());
+        return false;
+    }
+    return true;
+}
+
 bool CPLOVEXDoc::WriteTemplateFile(const std::string& path, std::string& error)
 {
-    const std::string target = UpperCaseFileName(path);
+    const std::string target = UpperCaseFileName(AbsolutePath(path));
     SetNameFromPath(target);
 
     std::vector<const CDatHeader*> packages;
@@ -112,6 +176,14 @@ bool CPLOVEXDoc::WriteTemplateFile(const std::string& path, std::string& error)
         else
             ShowMessage(FormatString("ERROR:  No file for Image %d", image->GetNumber()));
     }
+    if (!CheckTemplatePaths(packages, images, error))
+        return false;
+    for (const StringBlock& strings : m_stringBlocks)
+        for (const tag_SBKEL& element : strings)
+            if (element.text.size() > kRecordTextMax)
+                ShowMessage(FormatString("The text of language %d is longer than 255 bytes; the template keeps "
+                                         "only its first 255.",
+                                         static_cast<int>(element.language)));
 
     tag_TEMPLATEHEADER header;
     header.flags = static_cast<uint8_t>(m_type | (m_stock ? kStockFlag : 0x00));
@@ -127,23 +199,34 @@ bool CPLOVEXDoc::WriteTemplateFile(const std::string& path, std::string& error)
 
     tag_DATCHUNK chunk;
     chunk.encoding = 1;
-    std::vector<uint8_t>& body = chunk.data;
-    body.reserve(tag_TEMPLATEHEADER::kSize + fixedSize + static_cast<size_t>(header.RecordBytes()));
-    body.resize(tag_TEMPLATEHEADER::kSize);
-    header.ToBytes(body.data());
-    body.insert(body.end(), fixedData.begin(), fixedData.begin() + std::min(fixedData.size(), fixedSize));
-    body.resize(tag_TEMPLATEHEADER::kSize + fixedSize, 0);
-    for (const StringBlock& strings : m_stringBlocks)
-        for (const tag_SBKEL& element : strings)
-            AppendStringRecord(body, element);
-    for (const CDatHeader* entry : packages)
-        AppendPathRecord(body, entry->GetPath());
-    for (const CRctImage* image : images)
-        AppendPathRecord(body, image->GetBitmapPath());
-    if (header.objectPathFollows)
-        AppendPathRecord(body, m_objectFilePath);
+    try {
+        std::vector<uint8_t>& body = chunk.data;
+        body.reserve(tag_TEMPLATEHEADER::kSize + fixedSize + static_cast<size_t>(header.RecordBytes()));
+        body.resize(tag_TEMPLATEHEADER::kSize);
+        header.ToBytes(body.data());
+        body.insert(body.end(), fixedData.begin(), fixedData.begin() + std::min(fixedData.size(), fixedSize));
+        body.resize(tag_TEMPLATEHEADER::kSize + fixedSize, 0);
+        for (const StringBlock& strings : m_stringBlocks)
+            for (const tag_SBKEL& element : strings)
+                AppendStringRecord(body, element);
+        for (const CDatHeader* entry : packages)
+            AppendPathRecord(body, entry->GetPath());
+        for (const CRctImage* image : images)
+            AppendPathRecord(body, image->GetBitmapPath());
+        if (header.objectPathFollows)
+            AppendPathRecord(body, m_objectFilePath);
+    } catch (const std::bad_alloc&) {
+        error = kNoMemoryForChunk;
+        return false;
+    }
 
-    if (!EncodeChunk(chunk)) {
+    bool encoded = false;
+    try {
+        encoded = EncodeChunk(chunk);
+    } catch (const std::bad_alloc&) {
+        encoded = false;
+    }
+    if (!encoded) {
         error = "Chunk Compression Failed";
         return false;
     }

@@ -1,6 +1,11 @@
 // CPLOVEXDoc::ExportZip: the object file and the package DATs' files packed into one archive.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <ctime>
+#include <new>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include <zlib.h>
@@ -9,6 +14,7 @@
 #include "document/CPLOVEXDoc.h"
 #include "framework/Files.h"
 #include "framework/Format.h"
+#include "framework/LittleEndian.h"
 #include "framework/Messages.h"
 #include "framework/Paths.h"
 
@@ -20,8 +26,8 @@ struct ZipMember {
 };
 
 // The file's last-write time in local time, packed as an MS-DOS date (high 16 bits) and time
-// (low 16 bits). 0 when the file cannot be found; times before 1980, which the packed form cannot
-// hold, become the first day it can.
+// (low 16 bits). 0 when the file cannot be found. Times outside what the packed form can hold
+// become the nearest it can: the first moment of 1980, or the last two-second step of 2107.
 uLong DosTimeOf(const std::string& path)
 {
     std::time_t written = 0;
@@ -32,9 +38,78 @@ uLong DosTimeOf(const std::string& path)
         return 0;
     if (local.tm_year < 80)
         return (1u << 5 | 1u) << 16;
+    if (local.tm_year > 80 + 127)
+        return static_cast<uLong>(127u << 9 | 12u << 5 | 31u) << 16 | (23u << 11 | 59u << 5 | 29u);
     const uLong date = static_cast<uLong>((local.tm_year - 80) << 9 | (local.tm_mon + 1) << 5 | local.tm_mday);
-    const uLong time = static_cast<uLong>(local.tm_hour << 11 | local.tm_min << 5 | local.tm_sec / 2);
+    const uLong time = static_cast<uLong>(local.tm_hour << 11 | local.tm_min << 5 | std::min(local.tm_sec, 59) / 2);
     return date << 16 | time;
+}
+
+// The archive's stream: the library's file calls go to a stream on the atomic file's temporary.
+// A call that fails is kept here, fails the export and makes every later call do nothing. The
+// library is told that it succeeded: it does not look at the result of every call (a failed tell
+// goes unnoticed), and it leaks what it holds when a write fails halfway through opening a member,
+// so it is simply left to finish an archive that is then thrown away.
+struct ArchiveStream {
+    FILE* file = nullptr;
+    bool failed = false;
+
+    bool Check(bool ok)
+    {
+        failed = failed || !ok;
+        return !failed;
+    }
+};
+
+voidpf ZCALLBACK ArchiveOpen(voidpf opaque, const void*, int)
+{
+    return opaque;
+}
+
+uLong ZCALLBACK ArchiveRead(voidpf, voidpf stream, void* data, uLong size)
+{
+    auto* archive = static_cast<ArchiveStream*>(stream);
+    const bool ok = !archive->failed && FileStepAllowed(FileStep::Read) && std::fread(data, 1, size, archive->file) == size;
+    return archive->Check(ok) ? size : 0;
+}
+
+uLong ZCALLBACK ArchiveWrite(voidpf, voidpf stream, const void* data, uLong size)
+{
+    auto* archive = static_cast<ArchiveStream*>(stream);
+    archive->Check(!archive->failed && FileStepAllowed(FileStep::Write) && std::fwrite(data, 1, size, archive->file) == size);
+    return size;
+}
+
+ZPOS64_T ZCALLBACK ArchiveTell(voidpf, voidpf stream)
+{
+    auto* archive = static_cast<ArchiveStream*>(stream);
+    const off64_t position = !archive->failed && FileStepAllowed(FileStep::Tell) ? ftello64(archive->file) : -1;
+    return archive->Check(position >= 0) ? static_cast<ZPOS64_T>(position) : 0;
+}
+
+long ZCALLBACK ArchiveSeek(voidpf, voidpf stream, ZPOS64_T offset, int origin)
+{
+    auto* archive = static_cast<ArchiveStream*>(stream);
+    const int whence = origin == ZLIB_FILEFUNC_SEEK_CUR ? SEEK_CUR : origin == ZLIB_FILEFUNC_SEEK_END ? SEEK_END : SEEK_SET;
+    archive->Check(!archive->failed && offset <= static_cast<ZPOS64_T>(INT64_MAX) && FileStepAllowed(FileStep::Seek) &&
+                   fseeko64(archive->file, static_cast<off64_t>(offset), whence) == 0);
+    return 0;
+}
+
+// Called when the library has finished the archive: everything it wrote is handed to the system.
+// The stream itself stays open for the Zip64 end records.
+int ZCALLBACK ArchiveClose(voidpf, voidpf stream)
+{
+    auto* archive = static_cast<ArchiveStream*>(stream);
+    const bool ok = !archive->failed && FileStepAllowed(FileStep::Flush) && std::fflush(archive->file) == 0 &&
+                    !std::ferror(archive->file);
+    return archive->Check(ok) ? 0 : -1;
+}
+
+int ZCALLBACK ArchiveError(voidpf, voidpf stream)
+{
+    auto* archive = static_cast<ArchiveStream*>(stream);
+    return archive->failed || std::ferror(archive->file) ? 1 : 0;
 }
 
 // Writes the whole block, in pieces the library's 32-bit length can take.
@@ -49,48 +124,172 @@ bool WriteMember(zipFile zip, const std::vector<uint8_t>& bytes)
     return true;
 }
 
-} // namespace
+constexpr uint32_t kEndSignature = 0x06054b50;
+constexpr uint32_t kZip64EndSignature = 0x06064b50;
+constexpr uint32_t kZip64LocatorSignature = 0x07064b50;
+constexpr size_t kEndSize = 22;
+constexpr size_t kZip64EndSize = 56;
+constexpr size_t kZip64LocatorSize = 20;
+// The classic end record counts members in 16 bits; 0xFFFF there means "see the Zip64 record".
+constexpr uint64_t kZip64MemberCount = 0xFFFF;
+// Members this large get Zip64 sizes, with room for deflate's growth on data that does not shrink.
+constexpr uint64_t kZip64MemberSize = 0xF0000000u;
 
-bool CPLOVEXDoc::ExportZip(const std::string& path)
+// This minizip writes Zip64 end records only for an archive beyond 4 GiB. With 65,535 members or
+// more it puts 0xFFFF in the classic end record and nothing else, which readers reject; the end
+// is then rewritten as a Zip64 end record, its locator and the classic record.
+bool AddZip64End(ArchiveStream& archive, uint64_t members)
 {
-    std::vector<ZipMember> members;
-    members.push_back({m_objectFilePath, ToUpperAscii(FileNameOf(m_objectFilePath))});
-    for (const auto& entry : m_packages)
-        members.push_back({entry->GetPath(), entry->GetFileName()});
+    if (members < kZip64MemberCount)
+        return true;
+    uint8_t tail[kZip64LocatorSize + kEndSize];
+    const ZPOS64_T end = ArchiveTell(nullptr, &archive);
+    if (archive.failed || end < sizeof tail)
+        return false;
+    ArchiveSeek(nullptr, &archive, end - sizeof tail, ZLIB_FILEFUNC_SEEK_SET);
+    if (ArchiveRead(nullptr, &archive, tail, sizeof tail) != sizeof tail)
+        return false;
+    const uint8_t* classic = tail + kZip64LocatorSize;
+    if (ReadU32(classic) != kEndSignature)
+        return false;
+    if (ReadU32(tail) == kZip64LocatorSignature)
+        return true; // the library wrote them itself
+    const uint64_t directorySize = ReadU32(classic + 12);
+    const uint64_t directoryOffset = ReadU32(classic + 16);
+    const uint64_t zip64End = end - kEndSize;
 
-    // The archive is made under a temporary name beside the target and only replaces it once the
-    // library has finished it, so a failed export never leaves a broken archive behind.
-    CAtomicFile archive(UpperCaseFileName(path));
-    zipFile zip = archive.ReserveTempPath() ? zipOpen(archive.GetTempPath().c_str(), APPEND_STATUS_CREATE) : nullptr;
+    std::vector<uint8_t> records;
+    PutU32(records, kZip64EndSignature);
+    PutU32(records, kZip64EndSize - 12); // size of the rest of the record
+    PutU32(records, 0);
+    PutU16(records, 45); // version made by: 4.5, the first with Zip64
+    PutU16(records, 45); // version needed to extract
+    PutU32(records, 0);  // this disk
+    PutU32(records, 0);  // the disk with the central directory
+    for (int i = 0; i < 2; ++i) { // members on this disk, members in all
+        PutU32(records, static_cast<uint32_t>(members));
+        PutU32(records, static_cast<uint32_t>(members >> 32));
+    }
+    for (const uint64_t value : {directorySize, directoryOffset}) {
+        PutU32(records, static_cast<uint32_t>(value));
+        PutU32(records, static_cast<uint32_t>(value >> 32));
+    }
+    PutU32(records, kZip64LocatorSignature);
+    PutU32(records, 0); // the disk with the Zip64 end record
+    PutU32(records, static_cast<uint32_t>(zip64End));
+    PutU32(records, static_cast<uint32_t>(zip64End >> 32));
+    PutU32(records, 1); // disks in all
+    records.insert(records.end(), classic, classic + kEndSize);
+    ArchiveSeek(nullptr, &archive, zip64End, ZLIB_FILEFUNC_SEEK_SET);
+    ArchiveWrite(nullptr, &archive, records.data(), static_cast<uLong>(records.size()));
+    return !archive.failed;
+}
 
+// Hands the stream's last bytes to the system and closes it.
+bool CloseStream(ArchiveStream& archive)
+{
+    const bool flushed = !archive.failed && FileStepAllowed(FileStep::Flush) && std::fflush(archive.file) == 0;
+    const bool closeAllowed = FileStepAllowed(FileStep::Close);
+    const bool closed = std::fclose(archive.file) == 0;
+    archive.file = nullptr;
+    return archive.Check(flushed && closeAllowed && closed);
+}
+
+// An open archive: its stream and the library's handle on it, released on every path.
+struct OpenArchive {
+    ArchiveStream stream;
+    zipFile zip = nullptr;
+
+    ~OpenArchive()
+    {
+        if (zip)
+            zipClose(zip, nullptr);
+        if (stream.file)
+            std::fclose(stream.file);
+    }
+};
+
+bool ExportMembers(CAtomicFile& archive, const std::string& target, const std::vector<ZipMember>& members)
+{
+    OpenArchive open;
+    const int descriptor = ::dup(archive.Descriptor());
+    open.stream.file = descriptor >= 0 ? ::fdopen(descriptor, "w+b") : nullptr;
+    if (!open.stream.file) {
+        if (descriptor >= 0)
+            ::close(descriptor);
+        ShowMessage("Error Creating Zip File");
+        return false;
+    }
+    ArchiveStream& stream = open.stream;
+    zlib_filefunc64_def io {ArchiveOpen, ArchiveRead, ArchiveWrite, ArchiveTell, ArchiveSeek, ArchiveClose,
+                            ArchiveError, &stream};
+    open.zip = zipOpen2_64(target.c_str(), APPEND_STATUS_CREATE, nullptr, &io);
+
+    bool failed = open.zip == nullptr;
     bool complete = true;
-    bool lastOpened = false;
-    bool writeFailed = false;
+    uint64_t opened = 0;
     for (const ZipMember& member : members) {
+        if (failed || stream.failed)
+            break;
         zip_fileinfo info {};
         info.dosDate = DosTimeOf(member.path);
-        lastOpened = zipOpenNewFileInZip(zip, member.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
-                                         Z_DEFLATED, 9) == ZIP_OK;
-        if (!lastOpened) {
+        uint64_t size = 0;
+        const int zip64 = GetFileSize(member.path, size) && size >= kZip64MemberSize ? 1 : 0;
+        if (zipOpenNewFileInZip64(open.zip, member.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                  9, zip64) != ZIP_OK) {
+            // A refusal of the library's own (a failed write is reported for the whole archive).
             ShowMessage(FormatString("Error opening %s in zipfile", member.path.c_str()));
-            complete = false;
-            continue;
+            failed = true;
+            break;
         }
+        ++opened;
         std::vector<uint8_t> bytes;
         if (!ReadWholeFile(member.path, bytes)) {
             ShowMessage(FormatString("Error opening %s", member.path.c_str()));
             complete = false;
-            continue;
+        } else if (!WriteMember(open.zip, bytes)) {
+            failed = true;
         }
-        // A member that could not be written spoils the whole archive.
-        if (!WriteMember(zip, bytes))
-            writeFailed = true;
+        if (!failed && zipCloseFileInZip(open.zip) != ZIP_OK)
+            failed = true;
     }
-
-    const bool closed = zip && zipClose(zip, nullptr) == ZIP_OK;
-    const bool written = closed && !writeFailed && archive.Commit();
-    // When the archive itself could not be made, every member has already reported its failure.
-    if (!written && (closed || lastOpened || writeFailed))
+    if (open.zip) {
+        const int closed = zipClose(open.zip, nullptr);
+        open.zip = nullptr;
+        failed = failed || closed != ZIP_OK;
+    }
+    failed = failed || stream.failed || !AddZip64End(stream, opened);
+    if (!CloseStream(stream) || failed || !archive.Commit()) {
         ShowMessage("Error Creating Zip File");
-    return written && complete;
+        return false;
+    }
+    return complete;
+}
+
+} // namespace
+
+bool CPLOVEXDoc::ExportZip(const std::string& path)
+{
+    try {
+        std::vector<ZipMember> members;
+        members.push_back({m_objectFilePath, ToUpperAscii(FileNameOf(m_objectFilePath))});
+        for (const auto& entry : m_packages)
+            members.push_back({entry->GetPath(), entry->GetFileName()});
+
+        // The archive is made in an atomic file: it replaces the target only once every call of the
+        // library, every write and the final flush have succeeded, so a failed export leaves the
+        // previous archive.
+        const std::string target = UpperCaseFileName(path);
+        CAtomicFile archive(target);
+        if (!archive.Open()) {
+            // No archive can be made: no member can be opened in it.
+            for (const ZipMember& member : members)
+                ShowMessage(FormatString("Error opening %s in zipfile", member.path.c_str()));
+            return false;
+        }
+        return ExportMembers(archive, target, members);
+    } catch (const std::bad_alloc&) {
+        ShowMessage("Error Creating Zip File");
+        return false;
+    }
 }

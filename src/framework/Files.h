@@ -1,7 +1,11 @@
 #pragma once
 #include <cstdint>
 #include <ctime>
+#include <functional>
+#include <memory>
 #include <string>
+#include <sys/stat.h>
+#include <sys/types.h>
 #include <vector>
 
 // Reads the whole of an existing file. False when it cannot be opened or read.
@@ -13,9 +17,41 @@ bool GetFileSize(const std::string& path, uint64_t& size);
 // Last-write time of an existing file; false when there is none.
 bool GetFileWriteTime(const std::string& path, std::time_t& time);
 
-// A file written beside its target under a temporary name and renamed over the target only by
-// Commit(), so a failed save never leaves a half-written file in place of a good one. If the
-// object is destroyed without a successful Commit() the temporary file is removed.
+// The steps of the atomic writers below, as a fault hook sees them.
+enum class FileStep {
+    CreateUnnamed, // a temporary without a name; when it fails a named one is made instead
+    CreateNamed,   // a named temporary beside the target
+    Write,         // one CAtomicFile::Write() call, or one write of a writer's own stream
+    Seek,          // one seek of a writer's own stream
+    Tell,          // one position query of a writer's own stream
+    Read,          // reading back: a writer's own stream, or the old content of an in-place update
+    Flush,         // handing a writer's buffered bytes to the system
+    Sync,          // making content durable
+    Close,
+    Place,         // giving the finished file its final name, or copying it over the target in place
+};
+
+// Test seam: while a hook is installed every step above asks it first, and a nonzero result makes
+// the step fail with that errno value, as a full disk or an I/O error would. None in the program.
+using FileFaultHook = std::function<int(FileStep)>;
+void SetFileFaultHook(FileFaultHook hook);
+// For writers that make their own calls on a CAtomicFile's descriptor: asks the hook about one step.
+// False, with errno set, when it is to fail.
+bool FileStepAllowed(FileStep step);
+
+// A file written completely before it replaces its target, so that a failed save never leaves a
+// half-written file in place of a good one. If the object is destroyed without a successful
+// Commit() nothing of it is left.
+//
+// The target is the file a save of the path must change: a symbolic link is followed to the file
+// it points to (made if missing), and the temporary lives in that file's folder. The new file
+// takes the old one's mode, group and, where the user may, owner; a new file gets the mode the
+// user's umask gives. A file with several hard links is updated in place so that every name sees
+// the new content, as is a writable file in a folder that takes no new files.
+//
+// The temporary has no name while it is written where the file system allows it, and is otherwise
+// named ".corvane-HHHHHHHH-RRRRRR.tmp" (HHHHHHHH from the target's name, so that a later save of
+// the same target can remove what an interrupted one left; a temporary in use stays locked).
 class CAtomicFile {
 public:
     explicit CAtomicFile(std::string targetPath);
@@ -23,25 +59,68 @@ public:
     CAtomicFile(const CAtomicFile&) = delete;
     CAtomicFile& operator=(const CAtomicFile&) = delete;
 
-    // Creates the temporary file; false when the target's folder cannot take it.
+    // Checks the target and makes the temporary. False when the target is a folder or another file
+    // that is not a regular file, when it may not be written (it has no write permission for
+    // anyone, as a file marked read-only, or none for this user), or when no temporary can be made.
     bool Open();
     bool Write(const void* data, size_t size);
-    // Flushes, closes and renames over the target. False (and the target untouched) on any error.
+    // The temporary, open for reading and writing at offset 0, for a writer that drives a stream of
+    // its own on it (the Zip writer); what it leaves there is the content. -1 before Open().
+    int Descriptor() const { return m_fd; }
+    // True once any step has failed; Commit() then refuses.
+    bool Failed() const { return m_failed; }
+    // Makes the content durable and puts it in the target's place. False, with the target as it
+    // was, on any error.
     bool Commit();
 
-    // Path of the temporary file, for writers that need to create it themselves (the Zip writer).
-    // Valid after ReserveTempPath() or Open().
-    const std::string& GetTempPath() const { return m_tempPath; }
-    // Picks a temporary name without opening it; Commit() then only renames.
-    bool ReserveTempPath();
-
 private:
+    friend class CAtomicFileBatch;
+
+    bool ResolveAndCheck();
+    bool CreateTemporary();
+    bool CommitOpen();
+    // Content complete and named beside the target, not yet durable; the file is closed.
+    bool Finish();
+    bool Place(int dirFd);
+    bool CommitInPlace();
+    void Fail() { m_failed = true; }
+
     std::string m_targetPath;
-    std::string m_tempPath;
+    std::string m_folder; // of the file that is changed, after following links
+    std::string m_name;
+    int m_dirFd = -1;
     int m_fd = -1;
+    std::string m_tempName; // empty while the temporary has no name
+    bool m_targetExists = false;
+    struct stat m_targetInfo {}; // as found by Open()
+    bool m_inPlace = false;
+    bool m_batched = false;
     bool m_failed = false;
     bool m_committed = false;
 };
 
 // Writes the whole block through a CAtomicFile.
 bool WriteFileAtomic(const std::string& path, const void* data, size_t size);
+
+// Many files written as one job (a bulk export). Each file is complete under a temporary name
+// before any reaches its final name, so no final name ever holds a partial file; all of them are
+// made durable together at Commit(), one flush of the file system instead of one per file.
+// Files that were added but never committed are removed when the batch is destroyed.
+class CAtomicFileBatch {
+public:
+    CAtomicFileBatch();
+    ~CAtomicFileBatch();
+    CAtomicFileBatch(const CAtomicFileBatch&) = delete;
+    CAtomicFileBatch& operator=(const CAtomicFileBatch&) = delete;
+
+    // Writes a file's whole content now, beside its target, with the checks of CAtomicFile. False
+    // when the target is refused or the content cannot be written; nothing of it is then left.
+    // An in-place update (a file with several links) is made at once.
+    bool Add(const std::string& path, const void* data, size_t size);
+    // Makes every added file durable and gives each its final name. False when any could not be
+    // placed; those paths are appended to failed, and their targets stay as they were.
+    bool Commit(std::vector<std::string>& failed);
+
+private:
+    std::vector<std::unique_ptr<CAtomicFile>> m_files;
+};

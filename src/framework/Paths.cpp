@@ -1,6 +1,8 @@
 #include "framework/Paths.h"
 
 #include <cctype>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -85,4 +87,45 @@ bool EndsWithNoCase(const std::string& path, const std::string& suffix)
     if (path.size() < suffix.size())
         return false;
     return ToLowerAscii(path.substr(path.size() - suffix.size())) == ToLowerAscii(suffix);
+}
+
+bool IsAbsolutePath(const std::string& path)
+{
+#ifdef _WIN32
+    return DriveLength(path) > 0 || (!path.empty() && IsSeparator(path[0]));
+#else
+    return !path.empty() && path[0] == '/';
+#endif
+}
+
+std::string AbsolutePath(const std::string& path)
+{
+    if (path.empty() || IsAbsolutePath(path))
+        return path;
+    std::error_code error;
+    const std::filesystem::path current = std::filesystem::current_path(error);
+    if (error || current.empty())
+        return path;
+    // Only the platform's own separators split a path that is handed to the file system: on a
+    // POSIX system a backslash is part of a file name.
+#ifdef _WIN32
+    const auto splits = [](char c) { return IsSeparator(c); };
+#else
+    const auto splits = [](char c) { return c == '/'; };
+#endif
+    std::string full = current.string();
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = start;
+        while (end < path.size() && !splits(path[end]))
+            ++end;
+        const std::string component = path.substr(start, end - start);
+        if (!component.empty() && component != ".") {
+            if (full.empty() || !splits(full.back()))
+                full += '/';
+            full += component;
+        }
+        start = end + 1;
+    }
+    return full;
 }

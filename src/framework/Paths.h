@@ -29,5 +29,15 @@ std::string ToLowerAscii(const std::string& text);
 // the file lands in the folder the user chose on a case-sensitive file system.
 std::string UpperCaseFileName(const std::string& path);
 
+// True for a path that names its file without reference to the current folder: on Windows one
+// that starts with a separator or a drive ("C:"), elsewhere one that starts with '/'.
+bool IsAbsolutePath(const std::string& path);
+
+// The path as the current folder makes it: a relative path joined to the current folder, with
+// "." components and repeated separators dropped (".." is kept, so that a folder reached through
+// a symbolic link still resolves as it did). Absolute and empty paths are returned as they are,
+// and so is every path when the current folder cannot be had.
+std::string AbsolutePath(const std::string& path);
+
 // True when the last characters of path equal suffix, ignoring ASCII case.
 bool EndsWithNoCase(const std::string& path, const std::string& suffix);

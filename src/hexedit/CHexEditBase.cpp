@@ -662,8 +662,16 @@ void CHexEditBase::scrollContentsBy(int /*dx*/, int /*dy*/)
 
 void CHexEditBase::wheelEvent(QWheelEvent* event)
 {
-    // One row per notch of 120, upward for a positive delta; smaller deltas do nothing.
-    ScrollRows(event->angleDelta().y() / -120, true);
+    // One row per notch of 120, upward for a positive delta. Smaller steps (touchpads, fine
+    // wheels) add up until they make a notch; a turn the other way starts the count afresh.
+    const int delta = event->angleDelta().y();
+    if ((delta > 0 && m_nWheelRemainder < 0) || (delta < 0 && m_nWheelRemainder > 0))
+        m_nWheelRemainder = 0;
+    const int64_t total = int64_t{m_nWheelRemainder} + delta;
+    const int64_t notches = total / kWheelNotch;
+    m_nWheelRemainder = static_cast<int>(total - notches * kWheelNotch);
+    if (notches != 0)
+        ScrollRows(static_cast<int>(-notches), true);
     event->accept();
 }
 
@@ -702,6 +710,10 @@ void CHexEditBase::keyPressEvent(QKeyEvent* event)
     const Qt::KeyboardModifiers modifiers = event->modifiers();
     const bool shift = modifiers & Qt::ShiftModifier;
     const bool ctrl = modifiers & Qt::ControlModifier;
+    // Keys held with Alt or Meta belong to the menus and the system: they neither move the caret
+    // nor type.
+    if (modifiers & (Qt::AltModifier | Qt::MetaModifier))
+        return;
     if (ctrl) {
         switch (event->key()) {
         case Qt::Key_A: OnEditSelectAll(); return;
@@ -714,8 +726,8 @@ void CHexEditBase::keyPressEvent(QKeyEvent* event)
         m_nSelAnchor = m_nCaretPos;
     if (HandleNavigationKey(event->key(), shift))
         return;
-    // Ctrl with a key types nothing (AltGr, which arrives as Ctrl+Alt, does).
-    if (ctrl && !(modifiers & Qt::AltModifier))
+    // Ctrl with a key types nothing.
+    if (ctrl)
         return;
     for (const QChar ch : event->text()) {
         if (ch.unicode() != '\b')

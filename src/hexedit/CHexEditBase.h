@@ -28,6 +28,8 @@ public:
     // Notification code of a change to the buffer (the platform's edit-change code).
     static constexpr unsigned kNotifyChange = 0x300;
     static constexpr int kAutoScrollPeriodMs = 5;
+    // Wheel delta of one notch: one row.
+    static constexpr int kWheelNotch = 120;
 
     // The platform's fixed-pitch font, else the font database's monospace face; nullopt when
     // neither resolves to a fixed-pitch font with a non-zero advance and height.
@@ -184,4 +186,6 @@ private:
     // The off-screen image each frame is drawn into, kept while the client size stays.
     QImage m_backBuffer;
     bool m_bScrollBarUpdatePosted = false;
+    // Wheel delta not yet worth a whole row, with its direction.
+    int m_nWheelRemainder = 0;
 };

@@ -208,6 +208,9 @@ void CChildFrame::OnUpdateCommand(CCmdUI& cmd)
 {
     switch (cmd.GetId()) {
     case ID_WINDOW_SPLIT:
+        // A minimised window shows no splitter bar to move.
+        cmd.Enable(m_wndSplitter != nullptr && !isMinimized());
+        break;
     case ID_NEXT_PANE:
     case ID_PREV_PANE:
         cmd.Enable(m_wndSplitter != nullptr);

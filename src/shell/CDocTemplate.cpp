@@ -11,6 +11,7 @@
 #include "shell/CDocManagerEx.h"
 #include "shell/CMainFrame.h"
 #include "shell/CPLOVEXApp.h"
+#include "shell/ProblemChecks.h"
 #include "shell/SaveChangesPrompt.h"
 #include "uibase/CCmdUI.h"
 #include "uibase/CommandIds.h"
@@ -257,6 +258,8 @@ bool CDocTemplate::DoSave(CDocument* document, const QString& path, bool replace
             || !manager->DoPromptFileName(newName, kIdsSaveFile, kPromptPathMustExist, false, this))
             return false;
     }
+    if (!ConfirmSaveDespiteErrors(document, newName))
+        return false;
     if (!document->OnSaveDocument(newName.toStdString()))
         return false;
     // The file was written under its upper-case name; keep the path that names it on disk.

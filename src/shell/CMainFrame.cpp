@@ -3,33 +3,37 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QLayout>
 #include <QScreen>
 #include <QStyle>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
-#include <optional>
 
-#ifdef Q_OS_WIN
-#include <windows.h>
-#endif
-
+#include "checks/ObjectIndex.h"
 #include "framework/CDocument.h"
 #include "shell/CChildFrame.h"
 #include "shell/CDocManagerEx.h"
 #include "shell/CDocTemplate.h"
+#include "shell/CObjectIndexLoader.h"
 #include "shell/CPLOVEXApp.h"
+#include "shell/CProblemsPane.h"
 #include "shell/CommandTable.h"
+#include "shell/LockKeys.h"
 #include "uibase/CCmdUI.h"
 #include "uibase/CView.h"
 #include "uibase/CommandIds.h"
 #include "uibase/DialogUnits.h"
+#include "views/CLeftView.h"
 
 namespace {
 
@@ -43,19 +47,26 @@ const unsigned kToolBarButtons[] = {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, 0,
 
 struct Indicator {
     const char* text;
-    int virtualKey; // the key whose toggle state lights the indicator (Windows virtual key code)
+    LockKey key; // the key whose lock state lights the indicator
 };
-const Indicator kIndicators[] = {{"CAP", 0x14}, {"NUM", 0x90}, {"SCRL", 0x91}};
+const Indicator kIndicators[] = {{"CAP", LockKey::CapsLock}, {"NUM", LockKey::NumLock}, {"SCRL", LockKey::ScrollLock}};
 
-// Whether the lock key is on, where the platform says so.
-std::optional<bool> LockKeyState(int virtualKey)
+QString Counted(size_t count, const char* one, const char* many)
 {
-#ifdef Q_OS_WIN
-    return (::GetKeyState(virtualKey) & 1) != 0;
-#else
-    Q_UNUSED(virtualKey);
-    return std::nullopt;
-#endif
+    return QStringLiteral("%1 %2").arg(count).arg(QString::fromLatin1(count == 1 ? one : many));
+}
+
+QString IndexSummary(const CObjectIndex& index)
+{
+    if (index.GetFolders().empty())
+        return QStringLiteral("Object index: no object folders found");
+    const tag_INDEXSTATS& stats = index.GetStats();
+    QString text = QStringLiteral("Object index: %1 in %2")
+                       .arg(Counted(stats.objects, "object", "objects"),
+                            Counted(index.GetFolders().size(), "folder", "folders"));
+    if (stats.skipped > 0)
+        text += QStringLiteral(", %1 could not be read").arg(Counted(stats.skipped, "file", "files"));
+    return text;
 }
 
 QIcon ProgramIcon()
@@ -76,6 +87,8 @@ CMainFrame::~CMainFrame()
     // The windows go while this part still exists; nothing they signal on the way may reach it.
     qApp->removeEventFilter(this);
     disconnect(qApp, nullptr, this, nullptr);
+    if (m_problemsPane)
+        disconnect(m_problemsPane, nullptr, this, nullptr);
     if (m_mdiArea) {
         disconnect(m_mdiArea, nullptr, this, nullptr);
         for (QMdiSubWindow* window : m_mdiArea->subWindowList())
@@ -97,11 +110,18 @@ bool CMainFrame::Create()
     CreateActions();
     if (!CreateToolBar() || !CreateDialogBar() || !CreateStatusBar())
         return false;
+    CreateProblemsPane();
     CreateMenus();
 
     connect(m_mdiArea, &QMdiArea::subWindowActivated, this, [this] { OnSubWindowActivated(); });
     connect(qApp, &QApplication::focusChanged, this, [this] { ScheduleUpdate(); });
     qApp->installEventFilter(this);
+    WatchLockKeys(this, [this] {
+        if (!m_indicatorUpdatePending) {
+            m_indicatorUpdatePending = true;
+            QTimer::singleShot(0, this, &CMainFrame::UpdateIndicators);
+        }
+    });
 
     const QRect screen = QApplication::primaryScreen() ? QApplication::primaryScreen()->availableGeometry()
                                                        : QRect(0, 0, 1280, 800);
@@ -176,6 +196,9 @@ void CMainFrame::CreateMenus()
     viewMenu->addAction(GetAction(ID_VIEW_TOOLBAR));
     viewMenu->addAction(GetAction(ID_VIEW_STATUS_BAR));
     viewMenu->addAction(GetAction(ID_WINDOW_SPLIT));
+    viewMenu->addSeparator();
+    viewMenu->addAction(GetAction(ID_VIEW_PROBLEMS));
+    viewMenu->addAction(GetAction(ID_VIEW_REBUILD_INDEX));
 
     m_windowMenu = new QMenu(QStringLiteral("&Window"), this);
     m_windowMenu->addAction(GetAction(ID_WINDOW_NEW));
@@ -244,6 +267,37 @@ bool CMainFrame::CreateStatusBar()
         m_indicators << pane;
     }
     return true;
+}
+
+void CMainFrame::CreateProblemsPane()
+{
+    m_problemsPane = new CProblemsPane(this);
+    addDockWidget(Qt::BottomDockWidgetArea, m_problemsPane);
+    m_problemsPane->hide();
+    connect(m_problemsPane, &QDockWidget::visibilityChanged, this, [this] { ScheduleUpdate(); });
+
+    // Shown while the installed objects are being indexed.
+    m_indexProgress = new QProgressBar(statusBar());
+    m_indexProgress->setObjectName(QStringLiteral("IndexProgress"));
+    m_indexProgress->setFormat(QStringLiteral("Indexing objects %v/%m"));
+    m_indexProgress->setMaximumWidth(220);
+    m_indexProgress->hide();
+    statusBar()->insertPermanentWidget(1, m_indexProgress);
+}
+
+void CMainFrame::WatchObjectIndex(CObjectIndexLoader* loader)
+{
+    connect(loader, &CObjectIndexLoader::Progress, this, [this](qulonglong done, qulonglong total) {
+        m_indexProgress->setRange(0, static_cast<int>(qMin<qulonglong>(total, INT_MAX)));
+        m_indexProgress->setValue(static_cast<int>(qMin<qulonglong>(done, INT_MAX)));
+        m_indexProgress->show();
+    });
+    connect(loader, &CObjectIndexLoader::Finished, this, [this, loader] {
+        m_indexProgress->hide();
+        if (const std::shared_ptr<const CObjectIndex> index = loader->GetIndex())
+            SetStatusText(IndexSummary(*index));
+        m_problemsPane->ScheduleRefresh();
+    });
 }
 
 QAction* CMainFrame::GetAction(unsigned id) const
@@ -403,11 +457,20 @@ bool CMainFrame::OnCommand(unsigned id)
     case ID_VIEW_STATUS_BAR:
         statusBar()->setVisible(statusBar()->isHidden());
         return true;
+    case ID_VIEW_PROBLEMS:
+        m_problemsPane->setVisible(m_problemsPane->isHidden());
+        if (m_problemsPane->isVisible())
+            m_problemsPane->Refresh();
+        return true;
+    case ID_VIEW_REBUILD_INDEX:
+        if (m_app)
+            m_app->RebuildObjectIndex();
+        return true;
     case ID_WINDOW_NEW:
         OnWindowNew();
         return true;
     case ID_WINDOW_CASCADE:
-        m_mdiArea->cascadeSubWindows();
+        OnWindowCascade();
         return true;
     case ID_WINDOW_TILE_HORZ:
         m_mdiArea->tileSubWindows();
@@ -430,6 +493,13 @@ void CMainFrame::OnUpdateCommand(CCmdUI& cmd) const
     case ID_VIEW_STATUS_BAR:
         cmd.Enable();
         cmd.SetCheck(!statusBar()->isHidden());
+        break;
+    case ID_VIEW_PROBLEMS:
+        cmd.Enable();
+        cmd.SetCheck(!m_problemsPane->isHidden());
+        break;
+    case ID_VIEW_REBUILD_INDEX:
+        cmd.Enable(m_app != nullptr);
         break;
     case ID_WINDOW_NEW:
     case ID_WINDOW_CASCADE:
@@ -454,6 +524,35 @@ void CMainFrame::OnWindowNew()
         return;
     }
     docTemplate->InitialUpdateFrame(frame, document);
+}
+
+void CMainFrame::OnWindowCascade()
+{
+    // Windows overlap from the top left, each two thirds of the area and one title bar further
+    // down and right than the one behind it, the active one in front. Minimised windows stay
+    // where they are; the run starts over at the top left when a window would leave the area.
+    const QSize room = m_mdiArea->viewport()->size();
+    const QSize size(qMax(1, room.width() * 2 / 3), qMax(1, room.height() * 2 / 3));
+    QList<QMdiSubWindow*> windows;
+    for (QMdiSubWindow* window : m_mdiArea->subWindowList(QMdiArea::StackingOrder))
+        if (!window->isHidden() && !window->isMinimized())
+            windows << window;
+    QMdiSubWindow* active = m_mdiArea->activeSubWindow();
+    if (active && windows.removeOne(active))
+        windows << active;
+    QPoint place(0, 0);
+    for (QMdiSubWindow* window : windows) {
+        if (window->isMaximized())
+            window->showNormal();
+        const int step = window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
+        if (place.x() + size.width() > room.width() || place.y() + size.height() > room.height())
+            place = QPoint(0, 0);
+        window->setGeometry(QRect(place, size));
+        window->raise();
+        place += QPoint(step, step);
+    }
+    if (active)
+        m_mdiArea->setActiveSubWindow(active);
 }
 
 void CMainFrame::OnWindowArrange()
@@ -482,6 +581,14 @@ void CMainFrame::OnWindowArrange()
 
 void CMainFrame::OnSubWindowActivated()
 {
+    // The message pane tells about the active window only: what its tree's selection showed, or
+    // "Ready".
+    CChildFrame* frame = GetActiveChildFrame();
+    const CLeftView* tree = frame ? frame->GetLeftView() : nullptr;
+    const QString selection = tree ? tree->GetSelectionStatus() : QString();
+    SetStatusText(selection.isEmpty() ? QStringLiteral("Ready") : selection);
+    if (m_problemsPane)
+        m_problemsPane->ScheduleRefresh();
     UpdateMenus();
     UpdateFrameTitle();
     UpdateCommandUI();
@@ -558,8 +665,9 @@ void CMainFrame::PopulateWindowMenu()
 
 void CMainFrame::UpdateIndicators()
 {
+    m_indicatorUpdatePending = false;
     for (int i = 0; i < m_indicators.size(); ++i) {
-        const std::optional<bool> on = LockKeyState(kIndicators[i].virtualKey);
+        const std::optional<bool> on = LockKeyState(kIndicators[i].key);
         m_indicators.at(i)->setText(on.value_or(false) ? QString::fromLatin1(kIndicators[i].text) : QString());
     }
 }
@@ -568,6 +676,14 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
     case QEvent::KeyPress:
+        if (SwallowDisabledShortcut(watched, static_cast<QKeyEvent*>(event)))
+            return true;
+        ScheduleUpdate();
+        break;
+    case QEvent::FocusOut:
+        if (KeepSelectionForMenuBar(watched, static_cast<QFocusEvent*>(event)))
+            return true;
+        break;
     case QEvent::KeyRelease:
     case QEvent::MouseButtonRelease:
     case QEvent::Drop:
@@ -579,6 +695,41 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
         break;
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+bool CMainFrame::KeepSelectionForMenuBar(QObject* receiver, QFocusEvent* focus)
+{
+    // The menu bar takes the keyboard while a menu is opened with Alt, and a text field would drop
+    // its selection on the way: it is told the focus went to a popup, which it keeps it for, so
+    // that Cut and Copy in the menu act on what the user selected.
+    auto* field = qobject_cast<QLineEdit*>(receiver);
+    if (!field || focus->reason() != Qt::MenuBarFocusReason || field->window() != this)
+        return false;
+    QFocusEvent asForPopup(QEvent::FocusOut, Qt::PopupFocusReason);
+    QCoreApplication::sendEvent(field, &asForPopup);
+    return true;
+}
+
+bool CMainFrame::SwallowDisabledShortcut(QObject* receiver, QKeyEvent* key)
+{
+    // A menu key whose command is disabled is used up, as an accelerator is: it never reaches
+    // the key handling of the view that has the focus (Shift+Delete is Cut, not Delete).
+    auto* widget = qobject_cast<QWidget*>(receiver);
+    if (!widget || widget->window() != this)
+        return false;
+    const unsigned id = CommandOfKey(key->keyCombination());
+    if (id == 0 || IsCommandEnabled(id))
+        return false;
+    // A widget that claims the key ahead of the menus keeps it (the hex editor's Ctrl+A, C, V).
+    QKeyEvent probe(QEvent::ShortcutOverride, key->key(), key->modifiers(), key->nativeScanCode(),
+                    key->nativeVirtualKey(), key->nativeModifiers(), key->text(), key->isAutoRepeat(),
+                    static_cast<quint16>(key->count()));
+    probe.ignore();
+    QCoreApplication::sendEvent(widget, &probe);
+    if (probe.isAccepted())
+        return false;
+    key->accept();
+    return true;
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event)

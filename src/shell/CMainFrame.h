@@ -5,12 +5,17 @@
 
 class CCmdUI;
 class CChildFrame;
+class CObjectIndexLoader;
 class CPLOVEXApp;
+class CProblemsPane;
 class CView;
 class QAction;
+class QFocusEvent;
+class QKeyEvent;
 class QLabel;
 class QMdiArea;
 class QMenu;
+class QProgressBar;
 class QToolBar;
 
 // The main window: menus, the toolbar and the dialog bar as two bands at the top, the status bar,
@@ -52,12 +57,17 @@ public:
     bool IsDocumentMenuShown() const { return m_documentMenuShown; }
     // CAP, NUM, SCRL: the lock indicator panes.
     QList<QLabel*> GetIndicatorPanes() const { return m_indicators; }
+    CProblemsPane* GetProblemsPane() const { return m_problemsPane; }
+    // Shows the loader's progress in the status bar and refreshes the problems when it is done.
+    void WatchObjectIndex(CObjectIndexLoader* loader);
+    QProgressBar* GetIndexProgress() const { return m_indexProgress; }
 
     void UpdateMenus();
     void UpdateFrameTitle();
     void UpdateRecentFileMenu();
 
     void OnWindowNew();
+    void OnWindowCascade();
     void OnWindowArrange();
 
 protected:
@@ -70,10 +80,15 @@ private:
     bool CreateToolBar();
     bool CreateDialogBar();
     bool CreateStatusBar();
+    void CreateProblemsPane();
     QMenu* CreateFileMenu(bool documentMenu);
     void PopulateWindowMenu();
     void UpdateIndicators();
     void ScheduleUpdate();
+    // True when the key is a menu shortcut whose command is disabled; the key is then used up.
+    bool SwallowDisabledShortcut(QObject* receiver, QKeyEvent* key);
+    // True when a text field's loss of the focus to the menu bar was passed on as one to a popup.
+    bool KeepSelectionForMenuBar(QObject* receiver, QFocusEvent* focus);
     void OnSubWindowActivated();
 
     bool OnCommand(unsigned id);
@@ -85,6 +100,8 @@ private:
     QToolBar* m_dialogBar = nullptr;
     QLabel* m_messagePane = nullptr;
     QList<QLabel*> m_indicators;
+    CProblemsPane* m_problemsPane = nullptr;
+    QProgressBar* m_indexProgress = nullptr;
     std::map<unsigned, QAction*> m_actions;
     QList<QAction*> m_recentFileActions;
     QList<QAction*> m_recentFilePlaceholders;
@@ -94,4 +111,5 @@ private:
     QList<QAction*> m_windowListActions;
     bool m_documentMenuShown = false;
     bool m_updatePending = false;
+    bool m_indicatorUpdatePending = false;
 };

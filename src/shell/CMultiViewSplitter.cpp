@@ -277,6 +277,13 @@ void CMultiViewSplitter::EndTracking(bool accept)
     }
 }
 
+void CMultiViewSplitter::hideEvent(QHideEvent* event)
+{
+    // A bar that cannot be seen must not keep the keyboard and the mouse.
+    EndTracking(false);
+    QSplitter::hideEvent(event);
+}
+
 void CMultiViewSplitter::keyPressEvent(QKeyEvent* event)
 {
     if (!m_tracking) {

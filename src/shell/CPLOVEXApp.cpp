@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QSettings>
 
+#include "checks/ObjectFolders.h"
 #include "document/CPLOVEXDoc.h"
 #include "framework/LastFile.h"
 #include "framework/Paths.h"
@@ -14,6 +15,8 @@
 #include "shell/CDocManagerEx.h"
 #include "shell/CDocTemplate.h"
 #include "shell/CMainFrame.h"
+#include "shell/CObjectIndexLoader.h"
+#include "shell/CProblemsPane.h"
 #include "shell/CommandTable.h"
 #include "shell/GameFolder.h"
 #include "uibase/CCmdUI.h"
@@ -50,6 +53,8 @@ CPLOVEXApp::CPLOVEXApp() : m_recentFiles(kRecentFileCount)
 CPLOVEXApp::~CPLOVEXApp()
 {
     // Windows go before the documents they show, the documents before their templates.
+    // The scan in progress stops before anything it reports to goes.
+    m_indexLoader.reset();
     if (m_docManager)
         m_docManager->CloseAllDocuments();
     m_mainFrame.reset();
@@ -90,6 +95,9 @@ bool CPLOVEXApp::InitInstance(const QStringList& arguments, bool showWindow)
         return false;
     }
     // Drag and drop needs no start-up step with Qt: the tree registers itself as a drop target.
+    m_indexLoader = std::make_unique<CObjectIndexLoader>();
+    m_mainFrame->WatchObjectIndex(m_indexLoader.get());
+    RebuildObjectIndex();
 
     const QStringList files = arguments.mid(1);
     if (!files.isEmpty() && !m_docManager->OpenDocumentFile(files.constFirst()))
@@ -166,10 +174,25 @@ void CPLOVEXApp::InstallCoreHandlers()
         CDlgDatType dialog(m_mainFrame.get());
         return dialog.DoModal();
     });
+    CPLOVEXDoc::SetChangeListener([this](CPLOVEXDoc&) {
+        if (m_mainFrame && m_mainFrame->GetProblemsPane())
+            m_mainFrame->GetProblemsPane()->ScheduleRefresh();
+    });
+}
+
+void CPLOVEXApp::RebuildObjectIndex()
+{
+    if (!m_indexLoader)
+        return;
+    QStringList folders;
+    for (const std::string& folder : DefaultObjectFolders(m_strInstallDir.toStdString()))
+        folders << QString::fromStdString(folder);
+    m_indexLoader->Start(folders);
 }
 
 void CPLOVEXApp::RemoveCoreHandlers()
 {
+    CPLOVEXDoc::SetChangeListener(nullptr);
     SetRememberLastFileHandler(nullptr);
     SetActiveTemplateDocumentLookup(nullptr);
     CPLOVEXDoc::SetNewTypeChooser(nullptr);

@@ -9,6 +9,7 @@ class CCmdUI;
 class CDocManagerEx;
 class CDocTemplate;
 class CMainFrame;
+class CObjectIndexLoader;
 class QSettings;
 
 // The application: start-up and shut-down, the game folder, the four settings, the document
@@ -46,6 +47,10 @@ public:
 
     CMainFrame* GetMainFrame() const { return m_mainFrame.get(); }
     CDocManagerEx* GetDocManager() const { return m_docManager.get(); }
+    // The index of installed objects the problem checks use, built in the background.
+    CObjectIndexLoader* GetObjectIndexLoader() const { return m_indexLoader.get(); }
+    // Scans the game folder's ObjData and OpenRCT2's object folders again.
+    void RebuildObjectIndex();
     const CRecentFileList& GetRecentFileList() const { return m_recentFiles; }
     void AddToRecentFileList(const QString& path);
 
@@ -66,5 +71,6 @@ private:
 
     std::unique_ptr<CDocManagerEx> m_docManager;
     std::unique_ptr<CMainFrame> m_mainFrame;
+    std::unique_ptr<CObjectIndexLoader> m_indexLoader;
     CRecentFileList m_recentFiles;
 };

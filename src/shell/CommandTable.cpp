@@ -20,6 +20,10 @@ const QList<CommandInfo>& CommandTable()
         {ID_EDIT_PASTE, "&Paste", "Insert Clipboard contents\nPaste", ":/corvane/toolbar/paste.png", false},
         {ID_VIEW_TOOLBAR, "&Toolbar", "Show or hide the toolbar\nToggle ToolBar", nullptr, true},
         {ID_VIEW_STATUS_BAR, "&Status Bar", "Show or hide the status bar\nToggle StatusBar", nullptr, true},
+        {ID_VIEW_PROBLEMS, "&Problems", "Show or hide the problems found in the active document\nProblems", nullptr,
+         true},
+        {ID_VIEW_REBUILD_INDEX, "Re&build Object Index",
+         "Scan the installed objects again for the problem checks\nRebuild Object Index", nullptr, false},
         {ID_WINDOW_SPLIT, "S&plit", "Split the active window into panes\nSplit", nullptr, false},
         {ID_WINDOW_NEW, "&New Window", "Open another window for the active document\nNew Window", nullptr, false},
         {ID_WINDOW_CASCADE, "&Cascade", "Arrange windows so they overlap\nCascade Windows", nullptr, false},
@@ -67,6 +71,15 @@ QList<QKeySequence> CommandShortcuts(unsigned id)
     default:
         return {};
     }
+}
+
+unsigned CommandOfKey(QKeyCombination key)
+{
+    const QKeySequence pressed(QKeyCombination(key.keyboardModifiers() & ~Qt::KeypadModifier, key.key()));
+    for (const CommandInfo& info : CommandTable())
+        if (CommandShortcuts(info.id).contains(pressed))
+            return info.id;
+    return 0;
 }
 
 QString StatusPromptOf(const CommandInfo& info)

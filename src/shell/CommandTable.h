@@ -18,6 +18,9 @@ const QList<CommandInfo>& CommandTable();
 const CommandInfo* FindCommandInfo(unsigned id);
 // All keys of a command, the one shown in the menu first.
 QList<QKeySequence> CommandShortcuts(unsigned id);
+// The command a key press stands for, or 0. The keypad modifier does not count, so the keypad's
+// Insert and Delete are the same keys as the others.
+unsigned CommandOfKey(QKeyCombination key);
 
 QString StatusPromptOf(const CommandInfo& info);
 QString ToolTipOf(const CommandInfo& info);

@@ -1,52 +1,19 @@
 #include "shell/GameFolder.h"
 
-#include <QFile>
 #include <QSettings>
-#include <QStandardPaths>
 
-namespace {
-
-QString Unquote(QString value)
-{
-    if (value.size() < 2 || !value.startsWith(u'"') || !value.endsWith(u'"'))
-        return value;
-    value = value.mid(1, value.size() - 2);
-    QString result;
-    result.reserve(value.size());
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        if (value[i] == u'\\' && i + 1 < value.size() && (value[i + 1] == u'"' || value[i + 1] == u'\\'))
-            ++i;
-        result += value[i];
-    }
-    return result;
-}
-
-} // namespace
+#include "checks/ObjectFolders.h"
 
 QString GamePathFromOpenRct2Config(const QString& iniText)
 {
-    bool inGeneral = false;
-    const QStringList lines = iniText.split(u'\n');
-    for (QString line : lines) {
-        line = line.trimmed();
-        if (line.startsWith(u'[')) {
-            inGeneral = line.compare(QStringLiteral("[general]"), Qt::CaseInsensitive) == 0;
-            continue;
-        }
-        if (!inGeneral)
-            continue;
-        const qsizetype equals = line.indexOf(u'=');
-        if (equals < 0 || line.left(equals).trimmed() != QStringLiteral("game_path"))
-            continue;
-        return Unquote(line.mid(equals + 1).trimmed());
-    }
-    return {};
+    return QString::fromStdString(GamePathFromOpenRct2ConfigText(iniText.toStdString()));
 }
 
 QString OpenRct2ConfigPath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-        + QStringLiteral("/OpenRCT2/config.ini");
+    // The same folder corvane-cli reads, so that both find the same game.
+    const std::string folder = OpenRct2UserFolder();
+    return folder.empty() ? QString() : QString::fromStdString(folder) + QStringLiteral("/config.ini");
 }
 
 QString FindGameFolder()
@@ -61,9 +28,6 @@ QString FindGameFolder()
         return {};
     return path;
 #else
-    QFile config(OpenRct2ConfigPath());
-    if (!config.open(QIODevice::ReadOnly | QIODevice::Text))
-        return {};
-    return GamePathFromOpenRct2Config(QString::fromUtf8(config.readAll()));
+    return QString::fromStdString(GameFolderFromOpenRct2Config());
 #endif
 }

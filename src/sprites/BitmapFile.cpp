@@ -87,7 +87,7 @@ BitmapReadResult ReadBitmapFile(const std::string& path, BitmapFile& out)
     return ParseBitmapFile(bytes.data(), bytes.size(), out);
 }
 
-bool WriteBitmapFile(const std::string& path, const DisplayImage& image)
+bool EncodeBitmapFile(const DisplayImage& image, std::vector<uint8_t>& file)
 {
     if (image.width <= 0 || image.height <= 0 || image.stride < image.width || image.stride % 4 != 0)
         return false;
@@ -97,8 +97,12 @@ bool WriteBitmapFile(const std::string& path, const DisplayImage& image)
         return false;
     const std::array<uint32_t, 256>& palette = image.palette ? *image.palette : GamePaletteTable();
 
-    std::vector<uint8_t> file;
-    file.reserve(static_cast<size_t>(pixelOffset + pixelBytes));
+    file.clear();
+    try {
+        file.reserve(static_cast<size_t>(pixelOffset + pixelBytes));
+    } catch (...) {
+        return false;
+    }
     file.push_back('B');
     file.push_back('M');
     PutU32(file, static_cast<uint32_t>(pixelOffset + pixelBytes));
@@ -120,5 +124,17 @@ bool WriteBitmapFile(const std::string& path, const DisplayImage& image)
     for (uint32_t rgb : palette)
         PutU32(file, rgb & 0x00FFFFFF); // blue, green, red, 0
     file.insert(file.end(), image.pixels.begin(), image.pixels.begin() + static_cast<ptrdiff_t>(pixelBytes));
-    return WriteFileAtomic(path, file.data(), file.size());
+    return true;
+}
+
+bool WriteBitmapFile(const std::string& path, const DisplayImage& image)
+{
+    std::vector<uint8_t> file;
+    return EncodeBitmapFile(image, file) && WriteFileAtomic(path, file.data(), file.size());
+}
+
+bool WriteBitmapFile(CAtomicFileBatch& batch, const std::string& path, const DisplayImage& image)
+{
+    std::vector<uint8_t> file;
+    return EncodeBitmapFile(image, file) && batch.Add(path, file.data(), file.size());
 }

@@ -7,6 +7,7 @@
 #include "sprites/GamePalette.h"
 #include "sprites/PixelMatrix.h"
 
+class CAtomicFileBatch;
 struct DisplayImage;
 
 // A 256-colour bitmap as read from a BMP file: its colour table and its pixel values, top row first.
@@ -27,7 +28,14 @@ enum class BitmapReadResult {
 BitmapReadResult ReadBitmapFile(const std::string& path, BitmapFile& out);
 BitmapReadResult ParseBitmapFile(const uint8_t* data, size_t size, BitmapFile& out);
 
-// Writes the image as an uncompressed 8-bit BMP whose colour table is the image's palette (the game
-// palette when it has none) and whose pixel values are the image's own, through an atomic file.
-// False, with any existing file untouched, when the image is empty or inconsistent or the write fails.
+// The image as an uncompressed 8-bit BMP whose colour table is the image's palette (the game palette
+// when it has none) and whose pixel values are the image's own. False when the image is empty or
+// inconsistent.
+bool EncodeBitmapFile(const DisplayImage& image, std::vector<uint8_t>& file);
+
+// Writes EncodeBitmapFile's bytes through an atomic file. False, with any existing file untouched,
+// when the image cannot be encoded or the write fails.
 bool WriteBitmapFile(const std::string& path, const DisplayImage& image);
+
+// The same as one file of a batch: it reaches its name only when the batch is committed.
+bool WriteBitmapFile(CAtomicFileBatch& batch, const std::string& path, const DisplayImage& image);

@@ -68,41 +68,132 @@ void PlaceOnFrame(const PixelMatrix& sprite, PixelMatrix& frame)
 
 } // namespace
 
+// The fields every sprite has stay in one small block; a document of millions of sprites read
+// from an object file costs little more than their pixel data.
+static_assert(sizeof(void*) != 8 || sizeof(CRctImage) <= 56, "CRctImage grew: keep rare members in Extras");
+
 CRctImage::CRctImage(int32_t number) : m_number(number) {}
 
-CRctImage::~CRctImage() { ReleaseDisplayBitmap(); }
+CRctImage::~CRctImage() = default;
 
-void CRctImage::SetData(const uint8_t* bytes, uint32_t size)
+CRctImage::Extras& CRctImage::EnsureExtras()
 {
-    m_hasSavedForm = false;
-    m_saved = SavedForm{};
+    if (!m_extras)
+        m_extras = std::make_unique<Extras>();
+    return *m_extras;
+}
+
+void CRctImage::DropSavedForm()
+{
+    if (!m_extras)
+        return;
+    m_extras->hasSavedForm = false;
+    m_extras->saved = SavedForm{};
+}
+
+void CRctImage::AdoptData(std::vector<uint8_t>&& data)
+{
+    DropSavedForm();
+    m_data = std::move(data);
+}
+
+bool CRctImage::SetData(const uint8_t* bytes, uint32_t size)
+{
     if (bytes == nullptr)
         size = 0;
-    m_data.assign(bytes, bytes + size);
+    std::vector<uint8_t> copy;
+    try {
+        copy.assign(bytes, bytes + size);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    AdoptData(std::move(copy));
+    return true;
 }
 
 bool CRctImage::SetName(const std::string& name)
 {
     if (name.size() > kMaxTextLength)
         return false;
-    m_name = name;
+    // Sprites taken from object data are all named after their number; that name is made when
+    // asked for instead of being kept.
+    try {
+        const std::string prefix = "Image ";
+        if (name.compare(0, prefix.size(), prefix) == 0 &&
+            name.compare(prefix.size(), std::string::npos, std::to_string(m_number)) == 0) {
+            if (m_extras)
+                std::string().swap(m_extras->name);
+            m_nameKind = NameKind::Numbered;
+            return true;
+        }
+        std::string stored = name;
+        EnsureExtras().name = std::move(stored);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    m_nameKind = NameKind::Stored;
     return true;
+}
+
+std::string CRctImage::GetName() const
+{
+    switch (m_nameKind) {
+    case NameKind::None:
+        break;
+    case NameKind::Numbered:
+        return FormatString("Image %d", m_number);
+    case NameKind::Stored:
+        return m_extras->name;
+    }
+    return std::string();
+}
+
+std::string CRctImage::NameForMessages() const
+{
+    std::string name = GetName();
+    return name.empty() ? FormatString("Image %d", m_number) : name;
+}
+
+const std::string& CRctImage::GetBitmapPath() const
+{
+    static const std::string kNone;
+    return m_extras ? m_extras->bitmapPath : kNone;
 }
 
 bool CRctImage::LoadBitmapFile(const std::string& path)
 {
-    if (path.size() > kMaxTextLength)
+    try {
+        // Kept as a full path, so that a template that names it opens from any folder. Everything
+        // that needs memory is had before the import changes the sprite.
+        std::string full = AbsolutePath(path);
+        if (full.size() > kMaxTextLength)
+            return false;
+        std::string name = FileNameOf(full);
+        Extras& extras = EnsureExtras();
+        if (!ImportBitmap(full))
+            return false;
+        extras.bitmapPath = std::move(full);
+        extras.name = std::move(name);
+        m_nameKind = NameKind::Stored;
+        return true;
+    } catch (const std::bad_alloc&) {
         return false;
-    if (!ImportBitmap(path))
-        return false;
-    m_bitmapPath = path;
-    MakeNameFromPath();
-    return true;
+    }
 }
 
-void CRctImage::MakeNameFromPath() { SetName(FileNameOf(m_bitmapPath)); }
+void CRctImage::MakeNameFromPath() { SetName(FileNameOf(GetBitmapPath())); }
 
 bool CRctImage::ImportBitmap(const std::string& path)
+{
+    try {
+        return DoImportBitmap(path);
+    } catch (const std::bad_alloc&) {
+        // Nothing of the sprite changes before the last allocation has succeeded.
+        return false;
+    }
+}
+
+bool CRctImage::DoImportBitmap(const std::string& path)
 {
     if (path.empty())
         return false;
@@ -145,7 +236,7 @@ bool CRctImage::ImportBitmap(const std::string& path)
 
     if (keptRows.empty()) {
         ShowMessage("WARNING:  No scanlines");
-        SetData(nullptr, 0);
+        AdoptData(std::vector<uint8_t>());
         width = height = xOffset = yOffset = 0;
         flags = kScanlineForm;
         return true;
@@ -166,7 +257,7 @@ bool CRctImage::ImportBitmap(const std::string& path)
         return false;
     }
 
-    SetData(encoded.data(), static_cast<uint32_t>(encoded.size()));
+    AdoptData(std::move(encoded));
     width = static_cast<int16_t>(newWidth);
     height = static_cast<int16_t>(newHeight);
     xOffset = yOffset = 0;
@@ -174,38 +265,44 @@ bool CRctImage::ImportBitmap(const std::string& path)
     return true;
 }
 
-bool CRctImage::MakeFramedForm(bool first)
+bool CRctImage::MakeFramedForm(bool first, bool* noMemory)
 {
     // A framed form still standing is put back first, so the sprite's own pixels are never lost.
     RestoreFramedForm();
 
     if (flags != kScanlineForm || width < 0 || height < 0)
         return false;
-    PixelMatrix sprite;
-    if (!DecodeScanlines(m_data.data(), m_data.size(), width, height, sprite))
-        return false;
+    try {
+        PixelMatrix sprite;
+        if (!DecodeScanlines(m_data.data(), m_data.size(), width, height, sprite))
+            return false;
 
-    const FrameColours colours = first ? FrameColours{251, 249, 250, 247} : FrameColours{252, 250, 251, 248};
-    PixelMatrix frame = MakeFrame(colours);
-    PlaceOnFrame(sprite, frame);
-    if (first) {
-        for (int x = 0; x < kFrameWidth; ++x)
-            frame.at(x, kFrameHeight - 1) = 252;
+        const FrameColours colours = first ? FrameColours{251, 249, 250, 247} : FrameColours{252, 250, 251, 248};
+        PixelMatrix frame = MakeFrame(colours);
+        PlaceOnFrame(sprite, frame);
+        if (first) {
+            for (int x = 0; x < kFrameWidth; ++x)
+                frame.at(x, kFrameHeight - 1) = 252;
+        }
+
+        std::vector<uint8_t> encoded;
+        if (!EncodeScanlines(frame, encoded))
+            return false;
+
+        Extras& extras = EnsureExtras();
+        extras.saved.data = std::move(m_data);
+        extras.saved.width = width;
+        extras.saved.height = height;
+        extras.saved.xOffset = xOffset;
+        extras.saved.yOffset = yOffset;
+        extras.saved.flags = flags;
+        extras.hasSavedForm = true;
+        m_data = std::move(encoded);
+    } catch (const std::bad_alloc&) {
+        if (noMemory)
+            *noMemory = true;
+        return false;
     }
-
-    std::vector<uint8_t> encoded;
-    if (!EncodeScanlines(frame, encoded))
-        return false;
-
-    m_saved.data = std::move(m_data);
-    m_saved.width = width;
-    m_saved.height = height;
-    m_saved.xOffset = xOffset;
-    m_saved.yOffset = yOffset;
-    m_saved.flags = flags;
-    m_hasSavedForm = true;
-
-    m_data = std::move(encoded);
     width = kFrameWidth;
     height = kFrameHeight;
     xOffset = 0;
@@ -216,16 +313,16 @@ bool CRctImage::MakeFramedForm(bool first)
 
 void CRctImage::RestoreFramedForm()
 {
-    if (!m_hasSavedForm)
+    if (!m_extras || !m_extras->hasSavedForm)
         return;
-    m_data = std::move(m_saved.data);
-    width = m_saved.width;
-    height = m_saved.height;
-    xOffset = m_saved.xOffset;
-    yOffset = m_saved.yOffset;
-    flags = m_saved.flags;
-    m_saved = SavedForm{};
-    m_hasSavedForm = false;
+    SavedForm& saved = m_extras->saved;
+    m_data = std::move(saved.data);
+    width = saved.width;
+    height = saved.height;
+    xOffset = saved.xOffset;
+    yOffset = saved.yOffset;
+    flags = saved.flags;
+    DropSavedForm();
 }
 
 const DisplayImage* CRctImage::GetDisplayBitmap()
@@ -238,9 +335,21 @@ const DisplayImage* CRctImage::GetDisplayBitmap()
     }
     if (width <= 0 || height <= 0)
         return nullptr;
-
+    // The data of a file may announce any size; what is shown costs in proportion to what the
+    // sprite really holds.
+    if (width > kMaxShownSize || height > kMaxShownSize) {
+        ShowMessage(FormatString("Can't show %s: at %d x %d pixels it is larger than any game sprite",
+                                 NameForMessages().c_str(), width, height));
+        return nullptr;
+    }
     const size_t w = static_cast<size_t>(width);
     const size_t h = static_cast<size_t>(height);
+    if (flags == kPlainForm && m_data.size() < w * h) {
+        ShowMessage(FormatString("Can't show %s: its %zu bytes of pixel data are fewer than its %d x %d pixels",
+                                 NameForMessages().c_str(), m_data.size(), width, height));
+        return nullptr;
+    }
+
     try {
         auto image = std::make_unique<DisplayImage>();
         image->width = width;
@@ -254,18 +363,22 @@ const DisplayImage* CRctImage::GetDisplayBitmap()
             // Damaged data still shows whatever could be decoded.
             DecodeScanlines(m_data.data(), m_data.size(), width, height, picture);
         } else {
-            // Plain data shorter than the picture leaves the missing pixels transparent.
             picture = PixelMatrix(width, height);
-            if (!m_data.empty())
-                std::memcpy(picture.pixels.data(), m_data.data(), std::min(m_data.size(), w * h));
+            std::memcpy(picture.pixels.data(), m_data.data(), w * h);
         }
         for (size_t y = 0; y < h; ++y)
             std::memcpy(&image->pixels[(h - 1 - y) * static_cast<size_t>(image->stride)], &picture.pixels[y * w], w);
-        m_display = std::move(image);
+        EnsureExtras().display = std::move(image);
     } catch (const std::bad_alloc&) {
+        ShowMessage(FormatString("Can't show %s: there is not enough memory for its %d x %d pixels",
+                                 NameForMessages().c_str(), width, height));
         return nullptr;
     }
-    return m_display.get();
+    return m_extras->display.get();
 }
 
-void CRctImage::ReleaseDisplayBitmap() { m_display.reset(); }
+void CRctImage::ReleaseDisplayBitmap()
+{
+    if (m_extras)
+        m_extras->display.reset();
+}

@@ -16,65 +16,92 @@ struct DisplayImage {
 };
 
 // One sprite: its entry fields, its pixel data exactly as stored in the object, the bitmap it
-// came from and its name in the contents tree.
+// came from and its name in the contents tree. A document may hold millions of sprites, so what
+// only some sprites have (a bitmap path, a name other than "Image %d", a standing framed form, a
+// display image) lives in a block of its own that is made only when needed.
 class CRctImage {
 public:
     explicit CRctImage(int32_t number);
-    virtual ~CRctImage();
+    ~CRctImage();
     CRctImage(const CRctImage&) = delete;
     CRctImage& operator=(const CRctImage&) = delete;
 
     int32_t GetNumber() const { return m_number; }
 
-    // Entry fields (bytes 4-15 of a sprite entry), read and set directly.
-    int16_t width = 0;
-    int16_t height = 0;
-    int16_t xOffset = 0;
-    int16_t yOffset = 0;
-    uint32_t flags = 0; // 5 = scanline form, 1 = plain form
-
-    // Discards the saved framed form and keeps a copy of the bytes as the pixel data.
-    void SetData(const uint8_t* bytes, uint32_t size);
+    // Discards the saved framed form and keeps a copy of the bytes as the pixel data. False, with
+    // the sprite unchanged, when the memory for the copy cannot be had.
+    bool SetData(const uint8_t* bytes, uint32_t size);
     const std::vector<uint8_t>& GetData() const { return m_data; }
     uint32_t GetDataSize() const { return static_cast<uint32_t>(m_data.size()); }
 
-    // Names of 256 characters or more are ignored (false).
+    // Names of 256 characters or more are ignored (false), and so is any name when memory runs
+    // out.
     bool SetName(const std::string& name);
-    const std::string& GetName() const { return m_name; }
+    std::string GetName() const;
 
-    bool HasBitmapFile() const { return !m_bitmapPath.empty(); }
-    const std::string& GetBitmapPath() const { return m_bitmapPath; }
+    bool HasBitmapFile() const { return m_extras && !m_extras->bitmapPath.empty(); }
+    const std::string& GetBitmapPath() const;
 
-    // Imports a 256-colour bitmap and records its path and name. False, with the sprite unchanged,
-    // when the file cannot be imported (the bitmap import shows its own messages).
+    // Imports a 256-colour bitmap and records its path (made absolute) and name. False, with the
+    // sprite unchanged, when the file cannot be imported (the bitmap import shows its own
+    // messages), when the full path has 256 characters or more, or when memory runs out.
     bool LoadBitmapFile(const std::string& path);
     bool ImportBitmap(const std::string& path);
     void MakeNameFromPath();
 
     // Around an object-file build only: stands the 31 x 27 framed form in for the sprite, and back.
-    bool MakeFramedForm(bool first);
+    // False, with the sprite unchanged, for a sprite that is not in sound scanline form and when
+    // memory runs out (then *noMemory, if given, is set).
+    bool MakeFramedForm(bool first, bool* noMemory = nullptr);
     void RestoreFramedForm();
 
     // Makes a fresh display image (releasing any earlier one) and returns it, or nullptr when the
-    // sprite is empty or its form cannot be shown ("Can't convert type %d image to a bitmap").
+    // sprite is empty or cannot be shown: a form other than plain and scanline ("Can't convert type
+    // %d image to a bitmap"), a size above kMaxShownSize in either direction, plain data shorter
+    // than its pixels, or no memory for the picture, each with a plain message naming the sprite.
     // The image is owned by the sprite and lives until ReleaseDisplayBitmap or destruction.
     const DisplayImage* GetDisplayBitmap();
     void ReleaseDisplayBitmap();
-    bool HasDisplayBitmap() const { return m_display != nullptr; }
+    bool HasDisplayBitmap() const { return m_extras && m_extras->display; }
+
+    // No game sprite is larger than this in either direction; larger ones are not shown.
+    static constexpr int kMaxShownSize = 4096;
 
 private:
-    int32_t m_number;
-    std::string m_bitmapPath;
-    std::string m_name;
-    std::vector<uint8_t> m_data;
-
     struct SavedForm {
         std::vector<uint8_t> data;
         int16_t width = 0, height = 0, xOffset = 0, yOffset = 0;
         uint32_t flags = 0;
     };
-    bool m_hasSavedForm = false;
-    SavedForm m_saved;
+    struct Extras {
+        std::string bitmapPath;
+        std::string name;
+        bool hasSavedForm = false;
+        SavedForm saved;
+        std::unique_ptr<DisplayImage> display;
+    };
+    enum class NameKind : uint8_t { None, Numbered, Stored };
 
-    std::unique_ptr<DisplayImage> m_display;
+    Extras& EnsureExtras();
+    void DropSavedForm();
+    // Takes data over as the pixel data, discarding any saved form; allocates nothing.
+    void AdoptData(std::vector<uint8_t>&& data);
+    bool DoImportBitmap(const std::string& path);
+    // The sprite's name as shown in messages: its name, or "Image %d" when it has none.
+    std::string NameForMessages() const;
+
+    std::vector<uint8_t> m_data;
+    int32_t m_number;
+
+public:
+    // Entry fields (bytes 4-15 of a sprite entry), read and set directly.
+    uint32_t flags = 0; // 5 = scanline form, 1 = plain form
+    int16_t width = 0;
+    int16_t height = 0;
+    int16_t xOffset = 0;
+    int16_t yOffset = 0;
+
+private:
+    NameKind m_nameKind = NameKind::None;
+    std::unique_ptr<Extras> m_extras;
 };

@@ -10,14 +10,41 @@ constexpr int kMaxRunStart = 255;
 constexpr size_t kMaxRowStart = 0xFFFF;
 constexpr uint8_t kLastRunBit = 0x80;
 
-// Appends one run; false when its start column cannot be stored.
-bool AppendRun(const tag_chunk& run, std::vector<uint8_t>& out)
+void AppendRun(const tag_chunk& run, std::vector<uint8_t>& out)
 {
-    if (run.x > kMaxRunStart)
-        return false;
     out.push_back(static_cast<uint8_t>(run.length | (run.last ? kLastRunBit : 0)));
     out.push_back(static_cast<uint8_t>(run.x));
     out.insert(out.end(), run.pixels, run.pixels + run.length);
+}
+
+// Appends the runs of one stretch of opaque pixels, columns start to start + count - 1. Runs are
+// as long as a run can be, except that a stretch which would otherwise need a run starting past
+// column 255 has the run before that point end at column 254, so the rest starts at column 255:
+// the stretch of columns 10 to 265 goes as 10/127, 137/118, 255/11 rather than 10/127, 137/127,
+// 264/2.
+// That takes no more runs than the greedy split, so no row grows by it. False when no split can
+// store the stretch: it starts past column 255 or reaches past column 381.
+bool AppendStretch(const uint8_t* row, int start, int count, std::vector<uint8_t>& out, size_t& lastRunPos)
+{
+    int x = start;
+    int left = count;
+    while (left > 0) {
+        if (x > kMaxRunStart)
+            return false;
+        int length = std::min(kMaxRunLength, left);
+        if (length < left && x + length > kMaxRunStart)
+            length = kMaxRunStart - x;
+        if (length <= 0)
+            return false;
+        tag_chunk run;
+        run.x = x;
+        run.length = length;
+        std::memcpy(run.pixels, row + x, static_cast<size_t>(length));
+        lastRunPos = out.size();
+        AppendRun(run, out);
+        x += length;
+        left -= length;
+    }
     return true;
 }
 
@@ -26,46 +53,28 @@ bool EncodeRow(const uint8_t* row, int width, std::vector<uint8_t>& out)
 {
     size_t lastRunPos = out.size();
     bool haveRun = false;
-    tag_chunk run;
-    bool open = false;
-
-    auto closeRun = [&]() {
-        lastRunPos = out.size();
-        haveRun = true;
-        open = false;
-        return AppendRun(run, out);
-    };
-
-    for (int x = 0; x < width; ++x) {
-        const uint8_t value = row[x];
-        if (value == 0) {
-            if (open && !closeRun())
-                return false;
+    for (int x = 0; x < width;) {
+        if (row[x] == 0) {
+            ++x;
             continue;
         }
-        // A stretch longer than a run can hold carries on in an adjacent run.
-        if (open && run.length == kMaxRunLength && !closeRun())
+        int end = x;
+        while (end < width && row[end] != 0)
+            ++end;
+        if (!AppendStretch(row, x, end - x, out, lastRunPos))
             return false;
-        if (!open) {
-            run = tag_chunk{};
-            run.x = x;
-            open = true;
-        }
-        run.pixels[run.length++] = value;
-    }
-
-    if (open) {
-        run.last = 1;
-        return closeRun();
+        haveRun = true;
+        x = end;
     }
     if (haveRun) {
         out[lastRunPos] |= kLastRunBit;
         return true;
     }
     // A row without opaque pixels: the one form the decoder reads as a transparent row.
-    run = tag_chunk{};
+    tag_chunk run;
     run.last = 1;
-    return AppendRun(run, out);
+    AppendRun(run, out);
+    return true;
 }
 
 } // namespace
@@ -96,6 +105,11 @@ bool DecodeScanlines(const uint8_t* data, size_t size, int width, int height, Pi
     out = PixelMatrix(std::max(width, 0), std::max(height, 0));
     if (data == nullptr)
         size = 0;
+    // A row of valid data has at most one run per pixel, or its single empty run, and its runs
+    // hold no more pixels than the row is wide. Rows are walked no further than that, so that a
+    // chain of runs that many rows share, or that never ends, costs no more than real rows would.
+    const size_t maxRuns = static_cast<size_t>(out.width) + 1;
+    const size_t maxPixels = static_cast<size_t>(out.width);
 
     for (int y = 0; y < out.height; ++y) {
         const size_t entry = 2 * static_cast<size_t>(y);
@@ -104,6 +118,8 @@ bool DecodeScanlines(const uint8_t* data, size_t size, int width, int height, Pi
             break; // the table itself is cut short; no later row has an offset either
         }
         size_t pos = static_cast<size_t>(data[entry]) | (static_cast<size_t>(data[entry + 1]) << 8);
+        size_t runs = 0;
+        size_t pixels = 0;
         for (;;) {
             if (pos + 2 > size) {
                 intact = false;
@@ -123,6 +139,12 @@ bool DecodeScanlines(const uint8_t* data, size_t size, int width, int height, Pi
                 std::memcpy(&out.at(x, y), data + pos + 2, fits);
             if (available < length || (head & kLastRunBit))
                 break;
+            ++runs;
+            pixels += length;
+            if (runs >= maxRuns || pixels > maxPixels) {
+                intact = false;
+                break;
+            }
             pos += 2 + length;
         }
     }

@@ -3,6 +3,8 @@
 // Command identifiers of menus, toolbar buttons and accelerators.
 enum CommandId : unsigned {
     ID_FILE_EXPORT = 32771,
+    ID_VIEW_PROBLEMS = 32801,
+    ID_VIEW_REBUILD_INDEX = 32802,
     ID_FILE_NEW = 57600,
     ID_FILE_OPEN = 57601,
     ID_FILE_CLOSE = 57602,

@@ -126,12 +126,20 @@ CLeftView::CLeftView(QWidget* parent) : QTreeWidget(parent)
         if (!m_quietSelection)
             OnSelChanged(GetSelectedItem());
     });
+    // A group that closes over the selection takes the selection itself, so that no hidden item
+    // stays selected (and Delete cannot remove what the user does not see).
+    connect(this, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* group) {
+        const QTreeWidgetItem* selected = GetSelectedItem();
+        if (selected && selected->parent() == group)
+            SelectItem(group);
+    });
 }
 
 CLeftView::~CLeftView()
 {
     // The items go with the tree; their removal must not reach the document or the host.
     disconnect(this, &QTreeWidget::itemSelectionChanged, this, nullptr);
+    disconnect(this, &QTreeWidget::itemCollapsed, this, nullptr);
     m_quietSelection = true;
     if (viewport()->mouseGrabber() == viewport())
         viewport()->releaseMouse();
@@ -236,8 +244,7 @@ void CLeftView::OnSelChanged(QTreeWidgetItem* item)
 {
     IViewHost* host = GetHost();
     CPLOVEXDoc* document = GetDocument();
-    if (host)
-        host->SetStatusText(kReady);
+    ShowStatus(kReady);
     // A sprite deleted since it was shown is no longer in the list and is not touched.
     if (document && IndexOf(document->GetImageList(), m_shownSprite) >= 0)
         m_shownSprite->ReleaseDisplayBitmap();
@@ -276,8 +283,15 @@ void CLeftView::OnSelChanged(QTreeWidgetItem* item)
     if (CView* view = host->GetCurrentView()) {
         view->OnShowElement(element);
         if (elementText)
-            host->SetStatusText(*elementText);
+            ShowStatus(*elementText);
     }
+}
+
+void CLeftView::ShowStatus(const QString& text)
+{
+    m_selectionStatus = text;
+    if (IViewHost* host = GetHost())
+        host->SetStatusText(text);
 }
 
 void CLeftView::SelectItem(QTreeWidgetItem* item)

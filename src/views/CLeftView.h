@@ -45,6 +45,8 @@ public:
 
     // Selection: switches the right pane and the status text.
     void OnSelChanged(QTreeWidgetItem* item);
+    // The status text the last selection showed; empty before the first one.
+    const QString& GetSelectionStatus() const { return m_selectionStatus; }
     // Delete removes the selected package entry or sprite; with nothing selected no key does
     // anything.
     void OnKeyDown(QKeyEvent* event);
@@ -92,6 +94,8 @@ private:
     bool IsImageChild(const QTreeWidgetItem* item) const;
     // The item at point and whether point lies in the client area below the last item.
     QTreeWidgetItem* HitTest(const QPoint& point, bool* belowLast) const;
+    // Sets the status text and remembers it as the selection's.
+    void ShowStatus(const QString& text);
     // Selects item (expanding its group) and runs OnSelChanged once.
     void SelectItem(QTreeWidgetItem* item);
     // Deletes item without the selection changes this causes reaching OnSelChanged.
@@ -112,6 +116,7 @@ private:
     // moves on (if the document still holds it).
     CRctImage* m_shownSprite = nullptr;
     bool m_quietSelection = false;
+    QString m_selectionStatus;
 
     QPersistentModelIndex m_pressIndex;
     QPoint m_pressPoint;

@@ -55,11 +55,6 @@ QString LocaleToolTip(int language)
                           : QString::fromLatin1(locale.data(), static_cast<qsizetype>(locale.size()));
 }
 
-QLineEdit* FocusedEdit()
-{
-    return qobject_cast<QLineEdit*>(QApplication::focusWidget());
-}
-
 } // namespace
 
 QString CViewSbk::LanguageLabel(int language)
@@ -140,6 +135,12 @@ bool CViewSbk::eventFilter(QObject* watched, QEvent* event)
     if (field->text() == before)
         OnLanguageTextUpdate(kFirstEditId + static_cast<int>(found - m_fields.begin()));
     return true;
+}
+
+QLineEdit* CViewSbk::FocusedEdit() const
+{
+    // The field with the focus, or the one that had it before a menu took the keyboard.
+    return qobject_cast<QLineEdit*>(GetFocusControl());
 }
 
 void CViewSbk::OnInitialUpdate()

@@ -47,6 +47,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QLineEdit* FocusedEdit() const;
     // Stored texts from the bound block: the later of two elements of one language wins.
     void LoadTexts();
     // Shows the stored texts decoded for their slots, rewriting only the fields that show

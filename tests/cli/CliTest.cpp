@@ -46,9 +46,11 @@ std::string FixedHex()
 
 class CliTest : public DocumentTestBase {
 protected:
-    CliResult Run(const std::vector<std::string>& args)
+    // Runs corvane-cli with args, started from folder when one is given.
+    CliResult Run(const std::vector<std::string>& args, const std::string& folder = std::string())
     {
-        std::string command = Quote(CORVANE_CLI_PATH);
+        std::string command = folder.empty() ? std::string() : "cd " + Quote(folder) + " && ";
+        command += Quote(CORVANE_CLI_PATH);
         for (const std::string& arg : args)
             command += " " + Quote(arg);
         const std::string errPath = dir / "stderr.txt";
@@ -372,6 +374,89 @@ TEST_F(CliTest, SpritesAreWrittenAsNumberedBitmaps)
     const size_t firstPixels = U32At(first, 10);
     EXPECT_EQ(Bytes(first.begin() + static_cast<long>(firstPixels), first.begin() + static_cast<long>(firstPixels) + 3),
               (Bytes{13, 14, 15}));
+}
+
+// The README's own example, typed with paths relative to the folder the work happens in: the
+// template keeps full paths, so it opens, exports and saves again from any other folder.
+TEST_F(CliTest, RelativePathsTypedOnTheCommandLineAreKeptFull)
+{
+    for (const char* folder : {"ObjData", "art", "work", "elsewhere", "dist"})
+        fs::create_directories(dir.Path() / folder);
+    Fixture("ObjData/TREE1.DAT", MakePackageFile(1, "TREE1   "));
+    WriteSolidBitmap8(dir / "art/tree.bmp", 5, 4, 30);
+    const std::string root = fs::canonical(dir.Path()).string();
+
+    const CliResult built = Run({"build", "work/trees.dax", "--string", "0=Tree Group", "--member", "ObjData/TREE1.DAT",
+                                 "--sprite", "art/tree.bmp"},
+                                root);
+    ASSERT_EQ(built.status, 0) << built.err;
+    const CliResult converted = Run({"convert", "work/TREES.DAX", "ObjData/trees.dat", "work/trees.dax"}, root);
+    ASSERT_EQ(converted.status, 0) << converted.err;
+
+    const std::string elsewhere = root + "/elsewhere";
+    const CliResult shown = Run({"info", "../work/TREES.DAX"}, elsewhere);
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    EXPECT_TRUE(shown.err.empty()) << shown.err;
+    const nlohmann::ordered_json info = nlohmann::ordered_json::parse(shown.out);
+    ASSERT_EQ(info["packages"].size(), 1u);
+    EXPECT_EQ(info["packages"][0]["path"], root + "/ObjData/TREE1.DAT");
+    ASSERT_EQ(info["sprites"].size(), 1u);
+    EXPECT_EQ(info["sprites"][0]["bitmap_path"], root + "/art/tree.bmp");
+    EXPECT_EQ(info["object_path"], root + "/ObjData/TREES.DAT");
+    EXPECT_EQ(info["complete"], true);
+
+    const CliResult exported = Run({"export", "../work/TREES.DAX", "../dist/trees.zip"}, elsewhere);
+    EXPECT_EQ(exported.status, 0) << exported.err;
+    EXPECT_TRUE(fs::exists(dir / "dist/TREES.ZIP"));
+    const CliResult resaved = Run({"convert", "../work/TREES.DAX", "copy.dax"}, elsewhere);
+    ASSERT_EQ(resaved.status, 0) << resaved.err;
+    const nlohmann::ordered_json copy = Info(elsewhere + "/COPY.DAX");
+    EXPECT_EQ(copy["packages"].size(), 1u);
+    EXPECT_EQ(copy["sprites"].size(), 1u);
+}
+
+// info prints the document one sprite at a time, in exactly the form the whole JSON would take.
+TEST_F(CliTest, InfoPrintsWhatTheWholeJsonWouldPrint)
+{
+    const std::vector<std::vector<SpriteEntry>> tables = {
+        {}, {{1, 1, 0, 0, 1, {7}}}, {{2, 1, 0, 0, 1, {1, 2}}, {1, 1, -3, 4, 5, {0x02, 0x00, 0x81, 0x00, 9}}, {0, 0, 0, 0, 1, {}}}};
+    for (size_t i = 0; i < tables.size(); ++i) {
+        const std::string in = Fixture("info.dat", MakeObjectFile(0x07, "INFO    ", MakeGroupData({}, {{0, "Name"}}, {}, tables[i])));
+        const CliResult result = Run({"info", in});
+        ASSERT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out, nlohmann::ordered_json::parse(result.out).dump(2) + "\n") << i;
+        EXPECT_EQ(nlohmann::ordered_json::parse(result.out)["sprites"].size(), tables[i].size());
+    }
+    // Names and paths that need escaping.
+    const std::string bitmap = dir / "tr\"ee.bmp";
+    WriteSolidBitmap8(bitmap, 2, 2, 30);
+    ASSERT_EQ(Run({"build", dir / "quoted.dax", "--sprite", bitmap, "--sprite", bitmap}).status, 0);
+    const CliResult result = Run({"info", dir / "QUOTED.DAX"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, nlohmann::ordered_json::parse(result.out).dump(2) + "\n");
+    EXPECT_EQ(nlohmann::ordered_json::parse(result.out)["sprites"][1]["name"], "tr\"ee.bmp");
+}
+
+// A small file may announce sprites of any size; only what it really holds is shown.
+TEST_F(CliTest, SpritesThatAnnounceMoreThanTheyHoldAreNotWritten)
+{
+    const std::vector<SpriteEntry> sprites = {{32767, 32767, 0, 0, 1, {1, 2}},
+                                             {32767, 32767, 0, 0, 1, {3}},
+                                             {32767, 32767, 0, 0, 5, {0x02, 0x00, 0x81, 0x00, 4}},
+                                             {2, 2, 0, 0, 1, {5, 6, 7}},
+                                             {2, 1, 0, 0, 1, {8, 9}}};
+    const std::string in = Fixture("huge.dat", MakeObjectFile(0x07, "HUGE    ", MakeGroupData({}, {}, {}, sprites), 1));
+    ASSERT_LT(fs::file_size(in), 200u);
+    const CliResult result = Run({"sprites", in, dir / "out"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err,
+              "message: Can't show Image 0: at 32767 x 32767 pixels it is larger than any game sprite\n"
+              "message: Can't show Image 1: at 32767 x 32767 pixels it is larger than any game sprite\n"
+              "message: Can't show Image 2: at 32767 x 32767 pixels it is larger than any game sprite\n"
+              "message: Can't show Image 3: its 3 bytes of pixel data are fewer than its 2 x 2 pixels\n");
+    for (const char* name : {"000.bmp", "001.bmp", "002.bmp", "003.bmp"})
+        EXPECT_FALSE(fs::exists(dir.Path() / "out" / name)) << name;
+    EXPECT_TRUE(fs::exists(dir / "out/004.bmp"));
 }
 
 } // namespace

@@ -62,7 +62,7 @@ struct PathCase {
 
 class CDatHeaderPath : public ::testing::TestWithParam<PathCase> {};
 
-TEST_P(CDatHeaderPath, KeepsAtMost255CharactersAndDerivesTheFileName)
+TEST_P(CDatHeaderPath, KeepsThePathUpToAnyZeroByteAndDerivesTheFileName)
 {
     CDatHeader entry;
     entry.SetPath("C:\\OLD\\PREVIOUS.DAT");
@@ -81,7 +81,8 @@ INSTANTIATE_TEST_SUITE_P(Paths, CDatHeaderPath,
         PathCase{"DriveColonOnly", "D:MYOBJ.DAT", "D:MYOBJ.DAT", "MYOBJ.DAT"},
         PathCase{"BareName", "MYOBJ.DAT", "MYOBJ.DAT", "MYOBJ.DAT"},
         PathCase{"Empty", "", "", ""},
-        PathCase{"TooLong", kLongFolder + "A.DAT", kLongFolder.substr(0, 255), std::string(254, 'd')},
+        // Longer than a template record holds: cut, it would name another file.
+        PathCase{"LongerThanARecord", kLongFolder + "A.DAT", kLongFolder + "A.DAT", "A.DAT"},
         PathCase{"StopsAtEmbeddedZero", std::string("/obj/A.DAT\0/junk", 16), "/obj/A.DAT", "A.DAT"}),
     [](const auto& info) { return std::string(info.param.name); });
 

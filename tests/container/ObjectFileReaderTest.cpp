@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <filesystem>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "CFailingAllocations.h"
+#include "support/CCurrentFolder.h"
 #include "support/CRecordingSink.h"
 #include "support/CTempDir.h"
 #include "ObjectFileBytes.h"
 #include "container/ObjectFileReader.h"
+#include "framework/CInputFile.h"
 #include "framework/Files.h"
 
 namespace {
@@ -60,6 +64,28 @@ Bytes TwentyOneBytes()
     return file;
 }
 
+// A file written with the bytes and opened as the document opens it.
+class OpenedFile {
+public:
+    explicit OpenedFile(const Bytes& bytes)
+    {
+        WriteBytes(m_path, bytes);
+        EXPECT_TRUE(m_file.Open(m_path));
+    }
+    CInputFile& File() { return m_file; }
+
+private:
+    CTempDir m_dir;
+    std::string m_path = m_dir.PathOf("OBJECT.DAT");
+    CInputFile m_file;
+};
+
+bool ReadAsDocument(const Bytes& bytes, tag_DATHEADER& header, tag_DATCHUNK& chunk, std::string& error)
+{
+    OpenedFile opened(bytes);
+    return ReadObjectFileForDocument(opened.File(), header, chunk, error);
+}
+
 struct DocumentCase {
     const char* name;
     Bytes (*file)();
@@ -74,7 +100,7 @@ TEST_P(DocumentRead, AcceptsTheFileOrReportsTheFirstFault)
     tag_DATHEADER header;
     tag_DATCHUNK chunk;
     std::string error;
-    const bool ok = ReadObjectFileForDocument(file, header, chunk, error);
+    const bool ok = ReadAsDocument(file, header, chunk, error);
     if (GetParam().error == nullptr) {
         ASSERT_TRUE(ok) << error;
         EXPECT_EQ(header.checksum, ReadLe32At(file, kChecksumOffset));
@@ -117,7 +143,7 @@ TEST(DocumentRead, GivesTheDecodedDataAndTheHeaderAsStored)
     tag_DATHEADER header;
     tag_DATCHUNK chunk;
     std::string error;
-    ASSERT_TRUE(ReadObjectFileForDocument(file, header, chunk, error));
+    ASSERT_TRUE(ReadAsDocument(file, header, chunk, error));
     EXPECT_EQ(chunk.data, SampleData());
     uint8_t stored[16];
     header.ToBytes(stored);
@@ -131,17 +157,82 @@ constexpr size_t kLargeData = 64 * 1024;
 
 TEST(DocumentRead, ReportsWhenTheChunkCannotBeAllocated)
 {
-    const Bytes file = MakeObjectFile(0x07, "BIGGROUP", 0, Bytes(kLargeData, 1));
+    OpenedFile opened(MakeObjectFile(0x07, "BIGGROUP", 0, Bytes(kLargeData, 1)));
     tag_DATHEADER header;
     tag_DATCHUNK chunk;
     std::string error;
     bool ok = true;
     {
         const CFailingAllocations noLargeBlocks(kLargeData / 2);
-        ok = ReadObjectFileForDocument(file, header, chunk, error);
+        ok = ReadObjectFileForDocument(opened.File(), header, chunk, error);
     }
     EXPECT_FALSE(ok);
     EXPECT_EQ(error, "Could Not Allocate Memory For Chunk Data");
+}
+
+// The encoded data is read once, straight into the chunk's block: one block of its size is all a
+// stored object needs, and the header checks need none.
+TEST(DocumentRead, NeedsOneBlockForTheDataAndNoneForTheHeaderChecks)
+{
+    struct Row {
+        const char* name;
+        Bytes file;
+        size_t granted;
+        const char* error;
+    };
+    const Row rows[] = {
+        {"StoredGroup", MakeObjectFile(0x07, "BIGGROUP", 0, Bytes(kLargeData, 1)), 1, nullptr},
+        {"WrongType", MakeObjectFile(0x02, "BIGWALL ", 0, Bytes(kLargeData, 1)), 0, "Can't Read Object Type"},
+        {"WrongLength", WithLength(MakeObjectFile(0x07, "BIGGROUP", 0, Bytes(kLargeData, 1)), 1), 0,
+         "Actual File Size Does Not Match Header Value"},
+    };
+    for (const Row& row : rows) {
+        OpenedFile opened(row.file);
+        tag_DATHEADER header;
+        tag_DATCHUNK chunk;
+        std::string error;
+        bool ok = false;
+        {
+            const CFailingAllocations oneLargeBlock(kLargeData / 2, row.granted);
+            ok = ReadObjectFileForDocument(opened.File(), header, chunk, error);
+        }
+        EXPECT_EQ(ok, row.error == nullptr) << row.name << ": " << error;
+        if (row.error)
+            EXPECT_EQ(error, row.error) << row.name;
+        else
+            EXPECT_EQ(chunk.data, Bytes(kLargeData, 1)) << row.name;
+    }
+}
+
+// A file far larger than memory: its header is judged without the rest being read.
+TEST(DocumentRead, HugeFileIsJudgedByItsFirstBytes)
+{
+    struct Row {
+        uint8_t flags0;
+        const char* error;
+    };
+    for (const Row& row : {Row{0x02, "Can't Read Object Type"}, Row{0x07, "Actual File Size Does Not Match Header Value"}}) {
+        CTempDir dir;
+        const std::string path = dir.PathOf("HUGE.DAT");
+        Bytes start = MakeObjectFile(row.flags0, "HUGE    ", 0, Bytes(1, 0));
+        start.resize(kDataOffset);
+        WriteBytes(path, start);
+        const int fd = ::open(path.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        const bool grown = ::ftruncate(fd, off_t{100} << 30) == 0; // 100 GiB, sparse
+        ::close(fd);
+        if (!grown)
+            GTEST_SKIP() << "the file system takes no sparse file of 100 GiB";
+
+        CInputFile file;
+        ASSERT_TRUE(file.Open(path));
+        tag_DATHEADER header;
+        tag_DATCHUNK chunk;
+        std::string error;
+        EXPECT_FALSE(ReadObjectFileForDocument(file, header, chunk, error));
+        EXPECT_EQ(error, row.error);
+        EXPECT_EQ(header.FlagsByte0(), row.flags0);
+    }
 }
 
 class PackageRead : public ::testing::Test {
@@ -179,6 +270,23 @@ TEST_F(PackageRead, GivesAnEntryWithTheWholeHeaderAndThePath)
     EXPECT_TRUE(std::equal(stored, stored + 16, file.begin()));
     EXPECT_EQ(entry->GetName(), "TREE    ");
     EXPECT_EQ(entry->GetPath(), path);
+    EXPECT_EQ(entry->GetFileName(), "TREE1.DAT");
+}
+
+// A path typed relative to the current folder is kept as the full path of the file it named, so
+// that a template storing it opens from anywhere.
+TEST_F(PackageRead, RelativePathIsKeptAsTheFullPath)
+{
+    std::filesystem::create_directories(m_dir.Path() / "ObjData");
+    Write("ObjData/TREE1.DAT", ValidFile(0x01));
+    std::unique_ptr<CDatHeader> entry;
+    {
+        const CCurrentFolder here(m_dir.Path());
+        entry = ReadPackageObject("./ObjData/TREE1.DAT");
+    }
+    ASSERT_TRUE(entry);
+    const std::string full = (std::filesystem::canonical(m_dir.Path()) / "ObjData" / "TREE1.DAT").string();
+    EXPECT_EQ(entry->GetPath(), full);
     EXPECT_EQ(entry->GetFileName(), "TREE1.DAT");
 }
 
@@ -315,7 +423,9 @@ TEST_P(CommittedFixture, ReadsAndEncodesToTheSameBytes)
     tag_DATHEADER header;
     tag_DATCHUNK chunk;
     std::string error;
-    ASSERT_TRUE(ReadObjectFileForDocument(file, header, chunk, error)) << error;
+    CInputFile input;
+    ASSERT_TRUE(input.Open(path));
+    ASSERT_TRUE(ReadObjectFileForDocument(input, header, chunk, error)) << error;
     EXPECT_EQ(header.FlagsByte0(), c.flags0);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(header.name), 8), c.name);
     EXPECT_EQ(chunk.data, c.plain);

@@ -4,6 +4,10 @@
 #include <filesystem>
 #include <functional>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "container/CFailingAllocations.h"
 #include "support/DocumentTestBase.h"
 
 namespace fs = std::filesystem;
@@ -253,11 +257,14 @@ TEST_F(ObjectFileTest, SpritesWithoutBitmapsAreWrittenUnchanged)
     EXPECT_EQ(doc->GetObjectFilePath(), ""); // only templates remember the object file
 }
 
-TEST_F(ObjectFileTest, StringWithTheEndMarkerAsLanguageIsLeftOutOfTheObjectData)
+TEST_F(ObjectFileTest, StringWithTheEndMarkerAsLanguageIsLeftOutOfTheObjectDataWithAMessage)
 {
     auto doc = NewGroup();
     doc->GetStringBlock(1) = {{0, "A"}, {0xFF, "B"}, {1, "C"}};
     ASSERT_TRUE(doc->OnSaveDocument(dir / "marker.dat"));
+    EXPECT_EQ(sink.Plain(),
+              std::vector<std::string>{"The text of language 255 cannot be stored in an object file and is left out."});
+    EXPECT_TRUE(sink.Errors().empty());
     auto reread = Open(dir / "MARKER.DAT");
     ASSERT_EQ(reread->GetStringBlock(1).size(), 2u);
     EXPECT_EQ(reread->GetStringBlock(1)[1].text, "C");
@@ -318,13 +325,13 @@ TEST_F(ObjectFileTest, SaveIntoAMissingFolderFailsAndKeepsTheModifiedFlag)
     EXPECT_EQ(doc->GetObjectFilePath(), "");
 }
 
-TEST_F(ObjectFileTest, SaveThatCannotReplaceTheTargetLeavesNothingBehind)
+TEST_F(ObjectFileTest, SaveOntoAFolderIsRefusedAndLeavesNothingBehind)
 {
     auto doc = NewGroup();
     doc->SetModifiedFlag(true);
     fs::create_directories(dir.Path() / "GROUP.DAT"); // a folder in the target's place
     EXPECT_FALSE(doc->OnSaveDocument(dir / "group.dat"));
-    EXPECT_EQ(sink.Errors(), std::vector<std::string>{"Error Writing File"});
+    EXPECT_EQ(sink.Errors(), std::vector<std::string>{"Error Opening File"});
     EXPECT_TRUE(doc->IsModified());
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
 }
@@ -492,6 +499,122 @@ TEST_P(BrokenObjectFileTest, OpenFailsWithItsMessage)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, BrokenObjectFileTest, ::testing::ValuesIn(kBrokenRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- a file far larger than memory is judged by its first 21 bytes ----
+
+struct HugeRow {
+    const char* name;
+    uint8_t flags0;
+    const char* message;
+};
+
+class HugeObjectFileTest : public DocumentTestBase, public ::testing::WithParamInterface<HugeRow> {};
+
+TEST_P(HugeObjectFileTest, ReportsTheFirstFaultOfItsHeader)
+{
+    const std::string path = dir / "huge.dat";
+    Bytes start = MakeObjectFile(GetParam().flags0, "HUGE    ", Bytes(1, 0));
+    start.resize(21);
+    WriteBytes(path, start);
+    const int fd = ::open(path.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    const bool grown = ::ftruncate(fd, off_t{100} << 30) == 0; // 100 GiB, sparse
+    ::close(fd);
+    if (!grown)
+        GTEST_SKIP() << "the file system takes no sparse file of 100 GiB";
+
+    CPLOVEXDoc doc;
+    EXPECT_FALSE(doc.OnOpenDocument(path));
+    EXPECT_EQ(sink.Errors(), std::vector<std::string>{GetParam().message});
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, HugeObjectFileTest,
+                         ::testing::Values(HugeRow{"RideType", 0x00, "Can't Read Object Type"},
+                                           HugeRow{"SceneryGroup", 0x07, "Actual File Size Does Not Match Header Value"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- running out of memory: each step fails with its message, nothing escapes ----
+
+// Larger than any bookkeeping of an open or a save, smaller than the sprite's blocks.
+constexpr size_t kLargeBlock = 32 * 1024;
+
+struct MemoryOpenRow {
+    const char* name;
+    size_t granted; // large blocks that may still be had
+    const char* message;
+};
+
+class OutOfMemoryOpenTest : public DocumentTestBase, public ::testing::WithParamInterface<MemoryOpenRow> {};
+
+TEST_P(OutOfMemoryOpenTest, OpenFailsWithTheMessageOfItsStep)
+{
+    // Stored, so the chunk's own block is the only large one before the sprite's copy.
+    const Bytes plain = MakeGroupData({}, {{0, "Big"}}, {}, {{200, 200, 0, 0, 1, Bytes(40000, 9)}});
+    const std::string path = Fixture("big.dat", MakeObjectFile(0x07, "BIG     ", plain));
+    CPLOVEXDoc doc;
+    bool opened = true;
+    {
+        const CFailingAllocations noLargeBlocks(kLargeBlock, GetParam().granted);
+        opened = doc.OnOpenDocument(path);
+    }
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(sink.Errors(), std::vector<std::string>{GetParam().message});
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, OutOfMemoryOpenTest,
+                         ::testing::Values(MemoryOpenRow{"ChunkData", 0, "Could Not Allocate Memory For Chunk Data"},
+                                           MemoryOpenRow{"SpriteCopy", 1, "Error Parsing Data"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct MemorySaveRow {
+    const char* name;
+    const char* file;
+    int bitmapSide; // the first sprite's bitmap: a large one cannot even be framed
+    const char* message;
+};
+
+class OutOfMemorySaveTest : public DocumentTestBase, public ::testing::WithParamInterface<MemorySaveRow> {};
+
+TEST_P(OutOfMemorySaveTest, SaveFailsWritesNothingAndKeepsTheDocument)
+{
+    // A sprite from a bitmap, which an object file frames; a 200 x 200 one without a bitmap.
+    auto doc = NewGroup();
+    const std::string bitmap = dir / "big.bmp";
+    WriteSolidBitmap8(bitmap, GetParam().bitmapSide, GetParam().bitmapSide, 30);
+    AddBitmapSprite(*doc, bitmap);
+    auto plain = std::make_unique<CRctImage>(1);
+    const Bytes pixels(40000, 9);
+    ASSERT_TRUE(plain->SetData(pixels.data(), static_cast<uint32_t>(pixels.size())));
+    plain->width = plain->height = 200;
+    plain->flags = 1;
+    doc->GetImageList().push_back(std::move(plain));
+    for (int i = 0; i < 200; ++i)
+        doc->GetStringBlock(1).push_back({static_cast<uint8_t>(i % 16), std::string(100, 'n')});
+    doc->SetModifiedFlag(true);
+    std::vector<SpriteState> before;
+    for (const auto& image : doc->GetImageList())
+        before.push_back(StateOf(*image));
+    sink.Clear();
+
+    bool saved = true;
+    {
+        const CFailingAllocations noLargeBlocks(kLargeBlock);
+        saved = doc->OnSaveDocument(dir / GetParam().file);
+    }
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(sink.Errors(), std::vector<std::string>{GetParam().message});
+    EXPECT_TRUE(doc->IsModified());
+    for (size_t i = 0; i < before.size(); ++i)
+        EXPECT_EQ(StateOf(*doc->GetImageList()[i]), before[i]) << i;
+    EXPECT_EQ(doc->GetImageList()[0]->GetBitmapPath(), bitmap);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1); // the bitmap
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, OutOfMemorySaveTest,
+                         ::testing::Values(MemorySaveRow{"Framing", "big.dat", 200, "Could Not Allocate Memory For Chunk Data"},
+                                           MemorySaveRow{"Building", "big.dat", 20, "Could Not Allocate Memory For Chunk Data"},
+                                           MemorySaveRow{"TemplateBody", "big.dax", 20, "Could Not Allocate Memory For Chunk Data"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "document/tag_TEMPLATEHEADER.h"
+#include "support/CCurrentFolder.h"
 #include "support/DocumentTestBase.h"
 
 namespace fs = std::filesystem;
@@ -152,16 +153,21 @@ TEST_F(TemplateFileTest, StockFlagRoundTrips)
     EXPECT_EQ(source->GetType(), 7);
 }
 
-TEST_F(TemplateFileTest, LongTextIsStoredAsItsFirst255Characters)
+TEST_F(TemplateFileTest, LongTextIsStoredAsItsFirst255CharactersWithAMessageNamingItsLanguage)
 {
     auto doc = NewGroup();
     const std::string text(300, 'q');
+    doc->GetStringBlock(1).push_back({0, std::string(255, 'f')}); // fits exactly: no message
     doc->GetStringBlock(1).push_back({1, text});
     ASSERT_TRUE(doc->OnSaveDocument(dir / "long.dax"));
+    EXPECT_EQ(sink.Plain(), std::vector<std::string>{"The text of language 1 is longer than 255 bytes; the template "
+                                                     "keeps only its first 255."});
+    EXPECT_TRUE(sink.Errors().empty());
     const Bytes body = DecodeTemplateBody(ReadBytes(dir / "LONG.DAX"));
-    EXPECT_EQ(ReadStringRecord(body.data() + 88 + 270).text, text.substr(0, 255));
-    EXPECT_EQ(body[88 + 270 + 256], 0); // the record always ends in a terminator
-    EXPECT_EQ(Open(dir / "LONG.DAX")->GetStringBlock(1)[0].text, text.substr(0, 255));
+    const uint8_t* second = body.data() + 88 + 270 + 257;
+    EXPECT_EQ(ReadStringRecord(second).text, text.substr(0, 255));
+    EXPECT_EQ(second[256], 0); // the record always ends in a terminator
+    EXPECT_EQ(Open(dir / "LONG.DAX")->GetStringBlock(1)[1].text, text.substr(0, 255));
 }
 
 TEST_F(TemplateFileTest, RecordFilledToItsEndReadsOnlyItsOwnBytes)
@@ -273,5 +279,97 @@ TEST_P(BrokenTemplateTest, OpenFailsWithItsMessageAndReadsNoItem)
 
 INSTANTIATE_TEST_SUITE_P(Rows, BrokenTemplateTest, ::testing::ValuesIn(kBrokenTemplates),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---- paths enter the document as full paths ----
+
+// Members, bitmaps and the object file are named relative to the folder the work starts in; the
+// template, opened from another folder, still finds every one of them and saves them again.
+TEST_F(TemplateFileTest, RelativePathsAreKeptFullSoTheTemplateOpensFromAnyFolder)
+{
+    for (const char* folder : {"ObjData", "art", "work", "elsewhere"})
+        fs::create_directories(dir.Path() / folder);
+    Fixture("ObjData/TREE1.DAT", MakePackageFile(1, "TREE1   "));
+    WriteSolidBitmap8(dir / "art/tree.bmp", 4, 3, 30);
+    const std::string root = fs::canonical(dir.Path()).string();
+    {
+        const CCurrentFolder here(dir.Path());
+        auto doc = NewGroup();
+        AddPackage(*doc, "ObjData/TREE1.DAT");
+        AddBitmapSprite(*doc, "art/tree.bmp");
+        ASSERT_TRUE(doc->OnSaveDocument("ObjData/trees.dat"));
+        ASSERT_TRUE(doc->OnSaveDocument("./work/trees.dax"));
+        EXPECT_EQ(lastFiles.back(), root + "/work/TREES.DAX");
+    }
+    const CCurrentFolder elsewhere(dir.Path() / "elsewhere");
+    auto reread = Open(root + "/work/TREES.DAX");
+    ASSERT_EQ(reread->GetPackageList().size(), 1u);
+    EXPECT_EQ(reread->GetPackageList()[0]->GetPath(), root + "/ObjData/TREE1.DAT");
+    ASSERT_EQ(reread->GetImageList().size(), 1u);
+    EXPECT_EQ(reread->GetImageList()[0]->GetBitmapPath(), root + "/art/tree.bmp");
+    EXPECT_EQ(reread->GetObjectFilePath(), root + "/ObjData/TREES.DAT");
+    EXPECT_TRUE(sink.Messages().empty());
+
+    ASSERT_TRUE(reread->OnSaveDocument("again.dax"));
+    const Bytes body = DecodeTemplateBody(ReadBytes(dir / "elsewhere/AGAIN.DAX"));
+    EXPECT_EQ(U32At(body, 16), 1u);
+    EXPECT_EQ(U32At(body, 20), 1u);
+}
+
+// ---- what a template record cannot hold ----
+
+// Nested folders under the test folder whose full path is longer than a path record holds.
+std::string LongFolder(const CTempDir& dir)
+{
+    fs::path folder = dir.Path();
+    while (folder.string().size() <= 260)
+        folder /= std::string(100, 'd');
+    fs::create_directories(folder);
+    return folder.string();
+}
+
+struct LongPathRow {
+    const char* name;
+    std::function<void(CPLOVEXDoc&, const std::string& longFolder, DocumentTestBase&)> setup;
+    const char* messageStart; // the refusal names the item
+};
+
+class LongPathTest : public DocumentTestBase, public ::testing::WithParamInterface<LongPathRow> {
+public:
+    void AddPackageAt(CPLOVEXDoc& doc, const std::string& path)
+    {
+        WriteBytes(path, MakePackageFile(1, "TREE1   "));
+        AddPackage(doc, path);
+    }
+};
+
+TEST_P(LongPathTest, TemplateIsRefusedNamingTheItem)
+{
+    const std::string longFolder = LongFolder(dir);
+    auto doc = NewGroup();
+    GetParam().setup(*doc, longFolder, *this);
+    doc->SetModifiedFlag(true);
+    sink.Clear();
+
+    EXPECT_FALSE(doc->OnSaveDocument(dir / "group.dax"));
+    ASSERT_EQ(sink.Errors().size(), 1u);
+    EXPECT_EQ(sink.Errors()[0].rfind(GetParam().messageStart, 0), 0u) << sink.Errors()[0];
+    EXPECT_FALSE(fs::exists(dir / "GROUP.DAX"));
+    EXPECT_TRUE(doc->IsModified());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, LongPathTest,
+    ::testing::Values(
+        LongPathRow{"PackageDat",
+                    [](CPLOVEXDoc& doc, const std::string& folder, DocumentTestBase& test) {
+                        static_cast<LongPathTest&>(test).AddPackageAt(doc, folder + "/TREE1.DAT");
+                    },
+                    "Template not saved: the path of package DAT TREE1 is longer than 255 characters"},
+        LongPathRow{"ObjectFile",
+                    [](CPLOVEXDoc& doc, const std::string& folder, DocumentTestBase&) {
+                        ASSERT_TRUE(doc.OnSaveDocument(folder + "/group.dat"));
+                    },
+                    "Template not saved: the path of its object file is longer than 255 characters"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <fcntl.h>
 #include <filesystem>
+#include <functional>
+#include <set>
 
 #include <minizip/unzip.h>
 #include <sys/stat.h>
 
+#include "support/CFileFaults.h"
 #include "support/DocumentTestBase.h"
 
 namespace fs = std::filesystem;
@@ -142,15 +146,200 @@ TEST_F(ZipExportTest, ArchiveThatCannotBeCreatedReportsEachFileOnly)
     EXPECT_FALSE(fs::exists(dir / "missing"));
 }
 
-TEST_F(ZipExportTest, ArchiveThatCannotReplaceItsTargetIsReportedAndLeavesNothing)
+// A target that no archive may replace is refused before anything is written: as for an archive
+// that cannot be made at all, no member can be opened in it.
+TEST_F(ZipExportTest, TargetsThatMayNotBeReplacedAreLeftAsTheyWere)
 {
     auto doc = SavedGroup();
-    fs::create_directories(dir.Path() / "PACK.ZIP"); // a folder in the target's place
-    EXPECT_FALSE(doc->ExportZip(dir / "pack.zip"));
-    EXPECT_EQ(sink.Plain(), std::vector<std::string>{"Error Creating Zip File"});
-    EXPECT_TRUE(fs::is_directory(dir.Path() / "PACK.ZIP"));
-    // a1.dat, B2.DAT, tree.bmp, MYGROUP.DAT and the folder: no temporary archive is left.
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 5);
+    struct Row {
+        const char* name;
+        std::function<void(const std::string& target)> make;
+    };
+    const Row rows[] = {
+        {"a folder", [](const std::string& target) { fs::create_directories(target); }},
+        {"a read-only archive",
+         [](const std::string& target) {
+             WriteBytes(target, Bytes{'o', 'l', 'd'});
+             ::chmod(target.c_str(), 0444);
+         }},
+        {"a link to a folder",
+         [this](const std::string& target) {
+             fs::create_directories(dir.Path() / "sub");
+             fs::create_symlink("sub", target);
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string target = dir / "PACK.ZIP";
+        std::error_code ignored;
+        fs::remove_all(target, ignored);
+        fs::remove_all(dir.Path() / "sub", ignored);
+        row.make(target);
+        const auto entries = std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator());
+        sink.Clear();
+        EXPECT_FALSE(doc->ExportZip(dir / "pack.zip"));
+        EXPECT_EQ(sink.Plain(), (std::vector<std::string>{"Error opening " + (dir / "MYGROUP.DAT") + " in zipfile",
+                                                          "Error opening " + a1 + " in zipfile",
+                                                          "Error opening " + b2 + " in zipfile"}));
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), entries);
+        if (fs::is_regular_file(target)) {
+            EXPECT_EQ(ReadBytes(target), (Bytes{'o', 'l', 'd'}));
+        }
+    }
+}
+
+TEST_F(ZipExportTest, ArchiveThroughALinkReplacesTheFileItPointsTo)
+{
+    auto doc = SavedGroup();
+    fs::create_directories(dir.Path() / "dist");
+    WriteBytes(dir / "dist/real.zip", Bytes{'o', 'l', 'd'});
+    ASSERT_EQ(::chmod((dir / "dist/real.zip").c_str(), 0640), 0);
+    fs::create_symlink("dist/real.zip", dir / "PACK.ZIP");
+    EXPECT_TRUE(doc->ExportZip(dir / "pack.zip"));
+    EXPECT_TRUE(fs::is_symlink(dir / "PACK.ZIP"));
+    EXPECT_EQ(ReadArchive(dir / "dist/real.zip").size(), 3u);
+    struct stat info {};
+    ASSERT_EQ(::stat((dir / "dist/real.zip").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path() / "dist"), fs::directory_iterator()), 1);
+}
+
+// Fails each call that the export makes on its archive file in turn (every write, seek and tell of
+// the Zip writer, the flushes, the sync, the close and the rename). Each failure gives "Error
+// Creating Zip File" and leaves the previous archive byte for byte; only a failure that has a
+// fallback (no unnamed temporary) may still give a whole archive.
+TEST_F(ZipExportTest, EveryFailedCallOfTheArchiveKeepsThePreviousArchive)
+{
+    auto doc = SavedGroup();
+    const std::string archive = dir / "PACK.ZIP";
+    ASSERT_TRUE(doc->ExportZip(archive));
+    const Bytes previous = ReadBytes(archive);
+    fs::remove(a1);
+    WriteBytes(a1, MakePackageFile(1, "A1 NEW  ")); // so that a new archive differs from the previous
+    const auto entries = std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator());
+
+    int steps = 0;
+    std::set<FileStep> kinds;
+    {
+        CFileFaults count(CFileFaults::None());
+        ASSERT_TRUE(doc->ExportZip(archive));
+        steps = static_cast<int>(count.Steps().size());
+        kinds.insert(count.Steps().begin(), count.Steps().end());
+        const Bytes fresh = ReadBytes(archive);
+        WriteBytes(archive, previous);
+        ASSERT_NE(fresh, previous);
+    }
+    for (const FileStep kind : {FileStep::Write, FileStep::Seek, FileStep::Tell, FileStep::Sync, FileStep::Place})
+        EXPECT_EQ(kinds.count(kind), 1u) << FileStepName(kind);
+
+    for (int failAt = 0; failAt < steps; ++failAt) {
+        SCOPED_TRACE(failAt);
+        sink.Clear();
+        bool exported = false;
+        FileStep failed {};
+        {
+            CFileFaults faults(CFileFaults::At(failAt));
+            exported = doc->ExportZip(archive);
+            ASSERT_EQ(faults.Failed().size(), 1u);
+            failed = faults.Failed()[0];
+        }
+        SCOPED_TRACE(FileStepName(failed));
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), entries);
+        if (failed == FileStep::CreateUnnamed) {
+            EXPECT_TRUE(exported);
+            EXPECT_EQ(ReadArchive(archive).size(), 3u);
+            WriteBytes(archive, previous);
+            continue;
+        }
+        EXPECT_FALSE(exported);
+        EXPECT_EQ(sink.Plain(), std::vector<std::string>{"Error Creating Zip File"});
+        EXPECT_TRUE(ReadBytes(archive) == previous);
+    }
+}
+
+// The member count of the archive as its end records give it, checked by minizip's reader.
+uint64_t ArchiveMemberCount(const std::string& path)
+{
+    unzFile zip = unzOpen64(path.c_str());
+    if (!zip)
+        return 0;
+    unz_global_info64 global {};
+    const int status = unzGetGlobalInfo64(zip, &global);
+    uint64_t walked = 0;
+    for (int step = unzGoToFirstFile(zip); step == UNZ_OK; step = unzGoToNextFile(zip))
+        ++walked;
+    unzClose(zip);
+    return status == UNZ_OK && walked == global.number_entry ? walked : 0;
+}
+
+bool UnzipAccepts(const std::string& path)
+{
+    if (std::system("command -v unzip >/dev/null 2>&1") != 0)
+        return true; // the reader above is then the only judge
+    return std::system(("unzip -tqq '" + path + "' >/dev/null 2>&1").c_str()) == 0;
+}
+
+// The classic end record counts members in 16 bits: from 65,535 members on the archive needs
+// Zip64 end records, which readers and `unzip -t` look for.
+TEST_F(ZipExportTest, ArchivesOf65535MembersOrMoreGetZip64EndRecords)
+{
+    auto doc = SavedGroup();
+    for (const size_t members : {65535u, 65536u}) {
+        SCOPED_TRACE(members);
+        PackageList& packages = doc->GetPackageList();
+        while (packages.size() + 1 < members)
+            packages.push_back(std::make_unique<CDatHeader>(*packages.back())); // B2.DAT again
+        while (packages.size() + 1 > members)
+            packages.pop_back();
+        const std::string archive = dir / "MANY.ZIP";
+        sink.Clear();
+        ASSERT_TRUE(doc->ExportZip(archive));
+        EXPECT_TRUE(sink.Messages().empty());
+        EXPECT_EQ(ArchiveMemberCount(archive), members);
+        EXPECT_TRUE(UnzipAccepts(archive));
+    }
+}
+
+// Files dated before 1980 or after 2107 get the nearest time that the MS-DOS form can hold.
+TEST_F(ZipExportTest, MemberTimesOutsideWhatZipCanHoldAreClamped)
+{
+    auto doc = SavedGroup();
+    const auto localTime = [](int year, int month, int day, int hour, int minute, int second) {
+        std::tm local {};
+        local.tm_year = year - 1900;
+        local.tm_mon = month - 1;
+        local.tm_mday = day;
+        local.tm_hour = hour;
+        local.tm_min = minute;
+        local.tm_sec = second;
+        local.tm_isdst = -1;
+        return std::mktime(&local);
+    };
+    const auto dos = [](int year, int month, int day, int hour, int minute, int second) {
+        return static_cast<uLong>((year - 1980) << 9 | month << 5 | day) << 16 |
+               static_cast<uLong>(hour << 11 | minute << 5 | second / 2);
+    };
+    struct Row {
+        const char* name;
+        std::time_t written;
+        uLong expected;
+    };
+    const Row rows[] = {
+        {"1975", localTime(1975, 6, 1, 12, 0, 0), dos(1980, 1, 1, 0, 0, 0)},
+        {"2024", localTime(2024, 2, 29, 13, 45, 31), dos(2024, 2, 29, 13, 45, 30)},
+        {"last second of 2107", localTime(2107, 12, 31, 23, 59, 59), dos(2107, 12, 31, 23, 59, 58)},
+        {"2108", localTime(2108, 1, 1, 0, 0, 0), dos(2107, 12, 31, 23, 59, 58)},
+        {"2200", localTime(2200, 7, 15, 10, 30, 0), dos(2107, 12, 31, 23, 59, 58)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const struct timespec times[2] = {{row.written, 0}, {row.written, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, a1.c_str(), times, 0), 0);
+        ASSERT_TRUE(doc->ExportZip(dir / "TIMES.ZIP"));
+        const std::vector<ArchiveMember> members = ReadArchive(dir / "TIMES.ZIP");
+        ASSERT_EQ(members.size(), 3u);
+        EXPECT_EQ(members[1].dosDate, row.expected) << std::hex << members[1].dosDate;
+    }
 }
 
 } // namespace

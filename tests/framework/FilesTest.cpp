@@ -1,68 +1,133 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <fstream>
+#include <set>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "framework/Files.h"
+#include "support/CFileFaults.h"
+#include "support/CTempDir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+// The content, or a short account of it when it is long, so that a failure stays readable.
+std::string Describe(const std::string& text)
+{
+    if (text.size() <= 40)
+        return text;
+    return std::to_string(text.size()) + " bytes: " + text.substr(0, 10) + "..." + text.substr(text.size() - 10);
+}
+
+std::string ReadText(const std::string& path)
+{
+    std::vector<uint8_t> bytes;
+    if (!ReadWholeFile(path, bytes))
+        return "<unreadable>";
+    return std::string(bytes.begin(), bytes.end());
+}
+
+void WriteText(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+bool Save(const std::string& path, const std::string& text)
+{
+    return WriteFileAtomic(path, text.data(), text.size());
+}
+
+struct stat StatOf(const std::string& path)
+{
+    struct stat info {};
+    EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+    return info;
+}
+
+// Runs body in a child process that body kills (KillSelf()) in the middle of its work, as a save
+// is when the program is ended halfway.
+void KillSelf()
+{
+    ::raise(SIGKILL);
+}
+
+void RunKilled(const std::function<void()>& body)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        body();
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+}
+
 class FilesTest : public ::testing::Test {
 protected:
-    void SetUp() override
+    // A new empty folder for the next row of a table.
+    void Fresh() { m_dir = std::make_unique<CTempDir>("corvane-files"); }
+    std::string PathOf(const std::string& name) const { return *m_dir / name; }
+    // Every name in the folder (or in a subfolder of it), sorted.
+    std::set<std::string> Entries(const std::string& sub = "") const
     {
-        m_dir = fs::temp_directory_path() / ("corvane-files-" + std::to_string(::getpid()));
-        fs::create_directories(m_dir);
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(m_dir->Path() / sub))
+            names.insert(entry.path().filename().string());
+        return names;
     }
-    void TearDown() override { fs::remove_all(m_dir); }
+    // Every path under the folder, relative to it, without following links.
+    std::set<std::string> AllEntries() const
+    {
+        std::set<std::string> names;
+        for (const auto& entry : fs::recursive_directory_iterator(m_dir->Path()))
+            names.insert(entry.path().lexically_relative(m_dir->Path()).string());
+        return names;
+    }
+    size_t EntriesInDir() const { return Entries().size(); }
 
-    std::string PathOf(const char* name) const { return (m_dir / name).string(); }
-    size_t EntriesInDir() const { return static_cast<size_t>(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator())); }
-
-    fs::path m_dir;
+    std::unique_ptr<CTempDir> m_dir = std::make_unique<CTempDir>("corvane-files");
 };
 
 TEST_F(FilesTest, AtomicWriteReplacesTargetAndLeavesNoTemporary)
 {
     const std::string path = PathOf("A.DAT");
-    ASSERT_TRUE(WriteFileAtomic(path, "old", 3));
-    ASSERT_TRUE(WriteFileAtomic(path, "newer", 5));
-    std::vector<uint8_t> bytes;
-    ASSERT_TRUE(ReadWholeFile(path, bytes));
-    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "newer");
+    ASSERT_TRUE(Save(path, "old"));
+    ASSERT_TRUE(Save(path, "newer"));
+    EXPECT_EQ(ReadText(path), "newer");
     EXPECT_EQ(EntriesInDir(), 1u);
 }
 
 TEST_F(FilesTest, UncommittedWriteLeavesOldFileUntouched)
 {
     const std::string path = PathOf("B.DAX");
-    ASSERT_TRUE(WriteFileAtomic(path, "good", 4));
+    ASSERT_TRUE(Save(path, "good"));
     {
         CAtomicFile file(path);
         ASSERT_TRUE(file.Open());
         ASSERT_TRUE(file.Write("half", 4));
         // destroyed without Commit, as a writer that failed half-way would be
     }
-    std::vector<uint8_t> bytes;
-    ASSERT_TRUE(ReadWholeFile(path, bytes));
-    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "good");
+    EXPECT_EQ(ReadText(path), "good");
     EXPECT_EQ(EntriesInDir(), 1u);
 }
 
 TEST_F(FilesTest, MissingFolderAndMissingFileFail)
 {
-    EXPECT_FALSE(WriteFileAtomic(PathOf("no/such/folder/C.DAT"), "x", 1));
+    EXPECT_FALSE(Save(PathOf("no/such/folder/C.DAT"), "x"));
     std::vector<uint8_t> bytes;
     EXPECT_FALSE(ReadWholeFile(PathOf("absent.dat"), bytes));
-    EXPECT_FALSE(ReadWholeFile(m_dir.string(), bytes)); // a folder is not a file
+    EXPECT_FALSE(ReadWholeFile(m_dir->Path().string(), bytes)); // a folder is not a file
 }
 
 // A FIFO named where a file is expected (a bitmap path in a template file, a file on the command
@@ -83,6 +148,480 @@ TEST_F(FilesTest, FifoIsRefusedWithoutWaiting)
         FAIL() << "reading a FIFO waited for a writer";
     }
     EXPECT_FALSE(read.get());
+}
+
+// Targets a save must not replace. Each is left exactly as it was, with nothing beside it.
+TEST_F(FilesTest, TargetsThatMayNotBeWrittenAreRefusedAtOpen)
+{
+    struct Row {
+        const char* name;
+        bool needsNonRoot; // the system lets root write it, so only the permission check refuses
+        std::function<void(const std::string& target)> make;
+    };
+    const auto modeFile = [](mode_t mode) {
+        return [mode](const std::string& target) {
+            WriteText(target, "old");
+            ASSERT_EQ(::chmod(target.c_str(), mode), 0);
+        };
+    };
+    const Row rows[] = {
+        {"read-only for everyone", false, modeFile(0444)},
+        {"readable by its owner only", false, modeFile(0400)},
+        {"no permission at all", false, modeFile(0000)},
+        {"writable by its group but not by its owner", true, modeFile(0460)},
+        {"a folder", false, [](const std::string& target) { fs::create_directory(target); }},
+        {"a FIFO", false, [](const std::string& target) { ASSERT_EQ(::mkfifo(target.c_str(), 0644), 0); }},
+        {"a link to a folder", false,
+         [this](const std::string& target) {
+             fs::create_directory(PathOf("sub"));
+             fs::create_symlink("sub", target);
+         }},
+        {"a link to a read-only file", false,
+         [this](const std::string& target) {
+             WriteText(PathOf("real.dat"), "old");
+             ::chmod(PathOf("real.dat").c_str(), 0444);
+             fs::create_symlink("real.dat", target);
+         }},
+        {"a loop of links", false,
+         [this](const std::string& target) {
+             fs::create_symlink("OTHER.DAT", target);
+             fs::create_symlink("T.DAT", PathOf("OTHER.DAT"));
+         }},
+        {"a link into a missing folder", false,
+         [](const std::string& target) { fs::create_symlink("missing/x.dat", target); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Fresh();
+        if (row.needsNonRoot && ::geteuid() == 0)
+            continue;
+        const std::string target = PathOf("T.DAT");
+        row.make(target);
+        const std::set<std::string> before = Entries();
+        std::error_code noFile;
+        const bool regular = fs::is_regular_file(target, noFile);
+        const std::string contentBefore = regular ? ReadText(target) : "";
+        const mode_t modeBefore = StatOf(target).st_mode;
+
+        CAtomicFile file(target);
+        EXPECT_FALSE(file.Open());
+        EXPECT_FALSE(file.Write("new", 3));
+        EXPECT_FALSE(file.Commit());
+        EXPECT_EQ(Entries(), before);
+        EXPECT_EQ(StatOf(target).st_mode, modeBefore);
+        if (regular) {
+            EXPECT_EQ(ReadText(target), contentBefore);
+        }
+    }
+}
+
+TEST_F(FilesTest, ReplacedFileKeepsItsModeAndNewFileGetsTheUmaskDefault)
+{
+    for (const mode_t mode : {0600, 0640, 0664, 0755, 0200, 04755}) {
+        SCOPED_TRACE(mode);
+        const std::string target = PathOf("M.DAT");
+        fs::remove(target);
+        WriteText(target, "old");
+        ASSERT_EQ(::chmod(target.c_str(), mode), 0);
+        ASSERT_TRUE(Save(target, "new"));
+        EXPECT_EQ(StatOf(target).st_mode & 07777, mode);
+        ::chmod(target.c_str(), 0644);
+        EXPECT_EQ(ReadText(target), "new");
+    }
+    for (const mode_t mask : {022, 027, 077}) {
+        SCOPED_TRACE(mask);
+        const std::string target = PathOf("NEW" + std::to_string(mask) + ".DAT");
+        const mode_t saved = ::umask(mask);
+        const bool saved_ok = Save(target, "new");
+        ::umask(saved);
+        ASSERT_TRUE(saved_ok);
+        EXPECT_EQ(StatOf(target).st_mode & 07777, 0666 & ~mask);
+    }
+}
+
+TEST_F(FilesTest, ReplacedFileKeepsItsGroupAndWhereAllowedItsOwner)
+{
+    const std::string target = PathOf("G.DAT");
+    WriteText(target, "old");
+    uid_t owner = ::geteuid();
+    gid_t group = ::getegid();
+    if (::geteuid() == 0) {
+        owner = 4321;
+        group = 8765;
+    } else {
+        // Another group of this user's, if there is one.
+        gid_t groups[256];
+        const int count = ::getgroups(256, groups);
+        for (int i = 0; i < count; ++i)
+            if (groups[i] != group) {
+                group = groups[i];
+                break;
+            }
+        if (group == ::getegid())
+            GTEST_SKIP() << "the user belongs to one group only";
+    }
+    ASSERT_EQ(::chown(target.c_str(), owner, group), 0);
+    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+    ASSERT_TRUE(Save(target, "new"));
+    const struct stat info = StatOf(target);
+    EXPECT_EQ(info.st_uid, owner);
+    EXPECT_EQ(info.st_gid, group);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(ReadText(target), "new");
+}
+
+TEST_F(FilesTest, SaveThroughALinkChangesTheFileItPointsTo)
+{
+    struct Row {
+        const char* name;
+        const char* link;    // the link named by the save, in the test folder
+        const char* points;  // what it points to; "@" stands for the test folder
+        const char* changed; // the file that gets the new content
+    };
+    const Row rows[] = {
+        {"relative link into a subfolder", "L.DAT", "sub/real.dat", "sub/real.dat"},
+        {"absolute link", "L.DAT", "@/sub/real.dat", "sub/real.dat"},
+        {"link in a subfolder pointing up", "sub/L.DAT", "../real2.dat", "real2.dat"},
+        {"link to a link", "L.DAT", "L2.DAT", "sub/real.dat"},
+        {"dangling link: the file is made", "L.DAT", "sub/made.dat", "sub/made.dat"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Fresh();
+        fs::create_directory(PathOf("sub"));
+        WriteText(PathOf("sub/real.dat"), "old");
+        WriteText(PathOf("real2.dat"), "old");
+        fs::create_symlink("sub/real.dat", PathOf("L2.DAT"));
+        std::string points = row.points;
+        if (points[0] == '@')
+            points = m_dir->Path().string() + points.substr(1);
+        fs::create_symlink(points, PathOf(row.link));
+        std::set<std::string> expected = AllEntries();
+        expected.insert(row.changed); // nothing else: no temporary in either folder
+
+        ASSERT_TRUE(Save(PathOf(row.link), "new"));
+        EXPECT_TRUE(fs::is_symlink(PathOf(row.link)));
+        EXPECT_EQ(fs::read_symlink(PathOf(row.link)).string(), points);
+        EXPECT_EQ(ReadText(PathOf(row.changed)), "new");
+        EXPECT_FALSE(fs::is_symlink(PathOf(row.changed)));
+        EXPECT_EQ(AllEntries(), expected);
+    }
+}
+
+TEST_F(FilesTest, FileWithSeveralLinksIsUpdatedSoThatEveryNameSeesTheNewContent)
+{
+    const std::string first = PathOf("A.DAT");
+    const std::string second = PathOf("B.DAT");
+    WriteText(first, "old content");
+    fs::create_hard_link(first, second);
+    const ino_t inode = StatOf(first).st_ino;
+
+    ASSERT_TRUE(Save(first, "new"));
+    EXPECT_EQ(ReadText(first), "new");
+    EXPECT_EQ(ReadText(second), "new");
+    EXPECT_EQ(StatOf(first).st_ino, inode);
+    EXPECT_EQ(StatOf(second).st_nlink, 2u);
+    ASSERT_TRUE(Save(second, std::string(200000, 'x'))); // longer than the buffer and the old content
+    EXPECT_EQ(Describe(ReadText(first)), Describe(std::string(200000, 'x')));
+    EXPECT_EQ(EntriesInDir(), 2u);
+}
+
+// As root the folder's permissions do not stop a file being made, so the folder that takes no new
+// files is simulated by refusing every temporary beside the target.
+TEST_F(FilesTest, WritableFileInAFolderThatTakesNoNewFilesIsUpdatedInPlace)
+{
+    const std::string target = PathOf("A.DAT");
+    WriteText(target, "old");
+    const ino_t inode = StatOf(target).st_ino;
+    {
+        int temporaries = 0;
+        CFileFaults faults([&](FileStep step, int) {
+            // The first two are the attempts beside the target; the staging copy may go elsewhere.
+            if ((step == FileStep::CreateUnnamed || step == FileStep::CreateNamed) && temporaries++ < 2)
+                return EACCES;
+            return 0;
+        });
+        ASSERT_TRUE(Save(target, "new content"));
+    }
+    EXPECT_EQ(ReadText(target), "new content");
+    EXPECT_EQ(StatOf(target).st_ino, inode);
+    EXPECT_EQ(EntriesInDir(), 1u);
+    if (::geteuid() != 0) {
+        ASSERT_EQ(::chmod(m_dir->Path().c_str(), 0500), 0);
+        const bool saved = Save(target, "third");
+        ::chmod(m_dir->Path().c_str(), 0700);
+        EXPECT_TRUE(saved);
+        EXPECT_EQ(ReadText(target), "third");
+    }
+}
+
+TEST_F(FilesTest, LongestFileNamesCanBeSaved)
+{
+    for (const size_t length : {244u, 245u, 250u, 255u}) {
+        SCOPED_TRACE(length);
+        const std::string name = std::string(length - 4, 'N') + ".DAT";
+        const std::string target = PathOf(name);
+        ASSERT_TRUE(Save(target, "first"));
+        ASSERT_TRUE(Save(target, "second")); // replacing needs a temporary name too
+        EXPECT_EQ(ReadText(target), "second");
+        CAtomicFileBatch batch;
+        ASSERT_TRUE(batch.Add(target, "third", 5));
+        std::vector<std::string> failed;
+        EXPECT_TRUE(batch.Commit(failed));
+        EXPECT_EQ(ReadText(target), "third");
+        fs::remove(target);
+        EXPECT_EQ(EntriesInDir(), 0u);
+    }
+}
+
+// A save in a process that is killed: what it leaves is either nothing, or a temporary that the
+// next save of the same target removes. Temporaries of other targets, and of saves still running,
+// are left alone.
+TEST_F(FilesTest, TemporariesOfKilledSavesAreRemovedByTheNextSaveOfTheTarget)
+{
+    const std::string target = PathOf("K.DAT");
+    const std::string other = PathOf("OTHER.DAT");
+    ASSERT_TRUE(Save(target, "old"));
+    ASSERT_TRUE(Save(other, "other"));
+    const auto killedSave = [](const std::string& path, bool named) {
+        RunKilled([&] {
+            CFileFaults faults(named ? CFileFaults::Every(FileStep::CreateUnnamed, EOPNOTSUPP) : CFileFaults::None());
+            CAtomicFile file(path);
+            if (file.Open())
+                file.Write(std::string(5000, 'k').data(), 5000);
+            file.Write("x", 1);
+            KillSelf();
+        });
+    };
+
+    // Where the file system has unnamed temporaries, a killed save leaves nothing at all.
+    killedSave(target, false);
+    EXPECT_EQ(EntriesInDir(), 2u);
+
+    killedSave(target, true);
+    EXPECT_EQ(EntriesInDir(), 3u);
+    killedSave(target, true); // its own start removed what the first left
+    EXPECT_EQ(EntriesInDir(), 3u);
+    killedSave(other, true);
+    EXPECT_EQ(EntriesInDir(), 4u);
+
+    CAtomicFile running(target);
+    {
+        CFileFaults faults(CFileFaults::Every(FileStep::CreateUnnamed, EOPNOTSUPP));
+        ASSERT_TRUE(running.Open()); // removes the target's stale temporary and makes its own
+    }
+    EXPECT_EQ(EntriesInDir(), 4u);
+    // A save of the same target while that one is still under way leaves its temporary alone.
+    ASSERT_TRUE(Save(target, "new"));
+    EXPECT_EQ(ReadText(target), "new");
+    EXPECT_EQ(EntriesInDir(), 4u);
+    ASSERT_TRUE(running.Write("running", 7));
+    ASSERT_TRUE(running.Commit());
+    EXPECT_EQ(ReadText(target), "running");
+    EXPECT_EQ(EntriesInDir(), 3u);
+    EXPECT_EQ(ReadText(other), "other");
+    ASSERT_TRUE(Save(other, "other 2"));
+    EXPECT_EQ(EntriesInDir(), 2u);
+}
+
+// Fails each step of a save in turn, for each kind of target. Whatever fails, the target holds
+// either its old content or the whole new content, false is returned exactly when it holds the old,
+// and nothing is left beside it.
+TEST_F(FilesTest, EveryFailedStepLeavesTheOldFileOrTheNewOneAndNoTemporary)
+{
+    struct Row {
+        const char* name;
+        bool exists;
+        bool hardLink;
+        bool named; // named temporaries only
+    };
+    const Row rows[] = {
+        {"new file", false, false, false},
+        {"replaced file", true, false, false},
+        {"new file, named temporary", false, false, true},
+        {"replaced file, named temporary", true, false, true},
+        {"file with two links", true, true, false},
+        {"file with two links, named temporaries", true, true, true},
+    };
+    const std::string oldText = "old content";
+    const std::string newText = std::string(70000, 'n') + "end";
+    const auto save = [&](const std::string& target) {
+        CAtomicFile file(target);
+        return file.Open() && file.Write(newText.data(), 10) && file.Write(newText.data() + 10, newText.size() - 10) &&
+               file.Commit();
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        int steps = 0;
+        for (int failAt = 0; failAt <= steps; ++failAt) {
+            SCOPED_TRACE(failAt);
+            Fresh();
+            const std::string target = PathOf("F.DAT");
+            if (row.exists)
+                WriteText(target, oldText);
+            if (row.hardLink)
+                fs::create_hard_link(target, PathOf("LINK.DAT"));
+            const std::set<std::string> before = Entries();
+            bool saved = false;
+            std::vector<FileStep> failed;
+            {
+                CFileFaults faults([&](FileStep step, int number) {
+                    if (row.named && step == FileStep::CreateUnnamed)
+                        return EOPNOTSUPP;
+                    return number == failAt ? EIO : 0;
+                });
+                saved = save(target);
+                if (failAt == 0)
+                    steps = static_cast<int>(faults.Steps().size());
+                failed = faults.Failed();
+            }
+            std::string failedName;
+            for (const FileStep step : failed)
+                failedName += std::string(FileStepName(step)) + " ";
+            SCOPED_TRACE(failedName);
+            const std::string content = fs::exists(target) ? ReadText(target) : "<none>";
+            EXPECT_EQ(Describe(content), Describe(saved ? newText : row.exists ? oldText : "<none>"));
+            if (row.hardLink) {
+                EXPECT_EQ(Describe(ReadText(PathOf("LINK.DAT"))), Describe(content));
+            }
+            std::set<std::string> after = Entries();
+            if (!row.exists)
+                after.erase("F.DAT");
+            std::set<std::string> expected = before;
+            expected.erase(row.exists ? "" : "F.DAT");
+            EXPECT_EQ(after, expected);
+        }
+        EXPECT_GT(steps, 4);
+    }
+}
+
+TEST_F(FilesTest, FailuresThatMustFailTheSave)
+{
+    for (const FileStep step : {FileStep::Write, FileStep::Sync, FileStep::Close, FileStep::Place}) {
+        SCOPED_TRACE(FileStepName(step));
+        const std::string target = PathOf("S.DAT");
+        ASSERT_TRUE(Save(target, "old"));
+        {
+            CFileFaults faults(CFileFaults::Every(step, ENOSPC));
+            EXPECT_FALSE(Save(target, std::string(100000, 'n')));
+        }
+        EXPECT_EQ(ReadText(target), "old");
+        EXPECT_EQ(EntriesInDir(), 1u);
+    }
+}
+
+TEST_F(FilesTest, BatchPutsNoFileUnderItsNameBeforeCommitAndEveryFileAfter)
+{
+    fs::create_directory(PathOf("out"));
+    WriteText(PathOf("out/001.bmp"), "old 1");
+    {
+        CAtomicFileBatch batch;
+        for (int i = 0; i < 3; ++i) {
+            const std::string text = "sprite " + std::to_string(i);
+            ASSERT_TRUE(batch.Add(PathOf("out/00" + std::to_string(i) + ".bmp"), text.data(), text.size()));
+        }
+        EXPECT_FALSE(batch.Add(PathOf("missing/000.bmp"), "x", 1));
+        EXPECT_FALSE(fs::exists(PathOf("out/000.bmp")));
+        EXPECT_EQ(ReadText(PathOf("out/001.bmp")), "old 1");
+        std::vector<std::string> failed;
+        EXPECT_TRUE(batch.Commit(failed));
+        EXPECT_TRUE(failed.empty());
+    }
+    EXPECT_EQ(Entries("out"), (std::set<std::string>{"000.bmp", "001.bmp", "002.bmp"}));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(ReadText(PathOf("out/00" + std::to_string(i) + ".bmp")), "sprite " + std::to_string(i));
+
+    {
+        CAtomicFileBatch abandoned;
+        ASSERT_TRUE(abandoned.Add(PathOf("out/003.bmp"), "x", 1));
+        ASSERT_TRUE(abandoned.Add(PathOf("out/000.bmp"), "x", 1));
+    }
+    EXPECT_EQ(Entries("out"), (std::set<std::string>{"000.bmp", "001.bmp", "002.bmp"}));
+    EXPECT_EQ(ReadText(PathOf("out/000.bmp")), "sprite 0");
+}
+
+// Fails each step of a batch of three files in turn: every final name holds its old content or the
+// whole new content, Commit() names exactly the files that were not placed, and no temporary stays.
+TEST_F(FilesTest, BatchWithAFailedStepPlacesOnlyWholeFiles)
+{
+    const auto run = [&](CFileFaults::Rule rule, int* steps) {
+        Fresh();
+        WriteText(PathOf("1.bmp"), "old");
+        std::vector<std::string> failedAdds;
+        std::vector<std::string> failed;
+        bool committed = false;
+        {
+            CFileFaults faults(std::move(rule));
+            CAtomicFileBatch batch;
+            for (int i = 0; i < 3; ++i) {
+                const std::string path = PathOf(std::to_string(i) + ".bmp");
+                const std::string text(1000 * (i + 1), static_cast<char>('a' + i));
+                if (!batch.Add(path, text.data(), text.size()))
+                    failedAdds.push_back(path);
+            }
+            committed = batch.Commit(failed);
+            if (steps)
+                *steps = static_cast<int>(faults.Steps().size());
+        }
+        EXPECT_EQ(committed, failed.empty());
+        for (int i = 0; i < 3; ++i) {
+            const std::string path = PathOf(std::to_string(i) + ".bmp");
+            const bool notWritten = std::count(failed.begin(), failed.end(), path) + std::count(failedAdds.begin(), failedAdds.end(), path) > 0;
+            const std::string before = i == 1 ? "old" : "<none>";
+            const std::string content = fs::exists(path) ? ReadText(path) : "<none>";
+            EXPECT_EQ(Describe(content), Describe(notWritten ? before : std::string(1000 * (i + 1), static_cast<char>('a' + i))))
+                << path;
+        }
+        for (const std::string& name : Entries())
+            EXPECT_TRUE(name.size() == 5 && name.substr(1) == ".bmp") << name;
+    };
+    int steps = 0;
+    run(CFileFaults::None(), &steps);
+    ASSERT_GT(steps, 6);
+    for (int failAt = 0; failAt < steps; ++failAt) {
+        SCOPED_TRACE(failAt);
+        run(CFileFaults::At(failAt), nullptr);
+    }
+    // The file system cannot be flushed as a whole: each file is flushed on its own.
+    bool flushedAll = false;
+    run([&](FileStep step, int) {
+        if (step != FileStep::Sync || flushedAll)
+            return 0;
+        flushedAll = true;
+        return EIO;
+    }, nullptr);
+    EXPECT_TRUE(flushedAll);
+}
+
+TEST_F(FilesTest, BatchRemovesTemporariesThatAnInterruptedBatchLeft)
+{
+    RunKilled([&] {
+        CAtomicFileBatch batch;
+        for (int i = 0; i < 3; ++i)
+            batch.Add(PathOf(std::to_string(i) + ".bmp"), "killed", 6);
+        KillSelf();
+    });
+    EXPECT_EQ(EntriesInDir(), 3u); // three temporaries, no final name
+    for (const std::string& name : Entries())
+        EXPECT_EQ(name.rfind(".corvane-", 0), 0u) << name;
+    CAtomicFileBatch batch;
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(batch.Add(PathOf(std::to_string(i) + ".bmp"), "done", 4));
+    std::vector<std::string> failed;
+    ASSERT_TRUE(batch.Commit(failed));
+    EXPECT_EQ(Entries(), (std::set<std::string>{"0.bmp", "1.bmp", "2.bmp"}));
+}
+
+TEST_F(FilesTest, BatchUpdatesAFileWithSeveralLinksInPlace)
+{
+    WriteText(PathOf("0.bmp"), "old");
+    fs::create_hard_link(PathOf("0.bmp"), PathOf("copy.bmp"));
+    CAtomicFileBatch batch;
+    ASSERT_TRUE(batch.Add(PathOf("0.bmp"), "new", 3));
+    std::vector<std::string> failed;
+    ASSERT_TRUE(batch.Commit(failed));
+    EXPECT_EQ(ReadText(PathOf("copy.bmp")), "new");
+    EXPECT_EQ(EntriesInDir(), 2u);
 }
 
 } // namespace

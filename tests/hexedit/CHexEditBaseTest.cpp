@@ -214,30 +214,37 @@ private slots:
 
     void wheel_data()
     {
-        QTest::addColumn<int>("delta");
+        QTest::addColumn<QList<int>>("deltas");
         QTest::addColumn<bool>("overScrollBar");
         QTest::addColumn<uint>("topRow");
 
-        QTest::newRow("one notch up") << 120 << false << 2u;
-        QTest::newRow("half a notch does nothing") << 60 << false << 3u;
-        QTest::newRow("two notches down") << -240 << false << 5u;
-        QTest::newRow("far up stops at row 0") << 1200 << false << 0u;
-        QTest::newRow("over the scroll bar, one notch up") << 120 << true << 2u;
-        QTest::newRow("over the scroll bar, half a notch") << 60 << true << 3u;
-        QTest::newRow("over the scroll bar, two notches down") << -240 << true << 5u;
+        QTest::newRow("one notch up") << QList<int>{120} << false << 2u;
+        QTest::newRow("half a notch does nothing yet") << QList<int>{60} << false << 3u;
+        QTest::newRow("two half notches make one") << QList<int>{60, 60} << false << 2u;
+        QTest::newRow("touchpad steps add up") << QList<int>{-40, -40, -40, -40} << false << 4u;
+        QTest::newRow("a notch and a half, then half") << QList<int>{-180, -60} << false << 5u;
+        QTest::newRow("a turn the other way starts afresh") << QList<int>{-60, 60, -60} << false << 3u;
+        QTest::newRow("two notches down") << QList<int>{-240} << false << 5u;
+        QTest::newRow("far up stops at row 0") << QList<int>{1200} << false << 0u;
+        QTest::newRow("over the scroll bar, one notch up") << QList<int>{120} << true << 2u;
+        QTest::newRow("over the scroll bar, half a notch") << QList<int>{60} << true << 3u;
+        QTest::newRow("over the scroll bar, small steps") << QList<int>{-30, -30, -30, -30} << true << 4u;
+        QTest::newRow("over the scroll bar, two notches down") << QList<int>{-240} << true << 5u;
     }
     void wheel()
     {
-        QFETCH(int, delta);
+        QFETCH(QList<int>, deltas);
         QFETCH(bool, overScrollBar);
         m_edit->SetTopRow(3, true);
         QCoreApplication::processEvents();
         QWidget* target = overScrollBar ? static_cast<QWidget*>(m_edit->verticalScrollBar()) : m_edit->viewport();
         QVERIFY(target->isVisible());
         const QPointF pt(5, 50);
-        QWheelEvent event(pt, target->mapToGlobal(pt), QPoint(), QPoint(0, delta), Qt::NoButton,
-                          Qt::NoModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(target, &event);
+        for (int delta : deltas) {
+            QWheelEvent event(pt, target->mapToGlobal(pt), QPoint(), QPoint(0, delta), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(target, &event);
+        }
         QTEST(Layout().TopRow(), "topRow");
     }
 
@@ -359,26 +366,39 @@ private slots:
     {
         QTest::addColumn<int>("key");
         QTest::addColumn<QString>("text");
-        QTest::addColumn<bool>("ctrl");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
 
-        QTest::newRow("G") << int(Qt::Key_G) << QStringLiteral("G") << false;
-        QTest::newRow("space") << int(Qt::Key_Space) << QStringLiteral(" ") << false;
-        QTest::newRow("backspace") << int(Qt::Key_Backspace) << QStringLiteral("\b") << false;
-        QTest::newRow("Latin-1 letter") << int(Qt::Key_Eacute) << QStringLiteral("\u00e9") << false;
-        QTest::newRow("beyond Latin-1") << int(Qt::Key_unknown) << QStringLiteral("\u20ac") << false;
-        QTest::newRow("Ctrl+digit") << int(Qt::Key_4) << QStringLiteral("4") << true;
+        const Qt::KeyboardModifiers none = Qt::NoModifier;
+        QTest::newRow("G") << int(Qt::Key_G) << QStringLiteral("G") << none;
+        QTest::newRow("space") << int(Qt::Key_Space) << QStringLiteral(" ") << none;
+        QTest::newRow("backspace") << int(Qt::Key_Backspace) << QStringLiteral("\b") << none;
+        QTest::newRow("Latin-1 letter") << int(Qt::Key_Eacute) << QStringLiteral("\u00e9") << none;
+        QTest::newRow("beyond Latin-1") << int(Qt::Key_unknown) << QStringLiteral("\u20ac") << none;
+        // Keys held with Alt, Ctrl or Meta type nothing, hex digit or not.
+        QTest::newRow("Ctrl+digit") << int(Qt::Key_4) << QStringLiteral("4") << Qt::KeyboardModifiers(Qt::ControlModifier);
+        QTest::newRow("Ctrl+B") << int(Qt::Key_B) << QStringLiteral("\x02") << Qt::KeyboardModifiers(Qt::ControlModifier);
+        QTest::newRow("Alt+digit") << int(Qt::Key_1) << QStringLiteral("1") << Qt::KeyboardModifiers(Qt::AltModifier);
+        QTest::newRow("Alt+A") << int(Qt::Key_A) << QStringLiteral("a") << Qt::KeyboardModifiers(Qt::AltModifier);
+        QTest::newRow("Alt+F") << int(Qt::Key_F) << QStringLiteral("f") << Qt::KeyboardModifiers(Qt::AltModifier);
+        QTest::newRow("Alt+Shift+C") << int(Qt::Key_C) << QStringLiteral("C")
+                                     << Qt::KeyboardModifiers(Qt::AltModifier | Qt::ShiftModifier);
+        QTest::newRow("Ctrl+Alt+digit") << int(Qt::Key_3) << QStringLiteral("3")
+                                        << Qt::KeyboardModifiers(Qt::ControlModifier | Qt::AltModifier);
+        QTest::newRow("Meta+digit") << int(Qt::Key_2) << QStringLiteral("2") << Qt::KeyboardModifiers(Qt::MetaModifier);
+        QTest::newRow("Meta+E") << int(Qt::Key_E) << QStringLiteral("e") << Qt::KeyboardModifiers(Qt::MetaModifier);
+        QTest::newRow("Alt+Right moves nothing") << int(Qt::Key_Right) << QString() << Qt::KeyboardModifiers(Qt::AltModifier);
     }
     void refusedCharacters()
     {
         QFETCH(int, key);
         QFETCH(QString, text);
-        QFETCH(bool, ctrl);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
         m_edit->SetCaret(2, true);
         QSignalSpy notes(m_edit, &CHexEditBase::ParentNotify);
-        QTest::sendKeyEvent(QTest::Click, m_edit, static_cast<Qt::Key>(key), text,
-                            ctrl ? Qt::ControlModifier : Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Click, m_edit, static_cast<Qt::Key>(key), text, modifiers);
         QCOMPARE(m_data, std::vector<uint8_t>(270, 0));
         QCOMPARE(m_edit->GetCaretPos(), 2u);
+        QVERIFY(m_edit->IsCaretHighDigit());
         QCOMPARE(notes.count(), 0);
     }
 

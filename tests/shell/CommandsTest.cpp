@@ -2,8 +2,10 @@
 #include <QMdiArea>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QStyle>
 #include <QToolButton>
 #include <QtTest>
+#include <algorithm>
 #include <memory>
 
 #include "ShellTestSupport.h"
@@ -39,6 +41,9 @@ private slots:
     void statusBarShowsReadyPromptsAndLockPanes();
     void paneKeysMoveTheFocusBetweenPanes();
     void splitStartsKeyboardTracking();
+    void splitIsDisabledWhileTheWindowIsMinimised();
+    void cascadeKeepsWindowsUsable_data();
+    void cascadeKeepsWindowsUsable();
     void arrangeIconsLinesUpMinimisedWindows();
     void maximisedWindowTitleGoesInBrackets();
 
@@ -230,6 +235,100 @@ void CommandsTest::splitStartsKeyboardTracking()
     QVERIFY(splitter->IsTracking());
     QTest::keyClick(splitter, Qt::Key_Escape);
     QVERIFY(!splitter->IsTracking());
+}
+
+void CommandsTest::splitIsDisabledWhileTheWindowIsMinimised()
+{
+    ShellFixture shell(*m_home);
+    shell.newTypes = {7};
+    CMainFrame* mainFrame = shell.app->GetMainFrame();
+    mainFrame->show();
+    QVERIFY(QTest::qWaitForWindowExposed(mainFrame));
+    shell.app->GetDocManager()->OnFileNew();
+    CChildFrame* frame = mainFrame->GetActiveChildFrame();
+    CMultiViewSplitter* splitter = frame->GetSplitter();
+
+    frame->showMinimized();
+    mainFrame->UpdateCommandUI();
+    QVERIFY(!mainFrame->IsCommandEnabled(ID_WINDOW_SPLIT));
+    QVERIFY(!mainFrame->GetAction(ID_WINDOW_SPLIT)->isEnabled());
+    QVERIFY(!mainFrame->RouteCommand(ID_WINDOW_SPLIT));
+    QVERIFY(!splitter->IsTracking());
+
+    frame->showNormal();
+    mainFrame->UpdateCommandUI();
+    QVERIFY(mainFrame->GetAction(ID_WINDOW_SPLIT)->isEnabled());
+    QVERIFY(mainFrame->RouteCommand(ID_WINDOW_SPLIT));
+    QVERIFY(splitter->IsTracking());
+    // A window minimised while its bar is tracked lets the keyboard go.
+    frame->showMinimized();
+    QVERIFY(!splitter->IsTracking());
+    QVERIFY(QWidget::keyboardGrabber() != splitter);
+}
+
+void CommandsTest::cascadeKeepsWindowsUsable_data()
+{
+    QTest::addColumn<int>("windows");
+    QTest::addColumn<int>("minimised"); // index of a minimised window, or -1
+    QTest::addColumn<int>("maximised"); // index of the active window shown maximised, or -1
+    QTest::newRow("one window") << 1 << -1 << -1;
+    QTest::newRow("three windows") << 3 << -1 << -1;
+    QTest::newRow("a minimised one stays where it is") << 3 << 0 << -1;
+    QTest::newRow("a maximised one is restored") << 2 << -1 << 1;
+}
+
+void CommandsTest::cascadeKeepsWindowsUsable()
+{
+    QFETCH(int, windows);
+    QFETCH(int, minimised);
+    QFETCH(int, maximised);
+    ShellFixture shell(*m_home);
+    shell.newTypes = {7, 7, 7};
+    CMainFrame* mainFrame = shell.app->GetMainFrame();
+    mainFrame->show();
+    QVERIFY(QTest::qWaitForWindowExposed(mainFrame));
+    for (int i = 0; i < windows; ++i)
+        shell.app->GetDocManager()->OnFileNew();
+    const QList<CChildFrame*> frames = mainFrame->GetChildFrames();
+    QCOMPARE(frames.size(), qsizetype(windows));
+    QRect minimisedPlace;
+    if (minimised >= 0) {
+        frames[minimised]->showMinimized();
+        minimisedPlace = frames[minimised]->geometry();
+        mainFrame->ActivateFrame(frames.last());
+    }
+    if (maximised >= 0) {
+        mainFrame->ActivateFrame(frames[maximised]);
+        frames[maximised]->showMaximized();
+    }
+    CChildFrame* active = mainFrame->GetActiveChildFrame();
+    QVERIFY(active);
+
+    QVERIFY(mainFrame->RouteCommand(ID_WINDOW_CASCADE));
+
+    const QSize room = mainFrame->GetMdiArea()->viewport()->size();
+    const QSize size(room.width() * 2 / 3, room.height() * 2 / 3);
+    const int step = active->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, active);
+    QList<QPoint> places;
+    for (CChildFrame* frame : frames) {
+        if (frames.indexOf(frame) == minimised) {
+            QVERIFY(frame->isMinimized());
+            QCOMPARE(frame->geometry(), minimisedPlace);
+            continue;
+        }
+        QVERIFY(!frame->isMaximized());
+        QCOMPARE(frame->size(), size);
+        places << frame->pos();
+    }
+    // One title bar apart from the top left, the active window last and in front.
+    QList<QPoint> expected;
+    for (int i = 0; i < places.size(); ++i)
+        expected << QPoint(i * step, i * step);
+    std::sort(places.begin(), places.end(), [](QPoint a, QPoint b) { return a.x() < b.x(); });
+    QCOMPARE(places, expected);
+    QCOMPARE(active->pos(), expected.last());
+    QCOMPARE(mainFrame->GetActiveChildFrame(), active);
+    QCOMPARE(mainFrame->GetMdiArea()->subWindowList(QMdiArea::StackingOrder).last(), active);
 }
 
 void CommandsTest::arrangeIconsLinesUpMinimisedWindows()

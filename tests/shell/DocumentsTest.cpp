@@ -320,7 +320,8 @@ void DocumentsTest::menusFollowTheActiveWindow()
     QCOMPARE(titles(), (QStringList{"&File", "&View", "&Help"}));
     QCOMPARE(MenuTexts(mainFrame->GetShownMenus()[0]->actions()),
              (QStringList{"&New", "&Open...", "-", "Recent File", "-", "E&xit"}));
-    QCOMPARE(MenuTexts(mainFrame->GetShownMenus()[1]->actions()), (QStringList{"&Toolbar", "&Status Bar", "S&plit"}));
+    QCOMPARE(MenuTexts(mainFrame->GetShownMenus()[1]->actions()),
+             (QStringList{"&Toolbar", "&Status Bar", "S&plit", "-", "&Problems", "Re&build Object Index"}));
     QCOMPARE(MenuTexts(mainFrame->GetShownMenus()[2]->actions()), QStringList{"&About Corvane..."});
 
     shell.app->AddToRecentFileList(QStringLiteral("/a/B.DAX"));

@@ -8,6 +8,8 @@
 #include "sprites/BitmapFile.h"
 #include "sprites/CRctImage.h"
 #include "sprites/GamePalette.h"
+#include "sprites/Scanlines.h"
+#include "support/CCurrentFolder.h"
 
 using namespace sprites_test;
 
@@ -119,6 +121,37 @@ TEST_F(BitmapImportTest, PicturesTooWideForTheFormAreRefused)
     EXPECT_EQ(m_sink.Plain(),
               std::vector<std::string>{"wide.bmp cannot be made into a sprite: its picture is too wide or too tall."});
     ExpectUnchanged(sprite, kBlockSprite, path);
+}
+
+// Columns 10 to 265 of a 266-pixel row can be stored as runs from 10, 137 and 255: the picture is
+// taken, not refused as too wide. Row 0's pixel at column 0 keeps the crop from moving the stretch.
+TEST_F(BitmapImportTest, PictureThatValidRunsCanStoreIsTaken)
+{
+    CRctImage sprite(0);
+    ASSERT_TRUE(sprite.LoadBitmapFile(WriteBmp("wide.bmp", BlackBmpWith(266, 2, kGreen, {{0, 0, 1, 1}, {10, 1, 256, 1}}))));
+    EXPECT_TRUE(m_sink.Plain().empty());
+    EXPECT_EQ(sprite.width, 266);
+    EXPECT_EQ(sprite.height, 2);
+    PixelMatrix decoded;
+    ASSERT_TRUE(DecodeScanlines(sprite.GetData().data(), sprite.GetDataSize(), 266, 2, decoded));
+    for (int x = 0; x < 266; ++x) {
+        EXPECT_EQ(decoded.at(x, 0), x == 0 ? kGreenIndex : 0) << x;
+        EXPECT_EQ(decoded.at(x, 1), x >= 10 ? kGreenIndex : 0) << x;
+    }
+}
+
+// The sprite keeps the full path of the file it was made from, however the path was typed.
+TEST_F(BitmapImportTest, RelativePathIsKeptAsTheFullPath)
+{
+    std::filesystem::create_directories(m_dir.Path() / "art");
+    WriteBmp("art/tree.bmp", BlockBitmap());
+    CRctImage sprite(0);
+    {
+        const CCurrentFolder here(m_dir.Path());
+        ASSERT_TRUE(sprite.LoadBitmapFile("art/./tree.bmp"));
+    }
+    EXPECT_EQ(sprite.GetBitmapPath(), (std::filesystem::canonical(m_dir.Path()) / "art" / "tree.bmp").string());
+    EXPECT_EQ(sprite.GetName(), "tree.bmp");
 }
 
 TEST_F(BitmapImportTest, PathsOf256CharactersOrMoreAreRefused)

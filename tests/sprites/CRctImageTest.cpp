@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "SpriteTestSupport.h"
+#include "container/CFailingAllocations.h"
 #include "sprites/CRctImage.h"
 #include "sprites/GamePalette.h"
 #include "sprites/Scanlines.h"
@@ -46,6 +49,17 @@ TEST(CRctImage, NamesOf256CharactersOrMoreAreIgnored)
     EXPECT_TRUE(sprite.SetName(std::string(255, 'a')));
     EXPECT_FALSE(sprite.SetName(std::string(256, 'b')));
     EXPECT_EQ(sprite.GetName(), std::string(255, 'a'));
+}
+
+// Sprites from object data are named after their number; whatever name is set last is the name.
+TEST(CRctImage, NameIsTheOneSetLast)
+{
+    CRctImage sprite(3);
+    EXPECT_EQ(sprite.GetName(), "");
+    for (const char* name : {"Image 3", "Image 4", "tree.bmp", "Image 3", "", "Image 03"}) {
+        EXPECT_TRUE(sprite.SetName(name));
+        EXPECT_EQ(sprite.GetName(), name);
+    }
 }
 
 // The frame's background at (x, y), straight from the drawing of the frame.
@@ -218,7 +232,9 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, DisplayTest,
     ::testing::Values(
         DisplayCase{"PlainForm", 1, 3, 2, {1, 2, 3, 4, 5, 6}, 4, {{1, 2, 3}, {4, 5, 6}}},
-        DisplayCase{"PlainFormShortDataLeavesTheRestTransparent", 1, 3, 2, {1, 2, 3, 4}, 4, {{1, 2, 3}, {4, 0, 0}}},
+        DisplayCase{"PlainFormLongDataShowsItsFirstPixels", 1, 3, 1, {1, 2, 3, 4}, 4, {{1, 2, 3}}},
+        DisplayCase{"AsWideAsAGameSpriteCanBe", 1, 4096, 1, std::vector<uint8_t>(4096, 8), 4096,
+                    {std::vector<uint8_t>(4096, 8)}},
         DisplayCase{"ScanlineForm", 5, 3, 2, {0x04, 0x00, 0x08, 0x00, 0x82, 0x01, 0x05, 0x05, 0x81, 0x00, 0x07}, 4, {{0, 5, 5}, {7, 0, 0}}},
         DisplayCase{"DamagedScanlinesShowWhatDecodes", 5, 2, 2, {0x04, 0x00, 0x40, 0x00, 0x82, 0x00, 0x03, 0x03}, 4, {{3, 3}, {0, 0}}},
         DisplayCase{"FiveWideRowsOfEight", 1, 5, 1, {1, 2, 3, 4, 5}, 8, {{1, 2, 3, 4, 5}}}),
@@ -235,6 +251,47 @@ TEST(DisplayImage, OtherFormsAreRefusedWithTheirType)
     EXPECT_FALSE(sprite.HasDisplayBitmap());
     EXPECT_EQ(sink.Plain(), std::vector<std::string>{"Can't convert type 21 image to a bitmap"});
 }
+
+// Sizes and data a file may announce without holding them: such a sprite is not shown, and a
+// message names it, so that showing costs in proportion to what the sprite really holds.
+struct UnshownCase {
+    const char* name;
+    uint32_t flags;
+    int width, height;
+    std::vector<uint8_t> data;
+    const char* spriteName; // nullptr: the sprite keeps the name it gets from object data
+    const char* message;
+};
+
+class UnshownTest : public ::testing::TestWithParam<UnshownCase> {};
+
+TEST_P(UnshownTest, IsNotShownAndAMessageNamesIt)
+{
+    const UnshownCase& c = GetParam();
+    CRecordingSink sink;
+    CRctImage sprite(3);
+    sprite.SetName(c.spriteName ? c.spriteName : "Image 3");
+    sprite.SetData(c.data.data(), static_cast<uint32_t>(c.data.size()));
+    sprite.flags = c.flags;
+    sprite.width = static_cast<int16_t>(c.width);
+    sprite.height = static_cast<int16_t>(c.height);
+    EXPECT_EQ(sprite.GetDisplayBitmap(), nullptr);
+    EXPECT_FALSE(sprite.HasDisplayBitmap());
+    EXPECT_EQ(sink.Plain(), std::vector<std::string>{c.message});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnshownTest,
+    ::testing::Values(
+        UnshownCase{"PlainDataShorterThanItsPixels", 1, 3, 2, {1, 2, 3, 4}, nullptr,
+                    "Can't show Image 3: its 4 bytes of pixel data are fewer than its 3 x 2 pixels"},
+        UnshownCase{"HugePlainSpriteOfFourBytes", 1, 32767, 32767, {1, 2, 3, 4}, "tree.bmp",
+                    "Can't show tree.bmp: at 32767 x 32767 pixels it is larger than any game sprite"},
+        UnshownCase{"WiderThanAnyGameSprite", 5, 4097, 1, {0x02, 0x00, 0x81, 0x00, 0x04}, nullptr,
+                    "Can't show Image 3: at 4097 x 1 pixels it is larger than any game sprite"},
+        UnshownCase{"TallerThanAnyGameSprite", 1, 1, 4097, std::vector<uint8_t>(4097, 1), nullptr,
+                    "Can't show Image 3: at 1 x 4097 pixels it is larger than any game sprite"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DisplayImage, EmptySpriteShowsNothingWithoutAMessage)
 {
@@ -261,5 +318,67 @@ TEST(DisplayImage, ReleaseDropsTheImage)
     sprite.ReleaseDisplayBitmap();
     EXPECT_FALSE(sprite.HasDisplayBitmap());
 }
+
+// ---- running out of memory: every operation fails cleanly and leaves the sprite as it was ----
+
+// Larger than any bookkeeping of the operations, smaller than the 200 x 200 sprite's blocks.
+constexpr size_t kLargeBlock = 16 * 1024;
+uint8_t g_replacement[4 * kLargeBlock];
+
+struct MemoryCase {
+    const char* name;
+    std::function<bool(CRctImage&, const std::string& bitmapPath)> operation;
+    const char* message; // nullptr: none
+};
+
+class OutOfMemoryTest : public ::testing::TestWithParam<MemoryCase> {};
+
+TEST_P(OutOfMemoryTest, FailsAndLeavesTheSpriteAsItWas)
+{
+    const MemoryCase& c = GetParam();
+    sprites_test::TempDir dir;
+    sprites_test::BmpOptions bitmap = sprites_test::BlackBmpWith(200, 200, 0x47AF27, {{0, 0, 200, 200}});
+    const std::string bitmapPath = dir.Write("big.bmp", sprites_test::BuildBmp(bitmap));
+    CRecordingSink sink;
+    CRctImage sprite(0);
+    FillOpaque(sprite, 200, 200, 7);
+    const std::vector<uint8_t> before = sprite.GetData();
+
+    bool ok = true;
+    {
+        const CFailingAllocations noLargeBlocks(kLargeBlock);
+        ok = c.operation(sprite, bitmapPath);
+    }
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(sprite.GetData(), before);
+    EXPECT_EQ(sprite.width, 200);
+    EXPECT_EQ(sprite.height, 200);
+    EXPECT_EQ(sprite.flags, 5u);
+    EXPECT_FALSE(sprite.HasBitmapFile());
+    EXPECT_FALSE(sprite.HasDisplayBitmap());
+    if (c.message)
+        EXPECT_EQ(sink.Plain(), std::vector<std::string>{c.message});
+    else
+        EXPECT_TRUE(sink.Messages().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, OutOfMemoryTest,
+    ::testing::Values(
+        MemoryCase{"SetData",
+                   [](CRctImage& sprite, const std::string&) { return sprite.SetData(g_replacement, sizeof g_replacement); },
+                   nullptr},
+        MemoryCase{"Display", [](CRctImage& sprite, const std::string&) { return sprite.GetDisplayBitmap() != nullptr; },
+                   "Can't show Image 0: there is not enough memory for its 200 x 200 pixels"},
+        MemoryCase{"FramedForm",
+                   [](CRctImage& sprite, const std::string&) {
+                       bool noMemory = false;
+                       const bool framed = sprite.MakeFramedForm(true, &noMemory);
+                       return framed || !noMemory;
+                   },
+                   nullptr},
+        MemoryCase{"BitmapImport",
+                   [](CRctImage& sprite, const std::string& path) { return sprite.LoadBitmapFile(path); }, nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -337,6 +337,48 @@ private slots:
         QVERIFY(!shown || shown == w.tree->SpriteOf(w.Item(selectedAfter)));
     }
 
+    void collapsingAGroupOverTheSelectionSelectsTheGroup_data()
+    {
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<QString>("group");
+        QTest::addColumn<QString>("selectedAfter");
+        QTest::newRow("sprite under Images") << "img:2" << "images" << "images";
+        QTest::newRow("package under Package DATs") << "pkg:1" << "packages" << "packages";
+        QTest::newRow("selection in the other group stays") << "pkg:1" << "images" << "pkg:1";
+        QTest::newRow("root item stays") << "binary" << "packages" << "binary";
+    }
+    void collapsingAGroupOverTheSelectionSelectsTheGroup()
+    {
+        // A click on the group's expand button closes it; Delete afterwards must not remove an
+        // item the user no longer sees.
+        QFETCH(QString, selected);
+        QFETCH(QString, group);
+        QFETCH(QString, selectedAfter);
+        Window w(Group());
+        QVERIFY(w.Show());
+        QTest::mouseClick(w.tree->viewport(), Qt::LeftButton, Qt::NoModifier, w.RowPoint(selected));
+        QCOMPARE(w.tree->GetSelectedItem(), w.Item(selected));
+        const QStringList packages = w.Packages();
+        const QStringList sprites = w.Sprites();
+
+        const QRect groupRect = w.tree->visualItemRect(w.Item(group));
+        const QPoint expander(groupRect.left() - w.tree->indentation() / 2, groupRect.center().y());
+        QTest::mouseClick(w.tree->viewport(), Qt::LeftButton, Qt::NoModifier, expander);
+        QVERIFY(!w.Item(group)->isExpanded());
+        QCOMPARE(w.tree->GetSelectedItem(), w.Item(selectedAfter));
+        QCOMPARE(w.tree->currentItem(), w.Item(selectedAfter));
+        if (selectedAfter == group)
+            QCOMPARE(w.host.statusTexts.last(), QString("Ready"));
+
+        QTest::keyClick(w.tree.get(), Qt::Key_Delete);
+        if (selectedAfter == group) {
+            QCOMPARE(w.Packages(), packages);
+            QCOMPARE(w.Sprites(), sprites);
+            QVERIFY(!w.doc->IsModified());
+        }
+        QVERIFY(w.TreeFollowsLists());
+    }
+
     void deletingTheOnlySpriteClearsTheView()
     {
         auto doc = NewDocument(7);

@@ -1,0 +1,556 @@
+#include "checks/Lint.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <string_view>
+#include <system_error>
+
+#include "checks/ObjectIndex.h"
+#include "container/CDatHeader.h"
+#include "container/ObjectType.h"
+#include "document/CPLOVEXDoc.h"
+#include "framework/Format.h"
+#include "framework/GameText.h"
+
+namespace {
+
+constexpr size_t kOriginalGameMemberSlots = 128;
+// Fixed data of a group: the member slots and the byte after the priority are the game's.
+constexpr size_t kRuntimeEnd = 0x108;
+constexpr size_t kRuntimeByte = 0x109;
+constexpr int kTabWidth = 31;
+constexpr int kTabHeight = 27;
+constexpr uint32_t kScanlineForm = 5;
+constexpr uint32_t kPlainForm = 1;
+constexpr unsigned kLastSlot = 15;
+constexpr size_t kListedValues = 6;
+
+const std::vector<tag_LINTRULE> kRules = {
+    {"stock-flag", FindingLevel::Error, "the stock flag is set (OpenRCT2 will not list the group)"},
+    {"name-clash", FindingLevel::Error,
+     "the group's name equals an installed or official object's name, with other flags or checksum"},
+    {"member-missing", FindingLevel::Warning, "a member is not in the index (only when an index was built)"},
+    {"member-type", FindingLevel::Warning, "a member's type is not one the scenery tab shows (1, 2, 3, 4, 6)"},
+    {"member-duplicate", FindingLevel::Warning, "the same member header twice"},
+    {"member-group", FindingLevel::Note, "an installed member names another group as its primary group"},
+    {"too-many-members", FindingLevel::Error,
+     "more than 128 members (an error for the original game, a note for OpenRCT2)"},
+    {"runtime-bytes", FindingLevel::Warning, "fixed data bytes that the game fills on load are not zero"},
+    {"string-missing", FindingLevel::Warning, "no non-blank UK English name"},
+    {"string-blank", FindingLevel::Note, "a text that OpenRCT2 skips (blank after trimming)"},
+    {"string-format-code", FindingLevel::Warning, "a text holds a byte of the original game's formatting range"},
+    {"string-undecodable", FindingLevel::Error, "a text holds bytes its slot cannot decode"},
+    {"tab-images", FindingLevel::Warning,
+     "fewer than two sprites, or sprite 0 or 1 not 31 x 27 at offset 0,0 after framing"},
+    {"special-colours", FindingLevel::Warning,
+     "a sprite uses palette indices the game animates (1-9, 230-239, 255)"},
+};
+
+bool IsSpecialIndex(uint8_t value) { return (value >= 1 && value <= 9) || (value >= 230 && value <= 239) || value == 255; }
+
+// The member types a scenery tab shows.
+bool IsTabType(uint8_t type)
+{
+    return type == ObjectType::SmallScenery || type == ObjectType::LargeScenery || type == ObjectType::Walls ||
+           type == ObjectType::PathSigns || type == ObjectType::PathExtras;
+}
+
+bool ForRct2(LintTarget target) { return target != LintTarget::OpenRct2; }
+bool ForOpenRct2(LintTarget target) { return target != LintTarget::Rct2; }
+
+// The 8 name bytes read as Latin-1, without the padding.
+std::string NameText(const uint8_t name[8])
+{
+    size_t length = 8;
+    while (length > 0 && (name[length - 1] == ' ' || name[length - 1] == 0))
+        --length;
+    std::string text;
+    for (size_t i = 0; i < length; ++i) {
+        const uint8_t c = name[i] == 0 ? ' ' : name[i];
+        if (c < 0x80) {
+            text += static_cast<char>(c);
+        } else {
+            text += static_cast<char>(0xC0 | (c >> 6));
+            text += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return text;
+}
+
+// Positions in messages count from 1, as a person counts the items of a list.
+std::string MemberLabel(const CDatHeader& member, size_t position)
+{
+    return FormatString("member %zu (%s)", position + 1, NameText(member.GetHeader().name).c_str());
+}
+
+std::string TypeLabel(uint8_t type)
+{
+    if (type < kNamedObjectTypes)
+        return FormatString("%s (type %u)", kObjectTypeNames[type], type);
+    return FormatString("type %u", type);
+}
+
+unsigned SlotOf(uint8_t language) { return language > kLastSlot ? kLastSlot : language; }
+
+std::string LanguageLabel(uint8_t language)
+{
+    const std::string_view locale = GameTextLocale(language);
+    if (locale.empty())
+        return FormatString("language %u", language);
+    return FormatString("language %u (%.*s)", language, static_cast<int>(locale.size()), locale.data());
+}
+
+// The stored part of a text: up to its first zero byte, as the object file keeps it.
+std::string_view StoredText(const std::string& text)
+{
+    const size_t zero = text.find('\0');
+    return std::string_view(text).substr(0, zero == std::string::npos ? text.size() : zero);
+}
+
+// Decodes one UTF-8 sequence at at; false (and one byte consumed) on a malformed one.
+bool NextCodePoint(std::string_view text, size_t& at, char32_t& cp)
+{
+    const auto lead = static_cast<uint8_t>(text[at]);
+    size_t length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
+    if (length == 0 || at + length > text.size()) {
+        ++at;
+        return false;
+    }
+    cp = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
+    for (size_t i = 1; i < length; ++i)
+        cp = cp << 6 | (static_cast<uint8_t>(text[at + i]) & 0x3F);
+    at += length;
+    return true;
+}
+
+bool IsWhiteSpace(char32_t cp)
+{
+    return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
+           (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F ||
+           cp == 0x3000;
+}
+
+// Blank when nothing but white space is left after decoding.
+bool IsBlankText(unsigned slot, std::string_view bytes)
+{
+    const std::string utf8 = DecodeGameText(slot, bytes);
+    size_t at = 0;
+    while (at < utf8.size()) {
+        char32_t cp = 0;
+        if (!NextCodePoint(utf8, at, cp) || !IsWhiteSpace(cp))
+            return false;
+    }
+    return true;
+}
+
+std::string Shortened(const std::string& utf8)
+{
+    constexpr size_t kMaxShown = 40;
+    if (utf8.size() <= kMaxShown)
+        return utf8;
+    size_t cut = kMaxShown;
+    while (cut > 0 && (static_cast<uint8_t>(utf8[cut]) & 0xC0) == 0x80)
+        --cut;
+    return utf8.substr(0, cut) + "...";
+}
+
+std::string TextLabel(const tag_SBKEL& element)
+{
+    const std::string shown = Shortened(DecodeGameText(SlotOf(element.language), StoredText(element.text)));
+    return FormatString("the text \"%s\" of %s", shown.c_str(), LanguageLabel(element.language).c_str());
+}
+
+// The first byte of the original game's formatting range outside a two-byte code, or -1.
+int FormatCodeByte(std::string_view bytes)
+{
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        const auto b = static_cast<uint8_t>(bytes[i]);
+        if (b == 0xFF) {
+            i += 2;
+            continue;
+        }
+        if ((b >= 1 && b <= 31) || (b >= 0x7B && b <= 0x9B))
+            return b;
+    }
+    return -1;
+}
+
+std::string JoinedValues(const std::vector<unsigned>& values, const char* format)
+{
+    std::string text;
+    for (size_t i = 0; i < values.size() && i < kListedValues; ++i) {
+        if (i > 0)
+            text += ", ";
+        text += FormatString(format, values[i]);
+    }
+    if (values.size() > kListedValues)
+        text += ", ...";
+    return text;
+}
+
+// Walks a sprite's pixels as the game draws them. False when the data is damaged (a run or the
+// row table outside the data, or pixels beyond the width); what could be read is still visited.
+template <typename Visit>
+bool VisitPixels(const CRctImage& sprite, Visit visit)
+{
+    const std::vector<uint8_t>& data = sprite.GetData();
+    const int width = sprite.width;
+    const int height = sprite.height;
+    if (width < 0 || height < 0)
+        return false;
+    if (sprite.flags == kPlainForm) {
+        const size_t pixels = std::min(data.size(), static_cast<size_t>(width) * static_cast<size_t>(height));
+        for (size_t i = 0; i < pixels; ++i)
+            visit(data[i]);
+        return true;
+    }
+    if (sprite.flags != kScanlineForm)
+        return false;
+    bool intact = true;
+    const size_t size = data.size();
+    for (int y = 0; y < height; ++y) {
+        const size_t entry = 2 * static_cast<size_t>(y);
+        if (entry + 2 > size)
+            return false;
+        size_t pos = static_cast<size_t>(data[entry]) | static_cast<size_t>(data[entry + 1]) << 8;
+        for (;;) {
+            if (pos + 2 > size)
+                return false;
+            const uint8_t head = data[pos];
+            const int x = data[pos + 1];
+            const size_t length = head & 0x7F;
+            const size_t available = std::min(length, size - (pos + 2));
+            const size_t fits = x < width ? std::min(available, static_cast<size_t>(width - x)) : 0;
+            if (available < length || fits < available)
+                intact = false;
+            for (size_t i = 0; i < fits; ++i)
+                visit(data[pos + 2 + i]);
+            if (available < length || (head & 0x80))
+                break;
+            pos += 2 + length;
+        }
+    }
+    return intact;
+}
+
+bool SamePath(const std::string& a, const std::string& b)
+{
+    if (a.empty() || b.empty())
+        return false;
+    if (a == b)
+        return true;
+    std::error_code error;
+    return std::filesystem::equivalent(a, b, error);
+}
+
+class CLinter {
+public:
+    CLinter(CPLOVEXDoc& doc, const tag_LINTOPTIONS& options) : m_doc(doc), m_options(options)
+    {
+        if (options.index && !options.index->GetFolders().empty())
+            m_index = options.index;
+    }
+
+    std::vector<tag_FINDING> Run()
+    {
+        const tag_DATHEADER header = GroupHeader();
+        CheckStockFlag(header);
+        CheckNameClash(header);
+        if (m_doc.GetType() == ObjectType::SceneryGroup) {
+            CheckMembers(header);
+            CheckFixedData();
+        }
+        CheckStrings();
+        if (m_doc.GetType() == ObjectType::SceneryGroup) {
+            CheckTabImages();
+            CheckColours();
+        }
+        return std::move(m_findings);
+    }
+
+private:
+    void Add(const char* rule, FindingLevel level, FindingItem item, int index, std::string message)
+    {
+        m_findings.push_back(tag_FINDING{rule, level, std::move(message), item, index});
+    }
+
+    tag_DATHEADER GroupHeader()
+    {
+        if (!m_options.savePath.empty())
+            return m_doc.PredictObjectHeader(m_options.savePath);
+        if (!m_doc.IsTemplate() && !m_doc.IsModified())
+            return m_doc.GetObjectHeader();
+        if (!m_doc.GetObjectFilePath().empty())
+            return m_doc.PredictObjectHeader(m_doc.GetObjectFilePath());
+        if (!m_doc.IsTemplate() && !m_doc.GetPathName().empty())
+            return m_doc.PredictObjectHeader(m_doc.GetPathName());
+        return m_doc.PredictObjectHeader(std::string());
+    }
+
+    bool IsTheDocumentItself(const tag_INSTALLEDOBJECT& object) const
+    {
+        return SamePath(object.path, m_options.ownPath) || SamePath(object.path, m_options.savePath) ||
+               SamePath(object.path, m_doc.GetObjectFilePath()) ||
+               (!m_doc.IsTemplate() && SamePath(object.path, m_doc.GetPathName()));
+    }
+
+    void CheckStockFlag(const tag_DATHEADER& header)
+    {
+        if (header.IsStock())
+            Add("stock-flag", FindingLevel::Error, FindingItem::Object, -1,
+                FormatString("the stock flag is set: OpenRCT2 will not list the %s",
+                             m_doc.GetType() == ObjectType::SceneryGroup ? "group" : "object"));
+    }
+
+    void CheckNameClash(const tag_DATHEADER& header)
+    {
+        const std::string name = NameText(header.name);
+        if (!m_index || name.empty())
+            return;
+        for (const tag_INSTALLEDOBJECT* object : m_index->FindByName(header.name)) {
+            if (IsTheDocumentItself(*object))
+                continue;
+            if (object->header.flags == header.flags && object->header.checksum == header.checksum)
+                continue;
+            const bool official = (object->header.FlagsByte0() & kSourceNibble) != 0;
+            const std::string what = object->id.empty() ? object->path : object->id + " (" + object->path + ")";
+            Add("name-clash", FindingLevel::Error, FindingItem::Object, -1,
+                FormatString("the name %s is also the name of the %s object %s, with flags %08X and checksum %08X; "
+                             "OpenRCT2 loads only one of the two",
+                             name.c_str(), official ? "official" : "installed", what.c_str(), object->header.flags,
+                             object->header.checksum));
+            return;
+        }
+    }
+
+    void CheckMembers(const tag_DATHEADER& header)
+    {
+        const PackageList& members = m_doc.GetPackageList();
+        if (members.size() > kOriginalGameMemberSlots) {
+            const FindingLevel level = ForRct2(m_options.target) ? FindingLevel::Error : FindingLevel::Note;
+            Add("too-many-members", level, FindingItem::Members, -1,
+                FormatString("the group has %zu members; the original game has room for %zu", members.size(),
+                             kOriginalGameMemberSlots));
+        }
+        for (size_t i = 0; i < members.size(); ++i) {
+            const CDatHeader& member = *members[i];
+            CheckMemberType(member, i);
+            CheckDuplicate(members, i);
+            CheckMemberInstalled(member, i, header);
+        }
+    }
+
+    void CheckMemberType(const CDatHeader& member, size_t i)
+    {
+        const uint8_t type = member.GetHeader().GetType();
+        if (IsTabType(type))
+            return;
+        Add("member-type", FindingLevel::Warning, FindingItem::Members, static_cast<int>(i),
+            FormatString("%s is a %s, which the scenery tab does not show", MemberLabel(member, i).c_str(),
+                         TypeLabel(type).c_str()));
+    }
+
+    static bool SameHeader(const tag_DATHEADER& a, const tag_DATHEADER& b)
+    {
+        return a.flags == b.flags && a.checksum == b.checksum && std::equal(a.name, a.name + 8, b.name);
+    }
+
+    void CheckDuplicate(const PackageList& members, size_t i)
+    {
+        const tag_DATHEADER& header = members[i]->GetHeader();
+        for (size_t j = 0; j < i; ++j) {
+            if (!SameHeader(members[j]->GetHeader(), header))
+                continue;
+            Add("member-duplicate", FindingLevel::Warning, FindingItem::Members, static_cast<int>(i),
+                FormatString("%s is the same object as member %zu", MemberLabel(*members[i], i).c_str(), j + 1));
+            return;
+        }
+    }
+
+    void CheckMemberInstalled(const CDatHeader& member, size_t i, const tag_DATHEADER& group)
+    {
+        if (!m_index)
+            return;
+        const tag_DATHEADER& header = member.GetHeader();
+        const tag_INSTALLEDOBJECT* file = m_index->FindDatFile(header);
+        const bool byName = !m_index->FindByName(header.name).empty();
+        const bool missingRct2 = ForRct2(m_options.target) && !file;
+        const bool missingOpenRct2 = ForOpenRct2(m_options.target) && !byName;
+        const std::string label = MemberLabel(member, i);
+        if (missingRct2 || missingOpenRct2) {
+            std::string message;
+            if (missingOpenRct2)
+                message = FormatString("%s is not installed: no object of that name was found", label.c_str());
+            else if (byName)
+                message = FormatString("%s is not installed for the original game: objects of that name were found, "
+                                       "but none with its flags %08X and checksum %08X",
+                                       label.c_str(), header.flags, header.checksum);
+            else
+                message = FormatString("%s is not installed for the original game: no object file with its flags, "
+                                       "name and checksum was found",
+                                       label.c_str());
+            Add("member-missing", FindingLevel::Warning, FindingItem::Members, static_cast<int>(i), message);
+        }
+
+        const uint8_t type = header.GetType();
+        if (!file || !IsTabType(type))
+            return;
+        const tag_OBJECTDETAILS details = m_index->GetDetails(*file);
+        if (!details.read || !details.hasPrimaryGroup ||
+            std::equal(details.primaryGroup.name, details.primaryGroup.name + 8, group.name))
+            return;
+        Add("member-group", FindingLevel::Note, FindingItem::Members, static_cast<int>(i),
+            FormatString("%s names %s as its primary scenery group (in %s) and may show up in that group's tab "
+                         "instead",
+                         label.c_str(), NameText(details.primaryGroup.name).c_str(), file->path.c_str()));
+    }
+
+    void CheckFixedData()
+    {
+        const uint8_t* fixed = m_doc.GetFixedData();
+        const size_t length = m_doc.GetFixedDataLength();
+        if (!fixed)
+            return;
+        std::vector<unsigned> offsets;
+        for (size_t i = 0; i < length; ++i)
+            if ((i < kRuntimeEnd || i == kRuntimeByte) && fixed[i] != 0)
+                offsets.push_back(static_cast<unsigned>(i));
+        if (offsets.empty())
+            return;
+        Add("runtime-bytes", FindingLevel::Warning, FindingItem::FixedData, -1,
+            FormatString("%zu fixed data byte%s that the game fills on load (0x000-0x107 and 0x109) %s not zero: %s",
+                         offsets.size(), offsets.size() == 1 ? "" : "s", offsets.size() == 1 ? "is" : "are",
+                         JoinedValues(offsets, "0x%03X").c_str()));
+    }
+
+    void CheckStrings()
+    {
+        const StringBlock& strings = m_doc.GetStringBlock(1);
+        bool hasEnglish = false;
+        for (size_t i = 0; i < strings.size(); ++i) {
+            const tag_SBKEL& element = strings[i];
+            // A language of 0xFF would end the table; the writer leaves such a text out.
+            if (element.language == 0xFF)
+                continue;
+            const unsigned slot = SlotOf(element.language);
+            const std::string_view bytes = StoredText(element.text);
+            const int index = static_cast<int>(i);
+            const bool blank = IsBlankText(slot, bytes);
+            if (element.language == 0 && !blank)
+                hasEnglish = true;
+            if (!IsGameTextDecodable(slot, bytes))
+                Add("string-undecodable", FindingLevel::Error, FindingItem::Strings, index,
+                    FormatString("%s holds bytes that its language's text encoding cannot decode",
+                                 TextLabel(element).c_str()));
+            if (blank && ForOpenRct2(m_options.target))
+                Add("string-blank", FindingLevel::Note, FindingItem::Strings, index,
+                    FormatString("%s is blank; OpenRCT2 skips it", TextLabel(element).c_str()));
+            const int code = FormatCodeByte(bytes);
+            if (code >= 0 && ForRct2(m_options.target))
+                Add("string-format-code", FindingLevel::Warning, FindingItem::Strings, index,
+                    FormatString("%s holds the byte 0x%02X, a formatting code of the original game, which may show "
+                                 "as something else there",
+                                 TextLabel(element).c_str(), code));
+        }
+        if (!hasEnglish)
+            Add("string-missing", FindingLevel::Warning, FindingItem::Strings, -1,
+                "there is no UK English name: no text of language 0 (en-GB) that is not blank");
+    }
+
+    void CheckTabImages()
+    {
+        const ImageList& sprites = m_doc.GetImageList();
+        if (sprites.size() < 2)
+            Add("tab-images", FindingLevel::Warning, FindingItem::Sprites, -1,
+                FormatString("the group has %zu sprite%s; its tab shows sprite 0 (the tab) and sprite 1 (the tab "
+                             "pressed)",
+                             sprites.size(), sprites.size() == 1 ? "" : "s"));
+        for (size_t i = 0; i < sprites.size() && i < 2; ++i) {
+            const CRctImage& sprite = *sprites[i];
+            // The writer frames sprites 0 and 1 that come from a bitmap; the framed form is always
+            // the tab's size.
+            if (sprite.HasBitmapFile() && sprite.flags == kScanlineForm && VisitPixels(sprite, [](uint8_t) {}))
+                continue;
+            if (sprite.width == kTabWidth && sprite.height == kTabHeight && sprite.xOffset == 0 && sprite.yOffset == 0)
+                continue;
+            Add("tab-images", FindingLevel::Warning, FindingItem::Sprites, static_cast<int>(i),
+                FormatString("sprite %zu (%s) is %d x %d at offset %d,%d; the tab shows it as %d x %d at offset 0,0",
+                             i, sprite.GetName().c_str(), sprite.width, sprite.height, sprite.xOffset, sprite.yOffset,
+                             kTabWidth, kTabHeight));
+        }
+    }
+
+    void CheckColours()
+    {
+        const ImageList& sprites = m_doc.GetImageList();
+        for (size_t i = 0; i < sprites.size(); ++i) {
+            std::set<unsigned> used;
+            size_t pixels = 0;
+            VisitPixels(*sprites[i], [&](uint8_t value) {
+                if (IsSpecialIndex(value)) {
+                    used.insert(value);
+                    ++pixels;
+                }
+            });
+            if (used.empty())
+                continue;
+            const std::vector<unsigned> values(used.begin(), used.end());
+            Add("special-colours", FindingLevel::Warning, FindingItem::Sprites, static_cast<int>(i),
+                FormatString("sprite %zu (%s) has %zu pixel%s of palette indices that the game animates: %s", i,
+                             sprites[i]->GetName().c_str(), pixels, pixels == 1 ? "" : "s",
+                             JoinedValues(values, "%u").c_str()));
+        }
+    }
+
+    CPLOVEXDoc& m_doc;
+    const tag_LINTOPTIONS& m_options;
+    const CObjectIndex* m_index = nullptr;
+    std::vector<tag_FINDING> m_findings;
+};
+
+} // namespace
+
+const std::vector<tag_LINTRULE>& LintRules() { return kRules; }
+
+std::vector<tag_FINDING> LintDocument(CPLOVEXDoc& doc, const tag_LINTOPTIONS& options)
+{
+    try {
+        return CLinter(doc, options).Run();
+    } catch (...) {
+        return {tag_FINDING{"lint-failed", FindingLevel::Error, "the checks could not be completed (out of memory)",
+                            FindingItem::Object, -1}};
+    }
+}
+
+const char* LevelName(FindingLevel level)
+{
+    switch (level) {
+    case FindingLevel::Error:
+        return "error";
+    case FindingLevel::Warning:
+        return "warning";
+    case FindingLevel::Note:
+        return "note";
+    }
+    return "note";
+}
+
+bool ParseLintTarget(const std::string& text, LintTarget& target)
+{
+    if (text == "rct2")
+        target = LintTarget::Rct2;
+    else if (text == "openrct2")
+        target = LintTarget::OpenRct2;
+    else if (text == "both")
+        target = LintTarget::Both;
+    else
+        return false;
+    return true;
+}
+
+bool HasErrors(const std::vector<tag_FINDING>& findings)
+{
+    return std::any_of(findings.begin(), findings.end(),
+                       [](const tag_FINDING& finding) { return finding.level == FindingLevel::Error; });
+}

@@ -1,0 +1,55 @@
+#pragma once
+#include <string>
+#include <vector>
+
+class CObjectIndex;
+class CPLOVEXDoc;
+
+// How bad a finding is: an error means the game will not load the object or will show the wrong
+// thing, a warning that something is likely wrong, a note that it is worth knowing.
+enum class FindingLevel { Error, Warning, Note };
+
+// Which game's behaviour and limits the checks apply.
+enum class LintTarget { Rct2, OpenRct2, Both };
+
+// The part of the document a finding is about, as the contents tree shows it.
+enum class FindingItem { Object, FixedData, Strings, Members, Sprites };
+
+struct tag_FINDING {
+    std::string rule;      // stable id, such as "stock-flag"
+    FindingLevel level = FindingLevel::Warning;
+    std::string message;   // names the item
+    FindingItem item = FindingItem::Object;
+    // Position in the list of the item (string block 1, package DATs, images); -1 for the list
+    // or the document as a whole.
+    int index = -1;
+};
+
+// One rule of the table: its id, its level (for too-many-members the one for the original game)
+// and what it checks.
+struct tag_LINTRULE {
+    const char* id;
+    FindingLevel level;
+    const char* summary;
+};
+
+const std::vector<tag_LINTRULE>& LintRules();
+
+struct tag_LINTOPTIONS {
+    LintTarget target = LintTarget::Both;
+    // Installed objects; without one the rules that need it stay silent.
+    const CObjectIndex* index = nullptr;
+    // The object file the document is about to be saved as. Empty: the document as it is, an
+    // object file with the header it was read with, a template as saved to its object file.
+    std::string savePath;
+    // The document's own file; an installed object at this path is the document itself.
+    std::string ownPath;
+};
+
+// Checks a document against every rule. The document is not changed (sprites are framed and put
+// back to compute the checksum the written file would get). Never throws.
+std::vector<tag_FINDING> LintDocument(CPLOVEXDoc& doc, const tag_LINTOPTIONS& options);
+
+const char* LevelName(FindingLevel level);     // "error", "warning", "note"
+bool ParseLintTarget(const std::string& text, LintTarget& target); // "rct2", "openrct2", "both"
+bool HasErrors(const std::vector<tag_FINDING>& findings);

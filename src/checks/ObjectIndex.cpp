@@ -1,0 +1,626 @@
+#include "checks/ObjectIndex.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <string_view>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+#include <minizip/unzip.h>
+
+#include <nlohmann/json.hpp>
+
+#include "container/ChunkCodec.h"
+#include "container/ObjectType.h"
+#include "framework/Files.h"
+#include "framework/GameText.h"
+#include "framework/LittleEndian.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Object header, encoding byte and the 32-bit length of the encoded data.
+constexpr size_t kChunkStart = tag_DATHEADER::kSize + 5;
+// Larger object.json files than this are not objects anyone made by hand; they are not read.
+constexpr uint64_t kMaxJsonSize = 16u << 20;
+// The same for a .DAT whose details are read.
+constexpr uint64_t kMaxDatSize = 64u << 20;
+constexpr size_t kProgressStep = 64;
+constexpr uint8_t kTableEnd = 0xFF;
+
+struct Candidate {
+    std::string path;
+    InstalledFileKind kind;
+    size_t folder;
+};
+
+std::string LowerExtension(const fs::path& path)
+{
+    std::string extension = path.extension().string();
+    for (char& c : extension)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return extension;
+}
+
+bool KindOfFile(const fs::path& path, InstalledFileKind& kind)
+{
+    const std::string extension = LowerExtension(path);
+    if (extension == ".dat")
+        kind = InstalledFileKind::Dat;
+    else if (extension == ".parkobj")
+        kind = InstalledFileKind::ParkObj;
+    else if (extension == ".json")
+        kind = InstalledFileKind::Json;
+    else
+        return false;
+    return true;
+}
+
+// The candidate files under root, in a stable order.
+void Walk(const std::string& root, size_t folder, std::vector<Candidate>& out, const std::atomic<bool>* cancel)
+{
+    std::error_code error;
+    fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, error);
+    const size_t first = out.size();
+    for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+        if (cancel && cancel->load(std::memory_order_relaxed))
+            break;
+        InstalledFileKind kind;
+        std::error_code typeError;
+        if (!KindOfFile(it->path(), kind) || !it->is_regular_file(typeError))
+            continue;
+        out.push_back({it->path().string(), kind, folder});
+    }
+    std::sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(),
+              [](const Candidate& a, const Candidate& b) { return a.path < b.path; });
+}
+
+// The folders that exist, each once: one that lies inside another given folder is scanned as
+// part of that one.
+std::vector<std::string> ExistingFolders(const std::vector<std::string>& folders)
+{
+    std::vector<std::string> given;
+    std::vector<fs::path> canonical;
+    for (const std::string& folder : folders) {
+        std::error_code error;
+        if (folder.empty() || !fs::is_directory(folder, error))
+            continue;
+        fs::path resolved = fs::weakly_canonical(folder, error);
+        if (error)
+            resolved = fs::absolute(folder, error);
+        given.push_back(folder);
+        canonical.push_back(resolved);
+    }
+    auto inside = [](const fs::path& inner, const fs::path& outer) {
+        auto o = outer.begin();
+        auto i = inner.begin();
+        for (; o != outer.end(); ++o, ++i) {
+            if (o->empty())
+                continue;
+            if (i == inner.end() || *i != *o)
+                return false;
+        }
+        return true;
+    };
+    std::vector<std::string> kept;
+    for (size_t i = 0; i < given.size(); ++i) {
+        bool covered = false;
+        for (size_t j = 0; j < given.size() && !covered; ++j) {
+            if (i == j)
+                continue;
+            const bool same = canonical[i] == canonical[j];
+            // Of two equal folders the first is kept; a folder inside another is dropped.
+            covered = same ? j < i : inside(canonical[i], canonical[j]);
+        }
+        if (!covered)
+            kept.push_back(given[i]);
+    }
+    return kept;
+}
+
+// An existing regular file opened for reading, or -1; never waits on a FIFO.
+int OpenRegularFile(const std::string& path, uint64_t& size)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return -1;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    size = static_cast<uint64_t>(info.st_size);
+    return fd;
+}
+
+bool ReadExactly(int fd, uint8_t* out, size_t count)
+{
+    while (count > 0) {
+        const ssize_t got = ::read(fd, out, count);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        out += got;
+        count -= static_cast<size_t>(got);
+    }
+    return true;
+}
+
+// Only the 16 header bytes are read; a file too short to hold a chunk is not an object.
+bool ReadDatHeader(const std::string& path, tag_DATHEADER& header)
+{
+    uint64_t size = 0;
+    const int fd = OpenRegularFile(path, size);
+    if (fd < 0)
+        return false;
+    uint8_t bytes[tag_DATHEADER::kSize];
+    const bool ok = size > kChunkStart && ReadExactly(fd, bytes, sizeof bytes);
+    ::close(fd);
+    if (ok)
+        header = tag_DATHEADER::FromBytes(bytes);
+    return ok;
+}
+
+bool ReadJsonFile(const std::string& path, std::string& text)
+{
+    uint64_t size = 0;
+    std::vector<uint8_t> bytes;
+    if (!GetFileSize(path, size) || size > kMaxJsonSize || !ReadWholeFile(path, bytes))
+        return false;
+    text.assign(bytes.begin(), bytes.end());
+    return true;
+}
+
+// object.json at the root of a .parkobj archive.
+bool ReadParkObjJson(const std::string& path, std::string& text)
+{
+    unzFile archive = unzOpen64(path.c_str());
+    if (!archive)
+        return false;
+    bool ok = false;
+    unz_file_info64 info {};
+    if (unzLocateFile(archive, "object.json", 1) == UNZ_OK &&
+        unzGetCurrentFileInfo64(archive, &info, nullptr, 0, nullptr, 0, nullptr, 0) == UNZ_OK &&
+        info.uncompressed_size <= kMaxJsonSize && unzOpenCurrentFile(archive) == UNZ_OK) {
+        text.resize(static_cast<size_t>(info.uncompressed_size));
+        size_t done = 0;
+        ok = true;
+        while (done < text.size()) {
+            const int got = unzReadCurrentFile(archive, text.data() + done, static_cast<unsigned>(text.size() - done));
+            if (got <= 0) {
+                ok = false;
+                break;
+            }
+            done += static_cast<size_t>(got);
+        }
+        // A member longer than its directory entry says, or with a wrong CRC, is damaged.
+        char extra = 0;
+        if (ok && unzReadCurrentFile(archive, &extra, 1) != 0)
+            ok = false;
+        if (unzCloseCurrentFile(archive) != UNZ_OK)
+            ok = false;
+    }
+    unzClose(archive);
+    return ok;
+}
+
+// Picks the few fields an index needs out of an object.json without building the whole tree.
+class CObjectJsonFields final : public nlohmann::json::json_sax_t {
+public:
+    std::string id, objectType, originalId, englishName;
+    bool hasId = false;
+
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool string(string_t& value) override
+    {
+        if (!AllObjects())
+            return true;
+        if (m_frames.size() == 1) {
+            const std::string& key = m_frames[0].key;
+            if (key == "id") {
+                id = value;
+                hasId = true;
+            } else if (key == "objectType") {
+                objectType = value;
+            } else if (key == "originalId") {
+                originalId = value;
+            }
+        } else if (m_frames.size() == 3 && m_frames[0].key == "strings" && m_frames[1].key == "name" &&
+                   m_frames[2].key == "en-GB") {
+            englishName = value;
+        }
+        return true;
+    }
+    bool start_object(std::size_t) override
+    {
+        m_frames.push_back({true, {}});
+        return true;
+    }
+    bool key(string_t& value) override
+    {
+        if (!m_frames.empty())
+            m_frames.back().key = value;
+        return true;
+    }
+    bool end_object() override { return Pop(); }
+    bool start_array(std::size_t) override
+    {
+        m_frames.push_back({false, {}});
+        return true;
+    }
+    bool end_array() override { return Pop(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+private:
+    struct Frame {
+        bool object;
+        std::string key;
+    };
+    bool AllObjects() const
+    {
+        return std::all_of(m_frames.begin(), m_frames.end(), [](const Frame& f) { return f.object; });
+    }
+    bool Pop()
+    {
+        if (!m_frames.empty())
+            m_frames.pop_back();
+        return true;
+    }
+    std::vector<Frame> m_frames;
+};
+
+bool ReadJsonObject(const std::string& text, tag_INSTALLEDOBJECT& object)
+{
+    CObjectJsonFields fields;
+    bool parsed = false;
+    try {
+        parsed = nlohmann::json::sax_parse(text, &fields, nlohmann::json::input_format_t::json, true);
+    } catch (...) {
+        parsed = false;
+    }
+    if (!parsed || !fields.hasId || fields.id.empty())
+        return false;
+    object.id = std::move(fields.id);
+    object.objectType = std::move(fields.objectType);
+    object.englishName = std::move(fields.englishName);
+    object.hasHeader = ParseOriginalId(fields.originalId, object.header);
+    return true;
+}
+
+bool ReadCandidate(const Candidate& candidate, tag_INSTALLEDOBJECT& object)
+{
+    object.kind = candidate.kind;
+    object.path = candidate.path;
+    switch (candidate.kind) {
+    case InstalledFileKind::Dat:
+        object.hasHeader = ReadDatHeader(candidate.path, object.header);
+        return object.hasHeader;
+    case InstalledFileKind::ParkObj: {
+        std::string text;
+        return ReadParkObjJson(candidate.path, text) && ReadJsonObject(text, object);
+    }
+    case InstalledFileKind::Json: {
+        std::string text;
+        return ReadJsonFile(candidate.path, text) && ReadJsonObject(text, object);
+    }
+    }
+    return false;
+}
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+bool ParseHex32(std::string_view text, uint32_t& value)
+{
+    value = 0;
+    for (const char c : text) {
+        const int digit = HexDigit(c);
+        if (digit < 0)
+            return false;
+        value = value << 4 | static_cast<uint32_t>(digit);
+    }
+    return true;
+}
+
+// Bytes of fixed data before the string table, by object type; 0 where it is not known here.
+size_t FixedDataSize(uint8_t type)
+{
+    switch (type) {
+    case 0: return 0x1C2; // ride
+    case 1: return 0x1C;  // small scenery
+    case 2: return 0x1A;  // large scenery
+    case 3: return 0x0E;  // wall
+    case 4: return 0x0C;  // banner
+    case 5: return 0x0E;  // footpath
+    case 6: return 0x0E;  // path addition
+    case 7: return 0x10E; // scenery group
+    case 8: return 0x08;  // park entrance
+    case 9: return 0x10;  // water
+    default: return 0;
+    }
+}
+
+bool NamesAGroup(const tag_DATHEADER& header)
+{
+    if (header.flags == 0xFFFFFFFFu)
+        return false;
+    bool blank = true;
+    for (const uint8_t c : header.name)
+        blank = blank && (c == 0 || c == ' ' || c == 0xFF);
+    return !blank;
+}
+
+} // namespace
+
+bool ParseOriginalId(const std::string& text, tag_DATHEADER& header)
+{
+    if (text.size() != 26 || text[8] != '|' || text[17] != '|')
+        return false;
+    tag_DATHEADER parsed;
+    if (!ParseHex32(std::string_view(text).substr(0, 8), parsed.flags) ||
+        !ParseHex32(std::string_view(text).substr(18, 8), parsed.checksum))
+        return false;
+    std::memcpy(parsed.name, text.data() + 9, 8);
+    header = parsed;
+    return true;
+}
+
+std::string FormatOriginalId(const tag_DATHEADER& header)
+{
+    static const char kDigits[] = "0123456789ABCDEF";
+    auto hex = [](std::string& out, uint32_t value) {
+        for (int shift = 28; shift >= 0; shift -= 4)
+            out += kDigits[(value >> shift) & 0xF];
+    };
+    std::string text;
+    text.reserve(26);
+    hex(text, header.flags);
+    text += '|';
+    text.append(reinterpret_cast<const char*>(header.name), 8);
+    text += '|';
+    hex(text, header.checksum);
+    return text;
+}
+
+tag_OBJECTDETAILS ReadObjectDetails(const std::string& path)
+{
+    tag_OBJECTDETAILS details;
+    try {
+        uint64_t size = 0;
+        std::vector<uint8_t> file;
+        if (!GetFileSize(path, size) || size <= kChunkStart || size > kMaxDatSize || !ReadWholeFile(path, file) ||
+            file.size() <= kChunkStart)
+            return details;
+        const tag_DATHEADER header = tag_DATHEADER::FromBytes(file.data());
+        tag_DATCHUNK chunk;
+        chunk.encoding = file[tag_DATHEADER::kSize];
+        if (ReadU32(file.data() + tag_DATHEADER::kSize + 1) != file.size() - kChunkStart)
+            return details;
+        chunk.data.assign(file.begin() + kChunkStart, file.end());
+        std::vector<uint8_t>().swap(file);
+        if (!DecodeChunk(chunk))
+            return details;
+
+        const uint8_t type = header.GetType();
+        const size_t fixed = FixedDataSize(type);
+        const std::vector<uint8_t>& data = chunk.data;
+        if (fixed == 0 || data.size() < fixed)
+            return details;
+        size_t at = fixed;
+        bool haveName = false;
+        for (;;) {
+            if (at >= data.size())
+                return details;
+            const uint8_t language = data[at++];
+            if (language == kTableEnd)
+                break;
+            const auto* text = reinterpret_cast<const char*>(data.data() + at);
+            const void* zero = std::memchr(text, 0, data.size() - at);
+            if (!zero)
+                return details;
+            const size_t length = static_cast<size_t>(static_cast<const char*>(zero) - text);
+            if (language == 0 && !haveName) {
+                details.englishName = DecodeGameText(0, std::string_view(text, length));
+                haveName = true;
+            }
+            at += length + 1;
+        }
+        if (type == ObjectType::SmallScenery || type == ObjectType::LargeScenery || type == ObjectType::Walls ||
+            type == ObjectType::PathSigns || type == ObjectType::PathExtras) {
+            if (data.size() - at >= tag_DATHEADER::kSize) {
+                details.primaryGroup = tag_DATHEADER::FromBytes(data.data() + at);
+                details.hasPrimaryGroup = NamesAGroup(details.primaryGroup);
+            }
+        }
+        details.read = true;
+    } catch (...) {
+        details = tag_OBJECTDETAILS{};
+    }
+    return details;
+}
+
+bool CObjectIndex::HeaderKey::operator<(const HeaderKey& other) const
+{
+    if (flags != other.flags)
+        return flags < other.flags;
+    if (name != other.name)
+        return name < other.name;
+    return checksum < other.checksum;
+}
+
+uint64_t CObjectIndex::NameKey(const uint8_t name[8])
+{
+    uint64_t key = 0;
+    std::memcpy(&key, name, 8);
+    return key;
+}
+
+CObjectIndex::HeaderKey CObjectIndex::KeyOf(const tag_DATHEADER& header)
+{
+    return {header.flags, NameKey(header.name), header.checksum};
+}
+
+std::shared_ptr<const CObjectIndex> CObjectIndex::Build(const std::vector<std::string>& folders,
+                                                        const IndexProgress& progress,
+                                                        const std::atomic<bool>* cancel)
+{
+    try {
+        std::shared_ptr<CObjectIndex> index(new CObjectIndex);
+        index->m_folders = ExistingFolders(folders);
+        std::vector<Candidate> candidates;
+        for (size_t i = 0; i < index->m_folders.size(); ++i)
+            Walk(index->m_folders[i], i, candidates, cancel);
+
+        const size_t total = candidates.size();
+        index->m_stats.files = total;
+        if (progress)
+            progress(0, total);
+        index->m_objects.reserve(total);
+        for (size_t i = 0; i < total; ++i) {
+            if (cancel && cancel->load(std::memory_order_relaxed))
+                break;
+            const Candidate& candidate = candidates[i];
+            tag_INSTALLEDOBJECT object;
+            if (ReadCandidate(candidate, object)) {
+                object.folder = index->m_folders[candidate.folder];
+                index->m_objects.push_back(std::move(object));
+            } else {
+                index->m_skipped.push_back(candidate.path);
+            }
+            if (progress && (i + 1) % kProgressStep == 0)
+                progress(i + 1, total);
+        }
+        index->m_stats.objects = index->m_objects.size();
+        index->m_stats.skipped = index->m_skipped.size();
+        if (progress)
+            progress(total, total);
+        index->AddLookups();
+        return index;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+void CObjectIndex::AddLookups()
+{
+    for (size_t i = 0; i < m_objects.size(); ++i) {
+        const tag_INSTALLEDOBJECT& object = m_objects[i];
+        if (object.hasHeader) {
+            m_byHeader.emplace(KeyOf(object.header), i);
+            m_byName.emplace(NameKey(object.header.name), i);
+        }
+        if (!object.id.empty())
+            m_byId.emplace(object.id, i);
+    }
+}
+
+std::vector<const tag_INSTALLEDOBJECT*> CObjectIndex::FindByHeader(const tag_DATHEADER& header) const
+{
+    std::vector<const tag_INSTALLEDOBJECT*> found;
+    const auto [first, last] = m_byHeader.equal_range(KeyOf(header));
+    for (auto it = first; it != last; ++it)
+        found.push_back(&m_objects[it->second]);
+    return found;
+}
+
+const tag_INSTALLEDOBJECT* CObjectIndex::FindDatFile(const tag_DATHEADER& header) const
+{
+    for (const tag_INSTALLEDOBJECT* object : FindByHeader(header))
+        if (object->kind == InstalledFileKind::Dat)
+            return object;
+    return nullptr;
+}
+
+std::vector<const tag_INSTALLEDOBJECT*> CObjectIndex::FindByName(const uint8_t name[8]) const
+{
+    std::vector<size_t> positions;
+    const auto [first, last] = m_byName.equal_range(NameKey(name));
+    for (auto it = first; it != last; ++it)
+        positions.push_back(it->second);
+    // In the order the scan found them, so that "the first" means the same every time.
+    std::sort(positions.begin(), positions.end());
+    std::vector<const tag_INSTALLEDOBJECT*> found;
+    for (const size_t position : positions)
+        found.push_back(&m_objects[position]);
+    return found;
+}
+
+const tag_INSTALLEDOBJECT* CObjectIndex::FindOpenRct2Object(const tag_DATHEADER& header) const
+{
+    for (const tag_INSTALLEDOBJECT* object : FindByHeader(header))
+        if (object->kind != InstalledFileKind::Dat)
+            return object;
+    for (const tag_INSTALLEDOBJECT* object : FindByName(header.name))
+        if (object->kind != InstalledFileKind::Dat)
+            return object;
+    return nullptr;
+}
+
+const tag_INSTALLEDOBJECT* CObjectIndex::FindMember(const tag_DATHEADER& header) const
+{
+    if (const tag_INSTALLEDOBJECT* file = FindDatFile(header))
+        return file;
+    const std::vector<const tag_INSTALLEDOBJECT*> exact = FindByHeader(header);
+    if (!exact.empty())
+        return exact.front();
+    const std::vector<const tag_INSTALLEDOBJECT*> named = FindByName(header.name);
+    return named.empty() ? nullptr : named.front();
+}
+
+const tag_INSTALLEDOBJECT* CObjectIndex::FindById(const std::string& id) const
+{
+    const tag_INSTALLEDOBJECT* first = nullptr;
+    const auto [begin, end] = m_byId.equal_range(id);
+    for (auto it = begin; it != end; ++it)
+        if (!first || &m_objects[it->second] < first)
+            first = &m_objects[it->second];
+    return first;
+}
+
+tag_OBJECTDETAILS CObjectIndex::GetDetails(const tag_INSTALLEDOBJECT& object) const
+{
+    if (m_objects.empty() || &object < m_objects.data() || &object >= m_objects.data() + m_objects.size() ||
+        object.kind != InstalledFileKind::Dat)
+        return {};
+    const auto position = static_cast<size_t>(&object - m_objects.data());
+    {
+        std::lock_guard<std::mutex> lock(m_detailsMutex);
+        const auto found = m_details.find(position);
+        if (found != m_details.end())
+            return found->second;
+    }
+    // Read outside the lock; two threads asking at once both read, and the results are the same.
+    tag_OBJECTDETAILS details = ReadObjectDetails(object.path);
+    try {
+        std::lock_guard<std::mutex> lock(m_detailsMutex);
+        m_details.emplace(position, details);
+    } catch (...) {
+    }
+    return details;
+}
+
+std::string CObjectIndex::GetEnglishName(const tag_INSTALLEDOBJECT& object) const
+{
+    if (object.kind != InstalledFileKind::Dat)
+        return object.englishName;
+    return GetDetails(object).englishName;
+}

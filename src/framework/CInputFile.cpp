@@ -1,0 +1,51 @@
+#include "framework/CInputFile.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+CInputFile::~CInputFile() { Close(); }
+
+bool CInputFile::Open(const std::string& path)
+{
+    Close();
+    // Non-blocking so that opening a FIFO returns at once (and is then refused as not a regular
+    // file) instead of waiting for a writer; reads of a regular file are not affected.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0) {
+        ::close(fd);
+        return false;
+    }
+    m_fd = fd;
+    m_size = static_cast<uint64_t>(info.st_size);
+    return true;
+}
+
+void CInputFile::Close()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    m_size = 0;
+}
+
+bool CInputFile::Read(void* out, size_t count)
+{
+    if (m_fd < 0)
+        return false;
+    auto* bytes = static_cast<uint8_t*>(out);
+    while (count > 0) {
+        const ssize_t got = ::read(m_fd, bytes, count);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        bytes += got;
+        count -= static_cast<size_t>(got);
+    }
+    return true;
+}

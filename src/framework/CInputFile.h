@@ -1,0 +1,31 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// An existing regular file opened for reading, read front to back in the pieces a reader asks
+// for, so that a reader can check a file's first bytes before it commits memory to the rest.
+class CInputFile {
+public:
+    CInputFile() = default;
+    ~CInputFile();
+    CInputFile(const CInputFile&) = delete;
+    CInputFile& operator=(const CInputFile&) = delete;
+
+    // False when there is no such file, it is not a regular file (a folder, a FIFO: never waited
+    // on) or it cannot be opened.
+    bool Open(const std::string& path);
+    void Close();
+    bool IsOpen() const { return m_fd >= 0; }
+
+    // The size the file had when it was opened.
+    uint64_t Size() const { return m_size; }
+
+    // Reads exactly count bytes at the current position; false on an error or when the file
+    // ends first (it was shortened under us).
+    bool Read(void* out, size_t count);
+
+private:
+    int m_fd = -1;
+    uint64_t m_size = 0;
+};

@@ -1,0 +1,144 @@
+#include "shell/CProblemsPane.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QStyle>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include "document/CPLOVEXDoc.h"
+#include "shell/CChildFrame.h"
+#include "shell/CMainFrame.h"
+#include "shell/ProblemChecks.h"
+#include "views/CLeftView.h"
+
+namespace {
+
+QTreeWidgetItem* TreeItemOf(CLeftView& tree, const CPLOVEXDoc& doc, const tag_FINDING& finding)
+{
+    switch (finding.item) {
+    case FindingItem::Object:
+        return nullptr;
+    case FindingItem::FixedData:
+        return tree.GetBinaryDataItem();
+    case FindingItem::Strings:
+        return tree.GetStringBlocksItem();
+    case FindingItem::Members: {
+        QTreeWidgetItem* group = tree.GetPackageDatsItem();
+        const PackageList& members = doc.GetPackageList();
+        if (!group || finding.index < 0 || finding.index >= static_cast<int>(members.size()))
+            return group;
+        for (int i = 0; i < group->childCount(); ++i)
+            if (tree.PackageOf(group->child(i)) == members[static_cast<size_t>(finding.index)].get())
+                return group->child(i);
+        return group;
+    }
+    case FindingItem::Sprites: {
+        QTreeWidgetItem* group = tree.GetImagesItem();
+        const ImageList& sprites = doc.GetImageList();
+        if (!group || finding.index < 0 || finding.index >= static_cast<int>(sprites.size()))
+            return group;
+        for (int i = 0; i < group->childCount(); ++i)
+            if (tree.SpriteOf(group->child(i)) == sprites[static_cast<size_t>(finding.index)].get())
+                return group->child(i);
+        return group;
+    }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+CProblemsPane::CProblemsPane(CMainFrame* mainFrame)
+    : QDockWidget(QStringLiteral("Problems"), mainFrame), m_mainFrame(mainFrame), m_list(new QTreeWidget(this))
+{
+    setObjectName(QStringLiteral("ProblemsPane"));
+    setAllowedAreas(Qt::BottomDockWidgetArea | Qt::TopDockWidgetArea);
+    setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable);
+    m_list->setObjectName(QStringLiteral("ProblemsList"));
+    m_list->setColumnCount(2);
+    m_list->setHeaderLabels({QStringLiteral("Problem"), QStringLiteral("Rule")});
+    m_list->setRootIsDecorated(false);
+    m_list->setUniformRowHeights(true);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->header()->setStretchLastSection(false);
+    m_list->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    m_list->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    setWidget(m_list);
+    // Double-click, and Enter for those who use the keyboard.
+    connect(m_list, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) { OnItemActivated(item); });
+    connect(this, &QDockWidget::visibilityChanged, this, [this](bool visible) {
+        if (visible)
+            ScheduleRefresh();
+    });
+}
+
+QIcon CProblemsPane::LevelIcon(FindingLevel level)
+{
+    QStyle* style = QApplication::style();
+    switch (level) {
+    case FindingLevel::Error:
+        return style->standardIcon(QStyle::SP_MessageBoxCritical);
+    case FindingLevel::Warning:
+        return style->standardIcon(QStyle::SP_MessageBoxWarning);
+    case FindingLevel::Note:
+        return style->standardIcon(QStyle::SP_MessageBoxInformation);
+    }
+    return {};
+}
+
+void CProblemsPane::ScheduleRefresh()
+{
+    if (m_refreshPending)
+        return;
+    m_refreshPending = true;
+    QTimer::singleShot(0, this, &CProblemsPane::Refresh);
+}
+
+void CProblemsPane::Refresh()
+{
+    m_refreshPending = false;
+    CChildFrame* frame = m_mainFrame ? m_mainFrame->GetActiveChildFrame() : nullptr;
+    CPLOVEXDoc* doc = frame ? frame->GetTemplateDocument() : nullptr;
+    m_frame = doc ? frame : nullptr;
+    m_findings = doc ? LintForEditor(*doc) : std::vector<tag_FINDING>();
+
+    m_list->clear();
+    for (size_t i = 0; i < m_findings.size(); ++i) {
+        const tag_FINDING& finding = m_findings[i];
+        auto* item = new QTreeWidgetItem(m_list);
+        item->setIcon(0, LevelIcon(finding.level));
+        item->setText(0, QString::fromStdString(finding.message));
+        item->setToolTip(0, QStringLiteral("%1: %2").arg(QString::fromLatin1(LevelName(finding.level)),
+                                                           QString::fromStdString(finding.message)));
+        item->setText(1, QString::fromStdString(finding.rule));
+        item->setData(0, Qt::UserRole, static_cast<int>(i));
+    }
+}
+
+void CProblemsPane::OnItemActivated(QTreeWidgetItem* item)
+{
+    if (item)
+        SelectFindingItem(item->data(0, Qt::UserRole).toInt());
+}
+
+void CProblemsPane::SelectFindingItem(int row)
+{
+    if (row < 0 || row >= static_cast<int>(m_findings.size()) || !m_frame)
+        return;
+    CChildFrame* frame = m_frame;
+    CPLOVEXDoc* doc = frame->GetTemplateDocument();
+    CLeftView* tree = frame->GetLeftView();
+    if (!doc || !tree)
+        return;
+    if (m_mainFrame && m_mainFrame->GetActiveChildFrame() != frame)
+        m_mainFrame->ActivateFrame(frame);
+    QTreeWidgetItem* item = TreeItemOf(*tree, *doc, m_findings[static_cast<size_t>(row)]);
+    frame->SetActiveView(tree);
+    if (!item)
+        return;
+    if (item->parent())
+        item->parent()->setExpanded(true);
+    tree->setCurrentItem(item);
+    tree->scrollToItem(item);
+}

@@ -1,0 +1,57 @@
+#include "shell/ProblemChecks.h"
+
+#include <QFileInfo>
+
+#include "checks/ObjectIndex.h"
+#include "document/CPLOVEXDoc.h"
+#include "framework/Messages.h"
+#include "shell/CObjectIndexLoader.h"
+#include "shell/CPLOVEXApp.h"
+
+namespace {
+
+// Errors listed in the question; the rest are counted.
+constexpr size_t kListedErrors = 5;
+
+} // namespace
+
+std::vector<tag_FINDING> LintForEditor(CPLOVEXDoc& doc, const std::string& savePath)
+{
+    CPLOVEXApp* app = CPLOVEXApp::Instance();
+    const std::shared_ptr<const CObjectIndex> index =
+        app && app->GetObjectIndexLoader() ? app->GetObjectIndexLoader()->GetIndex() : nullptr;
+    tag_LINTOPTIONS options;
+    options.target = LintTarget::Both;
+    options.index = index.get();
+    options.savePath = savePath;
+    options.ownPath = doc.GetPathName();
+    return LintDocument(doc, options);
+}
+
+bool ConfirmSaveDespiteErrors(CDocument* document, const QString& path)
+{
+    auto* doc = dynamic_cast<CPLOVEXDoc*>(document);
+    if (!doc)
+        return true;
+    const bool objectFile = !path.endsWith(QStringLiteral(".dax"), Qt::CaseInsensitive);
+    std::vector<tag_FINDING> errors;
+    for (tag_FINDING& finding : LintForEditor(*doc, objectFile ? path.toStdString() : std::string()))
+        if (finding.level == FindingLevel::Error && finding.rule != "stock-flag")
+            errors.push_back(std::move(finding));
+    if (errors.empty())
+        return true;
+
+    QString text = errors.size() == 1
+                       ? QStringLiteral("%1 has an error: the game will not load it or will show the wrong thing.\n")
+                             .arg(QFileInfo(path).fileName())
+                       : QStringLiteral("%1 has %2 errors: the game will not load it or will show the wrong thing.\n")
+                             .arg(QFileInfo(path).fileName())
+                             .arg(errors.size());
+    for (size_t i = 0; i < errors.size() && i < kListedErrors; ++i)
+        text += QStringLiteral("\n%1: %2").arg(QString::fromStdString(errors[i].rule),
+                                               QString::fromStdString(errors[i].message));
+    if (errors.size() > kListedErrors)
+        text += QStringLiteral("\n(and %1 more)").arg(errors.size() - kListedErrors);
+    text += QStringLiteral("\n\nSave anyway?");
+    return AskYesNo(text.toStdString());
+}

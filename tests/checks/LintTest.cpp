@@ -1,0 +1,382 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "CheckFixtures.h"
+#include "support/DocumentTestBase.h"
+#include "checks/Lint.h"
+#include "checks/ObjectIndex.h"
+#include "sprites/Scanlines.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> RulesOf(const std::vector<tag_FINDING>& findings)
+{
+    std::vector<std::string> rules;
+    for (const tag_FINDING& finding : findings)
+        rules.push_back(finding.rule);
+    return rules;
+}
+
+std::string Describe(const std::vector<tag_FINDING>& findings)
+{
+    std::string text;
+    for (const tag_FINDING& finding : findings)
+        text += std::string(LevelName(finding.level)) + ": " + finding.rule + ": " + finding.message + "\n";
+    return text;
+}
+
+// A sprite in scanline form filled with one palette index.
+std::unique_ptr<CRctImage> SolidSprite(int32_t number, int width, int height, uint8_t index)
+{
+    PixelMatrix pixels(width, height);
+    std::fill(pixels.pixels.begin(), pixels.pixels.end(), index);
+    std::vector<uint8_t> encoded;
+    EXPECT_TRUE(EncodeScanlines(pixels, encoded));
+    auto sprite = std::make_unique<CRctImage>(number);
+    sprite->SetData(encoded.data(), static_cast<uint32_t>(encoded.size()));
+    sprite->width = static_cast<int16_t>(width);
+    sprite->height = static_cast<int16_t>(height);
+    sprite->flags = 5;
+    sprite->SetName("Image " + std::to_string(number));
+    return sprite;
+}
+
+std::unique_ptr<CDatHeader> Member(const tag_DATHEADER& header)
+{
+    auto entry = std::make_unique<CDatHeader>();
+    entry->SetHeader(header);
+    return entry;
+}
+
+// A group with nothing wrong: a UK English name, two tab sprites of the tab's size, and two members
+// installed in the index folder that name this group (CLEANGRP) as their primary group.
+class LintTest : public DocumentTestBase {
+public:
+    void SetUp() override
+    {
+        DocumentTestBase::SetUp();
+        fs::create_directories(installed.Path() / "sub");
+        const Bytes tree = MakeMemberFile(1, "TREE1   ", "Oak", "CLEANGRP");
+        const Bytes wall = MakeMemberFile(3, "WALL1   ", "Wall", "CLEANGRP");
+        WriteBytes(installed / "TREE1.DAT", tree);
+        WriteBytes(installed / "sub/WALL1.DAT", wall);
+        members = {HeaderOf(tree), HeaderOf(wall)};
+
+        doc = NewGroup();
+        doc->GetStringBlock(1).push_back({0, "Clean Group"});
+        doc->GetStringBlock(1).push_back({2, "Groupe propre"});
+        for (const tag_DATHEADER& header : members)
+            doc->GetPackageList().push_back(Member(header));
+        doc->GetImageList().push_back(SolidSprite(0, 31, 27, 100));
+        doc->GetImageList().push_back(SolidSprite(1, 31, 27, 101));
+        doc->GetImageList().push_back(SolidSprite(2, 12, 40, 102));
+        options.savePath = dir / "CLEANGRP.DAT";
+    }
+
+    std::vector<tag_FINDING> Lint()
+    {
+        index = CObjectIndex::Build({installed.Path().string()});
+        options.index = withIndex ? index.get() : nullptr;
+        return LintDocument(*doc, options);
+    }
+
+    // An object in the index folder, made by the test.
+    void Install(const std::string& name, const Bytes& bytes)
+    {
+        fs::create_directories(fs::path(installed / name).parent_path());
+        WriteBytes(installed / name, bytes);
+    }
+
+    CTempDir installed{"corvane-installed"};
+    std::vector<tag_DATHEADER> members;
+    std::unique_ptr<CPLOVEXDoc> doc;
+    std::shared_ptr<const CObjectIndex> index;
+    tag_LINTOPTIONS options;
+    bool withIndex = true;
+};
+
+TEST_F(LintTest, CleanGroupFiresNothingForAnyTarget)
+{
+    for (const LintTarget target : {LintTarget::Both, LintTarget::Rct2, LintTarget::OpenRct2}) {
+        options.target = target;
+        const auto findings = Lint();
+        EXPECT_TRUE(findings.empty()) << Describe(findings);
+    }
+    // Linting changes nothing, not even the framed form of the tab sprites.
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(doc->GetImageList()[2]->width, 12);
+}
+
+TEST_F(LintTest, CleanGroupSavedAmongTheInstalledObjectsIsNoClashWithItself)
+{
+    ASSERT_TRUE(doc->OnSaveDocument(installed / "CLEANGRP.DAT"));
+    doc = Open(installed / "CLEANGRP.DAT");
+    options.savePath.clear();
+    options.ownPath = installed / "CLEANGRP.DAT";
+    auto findings = Lint();
+    EXPECT_TRUE(findings.empty()) << Describe(findings);
+
+    // The same group seen from another copy of the file: flags and checksum are equal, so no clash.
+    fs::copy_file(installed / "CLEANGRP.DAT", dir / "CLEANGRP.DAT");
+    doc = Open(dir / "CLEANGRP.DAT");
+    options.ownPath = dir / "CLEANGRP.DAT";
+    findings = Lint();
+    EXPECT_TRUE(findings.empty()) << Describe(findings);
+}
+
+struct FaultRow {
+    const char* name;
+    // Puts one fault into the clean group (or its index, or the options).
+    std::function<void(LintTest&)> apply;
+    const char* rule;
+    FindingLevel level;
+    FindingItem item;
+    int index;
+    const char* inMessage;
+};
+
+class LintFaultTest : public LintTest, public ::testing::WithParamInterface<FaultRow> {};
+
+TEST_P(LintFaultTest, FiresItsRuleAndNoOther)
+{
+    const FaultRow& row = GetParam();
+    row.apply(*this);
+    const auto findings = Lint();
+    ASSERT_EQ(RulesOf(findings), std::vector<std::string>{row.rule}) << Describe(findings);
+    const tag_FINDING& finding = findings.front();
+    EXPECT_EQ(finding.level, row.level);
+    EXPECT_EQ(finding.item, row.item);
+    EXPECT_EQ(finding.index, row.index);
+    EXPECT_NE(finding.message.find(row.inMessage), std::string::npos) << finding.message;
+}
+
+Bytes FixedWith(size_t offset, uint8_t value)
+{
+    Bytes fixed(270, 0);
+    fixed[264] = 40;
+    fixed[offset] = value;
+    return fixed;
+}
+
+const FaultRow kFaults[] = {
+    {"stock_flag", [](LintTest& t) { t.doc->SetStock(true); }, "stock-flag", FindingLevel::Error,
+     FindingItem::Object, -1, "stock flag"},
+    {"name_clash_with_an_official_object",
+     [](LintTest& t) {
+         WriteText(t.installed / "scg.json",
+                   ObjectJson("rct2.scenery_group.cleangrp", "scenery_group", OriginalId(0x87, "CLEANGRP", 1), "X"));
+     },
+     "name-clash", FindingLevel::Error, FindingItem::Object, -1, "official object rct2.scenery_group.cleangrp"},
+    {"name_clash_with_an_older_copy",
+     [](LintTest& t) { t.Install("OLD/CLEANGRP.DAT", MakeObjectFile(0x07, "CLEANGRP", MakeGroupData({}, {}, {}, {}))); },
+     "name-clash", FindingLevel::Error, FindingItem::Object, -1, "installed object"},
+    {"member_missing",
+     [](LintTest& t) { t.doc->GetPackageList().push_back(Member(MakeHeader(1, "GONE    "))); }, "member-missing",
+     FindingLevel::Warning, FindingItem::Members, 2, "member 3 (GONE) is not installed"},
+    {"member_type",
+     [](LintTest& t) {
+         const Bytes ride = MakePackageFile(0, "RIDE1   ");
+         t.Install("RIDE1.DAT", ride);
+         t.doc->GetPackageList().push_back(Member(HeaderOf(ride)));
+     },
+     "member-type", FindingLevel::Warning, FindingItem::Members, 2, "(type 0), which the scenery tab does not show"},
+    {"member_duplicate", [](LintTest& t) { t.doc->GetPackageList().push_back(Member(t.members[0])); },
+     "member-duplicate", FindingLevel::Warning, FindingItem::Members, 2, "the same object as member 1"},
+    {"member_group",
+     [](LintTest& t) {
+         const Bytes banner = MakeMemberFile(4, "BANNER1 ", "Flag", "SCGOTHER");
+         t.Install("sub/BANNER1.DAT", banner);
+         t.doc->GetPackageList().push_back(Member(HeaderOf(banner)));
+     },
+     "member-group", FindingLevel::Note, FindingItem::Members, 2, "names SCGOTHER as its primary scenery group"},
+    {"too_many_members",
+     [](LintTest& t) {
+         // Without an index, so that the made-up members are not missing.
+         t.withIndex = false;
+         for (int i = 0; i < 127; ++i)
+             t.doc->GetPackageList().push_back(Member(MakeHeader(1, ("M" + std::to_string(1000000 + i)).c_str())));
+     },
+     "too-many-members", FindingLevel::Error, FindingItem::Members, -1, "129 members"},
+    {"runtime_bytes", [](LintTest& t) { std::memcpy(t.doc->GetFixedData(), FixedWith(0x109, 3).data(), 270); },
+     "runtime-bytes", FindingLevel::Warning, FindingItem::FixedData, -1, "0x109"},
+    {"runtime_bytes_in_the_member_slots",
+     [](LintTest& t) { std::memcpy(t.doc->GetFixedData(), FixedWith(0x004, 9).data(), 270); }, "runtime-bytes",
+     FindingLevel::Warning, FindingItem::FixedData, -1, "0x004"},
+    {"string_missing", [](LintTest& t) { t.doc->GetStringBlock(1).erase(t.doc->GetStringBlock(1).begin()); },
+     "string-missing", FindingLevel::Warning, FindingItem::Strings, -1, "language 0"},
+    {"string_blank", [](LintTest& t) { t.doc->GetStringBlock(1).push_back({3, "   "}); }, "string-blank",
+     FindingLevel::Note, FindingItem::Strings, 2, "language 3"},
+    {"string_format_code", [](LintTest& t) { t.doc->GetStringBlock(1).push_back({5, "Alberi~"}); },
+     "string-format-code", FindingLevel::Warning, FindingItem::Strings, 2, "0x7E"},
+    {"string_format_code_below_space", [](LintTest& t) { t.doc->GetStringBlock(1)[0].text = "Clean\x0BGroup"; },
+     "string-format-code", FindingLevel::Warning, FindingItem::Strings, 0, "0x0B"},
+    {"string_undecodable", [](LintTest& t) { t.doc->GetStringBlock(1).push_back({2, "Arbres\xFF"}); },
+     "string-undecodable", FindingLevel::Error, FindingItem::Strings, 2, "language 2 (fr-FR)"},
+    {"string_undecodable_double_byte", [](LintTest& t) { t.doc->GetStringBlock(1).push_back({8, "\xFF\x81\x20"}); },
+     "string-undecodable", FindingLevel::Error, FindingItem::Strings, 2, "language 8 (ja-JP)"},
+    {"tab_images_one_sprite",
+     [](LintTest& t) { t.doc->GetImageList().erase(t.doc->GetImageList().begin() + 1, t.doc->GetImageList().end()); },
+     "tab-images", FindingLevel::Warning, FindingItem::Sprites, -1, "1 sprite;"},
+    {"tab_images_wrong_size",
+     [](LintTest& t) { t.doc->GetImageList()[1] = SolidSprite(1, 40, 27, 101); }, "tab-images",
+     FindingLevel::Warning, FindingItem::Sprites, 1, "40 x 27"},
+    {"tab_images_offset", [](LintTest& t) { t.doc->GetImageList()[0]->xOffset = -3; }, "tab-images",
+     FindingLevel::Warning, FindingItem::Sprites, 0, "offset -3,0"},
+    {"special_colours", [](LintTest& t) { t.doc->GetImageList().push_back(SolidSprite(3, 4, 2, 231)); },
+     "special-colours", FindingLevel::Warning, FindingItem::Sprites, 3, "8 pixels of palette indices that the game animates: 231"},
+    {"special_colours_plain_form",
+     [](LintTest& t) {
+         auto sprite = std::make_unique<CRctImage>(3);
+         const uint8_t pixels[] = {0, 5, 100, 255};
+         sprite->SetData(pixels, sizeof pixels);
+         sprite->width = 2;
+         sprite->height = 2;
+         sprite->flags = 1;
+         t.doc->GetImageList().push_back(std::move(sprite));
+     },
+     "special-colours", FindingLevel::Warning, FindingItem::Sprites, 3, "5, 255"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, LintFaultTest, ::testing::ValuesIn(kFaults),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LintTest, SpritesFromBitmapsAreCheckedAsTheWriterFramesThem)
+{
+    WriteSolidBitmap8(dir / "small.bmp", 10, 8, 100);
+    doc->GetImageList().clear();
+    AddBitmapSprite(*doc, dir / "small.bmp");
+    AddBitmapSprite(*doc, dir / "small.bmp");
+    auto findings = Lint();
+    EXPECT_TRUE(findings.empty()) << Describe(findings);
+
+    // The same picture without a bitmap behind it is written as it is.
+    doc->GetImageList()[1] = SolidSprite(1, 10, 8, 100);
+    findings = Lint();
+    EXPECT_EQ(RulesOf(findings), std::vector<std::string>{"tab-images"}) << Describe(findings);
+}
+
+TEST_F(LintTest, DamagedSpritesAreReadOnlyWithinTheirData)
+{
+    struct Damaged {
+        int16_t width, height;
+        uint32_t flags;
+        Bytes data;
+    };
+    const Damaged sprites[] = {
+        {32767, 32767, 5, {0x02, 0x00}},                       // a huge size claimed over two bytes
+        {4, 2, 5, {0x40, 0x00, 0x04, 0x00, 0x81, 0x00, 100}},  // row 0 points past the data
+        {4, 1, 5, {0x02, 0x00, 0x85, 0x02, 100, 231}},         // a run longer than the data, cut short
+        {-5, 3, 5, {0x00}},                                    // a negative width
+        {3, 3, 1, {100, 100}},                                 // plain form shorter than its picture
+        {3, 3, 9, {231, 231}},                                 // a form nobody can show
+    };
+    for (const Damaged& damaged : sprites) {
+        auto sprite = std::make_unique<CRctImage>(static_cast<int32_t>(doc->GetImageList().size()));
+        sprite->width = damaged.width;
+        sprite->height = damaged.height;
+        sprite->flags = damaged.flags;
+        sprite->SetData(damaged.data.data(), static_cast<uint32_t>(damaged.data.size()));
+        doc->GetImageList().push_back(std::move(sprite));
+    }
+    const auto findings = Lint();
+    ASSERT_EQ(RulesOf(findings), std::vector<std::string>{"special-colours"}) << Describe(findings);
+    // Of the run that is cut short only the two pixels that are there are read.
+    EXPECT_EQ(findings[0].index, 5);
+    EXPECT_NE(findings[0].message.find("1 pixel of palette indices that the game animates: 231"), std::string::npos)
+        << findings[0].message;
+}
+
+TEST_F(LintTest, TargetChoosesWhichGamesLimitsApply)
+{
+    struct Row {
+        LintTarget target;
+        std::vector<std::string> rules;
+    };
+    doc->GetStringBlock(1).push_back({3, "   "});
+    doc->GetStringBlock(1).push_back({5, "{x}"});
+    for (int i = 0; i < 127; ++i)
+        doc->GetPackageList().push_back(Member(MakeHeader(1, ("M" + std::to_string(1000000 + i)).c_str())));
+    options.index = nullptr;
+    for (const Row& row : {Row{LintTarget::Rct2, {"too-many-members", "string-format-code"}},
+                           Row{LintTarget::OpenRct2, {"too-many-members", "string-blank"}},
+                           Row{LintTarget::Both, {"too-many-members", "string-blank", "string-format-code"}}}) {
+        options.target = row.target;
+        const auto findings = LintDocument(*doc, options);
+        EXPECT_EQ(RulesOf(findings), row.rules) << Describe(findings);
+        ASSERT_FALSE(findings.empty());
+        EXPECT_EQ(findings[0].level, row.target == LintTarget::OpenRct2 ? FindingLevel::Note : FindingLevel::Error);
+    }
+}
+
+TEST_F(LintTest, MemberMissingFollowsHowEachGameFindsObjects)
+{
+    // Installed for OpenRCT2 only (an object with that originalId name), and as a .DAT of another
+    // version (same name, other checksum).
+    WriteText(installed / "lamp.json",
+              ObjectJson("me.scenery_small.lamp", "scenery_small", OriginalId(1, "LAMP1   ", 5), "Lamp"));
+    tag_DATHEADER lamp = MakeHeader(1, "LAMP1   ");
+    lamp.checksum = 6;
+    const Bytes bench = MakeMemberFile(1, "BENCH1  ", "Bench", "CLEANGRP");
+    Install("BENCH1.DAT", bench);
+    tag_DATHEADER benchOther = HeaderOf(bench);
+    benchOther.checksum ^= 0x100;
+    doc->GetPackageList().push_back(Member(lamp));
+    doc->GetPackageList().push_back(Member(benchOther));
+
+    struct Row {
+        LintTarget target;
+        std::vector<int> missing;
+    };
+    for (const Row& row : {Row{LintTarget::Rct2, {2, 3}}, Row{LintTarget::OpenRct2, {}}, Row{LintTarget::Both, {2, 3}}}) {
+        options.target = row.target;
+        const auto findings = Lint();
+        std::vector<int> missing;
+        for (const tag_FINDING& finding : findings) {
+            EXPECT_EQ(finding.rule, "member-missing");
+            missing.push_back(finding.index);
+        }
+        EXPECT_EQ(missing, row.missing) << Describe(findings);
+    }
+
+    // Without an index nothing can be missing.
+    options.index = nullptr;
+    EXPECT_TRUE(LintDocument(*doc, options).empty());
+}
+
+TEST_F(LintTest, NameClashUsesTheNameTheSaveWillGive)
+{
+    WriteText(installed / "trees.json",
+              ObjectJson("rct2.scenery_group.scgtrees", "scenery_group", OriginalId(0x87, "SCGTREES", 1), "Trees"));
+    // Members that name this group would name another one under the new name.
+    doc->GetPackageList().clear();
+    EXPECT_TRUE(Lint().empty());
+    options.savePath = dir / "scgtrees.dat";
+    EXPECT_EQ(RulesOf(Lint()), std::vector<std::string>{"name-clash"});
+    // A template is checked under the name of its object file.
+    options.savePath.clear();
+    ASSERT_TRUE(doc->OnSaveDocument(dir / "SCGTREES.DAT"));
+    ASSERT_TRUE(doc->OnSaveDocument(dir / "mine.dax"));
+    doc = Open(dir / "MINE.DAX");
+    const auto findings = Lint();
+    EXPECT_EQ(RulesOf(findings), (std::vector<std::string>{"name-clash", "tab-images"})) << Describe(findings);
+}
+
+TEST_F(LintTest, EveryRuleIdIsListedOnce)
+{
+    std::vector<std::string> ids;
+    for (const tag_LINTRULE& rule : LintRules())
+        ids.push_back(rule.id);
+    std::vector<std::string> sorted = ids;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
+    for (const FaultRow& row : kFaults)
+        EXPECT_NE(std::find(ids.begin(), ids.end(), row.rule), ids.end()) << row.rule;
+}
+
+} // namespace

@@ -1,0 +1,185 @@
+// What corvane-cli does to the files it writes: the targets it refuses, the links it follows, the
+// mode, group and hard links it keeps, and what it leaves beside them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include "support/DocumentTestBase.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct CliResult {
+    int status = -1;
+    std::string err;
+};
+
+std::string Quote(const std::string& arg)
+{
+    std::string quoted = "'";
+    for (const char c : arg)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+class CliSavingTest : public DocumentTestBase {
+protected:
+    CliResult Run(const std::vector<std::string>& args)
+    {
+        std::string command = Quote(CORVANE_CLI_PATH);
+        for (const std::string& arg : args)
+            command += " " + Quote(arg);
+        const std::string errPath = m_errors / "stderr.txt";
+        command += " >/dev/null 2>" + Quote(errPath);
+        const int status = std::system(command.c_str());
+        CliResult result;
+        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        const Bytes err = ReadBytes(errPath);
+        result.err.assign(err.begin(), err.end());
+        return result;
+    }
+
+    // Every path under the test folder, relative to it, without following links.
+    std::set<std::string> Entries() const
+    {
+        std::set<std::string> names;
+        for (const auto& entry : fs::recursive_directory_iterator(dir.Path()))
+            names.insert(entry.path().lexically_relative(dir.Path()).string());
+        return names;
+    }
+
+    std::string Text(const std::string& path) const
+    {
+        const Bytes bytes = ReadBytes(path);
+        return std::string(bytes.begin(), bytes.end());
+    }
+
+    CTempDir m_errors {"corvane-cli-err"};
+};
+
+// A save of each file kind through `convert` onto targets that must be refused or respected.
+TEST_F(CliSavingTest, SavesRefuseWhatMayNotBeReplacedAndRespectWhatTheyReplace)
+{
+    const std::string source = dir / "source.dat";
+    ASSERT_EQ(Run({"build", source, "--string", "0=Group"}).status, 0);
+    const Bytes built = ReadBytes(dir / "SOURCE.DAT");
+
+    struct Row {
+        const char* name;
+        bool needsNonRoot;
+        std::function<void(const std::string& target)> make;
+        // "" when the save must succeed, else the message it must give
+        const char* error;
+        // where the new content must be: the target itself, or another name that has to see it
+        const char* changed;
+    };
+    const auto modeFile = [](mode_t mode) {
+        return [mode](const std::string& target) {
+            WriteBytes(target, Bytes{'o', 'l', 'd'});
+            ASSERT_EQ(::chmod(target.c_str(), mode), 0);
+        };
+    };
+    const Row rows[] = {
+        {"read-only file", false, modeFile(0444), "Error Opening File", ""},
+        {"file its owner may not write", true, modeFile(0464), "Error Opening File", ""},
+        {"folder", false, [](const std::string& target) { fs::create_directory(target); }, "Error Opening File", ""},
+        {"link to another folder's file", false,
+         [this](const std::string& target) {
+             fs::create_directories(dir.Path() / "real");
+             WriteBytes(dir / "real/kept.dat", Bytes{'o', 'l', 'd'});
+             fs::create_symlink("real/kept.dat", target);
+         },
+         "", "real/kept.dat"},
+        {"file with a second link", false,
+         [this](const std::string& target) {
+             WriteBytes(target, Bytes{'o', 'l', 'd'});
+             fs::create_hard_link(target, dir / "second.dat");
+         },
+         "", "second.dat"},
+        {"private file", false, modeFile(0600), "", ""},
+    };
+    for (const char* extension : {".DAT", ".DAX"}) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(row.name) + " " + extension);
+            if (row.needsNonRoot && ::geteuid() == 0)
+                continue;
+            const std::string target = dir / (std::string("T") + extension);
+            std::error_code ignored;
+            fs::remove_all(dir.Path() / "real", ignored);
+            fs::remove_all(target, ignored);
+            fs::remove(dir / "second.dat", ignored);
+            row.make(target);
+            struct stat before {};
+            ASSERT_EQ(::lstat(target.c_str(), &before), 0);
+            const std::set<std::string> entriesBefore = Entries();
+
+            const CliResult result = Run({"convert", dir / "SOURCE.DAT", target});
+            struct stat after {};
+            ASSERT_EQ(::lstat(target.c_str(), &after), 0);
+            EXPECT_EQ(after.st_mode, before.st_mode);
+            EXPECT_EQ(Entries(), entriesBefore); // no temporary left, nothing replaced by a new name
+            if (*row.error) {
+                EXPECT_EQ(result.status, 1);
+                EXPECT_EQ(result.err, std::string("error: ") + row.error + "\n");
+                if (S_ISREG(before.st_mode)) {
+                    ::chmod(target.c_str(), 0644);
+                    EXPECT_EQ(Text(target), "old");
+                }
+                continue;
+            }
+            EXPECT_EQ(result.status, 0) << result.err;
+            const std::string changed = *row.changed ? dir / row.changed : target;
+            EXPECT_NE(Text(changed), "old");
+            EXPECT_EQ(ReadBytes(changed), ReadBytes(target));
+            if (std::string(extension) == ".DAT") {
+                EXPECT_EQ(ReadBytes(changed).size(), built.size());
+            }
+        }
+    }
+}
+
+TEST_F(CliSavingTest, NamesOfUpTo255BytesAreSavedAndExported)
+{
+    const std::string member = Fixture("a1.dat", MakePackageFile(1, "A1      "));
+    ASSERT_EQ(Run({"build", dir / "g.dax", "--member", member}).status, 0);
+    ASSERT_EQ(Run({"convert", dir / "G.DAX", dir / "g.dat", dir / "g.dax"}).status, 0);
+    for (const size_t length : {245u, 255u}) {
+        SCOPED_TRACE(length);
+        for (const char* extension : {".DAT", ".DAX", ".ZIP"}) {
+            const std::string target = dir / (std::string(length - 4, 'L') + extension);
+            const CliResult result = std::string(extension) == ".ZIP"
+                                         ? Run({"export", dir / "G.DAX", target})
+                                         : Run({"convert", dir / "G.DAT", target});
+            EXPECT_EQ(result.status, 0) << extension << ": " << result.err;
+            EXPECT_TRUE(fs::is_regular_file(target)) << extension;
+        }
+    }
+    for (const std::string& name : Entries())
+        EXPECT_EQ(name.find(".corvane-"), std::string::npos) << name;
+}
+
+TEST_F(CliSavingTest, SpritesReplaceOldBitmapsAndReportOnesThatCannotBeWritten)
+{
+    const std::vector<SpriteEntry> sprites = {{2, 1, 0, 0, 1, {1, 2}}, {2, 1, 0, 0, 1, {3, 4}},
+                                             {2, 1, 0, 0, 1, {5, 6}}};
+    const std::string in = Fixture("sprites.dat", MakeObjectFile(0x07, "SPRITES ", MakeGroupData({}, {}, {}, sprites)));
+    fs::create_directories(dir.Path() / "out/001.bmp"); // a folder where a bitmap should go
+    WriteBytes(dir / "out/002.bmp", Bytes{'o', 'l', 'd'});
+
+    const CliResult result = Run({"sprites", in, dir / "out"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "error: Error writing " + (dir / "out/001.bmp") + "\n");
+    const std::set<std::string> expected = {"out", "out/000.bmp", "out/001.bmp", "out/002.bmp", "sprites.dat"};
+    EXPECT_EQ(Entries(), expected);
+    EXPECT_TRUE(fs::is_directory(dir / "out/001.bmp"));
+    const Bytes last = ReadBytes(dir / "out/002.bmp");
+    ASSERT_GT(last.size(), 1078u);
+    EXPECT_EQ(last[U32At(last, 10)], 5);
+}
+
+} // namespace

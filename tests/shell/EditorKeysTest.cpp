@@ -1,0 +1,540 @@
+// The editor driven from the keyboard as a user drives it: real key events through the shown and
+// active main window, sent to whichever widget has the focus, so that the menus' shortcuts, the
+// menu bar and the views all take part as they do on a desktop.
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+#include <vector>
+
+#include "ShellTestSupport.h"
+#include "ViewTestSupport.h"
+#include "document/CPLOVEXDoc.h"
+#include "hexedit/CHexEditBase.h"
+#include "hexedit/CViewBin.h"
+#include "hexedit/HexClipboard.h"
+#include "shell/CChildFrame.h"
+#include "shell/CDocManagerEx.h"
+#include "shell/CMainFrame.h"
+#include "shell/CMultiViewSplitter.h"
+#include "shell/CommandTable.h"
+#include "uibase/CommandIds.h"
+#include "views/CLeftView.h"
+#include "views/CViewDat.h"
+#include "views/CViewImg.h"
+#include "views/CViewSbk.h"
+
+// Last, as its macros would clash with the names in the headers above.
+#ifdef CORVANE_HAVE_XKB
+#include <X11/XKBlib.h>
+#include <X11/keysym.h>
+#undef KeyPress
+#undef KeyRelease
+#undef FocusIn
+#undef FocusOut
+#undef None
+#undef Bool
+#undef Status
+#endif
+
+namespace {
+
+// A key as a user presses it: to the widget that has the focus (the main window when none has).
+void Press(CMainFrame* mainFrame, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QWidget* target = QApplication::activePopupWidget();
+    if (!target)
+        target = QApplication::focusWidget();
+    QTest::keyClick(target ? target : mainFrame, key, modifiers);
+}
+
+void Type(const QString& text)
+{
+    QTest::keyClicks(QApplication::focusWidget(), text);
+}
+
+void ClickItem(CLeftView* tree, QTreeWidgetItem* item)
+{
+    tree->scrollToItem(item);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualItemRect(item).center());
+}
+
+QMenu* OpenPopup() { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }
+
+// Escape closes the open menu, a second one leaves the menu bar.
+void CloseMenus(CMainFrame* mainFrame)
+{
+    for (int i = 0; i < 3 && QApplication::activePopupWidget(); ++i)
+        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+    if (QApplication::focusWidget() == mainFrame->menuBar())
+        QTest::keyClick(mainFrame->menuBar(), Qt::Key_Escape);
+    // The offscreen platform does not hand the activation back from a closed popup by itself.
+    mainFrame->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(mainFrame));
+}
+
+QStringList PackageNames(const CPLOVEXDoc& doc)
+{
+    QStringList names;
+    for (const auto& entry : doc.GetPackageList())
+        names << QString::fromLatin1(entry->GetName().c_str()).trimmed();
+    return names;
+}
+
+QStringList SpriteNames(const CPLOVEXDoc& doc)
+{
+    QStringList names;
+    for (const auto& sprite : doc.GetImageList())
+        names << QString::fromStdString(sprite->GetName());
+    return names;
+}
+
+// Where the focus is put before a key is pressed.
+enum Place { TreeOnSprite, TreeOnPackage, HexEditor, HeaderView, SpriteView, NameField };
+
+struct MenuKey {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+};
+
+// Every key of the Edit menu: each one is disabled wherever the string editor is not active.
+const MenuKey kEditKeys[] = {
+    {"Shift+Del", Qt::Key_Delete, Qt::ShiftModifier},     {"Shift+Ins", Qt::Key_Insert, Qt::ShiftModifier},
+    {"Ctrl+Ins", Qt::Key_Insert, Qt::ControlModifier},    {"Ctrl+X", Qt::Key_X, Qt::ControlModifier},
+    {"Ctrl+C", Qt::Key_C, Qt::ControlModifier},           {"Ctrl+V", Qt::Key_V, Qt::ControlModifier},
+    {"Ctrl+Z", Qt::Key_Z, Qt::ControlModifier},           {"Alt+Backspace", Qt::Key_Backspace, Qt::AltModifier},
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Place)
+
+class EditorKeysTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<SandboxHome> m_home;
+    std::unique_ptr<ShellFixture> m_shell;
+    QTemporaryDir m_dir;
+    CMainFrame* m_mainFrame = nullptr;
+
+    QString Path(const QString& name) const { return m_dir.filePath(name); }
+
+    // A scenery group with two package DATs and two sprites, all with their files, in a new
+    // window of the shown main window. Both groups are open.
+    CChildFrame* OpenGroup()
+    {
+        auto* doc = dynamic_cast<CPLOVEXDoc*>(m_shell->app->GetDocManager()->OnFileNew());
+        if (!doc)
+            return nullptr;
+        viewtest::AddPackage(*doc, "PKGZERO ", viewtest::ToPath(Path("PKGZERO.DAT")));
+        viewtest::AddPackage(*doc, "PKGONE  ", viewtest::ToPath(Path("PKGONE.DAT")));
+        viewtest::AddSprite(*doc, viewtest::ToPath(Path("a.bmp")));
+        viewtest::AddSprite(*doc, viewtest::ToPath(Path("b.bmp")));
+        CChildFrame* frame = m_mainFrame->GetActiveChildFrame();
+        CLeftView* tree = frame->GetLeftView();
+        tree->OnInitialUpdate();
+        tree->GetPackageDatsItem()->setExpanded(true);
+        tree->GetImagesItem()->setExpanded(true);
+        return frame;
+    }
+
+    CPLOVEXDoc* Doc(CChildFrame* frame) const { return frame->GetTemplateDocument(); }
+
+    template <class T>
+    T* RightView(CChildFrame* frame, RightViewKind kind) const
+    {
+        return dynamic_cast<T*>(frame->GetSplitter()->GetView(frame->GetViewId(kind)));
+    }
+
+    // Puts the focus where the row wants it, through the tree and F6 as a user would.
+    bool FocusOn(CChildFrame* frame, Place place)
+    {
+        CLeftView* tree = frame->GetLeftView();
+        switch (place) {
+        case TreeOnSprite:
+            ClickItem(tree, tree->GetImagesItem()->child(1));
+            return QApplication::focusWidget() == tree;
+        case TreeOnPackage:
+            ClickItem(tree, tree->GetPackageDatsItem()->child(0));
+            return QApplication::focusWidget() == tree;
+        case HexEditor:
+            ClickItem(tree, tree->GetBinaryDataItem());
+            Press(m_mainFrame, Qt::Key_F6);
+            return QApplication::focusWidget() == RightView<CViewBin>(frame, RightViewKind::BinaryData)->GetHexEdit();
+        case HeaderView:
+            ClickItem(tree, tree->GetPackageDatsItem()->child(1));
+            Press(m_mainFrame, Qt::Key_F6);
+            return RightView<CViewDat>(frame, RightViewKind::PackageHeader)->isAncestorOf(QApplication::focusWidget())
+                   || QApplication::focusWidget() == RightView<CViewDat>(frame, RightViewKind::PackageHeader);
+        case SpriteView:
+            ClickItem(tree, tree->GetImagesItem()->child(0));
+            Press(m_mainFrame, Qt::Key_F6);
+            return QApplication::focusWidget() == RightView<CViewImg>(frame, RightViewKind::Sprite);
+        case NameField:
+            ClickItem(tree, tree->GetStringBlocksItem());
+            Press(m_mainFrame, Qt::Key_F6);
+            return QApplication::focusWidget() == RightView<CViewSbk>(frame, RightViewKind::StringBlocks)->GetField(0);
+        }
+        return false;
+    }
+
+    static void PutSentinelOnClipboard()
+    {
+        auto* mime = new QMimeData;
+        const uint8_t bytes[] = {0xAB, 0xCD};
+        mime->setData(BinaryDataMimeType(), EncodeBinaryData(bytes, 2));
+        mime->setText(QStringLiteral("sentinel"));
+        QGuiApplication::clipboard()->setMimeData(mime);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        m_home = std::make_unique<SandboxHome>();
+        const std::vector<uint8_t> picture(8 * 4, 64);
+        QVERIFY(viewtest::WriteBitmap8(Path("a.bmp"), 8, 4, picture));
+        QVERIFY(viewtest::WriteBitmap8(Path("b.bmp"), 8, 4, picture));
+    }
+    void cleanupTestCase() { m_home.reset(); }
+
+    void init()
+    {
+        m_shell = std::make_unique<ShellFixture>(*m_home);
+        QVERIFY(m_shell->started);
+        m_shell->newTypes = {7, 7, 7};
+        m_mainFrame = m_shell->app->GetMainFrame();
+        m_mainFrame->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_mainFrame));
+        m_mainFrame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_mainFrame));
+    }
+    void cleanup()
+    {
+        if (QApplication::activePopupWidget())
+            CloseMenus(m_mainFrame);
+        if (m_shell && m_shell->app->GetDocManager())
+            m_shell->app->GetDocManager()->CloseAllDocuments();
+        m_shell.reset();
+        m_mainFrame = nullptr;
+    }
+
+    // A shortcut whose command is disabled is used up: the view with the focus never sees it.
+    void disabledMenuKeysNeverReachTheView_data()
+    {
+        QTest::addColumn<Place>("place");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        const struct {
+            const char* name;
+            Place place;
+        } places[] = {{"tree on a sprite", TreeOnSprite},
+                      {"tree on a package", TreeOnPackage},
+                      {"hex editor", HexEditor},
+                      {"header view", HeaderView},
+                      {"sprite view", SpriteView}};
+        for (const auto& place : places) {
+            for (const MenuKey& key : kEditKeys) {
+                // Ctrl+C and Ctrl+V are the hex editor's own (see hexEditorKeepsItsOwnKeys).
+                if (place.place == HexEditor && (key.key == Qt::Key_C || key.key == Qt::Key_V))
+                    continue;
+                QTest::addRow("%s, %s", place.name, key.name) << place.place << int(key.key) << key.modifiers;
+            }
+        }
+    }
+    void disabledMenuKeysNeverReachTheView()
+    {
+        QFETCH(Place, place);
+        QFETCH(int, key);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        CChildFrame* frame = OpenGroup();
+        QVERIFY(frame);
+        QVERIFY(FocusOn(frame, place));
+        CPLOVEXDoc* doc = Doc(frame);
+        doc->SetModifiedFlag(false);
+        PutSentinelOnClipboard();
+        QWidget* focus = QApplication::focusWidget();
+        QTreeWidgetItem* selected = frame->GetLeftView()->GetSelectedItem();
+        CHexEditBase* hex = RightView<CViewBin>(frame, RightViewKind::BinaryData)->GetHexEdit();
+        const std::vector<uint8_t> fixedData(doc->GetFixedData(), doc->GetFixedData() + doc->GetFixedDataLength());
+        m_mainFrame->UpdateCommandUI();
+        QVERIFY(!m_mainFrame->IsCommandEnabled(CommandOfKey(QKeyCombination(modifiers, Qt::Key(key)))));
+
+        Press(m_mainFrame, Qt::Key(key), modifiers);
+
+        QCOMPARE(PackageNames(*doc), (QStringList{"PKGZERO", "PKGONE"}));
+        QCOMPARE(SpriteNames(*doc), (QStringList{"a.bmp", "b.bmp"}));
+        QCOMPARE(std::vector<uint8_t>(doc->GetFixedData(), doc->GetFixedData() + doc->GetFixedDataLength()), fixedData);
+        QVERIFY(!doc->IsModified());
+        QCOMPARE(frame->GetLeftView()->GetSelectedItem(), selected);
+        QCOMPARE(QApplication::focusWidget(), focus);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("sentinel"));
+        QVERIFY(QGuiApplication::clipboard()->mimeData()->hasFormat(BinaryDataMimeType()));
+        QVERIFY(!hex->HasSelection());
+    }
+
+    void hexEditorKeepsItsOwnKeys()
+    {
+        // Ctrl+A, Ctrl+C and Ctrl+V act on the hex editor although the menus' Copy and Paste are
+        // disabled while it is active.
+        CChildFrame* frame = OpenGroup();
+        QVERIFY(frame);
+        QVERIFY(FocusOn(frame, HexEditor));
+        CPLOVEXDoc* doc = Doc(frame);
+        doc->SetModifiedFlag(false);
+        CHexEditBase* hex = RightView<CViewBin>(frame, RightViewKind::BinaryData)->GetHexEdit();
+        Press(m_mainFrame, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(hex->GetSelBegin(), 0u);
+        QCOMPARE(hex->GetSelEnd(), doc->GetFixedDataLength() - 1);
+        QGuiApplication::clipboard()->clear();
+        Press(m_mainFrame, Qt::Key_C, Qt::ControlModifier);
+        QByteArray copied;
+        QVERIFY(DecodeBinaryData(QGuiApplication::clipboard()->mimeData()->data(BinaryDataMimeType()), copied));
+        QCOMPARE(copied.size(), qsizetype{270});
+
+        PutSentinelOnClipboard();
+        Press(m_mainFrame, Qt::Key_Home);
+        Press(m_mainFrame, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(doc->GetFixedData()[0], uint8_t{0xAB});
+        QCOMPARE(doc->GetFixedData()[1], uint8_t{0xCD});
+        QVERIFY(doc->IsModified());
+    }
+
+    // Alt and a digit or a letter A to F is no hex digit: the byte under the caret stays.
+    void hexEditorTypesNothingWithAltCtrlOrMeta_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        for (Qt::Key key : {Qt::Key_1, Qt::Key_9, Qt::Key_A, Qt::Key_B, Qt::Key_C, Qt::Key_D}) {
+            const QString name = QKeySequence(key).toString();
+            QTest::addRow("Alt+%s", qPrintable(name)) << int(key) << Qt::KeyboardModifiers(Qt::AltModifier);
+            QTest::addRow("Meta+%s", qPrintable(name)) << int(key) << Qt::KeyboardModifiers(Qt::MetaModifier);
+        }
+        QTest::newRow("Ctrl+5") << int(Qt::Key_5) << Qt::KeyboardModifiers(Qt::ControlModifier);
+        QTest::newRow("Ctrl+Alt+7") << int(Qt::Key_7) << Qt::KeyboardModifiers(Qt::ControlModifier | Qt::AltModifier);
+    }
+    void hexEditorTypesNothingWithAltCtrlOrMeta()
+    {
+        QFETCH(int, key);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        CChildFrame* frame = OpenGroup();
+        QVERIFY(frame);
+        QVERIFY(FocusOn(frame, HexEditor));
+        CPLOVEXDoc* doc = Doc(frame);
+        doc->SetModifiedFlag(false);
+        CHexEditBase* hex = RightView<CViewBin>(frame, RightViewKind::BinaryData)->GetHexEdit();
+        Press(m_mainFrame, Qt::Key(key), modifiers);
+        CloseMenus(m_mainFrame);
+        QCOMPARE(doc->GetFixedData()[0], uint8_t{0});
+        QCOMPARE(hex->GetCaretPos(), 0u);
+        QVERIFY(hex->IsCaretHighDigit());
+        QVERIFY(!doc->IsModified());
+        // A plain digit still types.
+        QVERIFY(QApplication::focusWidget() == hex);
+        Type(QStringLiteral("4"));
+        QCOMPARE(doc->GetFixedData()[0], uint8_t{0x40});
+    }
+
+    // Every menu opens from the keyboard, wherever the focus is.
+    void menusOpenFromTheKeyboard_data()
+    {
+        QTest::addColumn<Place>("place");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("title");
+        const struct {
+            const char* name;
+            Place place;
+        } places[] = {{"tree", TreeOnSprite}, {"hex editor", HexEditor}, {"name field", NameField}};
+        const struct {
+            Qt::Key key;
+            const char* title;
+        } menus[] = {{Qt::Key_F, "&File"}, {Qt::Key_E, "&Edit"}, {Qt::Key_V, "&View"}, {Qt::Key_W, "&Window"},
+                     {Qt::Key_H, "&Help"}};
+        for (const auto& place : places)
+            for (const auto& menu : menus)
+                QTest::addRow("%s, %s", place.name, menu.title) << place.place << int(menu.key) << menu.title;
+    }
+    void menusOpenFromTheKeyboard()
+    {
+        QFETCH(Place, place);
+        QFETCH(int, key);
+        QFETCH(QString, title);
+        CChildFrame* frame = OpenGroup();
+        QVERIFY(frame);
+        QVERIFY(FocusOn(frame, place));
+        QWidget* focus = QApplication::focusWidget();
+        Press(m_mainFrame, Qt::Key(key), Qt::AltModifier);
+        QTRY_VERIFY(OpenPopup());
+        QCOMPARE(OpenPopup()->title(), title);
+        CloseMenus(m_mainFrame);
+        // Closing the menus gives the keyboard back to the widget that had it.
+        QTRY_COMPARE(QApplication::focusWidget(), focus);
+        QCOMPARE(Doc(frame)->GetFixedData()[0], uint8_t{0});
+    }
+
+    void editMenuFromTheKeyboardActsOnTheFocusedField()
+    {
+        CChildFrame* frame = OpenGroup();
+        QVERIFY(frame);
+        QVERIFY(FocusOn(frame, NameField));
+        CPLOVEXDoc* doc = Doc(frame);
+        auto* sbk = RightView<CViewSbk>(frame, RightViewKind::StringBlocks);
+        QLineEdit* field = sbk->GetField(0);
+        Type(QStringLiteral("Tree"));
+        QCOMPARE(field->text(), QStringLiteral("Tree"));
+        Press(m_mainFrame, Qt::Key_Home, Qt::ShiftModifier);
+        QGuiApplication::clipboard()->clear();
+
+        // The menu opened with Alt+E enables by the field that had the focus, and its selection.
+        Press(m_mainFrame, Qt::Key_E, Qt::AltModifier);
+        QTRY_VERIFY(OpenPopup());
+        QCOMPARE(OpenPopup()->title(), QStringLiteral("&Edit"));
+        QVERIFY(m_mainFrame->GetAction(ID_EDIT_CUT)->isEnabled());
+        QVERIFY(m_mainFrame->GetAction(ID_EDIT_COPY)->isEnabled());
+        QVERIFY(m_mainFrame->GetAction(ID_EDIT_UNDO)->isEnabled());
+        QVERIFY(!m_mainFrame->GetAction(ID_EDIT_PASTE)->isEnabled());
+        // Asked again now that the menu bar holds the keyboard.
+        QVERIFY(QApplication::focusWidget() != field);
+        QVERIFY(m_mainFrame->IsCommandEnabled(ID_EDIT_CUT));
+        Press(m_mainFrame, Qt::Key_T); // Cu&t
+        QTRY_VERIFY(!OpenPopup());
+        QCOMPARE(field->text(), QString());
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Tree"));
+        QVERIFY(doc->GetStringBlock(1).empty());
+
+        Press(m_mainFrame, Qt::Key_E, Qt::AltModifier);
+        QTRY_VERIFY(OpenPopup());
+        QVERIFY(m_mainFrame->GetAction(ID_EDIT_PASTE)->isEnabled());
+        QVERIFY(!m_mainFrame->GetAction(ID_EDIT_COPY)->isEnabled());
+        Press(m_mainFrame, Qt::Key_P); // &Paste
+        QTRY_VERIFY(!OpenPopup());
+        QCOMPARE(field->text(), QStringLiteral("Tree"));
+        QCOMPARE(doc->GetStringBlock(1).size(), size_t{1});
+        QCOMPARE(QApplication::focusWidget(), field);
+    }
+
+    // F6 into the string editor gives the keyboard to a field: the one that had it last, or the
+    // first; Tab and Shift+Tab go round the sixteen fields.
+    void stringEditorFocus_data()
+    {
+        QTest::addColumn<QList<int>>("keys"); // after F6 into the editor; Qt::Key with Shift as negative
+        QTest::addColumn<int>("field");
+        QTest::newRow("first time: the first field") << QList<int>{} << 0;
+        QTest::newRow("Tab to the next field") << QList<int>{Qt::Key_Tab} << 1;
+        QTest::newRow("back with F6 to the field that had it")
+            << QList<int>{Qt::Key_Tab, Qt::Key_Tab, Qt::Key_F6, Qt::Key_F6} << 2;
+        QTest::newRow("Shift+F6 and back") << QList<int>{Qt::Key_Tab, -Qt::Key_F6, -Qt::Key_F6} << 1;
+        QTest::newRow("Shift+Tab from the first wraps to the last") << QList<int>{-Qt::Key_Tab} << 15;
+        QList<int> sixteenTabs;
+        for (int i = 0; i < 16; ++i)
+            sixteenTabs << Qt::Key_Tab;
+        QTest::newRow("Tab from the last wraps to the first") << sixteenTabs << 0;
+    }
+    void stringEditorFocus()
+    {
+        QFETCH(QList<int>, keys);
+        QFETCH(int, field);
+        CChildFrame* frame = OpenGroup();
+        QVERIFY(frame);
+        QVERIFY(FocusOn(frame, NameField));
+        for (int key : keys)
+            Press(m_mainFrame, Qt::Key(qAbs(key)), key < 0 ? Qt::ShiftModifier : Qt::NoModifier);
+        auto* sbk = RightView<CViewSbk>(frame, RightViewKind::StringBlocks);
+        QCOMPARE(QApplication::focusWidget(), sbk->GetField(field));
+        QCOMPARE(frame->GetActiveView(), static_cast<CView*>(sbk));
+
+        // What is typed now lands in that field and in the document.
+        CPLOVEXDoc* doc = Doc(frame);
+        doc->SetModifiedFlag(false);
+        Type(QStringLiteral("Name"));
+        QCOMPARE(sbk->GetField(field)->text(), QStringLiteral("Name"));
+        QCOMPARE(doc->GetStringBlock(1).size(), size_t{1});
+        QCOMPARE(int(doc->GetStringBlock(1).front().language), field);
+        QVERIFY(doc->IsModified());
+        m_mainFrame->UpdateCommandUI();
+        Press(m_mainFrame, Qt::Key_Home, Qt::ShiftModifier);
+        QVERIFY(m_mainFrame->IsCommandEnabled(ID_EDIT_COPY));
+    }
+
+    // The message pane speaks of the active window only.
+    void statusBarFollowsTheActiveWindow()
+    {
+        CChildFrame* first = OpenGroup();
+        QVERIFY(first);
+        ClickItem(first->GetLeftView(), first->GetLeftView()->GetImagesItem()->child(0));
+        const QString spritePath = QDir::toNativeSeparators(Path("a.bmp"));
+        QCOMPARE(m_mainFrame->GetStatusText(), spritePath);
+
+        CChildFrame* second = OpenGroup();
+        QVERIFY(second && second != first);
+        QCOMPARE(m_mainFrame->GetActiveChildFrame(), second);
+        QCOMPARE(m_mainFrame->GetStatusText(), QStringLiteral("Ready"));
+
+        m_mainFrame->GetMdiArea()->setActiveSubWindow(first);
+        QTRY_COMPARE(m_mainFrame->GetStatusText(), spritePath);
+        m_mainFrame->GetMdiArea()->setActiveSubWindow(second);
+        QTRY_COMPARE(m_mainFrame->GetStatusText(), QStringLiteral("Ready"));
+        ClickItem(second->GetLeftView(), second->GetLeftView()->GetPackageDatsItem()->child(1));
+        QCOMPARE(m_mainFrame->GetStatusText(), QDir::toNativeSeparators(Path("PKGONE.DAT")));
+
+        // Window, New Window: a fresh tree without a selection.
+        Press(m_mainFrame, Qt::Key_W, Qt::AltModifier);
+        QTRY_VERIFY(OpenPopup());
+        Press(m_mainFrame, Qt::Key_N);
+        QTRY_COMPARE(m_mainFrame->GetChildFrames().size(), qsizetype{3});
+        QTRY_COMPARE(m_mainFrame->GetStatusText(), QStringLiteral("Ready"));
+
+        m_shell->app->GetDocManager()->CloseAllDocuments();
+        QTRY_COMPARE(m_mainFrame->GetStatusText(), QStringLiteral("Ready"));
+    }
+
+    // CAP, NUM and SCRL show the keyboard's lock state where the platform tells it; elsewhere
+    // (offscreen, Wayland) they stay blank.
+    void lockIndicatorsFollowTheKeyboard()
+    {
+        const QList<QLabel*> panes = m_mainFrame->GetIndicatorPanes();
+        QCOMPARE(panes.size(), qsizetype{3});
+        if (QGuiApplication::platformName() != QStringLiteral("xcb")) {
+            for (QLabel* pane : panes)
+                QCOMPARE(pane->text(), QString());
+            QSKIP("the lock state is read on X11 only");
+        }
+#ifdef CORVANE_HAVE_XKB
+        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        QVERIFY(x11 && x11->display());
+        Display* display = x11->display();
+        const unsigned numLock = XkbKeysymToModifiers(display, XK_Num_Lock);
+        const auto lock = [display](unsigned mask, bool on) {
+            XkbLockModifiers(display, XkbUseCoreKbd, mask, on ? mask : 0);
+            XFlush(display);
+        };
+        // Changed by another client, with no key reaching this program.
+        lock(LockMask | numLock, false);
+        QTRY_COMPARE(panes[0]->text(), QString());
+        QTRY_COMPARE(panes[1]->text(), QString());
+        lock(LockMask, true);
+        QTRY_COMPARE(panes[0]->text(), QStringLiteral("CAP"));
+        QCOMPARE(panes[1]->text(), QString());
+        if (numLock != 0) {
+            lock(numLock, true);
+            QTRY_COMPARE(panes[1]->text(), QStringLiteral("NUM"));
+        }
+        lock(LockMask | numLock, false);
+        QTRY_COMPARE(panes[0]->text(), QString());
+        QTRY_COMPARE(panes[1]->text(), QString());
+#else
+        QSKIP("built without Xkb");
+#endif
+    }
+};
+
+QTEST_MAIN(EditorKeysTest)
+#include "EditorKeysTest.moc"
