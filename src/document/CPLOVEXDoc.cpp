@@ -154,6 +154,7 @@ bool CPLOVEXDoc::IsModified() const { return m_modified; }
 void CPLOVEXDoc::SetModifiedFlag(bool modified)
 {
     m_modified = modified;
+    CDocument::SetModifiedFlag(modified);
     if (g_changeListener)
         g_changeListener(*this);
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include <functional>
+#include <map>
 #include <string>
 
 // Qt-free base of every document: the modified flag, the path it was opened from or saved as,
@@ -20,6 +22,12 @@ public:
     virtual bool IsModified() const;
     virtual void SetModifiedFlag(bool modified = true);
 
+    // Called after each change of the modified flag, so that windows can show it. The returned
+    // id removes the observer again; an observer must be removed before it goes away.
+    using ModifiedObserver = std::function<void(bool modified)>;
+    int AddModifiedObserver(ModifiedObserver observer);
+    void RemoveModifiedObserver(int id);
+
     const std::string& GetPathName() const { return m_pathName; }
     void SetPathName(const std::string& path) { m_pathName = path; }
     const std::string& GetTitle() const { return m_title; }
@@ -27,6 +35,8 @@ public:
 
 private:
     bool m_modified = false;
+    std::map<int, ModifiedObserver> m_modifiedObservers;
+    int m_nextObserverId = 1;
     std::string m_pathName;
     std::string m_title;
 };

@@ -4,17 +4,22 @@
 #include <QCloseEvent>
 #include <QTimer>
 
+#include "checks/MemberFiles.h"
 #include "document/CPLOVEXDoc.h"
+#include "framework/CDocument.h"
+#include "framework/Messages.h"
 #include "shell/CCreateContext.h"
 #include "shell/CDocTemplate.h"
 #include "shell/CMainFrame.h"
 #include "shell/CMultiViewSplitter.h"
+#include "shell/CObjectIndexLoader.h"
 #include "shell/CPLOVEXApp.h"
 #include "shell/RightViews.h"
 #include "uibase/CCmdUI.h"
 #include "uibase/CView.h"
 #include "uibase/CommandIds.h"
 #include "views/CLeftView.h"
+#include "views/CViewDat.h"
 
 namespace {
 
@@ -44,10 +49,22 @@ CChildFrame::CChildFrame(CMainFrame* mainFrame, CDocTemplate* docTemplate, CDocu
     setAttribute(Qt::WA_DeleteOnClose, false);
     m_focusConnection =
         connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { OnFocusChanged(now); });
+    // What the package header view tells of a member grows once the index is built.
+    if (const CPLOVEXApp* app = CPLOVEXApp::Instance(); app && app->GetObjectIndexLoader())
+        connect(app->GetObjectIndexLoader(), &CObjectIndexLoader::Finished, this,
+                [this] { RefreshPackageDetails(false); });
+    if (m_document)
+        m_modifiedObserver = m_document->AddModifiedObserver([this](bool modified) {
+            setWindowModified(modified);
+            if (m_mainFrame)
+                m_mainFrame->UpdateFrameTitle();
+        });
 }
 
 CChildFrame::~CChildFrame()
 {
+    if (m_document)
+        m_document->RemoveModifiedObserver(m_modifiedObserver);
     // The base class destroys the views, which moves the focus: this part is gone by then.
     disconnect(m_focusConnection);
 }
@@ -104,6 +121,44 @@ QString CChildFrame::GetLastDir() const
 {
     const CPLOVEXApp* app = CPLOVEXApp::Instance();
     return app ? app->m_strLastDir : QString();
+}
+
+std::shared_ptr<const CObjectIndex> CChildFrame::GetObjectIndex() const
+{
+    const CPLOVEXApp* app = CPLOVEXApp::Instance();
+    const CObjectIndexLoader* loader = app ? app->GetObjectIndexLoader() : nullptr;
+    return loader ? loader->GetIndex() : nullptr;
+}
+
+void CChildFrame::RefreshPackageDetails(bool withStatus)
+{
+    if (withStatus && m_leftView)
+        m_leftView->RefreshSelectedPackage();
+    if (auto* view = m_wndSplitter ? dynamic_cast<CViewDat*>(m_wndSplitter->GetView(GetViewId(RightViewKind::PackageHeader)))
+                                   : nullptr)
+        view->Refresh();
+}
+
+void CChildFrame::OnFindMemberFiles()
+{
+    CPLOVEXDoc* document = GetTemplateDocument();
+    if (!document)
+        return;
+    const std::shared_ptr<const CObjectIndex> index = GetObjectIndex();
+    if (!index) {
+        ShowMessage("The installed objects are still being indexed. Try again when the status bar tells how many "
+                    "were found.");
+        return;
+    }
+    const tag_MEMBERFILES result = FindMemberFiles(*document, *index);
+    // Every window on the document shows the files found; this one names the selected one's.
+    const std::vector<CChildFrame*> frames = m_docTemplate ? m_docTemplate->GetFrames(m_document)
+                                                           : std::vector<CChildFrame*>{this};
+    for (CChildFrame* frame : frames)
+        if (frame != this)
+            frame->RefreshPackageDetails(false);
+    RefreshPackageDetails(true);
+    ShowMessage(MemberFilesMessage(result));
 }
 
 CPLOVEXDoc* CChildFrame::GetTemplateDocument() const { return dynamic_cast<CPLOVEXDoc*>(m_document); }
@@ -178,12 +233,21 @@ void CChildFrame::SetWindowNumber(int number)
     UpdateFrameTitle();
 }
 
-void CChildFrame::UpdateFrameTitle()
+QString CChildFrame::GetTitleText() const
 {
     QString title = m_document ? QString::fromStdString(m_document->GetTitle()) : QString();
     if (m_windowNumber > 0)
         title += QStringLiteral(":%1").arg(m_windowNumber);
-    setWindowTitle(title);
+    return title;
+}
+
+void CChildFrame::UpdateFrameTitle()
+{
+    // A "[*]" of the title itself is doubled so that it reads as written.
+    QString title = GetTitleText();
+    title.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+    setWindowTitle(title + QStringLiteral("[*]"));
+    setWindowModified(m_document && m_document->IsModified());
 }
 
 bool CChildFrame::OnCommand(unsigned id)
@@ -198,6 +262,9 @@ bool CChildFrame::OnCommand(unsigned id)
         return true;
     case ID_PREV_PANE:
         ActivateNextPane(false);
+        return true;
+    case ID_EDIT_FIND_MEMBER_FILES:
+        OnFindMemberFiles();
         return true;
     default:
         return false;
@@ -215,6 +282,16 @@ void CChildFrame::OnUpdateCommand(CCmdUI& cmd)
     case ID_PREV_PANE:
         cmd.Enable(m_wndSplitter != nullptr);
         break;
+    case ID_EDIT_FIND_MEMBER_FILES: {
+        // For a group with a member that has no file, such as one opened from an object file.
+        const CPLOVEXDoc* document = GetTemplateDocument();
+        bool pathless = false;
+        if (document && document->GetType() == ObjectType::SceneryGroup)
+            for (const auto& entry : document->GetPackageList())
+                pathless = pathless || !entry->HasPath();
+        cmd.Enable(pathless);
+        break;
+    }
     default:
         break;
     }

@@ -11,6 +11,7 @@ class CDocument;
 class CLeftView;
 class CMainFrame;
 class CMultiViewSplitter;
+class CObjectIndex;
 class CPLOVEXDoc;
 class CView;
 struct CCreateContext;
@@ -34,6 +35,7 @@ public:
     CView* GetCurrentView() const override;
     void SetStatusText(const QString& text) override;
     QString GetLastDir() const override;
+    std::shared_ptr<const CObjectIndex> GetObjectIndex() const override;
 
     CDocument* GetDocument() const { return m_document; }
     CPLOVEXDoc* GetTemplateDocument() const;
@@ -54,7 +56,11 @@ public:
     // 0 while the document has one window; 1, 2, ... when it has several (the title gets ":n").
     void SetWindowNumber(int number);
     int GetWindowNumber() const { return m_windowNumber; }
+    // The title is the document's title, ":n" when numbered, and the "[*]" place of the modified
+    // mark, which follows the document's modified flag.
     void UpdateFrameTitle();
+    // The title as it reads without the modified mark.
+    QString GetTitleText() const;
 
     bool OnCommand(unsigned id);
     void OnUpdateCommand(CCmdUI& cmd);
@@ -62,8 +68,13 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
 
+    // Edit > Find Member Files: each member without a file gets the installed file with its header.
+    void OnFindMemberFiles();
+
 private:
     void OnFocusChanged(QWidget* now);
+    // The package header view shows its entry anew, here with the tree's status text.
+    void RefreshPackageDetails(bool withStatus);
     void ActivateNextPane(bool forward);
     bool IsShownView(const CView* view) const;
 
@@ -76,5 +87,6 @@ private:
     int m_currentViewId = -1;
     CView* m_activeView = nullptr;
     int m_windowNumber = 0;
+    int m_modifiedObserver = 0;
     QMetaObject::Connection m_focusConnection;
 };

@@ -1,5 +1,6 @@
 #include "shell/CDocTemplate.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include "document/CPLOVEXDoc.h"
@@ -263,8 +264,11 @@ bool CDocTemplate::DoSave(CDocument* document, const QString& path, bool replace
     if (!document->OnSaveDocument(newName.toStdString()))
         return false;
     // The file was written under its upper-case name; keep the path that names it on disk.
+    const QString written = QFileInfo(QString::fromStdString(UpperCaseFileName(newName.toStdString()))).absoluteFilePath();
     if (replace)
-        SetPathName(document, QString::fromStdString(UpperCaseFileName(newName.toStdString())));
+        SetPathName(document, written);
+    if (CMainFrame* mainFrame = m_app ? m_app->GetMainFrame() : nullptr)
+        mainFrame->SetStatusText(QStringLiteral("Saved %1").arg(QDir::toNativeSeparators(written)));
     RefreshMainFrame();
     return true;
 }

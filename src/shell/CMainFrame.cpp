@@ -191,6 +191,8 @@ void CMainFrame::CreateMenus()
     editMenu->addAction(GetAction(ID_EDIT_CUT));
     editMenu->addAction(GetAction(ID_EDIT_COPY));
     editMenu->addAction(GetAction(ID_EDIT_PASTE));
+    editMenu->addSeparator();
+    editMenu->addAction(GetAction(ID_EDIT_FIND_MEMBER_FILES));
 
     auto* viewMenu = new QMenu(QStringLiteral("&View"), this);
     viewMenu->addAction(GetAction(ID_VIEW_TOOLBAR));
@@ -610,6 +612,8 @@ void CMainFrame::UpdateMenus()
 void CMainFrame::UpdateFrameTitle()
 {
     CChildFrame* frame = GetActiveChildFrame();
+    // Only the title of a maximised window, which this one shows, carries the modified mark.
+    setWindowModified(false);
     if (!frame || !frame->GetDocument()) {
         setWindowTitle(kMainTitle);
         return;
@@ -623,6 +627,7 @@ void CMainFrame::UpdateFrameTitle()
     setWindowTitle(kMainTitle);
     if (windowTitle() == kMainTitle)
         setWindowTitle(kMainTitle + QStringLiteral(" - [") + frame->windowTitle() + QStringLiteral("]"));
+    setWindowModified(frame->isWindowModified() && windowTitle().contains(QStringLiteral("[*]")));
 }
 
 void CMainFrame::UpdateRecentFileMenu()
@@ -649,7 +654,7 @@ void CMainFrame::PopulateWindowMenu()
     CChildFrame* active = GetActiveChildFrame();
     for (int i = 0; i < frames.size() && i < kMaxListedWindows; ++i) {
         CChildFrame* frame = frames.at(i);
-        QString title = frame->windowTitle();
+        QString title = frame->GetTitleText();
         title.replace(u'&', QStringLiteral("&&"));
         QAction* action = m_windowMenu->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(title));
         action->setCheckable(true);

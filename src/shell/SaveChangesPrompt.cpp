@@ -1,7 +1,8 @@
 #include "shell/SaveChangesPrompt.h"
 
-#include <QApplication>
 #include <QMessageBox>
+
+#include "shell/CMessageBoxSink.h"
 
 namespace {
 
@@ -10,9 +11,9 @@ public:
     SaveChangesAnswer Ask(const QString& text) override
     {
         QMessageBox box(QMessageBox::Warning, QStringLiteral("PLOVEX"), text,
-                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QApplication::activeWindow());
+                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         box.setDefaultButton(QMessageBox::Yes);
-        switch (box.exec()) {
+        switch (ExecMessageBox(box)) {
         case QMessageBox::Yes:
             return SaveChangesAnswer::Yes;
         case QMessageBox::No:

@@ -1,8 +1,10 @@
 #pragma once
 #include <QString>
+#include <memory>
 
 #include "uibase/RightViewKind.h"
 
+class CObjectIndex;
 class CView;
 
 // What a view needs of the document window it lives in. CChildFrame implements it; view tests
@@ -19,4 +21,6 @@ public:
     virtual void SetStatusText(const QString& text) = 0;
     // The application's last folder (initial folder of file prompts).
     virtual QString GetLastDir() const = 0;
+    // The index of the objects the player has installed, once it has been built; nullptr before.
+    virtual std::shared_ptr<const CObjectIndex> GetObjectIndex() const { return nullptr; }
 };

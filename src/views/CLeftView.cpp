@@ -1,8 +1,10 @@
 #include "views/CLeftView.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QIcon>
 #include <QImage>
 #include <QKeyEvent>
@@ -26,6 +28,7 @@
 #include "uibase/CommandIds.h"
 #include "uibase/FilePrompt.h"
 #include "uibase/IViewHost.h"
+#include "views/CViewImg.h"
 
 // Resources of a static library have to be pulled in by name, from the global namespace.
 static void InitViewResources() { Q_INIT_RESOURCE(views); }
@@ -126,6 +129,19 @@ CLeftView::CLeftView(QWidget* parent) : QTreeWidget(parent)
         if (!m_quietSelection)
             OnSelChanged(GetSelectedItem());
     });
+
+    // Long names scroll sideways instead of being cut short with an ellipsis.
+    setTextElideMode(Qt::ElideNone);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    header()->setStretchLastSection(false);
+    header()->setSectionResizeMode(QHeaderView::Fixed);
+    connect(this, &QTreeWidget::itemExpanded, this, &CLeftView::ScheduleColumnFit);
+    connect(this, &QTreeWidget::itemCollapsed, this, &CLeftView::ScheduleColumnFit);
+    connect(model(), &QAbstractItemModel::rowsInserted, this, &CLeftView::ScheduleColumnFit);
+    connect(model(), &QAbstractItemModel::rowsRemoved, this, &CLeftView::ScheduleColumnFit);
+    connect(model(), &QAbstractItemModel::dataChanged, this, &CLeftView::ScheduleColumnFit);
+    connect(model(), &QAbstractItemModel::modelReset, this, &CLeftView::ScheduleColumnFit);
     // A group that closes over the selection takes the selection itself, so that no hidden item
     // stays selected (and Delete cannot remove what the user does not see).
     connect(this, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* group) {
@@ -140,6 +156,8 @@ CLeftView::~CLeftView()
     // The items go with the tree; their removal must not reach the document or the host.
     disconnect(this, &QTreeWidget::itemSelectionChanged, this, nullptr);
     disconnect(this, &QTreeWidget::itemCollapsed, this, nullptr);
+    disconnect(this, &QTreeWidget::itemExpanded, this, nullptr);
+    disconnect(model(), nullptr, this, nullptr);
     m_quietSelection = true;
     if (viewport()->mouseGrabber() == viewport())
         viewport()->releaseMouse();
@@ -287,6 +305,13 @@ void CLeftView::OnSelChanged(QTreeWidgetItem* item)
     }
 }
 
+void CLeftView::RefreshSelectedPackage()
+{
+    QTreeWidgetItem* item = GetSelectedItem();
+    if (IsPackageChild(item))
+        OnSelChanged(item);
+}
+
 void CLeftView::ShowStatus(const QString& text)
 {
     m_selectionStatus = text;
@@ -323,6 +348,17 @@ void CLeftView::keyPressEvent(QKeyEvent* event)
     // The tree has no Copy of its own, but Qt's item view would put the item's text on the
     // clipboard when the Copy command is disabled and the key reaches it.
     if (event->matches(QKeySequence::Copy)) {
+        event->accept();
+        return;
+    }
+    // The zoom keys zoom the sprite shown for the selected sprite, as they do in its view.
+    if (CViewImg::IsZoomKey(event) && IsImageChild(GetSelectedItem())) {
+        if (auto* view = dynamic_cast<CViewImg*>(GetHost() ? GetHost()->GetCurrentView() : nullptr)) {
+            if (event->key() == Qt::Key_Minus)
+                view->ZoomOut();
+            else
+                view->ZoomIn();
+        }
         event->accept();
         return;
     }
@@ -389,6 +425,7 @@ void CLeftView::mousePressEvent(QMouseEvent* event)
         m_dragging = false;
         m_dragItem = QPersistentModelIndex();
         EndDragImage();
+        ClearTargetMark();
     }
     m_pressIndex = QPersistentModelIndex();
     if (event->button() == Qt::LeftButton) {
@@ -484,6 +521,24 @@ void CLeftView::OnBeginDrag(QTreeWidgetItem* item, const QPoint& point)
     viewport()->grabMouse();
 }
 
+bool CLeftView::IsOverContentsTree(const QPoint& point) const
+{
+    const QPoint global = viewport()->mapToGlobal(point);
+    QWidget* top = QApplication::topLevelAt(global);
+    // The drag image floats under the pointer, above the window that the pointer is over.
+    if (top && top == m_dragImage.get())
+        top = window();
+    if (!top)
+        return false;
+    QWidget* under = top->childAt(top->mapFromGlobal(global));
+    if (!under && top->rect().contains(top->mapFromGlobal(global)))
+        under = top;
+    for (QWidget* w = under; w; w = w->parentWidget())
+        if (qobject_cast<CLeftView*>(w))
+            return true;
+    return false;
+}
+
 void CLeftView::OnMouseMove(const QPoint& point)
 {
     if (!m_dragging)
@@ -491,6 +546,11 @@ void CLeftView::OnMouseMove(const QPoint& point)
     m_lastPoint = point;
     if (m_dragImage)
         m_dragImage->move(viewport()->mapToGlobal(point) - QPoint(kDragHotSpot, kDragHotSpot));
+    // The place the item would take, as the release would find it.
+    if (IsOverContentsTree(point))
+        ShowMoveMark();
+    else
+        ClearTargetMark();
 }
 
 void CLeftView::OnLButtonUp(const QPoint& point)
@@ -501,12 +561,9 @@ void CLeftView::OnLButtonUp(const QPoint& point)
         viewport()->releaseMouse();
     m_dragging = false;
     EndDragImage();
-    for (QWidget* w = QApplication::widgetAt(viewport()->mapToGlobal(point)); w; w = w->parentWidget()) {
-        if (qobject_cast<CLeftView*>(w)) {
-            MoveDraggedItem();
-            break;
-        }
-    }
+    ClearTargetMark();
+    if (IsOverContentsTree(point))
+        MoveDraggedItem();
     m_dragItem = QPersistentModelIndex();
 }
 
@@ -531,33 +588,63 @@ QTreeWidgetItem* CLeftView::HitTest(const QPoint& point, bool* belowLast) const
     return nullptr;
 }
 
+std::optional<CLeftView::Placement> CLeftView::MovePlacement(QTreeWidgetItem* dragItem, QTreeWidgetItem** target) const
+{
+    bool belowLast = false;
+    *target = HitTest(m_lastPoint + QPoint(0, kMoveHitOffset), &belowLast);
+    QTreeWidgetItem* hit = *target;
+    if (!dragItem || hit == dragItem)
+        return std::nullopt;
+    QTreeWidgetItem* group = dragItem->parent();
+    const bool otherGroupChild = hit && hit->parent() != group && (IsPackageChild(hit) || IsImageChild(hit));
+    if (hit == group)
+        return Placement::First;
+    if (group == m_hPackageDats && hit == m_hImages)
+        return Placement::Last;
+    if (hit && hit->parent() == group)
+        return Placement::Before;
+    if (otherGroupChild)
+        return hit->parent()->indexOfChild(hit) == 0 ? Placement::First : Placement::Last;
+    if (!hit && belowLast)
+        return Placement::Last;
+    return std::nullopt;
+}
+
+void CLeftView::ShowMoveMark()
+{
+    QTreeWidgetItem* dragItem = itemFromIndex(m_dragItem);
+    QTreeWidgetItem* target = nullptr;
+    const std::optional<Placement> placement = MovePlacement(dragItem, &target);
+    if (!placement) {
+        ClearTargetMark();
+        return;
+    }
+    QTreeWidgetItem* group = dragItem->parent();
+    switch (*placement) {
+    case Placement::First:
+        SetTargetMark(target, group, true);
+        break;
+    case Placement::Last:
+        SetTargetMark(target, group->child(group->childCount() - 1), true);
+        break;
+    case Placement::Before:
+        SetTargetMark(target, target, false);
+        break;
+    }
+}
+
 void CLeftView::MoveDraggedItem()
 {
     CPLOVEXDoc* document = GetDocument();
     QTreeWidgetItem* dragItem = itemFromIndex(m_dragItem);
     if (!document || !dragItem)
         return;
-    bool belowLast = false;
-    QTreeWidgetItem* target = HitTest(m_lastPoint + QPoint(0, kMoveHitOffset), &belowLast);
-    if (target == dragItem)
+    QTreeWidgetItem* target = nullptr;
+    const std::optional<Placement> found = MovePlacement(dragItem, &target);
+    if (!found)
         return;
+    const Placement placement = *found;
     QTreeWidgetItem* group = dragItem->parent();
-    const bool otherGroupChild = target && target->parent() != group
-                                 && (IsPackageChild(target) || IsImageChild(target));
-
-    Placement placement;
-    if (target == group)
-        placement = Placement::First;
-    else if (group == m_hPackageDats && target == m_hImages)
-        placement = Placement::Last;
-    else if (target && target->parent() == group)
-        placement = Placement::Before;
-    else if (otherGroupChild)
-        placement = target->parent()->indexOfChild(target) == 0 ? Placement::First : Placement::Last;
-    else if (!target && belowLast)
-        placement = Placement::Last;
-    else
-        return;
 
     const bool packages = group == m_hPackageDats;
     const void* element = reinterpret_cast<const void*>(dragItem->data(0, Qt::UserRole).value<quintptr>());
@@ -630,6 +717,8 @@ bool CLeftView::OnDragEnter(const QMimeData* data)
 
 bool CLeftView::OnDragOver(const QPoint& point)
 {
+    // Nothing is marked where the drop would be refused.
+    ClearTargetMark();
     QTreeWidgetItem* item = itemAt(point - QPoint(0, m_itemHeight / 2));
     if (!item)
         return false;
@@ -641,6 +730,8 @@ bool CLeftView::OnDragOver(const QPoint& point)
     if (!group || (item != group && item->parent() != group))
         return false;
     m_dropTarget = QPersistentModelIndex(indexFromItem(item));
+    // A drop lands right after the item (first in the group, on the group item).
+    SetTargetMark(item, item, true);
     return true;
 }
 
@@ -648,6 +739,7 @@ void CLeftView::OnDragLeave()
 {
     m_dropKind = DropNone;
     m_dropTarget = QPersistentModelIndex();
+    ClearTargetMark();
 }
 
 QTreeWidgetItem* CLeftView::GetDropTarget() const
@@ -657,6 +749,7 @@ QTreeWidgetItem* CLeftView::GetDropTarget() const
 
 void CLeftView::OnDrop()
 {
+    ClearTargetMark();
     QTreeWidgetItem* target = GetDropTarget();
     if (target && GetDocument()) {
         if (m_hPackageDats && (target == m_hPackageDats || target->parent() == m_hPackageDats))
@@ -762,7 +855,16 @@ void CLeftView::OnFileExport()
     QString chosen;
     if (!GetFilePrompt().Prompt(request, chosen))
         return;
-    document->ExportZip(UpperCaseFileName(ToPath(chosen)));
+    const std::string archive = UpperCaseFileName(ToPath(chosen));
+    if (!document->ExportZip(archive))
+        return;
+    // The object file and one file per package DAT.
+    const size_t files = 1 + document->GetPackageList().size();
+    if (IViewHost* host = GetHost())
+        host->SetStatusText(QStringLiteral("Exported %1 %2 to %3")
+                                .arg(files)
+                                .arg(files == 1 ? QStringLiteral("file") : QStringLiteral("files"))
+                                .arg(QDir::toNativeSeparators(FromPath(archive))));
 }
 
 void CLeftView::OnUpdateCommand(CCmdUI& cmd)
@@ -780,6 +882,88 @@ bool CLeftView::OnCommand(unsigned id)
     if (state.IsEnabled())
         OnFileExport();
     return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The mark of a move or drop in progress
+
+CLeftView::TargetMark CLeftView::GetTargetMark() const
+{
+    TargetMark mark;
+    mark.highlighted = m_markHighlighted.isValid() ? itemFromIndex(m_markHighlighted) : nullptr;
+    mark.lineItem = m_markLineItem.isValid() ? itemFromIndex(m_markLineItem) : nullptr;
+    mark.lineBelow = mark.lineItem && m_markLineBelow;
+    return mark;
+}
+
+void CLeftView::SetTargetMark(QTreeWidgetItem* highlighted, QTreeWidgetItem* lineItem, bool lineBelow)
+{
+    const QPersistentModelIndex newHighlighted(highlighted ? indexFromItem(highlighted) : QModelIndex());
+    const QPersistentModelIndex newLineItem(lineItem ? indexFromItem(lineItem) : QModelIndex());
+    if (newHighlighted == m_markHighlighted && newLineItem == m_markLineItem && lineBelow == m_markLineBelow)
+        return;
+    m_markHighlighted = newHighlighted;
+    m_markLineItem = newLineItem;
+    m_markLineBelow = lineBelow;
+    viewport()->update();
+}
+
+void CLeftView::paintEvent(QPaintEvent* event)
+{
+    QTreeWidget::paintEvent(event);
+    const TargetMark mark = GetTargetMark();
+    if (!mark.highlighted && !mark.lineItem)
+        return;
+    QPainter painter(viewport());
+    const QColor accent = palette().color(QPalette::Active, QPalette::Highlight);
+    if (mark.highlighted) {
+        const QRect rect = visualItemRect(mark.highlighted);
+        if (rect.isValid()) {
+            QColor fill = accent;
+            fill.setAlpha(48);
+            painter.fillRect(rect, fill);
+            painter.setPen(QPen(accent, 1));
+            painter.drawRect(rect.adjusted(0, 0, -1, -1));
+        }
+    }
+    if (mark.lineItem) {
+        const QRect rect = visualItemRect(mark.lineItem);
+        if (rect.isValid()) {
+            // In the text colour, so that it shows against a selected row as well: two pixels on
+            // the edge between two rows, with a bar across at its start.
+            const QColor ink = palette().color(QPalette::Active, QPalette::Text);
+            const int y = mark.lineBelow ? rect.bottom() : rect.top() - 1;
+            const int left = rect.left();
+            const int right = std::max(left + kImageWidth, viewport()->width() - 2);
+            painter.fillRect(QRect(left, y, right - left, 2), ink);
+            painter.fillRect(QRect(left, y - 3, 2, 8), ink);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// One column, as wide as the widest item
+
+void CLeftView::ScheduleColumnFit()
+{
+    if (m_columnFitPending)
+        return;
+    m_columnFitPending = true;
+    QMetaObject::invokeMethod(this, [this] { FitColumnToContents(); }, Qt::QueuedConnection);
+}
+
+void CLeftView::FitColumnToContents()
+{
+    m_columnFitPending = false;
+    const int wanted = std::max(sizeHintForColumn(0), viewport()->width());
+    if (header()->sectionSize(0) != wanted)
+        header()->resizeSection(0, wanted);
+}
+
+void CLeftView::resizeEvent(QResizeEvent* event)
+{
+    QTreeWidget::resizeEvent(event);
+    FitColumnToContents();
 }
 
 // ---------------------------------------------------------------------------------------------

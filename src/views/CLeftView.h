@@ -4,6 +4,7 @@
 #include <QString>
 #include <QTreeWidget>
 #include <memory>
+#include <optional>
 
 #include "uibase/CView.h"
 
@@ -45,6 +46,8 @@ public:
 
     // Selection: switches the right pane and the status text.
     void OnSelChanged(QTreeWidgetItem* item);
+    // Shows the selected package DAT again, after its entry changed (its file was found).
+    void RefreshSelectedPackage();
     // The status text the last selection showed; empty before the first one.
     const QString& GetSelectionStatus() const { return m_selectionStatus; }
     // Delete removes the selected package entry or sprite; with nothing selected no key does
@@ -66,6 +69,16 @@ public:
     const QString& GetDroppedFilePath() const { return m_droppedFilePath; }
     QTreeWidgetItem* GetDropTarget() const;
 
+    // Where a move or drop in progress would land: the item its hit test uses is highlighted, and
+    // an insertion line runs along the top or the bottom of lineItem, at the place the element
+    // would take in the tree. Both are nullptr while nothing would happen.
+    struct TargetMark {
+        QTreeWidgetItem* highlighted = nullptr;
+        QTreeWidgetItem* lineItem = nullptr;
+        bool lineBelow = false;
+    };
+    TargetMark GetTargetMark() const;
+
     void OnUpdateFileExport(CCmdUI& cmd) const;
     void OnFileExport();
 
@@ -84,6 +97,8 @@ protected:
     void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     enum class Placement { First, Last, Before };
@@ -101,7 +116,20 @@ private:
     // Deletes item without the selection changes this causes reaching OnSelChanged.
     void DeleteItemQuietly(QTreeWidgetItem* item);
     void DeleteSelected(QTreeWidgetItem* item);
+    // Where the drag item would go for a release at the last pointer position, and the item the
+    // hit test found there (nullptr below the last item); nothing when the move would not happen.
+    std::optional<Placement> MovePlacement(QTreeWidgetItem* dragItem, QTreeWidgetItem** target) const;
     void MoveDraggedItem();
+    // Whether the pointer at point (viewport coordinates) is over a contents tree, this one or
+    // another window's.
+    bool IsOverContentsTree(const QPoint& point) const;
+    void ShowMoveMark();
+    void SetTargetMark(QTreeWidgetItem* highlighted, QTreeWidgetItem* lineItem, bool lineBelow);
+    void ClearTargetMark() { SetTargetMark(nullptr, nullptr, false); }
+    // The column is as wide as its widest item (at least the viewport), so that long names scroll
+    // sideways rather than being cut short.
+    void ScheduleColumnFit();
+    void FitColumnToContents();
     void EndDragImage();
     void DropPackage(QTreeWidgetItem* target);
     void DropSprite(QTreeWidgetItem* target);
@@ -128,4 +156,9 @@ private:
     int m_dropKind = DropNone;
     QString m_droppedFilePath;
     QPersistentModelIndex m_dropTarget;
+
+    QPersistentModelIndex m_markHighlighted;
+    QPersistentModelIndex m_markLineItem;
+    bool m_markLineBelow = false;
+    bool m_columnFitPending = false;
 };

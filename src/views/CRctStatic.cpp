@@ -1,6 +1,8 @@
 #include "views/CRctStatic.h"
 
+#include <QPaintEvent>
 #include <QPainter>
+#include <algorithm>
 #include <cstring>
 
 #include "sprites/CRctImage.h"
@@ -35,15 +37,56 @@ QImage CRctStatic::ToQImage(const DisplayImage* image)
 void CRctStatic::SetBitmap(const DisplayImage* image)
 {
     m_image = ToQImage(image);
-    if (!m_image.isNull())
-        resize(m_image.size());
+    m_seeThrough = QImage();
+    FitToBitmap();
     update();
 }
 
-void CRctStatic::paintEvent(QPaintEvent*)
+void CRctStatic::SetZoom(int factor)
+{
+    factor = std::max(1, factor);
+    if (factor == m_zoom)
+        return;
+    m_zoom = factor;
+    FitToBitmap();
+    update();
+}
+
+void CRctStatic::FitToBitmap()
+{
+    if (!m_image.isNull())
+        resize(m_image.size() * m_zoom);
+}
+
+void CRctStatic::paintEvent(QPaintEvent* event)
 {
     if (m_image.isNull())
         return;
     QPainter painter(this);
-    painter.drawImage(QPoint(0, 0), m_image);
+    if (m_zoom == 1) {
+        painter.drawImage(QPoint(0, 0), m_image);
+        return;
+    }
+    const QRect picture(QPoint(0, 0), m_image.size() * m_zoom);
+    const QRect dirty = event->rect() & picture;
+    const QColor light(0xFF, 0xFF, 0xFF);
+    const QColor dark(0xCC, 0xCC, 0xCC);
+    const int firstColumn = dirty.left() / kCheckerSquarePx;
+    const int firstRow = dirty.top() / kCheckerSquarePx;
+    for (int row = firstRow; row * kCheckerSquarePx <= dirty.bottom(); ++row)
+        for (int column = firstColumn; column * kCheckerSquarePx <= dirty.right(); ++column)
+            painter.fillRect(QRect(column * kCheckerSquarePx, row * kCheckerSquarePx, kCheckerSquarePx,
+                                   kCheckerSquarePx) & dirty,
+                             (row + column) % 2 ? dark : light);
+    if (m_seeThrough.isNull()) {
+        m_seeThrough = m_image;
+        QList<QRgb> colours = m_seeThrough.colorTable();
+        if (!colours.isEmpty())
+            colours[0] = qRgba(0, 0, 0, 0);
+        m_seeThrough.setColorTable(colours);
+    }
+    // Without smooth transformation each pixel becomes a square block.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.setClipRect(dirty);
+    painter.drawImage(picture, m_seeThrough);
 }

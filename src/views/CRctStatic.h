@@ -4,10 +4,11 @@
 
 struct DisplayImage;
 
-// The sprite view's picture control: paints the bitmap it holds at its natural size from its
-// top-left corner and takes that bitmap's size. The control keeps its own copy of the pixels, so
-// a display image that the sprite releases later (another window, a new selection) never leaves
-// it painting freed memory.
+// The sprite view's picture control: paints the bitmap it holds from its top-left corner and takes
+// that bitmap's size, times the zoom factor. At 1x transparent pixels show black; enlarged, each
+// pixel is a square block (no smoothing) and transparent pixels show a checker pattern. The
+// control keeps its own copy of the pixels, so a display image that the sprite releases later
+// (another window, a new selection) never leaves it painting freed memory.
 class CRctStatic : public QWidget {
     Q_OBJECT
 public:
@@ -19,6 +20,12 @@ public:
     // The held picture, top row first, with the game palette as its colour table.
     const QImage& GetBitmap() const { return m_image; }
 
+    // factor >= 1; the control takes the bitmap's size times factor.
+    void SetZoom(int factor);
+    int GetZoom() const { return m_zoom; }
+    // Side of one square of the checker pattern, in screen pixels.
+    static constexpr int kCheckerSquarePx = 8;
+
     // Top row first; null when image is nullptr, empty or inconsistent.
     static QImage ToQImage(const DisplayImage* image);
 
@@ -26,5 +33,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void FitToBitmap();
+
     QImage m_image;
+    // m_image with palette index 0 see-through, made when first painted enlarged.
+    QImage m_seeThrough;
+    int m_zoom = 1;
 };

@@ -1,6 +1,12 @@
 #include "views/CViewImg.h"
 
+#include <QKeyEvent>
+#include <QWheelEvent>
+#include <algorithm>
+#include <iterator>
+
 #include "document/CPLOVEXDoc.h"
+#include "uibase/IViewHost.h"
 #include "views/CRctStatic.h"
 
 namespace {
@@ -26,10 +32,86 @@ void CViewImg::SetImage(CRctImage* sprite)
     m_sprite->SetBitmap(nullptr);
     if (!sprite)
         return;
+    SetZoomStep(0, false);
     m_sprite->SetBitmap(sprite->GetDisplayBitmap());
     m_current = sprite;
+    FitForm();
+}
+
+void CViewImg::FitForm()
+{
     if (m_sprite->HasBitmap())
         EnsureFormCovers(m_sprite->geometry(), kMarginPx);
+}
+
+int CViewImg::GetZoom() const { return kZoomSteps[m_zoomStep]; }
+
+// Without a picture there is nothing to zoom.
+void CViewImg::ZoomIn()
+{
+    if (m_sprite->HasBitmap())
+        SetZoomStep(m_zoomStep + 1, true);
+}
+
+void CViewImg::ZoomOut()
+{
+    if (m_sprite->HasBitmap())
+        SetZoomStep(m_zoomStep - 1, true);
+}
+
+void CViewImg::SetZoomStep(int step, bool tell)
+{
+    m_zoomStep = std::clamp(step, 0, static_cast<int>(std::size(kZoomSteps)) - 1);
+    m_sprite->SetZoom(GetZoom());
+    FitForm();
+    if (tell && GetHost())
+        GetHost()->SetStatusText(QStringLiteral("Zoom %1\u00D7").arg(GetZoom()));
+}
+
+bool CViewImg::IsZoomKey(const QKeyEvent* event)
+{
+    // Shift may be needed to type the plus sign, and the keypad keys count as well.
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+    if (modifiers != Qt::ControlModifier)
+        return false;
+    const int key = event->key();
+    return key == Qt::Key_Plus || key == Qt::Key_Equal || key == Qt::Key_Minus;
+}
+
+void CViewImg::keyPressEvent(QKeyEvent* event)
+{
+    if (!IsZoomKey(event)) {
+        CFormView::keyPressEvent(event);
+        return;
+    }
+    if (event->key() == Qt::Key_Minus)
+        ZoomOut();
+    else
+        ZoomIn();
+    event->accept();
+}
+
+void CViewImg::wheelEvent(QWheelEvent* event)
+{
+    if (!(event->modifiers() & Qt::ControlModifier)) {
+        m_wheelAngle = 0;
+        CFormView::wheelEvent(event);
+        return;
+    }
+    constexpr int kNotch = 120;
+    const int delta = event->angleDelta().y();
+    if ((delta > 0) != (m_wheelAngle > 0))
+        m_wheelAngle = 0;
+    m_wheelAngle += delta;
+    while (m_wheelAngle >= kNotch) {
+        m_wheelAngle -= kNotch;
+        ZoomIn();
+    }
+    while (m_wheelAngle <= -kNotch) {
+        m_wheelAngle += kNotch;
+        ZoomOut();
+    }
+    event->accept();
 }
 
 void CViewImg::OnShowElement(const ViewElement& element)

@@ -4,8 +4,12 @@
 
 class CRctImage;
 class CRctStatic;
+class QKeyEvent;
+class QWheelEvent;
 
-// Right-pane view of a sprite: shows it unscaled 10 x 10 dialog units from the corner.
+// Right-pane view of a sprite: shows it 10 x 10 dialog units from the corner, unscaled until the
+// user zooms it (Ctrl+wheel, Ctrl++ and Ctrl+-) through the steps of kZoomSteps. Each view keeps
+// its own zoom; a new sprite is shown at 1x again.
 class CViewImg : public CFormView, public CView {
     Q_OBJECT
 public:
@@ -26,10 +30,30 @@ public:
     CRctImage* GetCurrentImage() const { return m_current; }
     CRctStatic* GetSpriteControl() const { return m_sprite; }
 
+    static constexpr int kZoomSteps[] = {1, 2, 3, 4, 8};
+    int GetZoom() const;
+    // One step up or down, stopping at the ends; the status bar tells the zoom reached. Nothing
+    // happens while no picture is shown.
+    void ZoomIn();
+    void ZoomOut();
+    // Whether the key is one of the zoom keys (Ctrl++, Ctrl+= and Ctrl+-, keypad too).
+    static bool IsZoomKey(const QKeyEvent* event);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
 private:
     // The current sprite, if the document still holds it.
     CRctImage* LiveCurrentImage() const;
 
+    void SetZoomStep(int step, bool tell);
+    // Keeps the form large enough to scroll the whole picture into view.
+    void FitForm();
+
     CRctStatic* m_sprite;
     CRctImage* m_current = nullptr;
+    int m_zoomStep = 0;
+    // Wheel turns smaller than one notch add up until they make one.
+    int m_wheelAngle = 0;
 };

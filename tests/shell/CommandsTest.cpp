@@ -8,7 +8,10 @@
 #include <algorithm>
 #include <memory>
 
+#include "CheckFixtures.h"
 #include "ShellTestSupport.h"
+#include "shell/CObjectIndexLoader.h"
+#include "views/CViewDat.h"
 #include "shell/CChildFrame.h"
 #include "shell/CDocManagerEx.h"
 #include "shell/CMainFrame.h"
@@ -46,6 +49,7 @@ private slots:
     void cascadeKeepsWindowsUsable();
     void arrangeIconsLinesUpMinimisedWindows();
     void maximisedWindowTitleGoesInBrackets();
+    void findMemberFilesGivesMembersTheirInstalledFiles();
 
 private:
     std::unique_ptr<SandboxHome> m_home;
@@ -363,9 +367,76 @@ void CommandsTest::maximisedWindowTitleGoesInBrackets()
     CChildFrame* frame = mainFrame->GetActiveChildFrame();
     QCOMPARE(mainFrame->windowTitle(), QStringLiteral("Corvane - PLOVEX1"));
     frame->showMaximized();
-    QTRY_COMPARE(mainFrame->windowTitle(), QStringLiteral("Corvane - [PLOVEX1]"));
+    QTRY_COMPARE(mainFrame->windowTitle(), QStringLiteral("Corvane - [PLOVEX1[*]]"));
     frame->showNormal();
     QTRY_COMPARE(mainFrame->windowTitle(), QStringLiteral("Corvane - PLOVEX1"));
+}
+
+void CommandsTest::findMemberFilesGivesMembersTheirInstalledFiles()
+{
+    // The player has TREE1 installed in OpenRCT2's object folder; FENCE1 is nowhere.
+    const QString objects = m_home->ConfigPath() + QStringLiteral("/OpenRCT2/object");
+    QDir(objects).removeRecursively();
+    QVERIFY(QDir().mkpath(objects));
+    const Bytes tree = MakeMemberFile(1, "TREE1   ", "Oak Tree", "MYGROUP ");
+    const QString treeFile = objects + QStringLiteral("/TREE1.DAT");
+    WriteBytes(treeFile.toStdString(), tree);
+    Bytes treeHeader(16), fenceHeader(16);
+    HeaderOf(tree).ToBytes(treeHeader.data());
+    MakeHeader(3, "FENCE1  ").ToBytes(fenceHeader.data());
+    QTemporaryDir folder;
+    const QString groupFile = folder.filePath(QStringLiteral("MYGROUP.DAT"));
+    WriteBytes(groupFile.toStdString(),
+               MakeObjectFile(0x07, "MYGROUP ", MakeGroupData({}, {{0, "Mine"}}, {treeHeader, fenceHeader}, {})));
+
+    ShellFixture shell(*m_home);
+    CMainFrame* mainFrame = shell.app->GetMainFrame();
+    QVERIFY(shell.app->GetObjectIndexLoader()->WaitForIndex());
+    // Without a document, or for a new group without members, there is nothing to look for.
+    QVERIFY(!mainFrame->IsCommandEnabled(ID_EDIT_FIND_MEMBER_FILES));
+    shell.newTypes = {7};
+    QVERIFY(shell.app->GetDocManager()->OnFileNew());
+    QVERIFY(!mainFrame->IsCommandEnabled(ID_EDIT_FIND_MEMBER_FILES));
+
+    auto* document = dynamic_cast<CPLOVEXDoc*>(shell.app->GetDocManager()->OpenDocumentFile(groupFile));
+    QVERIFY(document);
+    CChildFrame* frame = mainFrame->GetActiveChildFrame();
+    CLeftView* tree1 = frame->GetLeftView();
+    tree1->setCurrentItem(tree1->GetPackageDatsItem()->child(0));
+    QCOMPARE(mainFrame->GetStatusText(), QStringLiteral("No File"));
+    QVERIFY(!mainFrame->IsCommandEnabled(ID_FILE_EXPORT));
+    QVERIFY(mainFrame->IsCommandEnabled(ID_EDIT_FIND_MEMBER_FILES));
+    QVERIFY(!frame->isWindowModified());
+
+    QVERIFY(mainFrame->RouteCommand(ID_EDIT_FIND_MEMBER_FILES));
+    QCOMPARE(shell.messages.shown.size(), size_t(1));
+    QCOMPARE(shell.messages.shown.back().text,
+             std::string("Found the installed files of 1 of 2 members.\n\nNot found:\nFENCE1"));
+    QCOMPARE(shell.messages.shown.back().kind, MessageKind::Plain);
+    QCOMPARE(QString::fromStdString(document->GetPackageList()[0]->GetPath()), treeFile);
+    QVERIFY(!document->GetPackageList()[1]->HasPath());
+    QVERIFY(document->IsModified());
+    QVERIFY(frame->isWindowModified());
+    // The selected member shows its file in the status bar and in the package header view.
+    QCOMPARE(mainFrame->GetStatusText(), treeFile);
+    auto* header = dynamic_cast<CViewDat*>(frame->GetCurrentView());
+    QVERIFY(header);
+    QVERIFY(header->GetDetailsText().contains("File: " + treeFile));
+    QVERIFY(header->GetDetailsText().contains("English name: Oak Tree"));
+
+    // FENCE1 is still without a file: the command stays, and finding nothing changes nothing.
+    document->SetModifiedFlag(false);
+    QVERIFY(mainFrame->IsCommandEnabled(ID_EDIT_FIND_MEMBER_FILES));
+    QVERIFY(mainFrame->RouteCommand(ID_EDIT_FIND_MEMBER_FILES));
+    QCOMPARE(shell.messages.shown.back().text,
+             std::string("Found the installed files of 0 of 1 member.\n\nNot found:\nFENCE1"));
+    QVERIFY(!document->IsModified());
+    // Export keeps its own rule: a member without a file keeps it disabled.
+    QVERIFY(!mainFrame->IsCommandEnabled(ID_FILE_EXPORT));
+    // Once every member has a file there is nothing left to find.
+    document->GetPackageList()[1]->SetPath(folder.filePath(QStringLiteral("FENCE1.DAT")).toStdString());
+    QVERIFY(!mainFrame->IsCommandEnabled(ID_EDIT_FIND_MEMBER_FILES));
+    QDir(objects).removeRecursively();
 }
 
 QTEST_MAIN(CommandsTest)

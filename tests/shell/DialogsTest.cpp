@@ -9,6 +9,8 @@
 #include "resources/CorvaneResources.h"
 #include "shell/CAboutDlg.h"
 #include "shell/CDlgDatType.h"
+#include "ShellTestSupport.h"
+#include "shell/CMainFrame.h"
 #include "shell/CMessageBoxSink.h"
 #include "shell/SaveChangesPrompt.h"
 
@@ -59,6 +61,7 @@ private slots:
     void datTypeDialogResult();
     void aboutBox();
     void messageBoxesAreCaptionedPlovex();
+    void messageBoxesBelongToTheMainWindow();
     void saveChangesOffersYesNoCancel_data();
     void saveChangesOffersYesNoCancel();
 };
@@ -162,6 +165,60 @@ void DialogsTest::messageBoxesAreCaptionedPlovex()
     QVERIFY(question.buttons.contains(QStringLiteral("Yes")) && question.buttons.contains(QStringLiteral("No")));
     PressInNextBox(question, QStringLiteral("No"));
     QVERIFY(!sink.AskYesNo("Replace it?"));
+}
+
+void DialogsTest::messageBoxesBelongToTheMainWindow()
+{
+    SandboxHome home;
+    ShellFixture shell(home);
+    QVERIFY(shell.started);
+    CMainFrame* mainFrame = shell.app->GetMainFrame();
+    mainFrame->setGeometry(120, 80, 900, 640);
+    mainFrame->show();
+    QVERIFY(QTest::qWaitForWindowExposed(mainFrame));
+    const QImage programIcon = mainFrame->windowIcon().pixmap(32).toImage();
+    QVERIFY(!programIcon.isNull());
+
+    struct Owner {
+        QWidget* parent = nullptr;
+        Qt::WindowModality modality = Qt::NonModal;
+        QImage icon;
+        QPoint centre;
+    };
+    auto watch = [&](Owner& owner, const QString& button) {
+        OnNextModal([&owner, button](QWidget* widget) {
+            auto* box = qobject_cast<QMessageBox*>(widget);
+            QVERIFY(box);
+            QTRY_VERIFY(box->isVisible());
+            owner.parent = box->parentWidget();
+            owner.modality = box->windowModality();
+            owner.icon = box->windowIcon().pixmap(32).toImage();
+            owner.centre = box->frameGeometry().center();
+            for (QAbstractButton* b : box->buttons())
+                if (b->text().remove(u'&') == button)
+                    b->click();
+        });
+    };
+    CMessageBoxSink sink;
+    std::vector<Owner> owners(3);
+    watch(owners[0], QStringLiteral("OK"));
+    sink.ShowMessage("Invalid Checksum", MessageKind::Error);
+    watch(owners[1], QStringLiteral("No"));
+    QVERIFY(!sink.AskYesNo("Overwrite it?"));
+    SetSaveChangesPrompt(nullptr);
+    watch(owners[2], QStringLiteral("Cancel"));
+    QCOMPARE(GetSaveChangesPrompt().Ask(QStringLiteral("Save changes to PLOVEX1?")), SaveChangesAnswer::Cancel);
+    SetSaveChangesPrompt(&shell.saveChanges);
+
+    for (const Owner& owner : owners) {
+        QCOMPARE(owner.parent, mainFrame);
+        QCOMPARE(owner.modality, Qt::WindowModal);
+        QCOMPARE(owner.icon, programIcon);
+        // Centred on the main window, give or take the rounding of the frame.
+        const QPoint offset = owner.centre - mainFrame->frameGeometry().center();
+        QVERIFY2(qAbs(offset.x()) <= 2 && qAbs(offset.y()) <= 2,
+                 qPrintable(QStringLiteral("%1, %2").arg(offset.x()).arg(offset.y())));
+    }
 }
 
 void DialogsTest::saveChangesOffersYesNoCancel_data()

@@ -1,5 +1,7 @@
 #include <QFileInfo>
 #include <QMenu>
+#include <QMimeData>
+#include <QUrl>
 #include <QtTest>
 #include <memory>
 
@@ -45,6 +47,7 @@ private slots:
     void titleIsCutForTheProposedName_data();
     void titleIsCutForTheProposedName();
     void saveAsProposesAndRetitles();
+    void modifiedMarkFollowsTheFlag();
     void closeAsksToSaveAModifiedDocument_data();
     void closeAsksToSaveAModifiedDocument();
     void exitAsksForEveryModifiedDocument();
@@ -73,7 +76,7 @@ void DocumentsTest::untitledDocumentsCountOnlyDocumentsMade()
     QVERIFY(second);
     QCOMPARE(TitleOf(second), QStringLiteral("PLOVEX2"));
     QCOMPARE(manager->GetOpenDocumentCount(), 2);
-    QCOMPARE(FrameTitles(*shell.app->GetMainFrame()), (QStringList{"PLOVEX1", "PLOVEX2"}));
+    QCOMPARE(FrameTitles(*shell.app->GetMainFrame()), (QStringList{"PLOVEX1[*]", "PLOVEX2[*]"}));
     QCOMPARE(shell.app->GetMainFrame()->windowTitle(), QStringLiteral("Corvane - PLOVEX2"));
     QVERIFY(!second->IsModified());
     // A new document makes the last type ".dax".
@@ -124,6 +127,7 @@ void DocumentsTest::saveAsProposesAndRetitles()
     QCOMPARE(TitleOf(document), QStringLiteral("MY GROUP.DAX"));
     QVERIFY(!document->IsModified());
     QCOMPARE(shell.app->GetMainFrame()->windowTitle(), QStringLiteral("Corvane - MY GROUP.DAX"));
+    QCOMPARE(shell.app->GetMainFrame()->GetStatusText(), "Saved " + QDir::toNativeSeparators(written));
     QCOMPARE(shell.app->GetRecentFileList().GetPath(0), written);
     QCOMPARE(shell.app->m_strLastDir, folder.path());
 
@@ -131,9 +135,69 @@ void DocumentsTest::saveAsProposesAndRetitles()
     QVERIFY(shell.app->GetMainFrame()->RouteCommand(ID_FILE_SAVE_AS));
     QCOMPARE(shell.filePrompt.requests.back().fileName, written);
     const size_t prompts = shell.filePrompt.requests.size();
+    shell.app->GetMainFrame()->SetStatusText(QStringLiteral("Ready"));
     QVERIFY(shell.app->GetMainFrame()->RouteCommand(ID_FILE_SAVE));
     QCOMPARE(shell.filePrompt.requests.size(), prompts);
+    QCOMPARE(shell.app->GetMainFrame()->GetStatusText(), "Saved " + QDir::toNativeSeparators(written));
     QVERIFY(shell.messages.shown.empty());
+
+    // A save that fails says nothing of having saved.
+    shell.app->GetMainFrame()->SetStatusText(QStringLiteral("Ready"));
+    shell.filePrompt.answers = {folder.filePath(QStringLiteral("no such folder/X.DAX"))};
+    QVERIFY(shell.app->GetMainFrame()->RouteCommand(ID_FILE_SAVE_AS));
+    QVERIFY(!shell.messages.shown.empty());
+    QCOMPARE(shell.app->GetMainFrame()->GetStatusText(), QStringLiteral("Ready"));
+}
+
+void DocumentsTest::modifiedMarkFollowsTheFlag()
+{
+    ShellFixture shell(*m_home);
+    shell.newTypes = {7};
+    QTemporaryDir folder;
+    CMainFrame* mainFrame = shell.app->GetMainFrame();
+    mainFrame->show();
+    QVERIFY(QTest::qWaitForWindowExposed(mainFrame));
+    CDocument* document = shell.app->GetDocManager()->OnFileNew();
+    QVERIFY(document);
+    QVERIFY(mainFrame->RouteCommand(ID_WINDOW_NEW));
+    const QList<CChildFrame*> frames = mainFrame->GetChildFrames();
+    QCOMPARE(frames.size(), 2);
+    auto marks = [&] {
+        QList<bool> shown;
+        for (CChildFrame* frame : frames)
+            shown << frame->isWindowModified();
+        return shown;
+    };
+    QCOMPARE(marks(), (QList<bool>{false, false}));
+
+    // Every window of the document follows its flag, whoever sets it.
+    document->SetModifiedFlag(true);
+    QCOMPARE(marks(), (QList<bool>{true, true}));
+    // The tree's own edits set it too.
+    document->SetModifiedFlag(false);
+    CLeftView* tree = frames[0]->GetLeftView();
+    QMimeData dropped;
+    dropped.setUrls({QUrl::fromLocalFile(QStringLiteral(CORVANE_TEST_DATA "/container/ENC1TEST.DAT"))});
+    QVERIFY(tree->OnDragEnter(&dropped));
+    QVERIFY(tree->OnDragOver(tree->visualItemRect(tree->GetPackageDatsItem()).center()
+                             + QPoint(0, tree->GetItemHeight() / 2)));
+    tree->OnDrop();
+    QCOMPARE(marks(), (QList<bool>{true, true}));
+
+    // Saving clears the mark of both.
+    shell.filePrompt.answers = {folder.filePath(QStringLiteral("marked.dax"))};
+    QVERIFY(mainFrame->RouteCommand(ID_FILE_SAVE_AS));
+    QCOMPARE(marks(), (QList<bool>{false, false}));
+    QCOMPARE(frames[1]->windowTitle(), QStringLiteral("MARKED.DAX:2[*]"));
+
+    // A maximised window's title in the main window carries the mark as well.
+    frames[1]->showMaximized();
+    QTRY_COMPARE(mainFrame->windowTitle(), QStringLiteral("Corvane - [MARKED.DAX:2[*]]"));
+    QVERIFY(!mainFrame->isWindowModified());
+    document->SetModifiedFlag(true);
+    QVERIFY(mainFrame->isWindowModified());
+    document->SetModifiedFlag(false);
+    QVERIFY(!mainFrame->isWindowModified());
 }
 
 void DocumentsTest::closeAsksToSaveAModifiedDocument_data()
@@ -229,7 +293,7 @@ void DocumentsTest::commandLineOpensTheNamedFile()
     ShellFixture shell(*m_home, {QStringLiteral("corvane"), path});
     QVERIFY(shell.started);
     QCOMPARE(shell.app->GetDocManager()->GetOpenDocumentCount(), 1);
-    QCOMPARE(FrameTitles(*shell.app->GetMainFrame()), QStringList{"GROUP1.DAX"});
+    QCOMPARE(FrameTitles(*shell.app->GetMainFrame()), QStringList{"GROUP1.DAX[*]"});
     QVERIFY(shell.messages.shown.empty());
 
     // Without a file the program starts with no document.
@@ -260,7 +324,7 @@ void DocumentsTest::newWindowShowsTheDocumentTwice()
 
     const QList<CChildFrame*> frames = mainFrame->GetChildFrames();
     QCOMPARE(frames.size(), 2);
-    QCOMPARE(FrameTitles(*mainFrame), (QStringList{"PLOVEX1:1", "PLOVEX1:2"}));
+    QCOMPARE(FrameTitles(*mainFrame), (QStringList{"PLOVEX1:1[*]", "PLOVEX1:2[*]"}));
     QCOMPARE(frames[0]->GetDocument(), document);
     QCOMPARE(frames[1]->GetDocument(), document);
     QVERIFY(frames[0]->GetLeftView() != frames[1]->GetLeftView());
@@ -270,7 +334,7 @@ void DocumentsTest::newWindowShowsTheDocumentTwice()
     // Closing one of two windows asks nothing, even for a modified document.
     document->SetModifiedFlag(true);
     QVERIFY(frames[1]->GetDocTemplate()->CloseFrame(frames[1]));
-    QCOMPARE(FrameTitles(*mainFrame), QStringList{"PLOVEX1"});
+    QCOMPARE(FrameTitles(*mainFrame), QStringList{"PLOVEX1[*]"});
     QVERIFY(shell.saveChanges.asked.empty());
     shell.saveChanges.answers = {SaveChangesAnswer::No};
     QVERIFY(frames[0]->GetDocTemplate()->CloseFrame(frames[0]));
@@ -331,7 +395,7 @@ void DocumentsTest::menusFollowTheActiveWindow()
              (QStringList{"&New", "&Open...", "&Close", "&Save", "Save &As...", "-", "&Export...", "-",
                           "&1 /a/B.DAX", "-", "E&xit"}));
     QCOMPARE(MenuTexts(mainFrame->GetShownMenus()[1]->actions()),
-             (QStringList{"&Undo", "-", "Cu&t", "&Copy", "&Paste"}));
+             (QStringList{"&Undo", "-", "Cu&t", "&Copy", "&Paste", "-", "Find &Member Files"}));
     QCOMPARE(MenuTexts(mainFrame->GetShownMenus()[3]->actions()),
              (QStringList{"&New Window", "&Cascade", "&Tile", "&Arrange Icons"}));
     QCOMPARE(MenuTexts(mainFrame->GetShownMenus()[4]->actions()), QStringList{"&About PLOVEX..."});

@@ -232,7 +232,7 @@ void EndToEndTest::groupFromBitmapsAndMemberIsSavedReopenedAndExported()
     // The offscreen platform has no window manager to hand the activation back after the dialog.
     m_app->GetMainFrame()->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_app->GetMainFrame()));
-    QCOMPARE(ActiveFrame()->windowTitle(), QStringLiteral("PLOVEX1"));
+    QCOMPARE(ActiveFrame()->windowTitle(), QStringLiteral("PLOVEX1[*]"));
     QCOMPARE(RootTexts(Tree()), (QStringList{"Binary Data", "String Block Names", "Package DATs", "Images"}));
 
     // The first bitmap on "Images" goes first, the second one on that sprite goes after it.
@@ -265,7 +265,7 @@ void EndToEndTest::groupFromBitmapsAndMemberIsSavedReopenedAndExported()
     QCOMPARE(m_prompt->requests.back().fileName, QStringLiteral("PLOVEX1.dax"));
     QCOMPARE(m_prompt->requests.back().filters, (QStringList{"Template Files (*.dax)", "DAT Files (*.dat)"}));
     QVERIFY(QFile::exists(datPath));
-    QCOMPARE(ActiveFrame()->windowTitle(), QStringLiteral("MYGROUP.DAT"));
+    QCOMPARE(ActiveFrame()->windowTitle(), QStringLiteral("MYGROUP.DAT[*]"));
     m_prompt->answers = {Folder("mygroup.dax")};
     QVERIFY(Run(ID_FILE_SAVE_AS));
     QVERIFY(QFile::exists(daxPath));

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QtTest>
@@ -407,6 +409,29 @@ private slots:
         QCOMPARE(w.Sprites().size(), 4);
     }
 
+    void zoomKeysZoomTheSelectedSprite()
+    {
+        Window w(Group());
+        QVERIFY(w.Show());
+        w.tree->setCurrentItem(w.Item("img:1"));
+        CViewImg* view = w.host.ImageView();
+        QCOMPARE(view->GetCurrentImage(), w.doc->GetImageList()[1].get());
+        QTest::keyClick(w.tree.get(), Qt::Key_Plus, Qt::ControlModifier);
+        QTest::keyClick(w.tree.get(), Qt::Key_Equal, Qt::ControlModifier);
+        QCOMPARE(view->GetZoom(), 3);
+        QCOMPARE(w.host.statusTexts.last(), QStringLiteral("Zoom 3\u00D7"));
+        QTest::keyClick(w.tree.get(), Qt::Key_Minus, Qt::ControlModifier);
+        QCOMPARE(view->GetZoom(), 2);
+        // The next sprite is shown at 1x.
+        QTest::keyClick(w.tree.get(), Qt::Key_Down);
+        QCOMPARE(w.tree->GetSelectedItem(), w.Item("img:2"));
+        QCOMPARE(view->GetZoom(), 1);
+        // With another item selected the keys zoom nothing.
+        w.tree->setCurrentItem(w.Item("binary"));
+        QTest::keyClick(w.tree.get(), Qt::Key_Plus, Qt::ControlModifier);
+        QCOMPARE(view->GetZoom(), 1);
+    }
+
     void copyKeyLeavesTheClipboardAlone()
     {
         // The tree has no Copy command of its own; the item's text must not land on the clipboard.
@@ -507,6 +532,80 @@ private slots:
                                               : static_cast<const void*>(w.tree->SpriteOf(selected));
             QCOMPARE(selectedElement, element);
         }
+    }
+
+    // While an item is dragged, the item of the release's hit test (10 pixels below the pointer)
+    // is highlighted and a line marks the place the item would take; nothing where it would stay.
+    void moveMarkFollowsTheHitTest_data()
+    {
+        QTest::addColumn<QString>("dragged");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("highlighted");
+        QTest::addColumn<QString>("lineItem");
+        QTest::addColumn<bool>("lineBelow");
+        QTest::newRow("onto Images: below the group item, first place")
+            << "img:2" << "images" << "images" << "images" << true;
+        QTest::newRow("onto a sprite: above it") << "img:3" << "img:1" << "img:1" << "img:1" << false;
+        QTest::newRow("onto the sprite below: above it") << "img:1" << "img:2" << "img:2" << "img:2" << false;
+        QTest::newRow("below the last item: after the last sprite")
+            << "img:0" << "below" << "" << "img:3" << true;
+        QTest::newRow("onto the first package: first sprite place")
+            << "img:3" << "pkg:0" << "pkg:0" << "images" << true;
+        QTest::newRow("onto a later package: last sprite place") << "img:0" << "pkg:2" << "pkg:2" << "img:3" << true;
+        QTest::newRow("package onto Images: after the last package")
+            << "pkg:0" << "images" << "images" << "pkg:2" << true;
+        QTest::newRow("onto itself: nothing") << "img:1" << "img:1" << "" << "" << false;
+        QTest::newRow("onto Binary Data: nothing") << "img:1" << "binary" << "" << "" << false;
+        QTest::newRow("onto Package DATs: nothing") << "img:1" << "packages" << "" << "" << false;
+    }
+    void moveMarkFollowsTheHitTest()
+    {
+        QFETCH(QString, dragged);
+        QFETCH(QString, target);
+        QFETCH(QString, highlighted);
+        QFETCH(QString, lineItem);
+        QFETCH(bool, lineBelow);
+        Window w(Group());
+        QVERIFY(w.Show());
+        QTreeWidgetItem* expectedHighlight = highlighted.isEmpty() ? nullptr : w.Item(highlighted);
+        QTreeWidgetItem* expectedLine = lineItem.isEmpty() ? nullptr : w.Item(lineItem);
+        // The pointer is over the row above the target (or the gap above "below").
+        const QPoint point = w.RowPoint(target) - QPoint(0, 10);
+        w.tree->OnBeginDrag(w.Item(dragged), w.RowPoint(dragged));
+        QVERIFY(!w.tree->GetTargetMark().highlighted && !w.tree->GetTargetMark().lineItem);
+        w.tree->OnMouseMove(point);
+        const CLeftView::TargetMark mark = w.tree->GetTargetMark();
+        QCOMPARE(mark.highlighted, expectedHighlight);
+        QCOMPARE(mark.lineItem, expectedLine);
+        QCOMPARE(mark.lineBelow, lineBelow);
+
+        if (expectedLine) {
+            // The line is painted on the edge between the two rows.
+            const QRect row = w.tree->visualItemRect(expectedLine);
+            const int y = lineBelow ? row.bottom() : row.top() - 1;
+            const QImage picture = w.tree->viewport()->grab().toImage();
+            const QColor ink = w.tree->palette().color(QPalette::Active, QPalette::Text);
+            QCOMPARE(picture.pixelColor(row.left() + 30, y), ink);
+            QCOMPARE(picture.pixelColor(row.left() + 30, y + 1), ink);
+        }
+
+        // Released over the tree, the item lands where the line was; the mark goes.
+        w.tree->OnLButtonUp(point);
+        QVERIFY(!w.tree->GetTargetMark().highlighted && !w.tree->GetTargetMark().lineItem);
+        QCOMPARE(w.doc->IsModified(), expectedLine != nullptr);
+    }
+
+    void moveMarkGoesAwayOutsideTheTrees()
+    {
+        Window w(Group());
+        QVERIFY(w.Show());
+        w.tree->OnBeginDrag(w.Item("img:3"), w.RowPoint("img:3"));
+        w.tree->OnMouseMove(w.RowPoint("img:1") - QPoint(0, 10));
+        QCOMPARE(w.tree->GetTargetMark().highlighted, w.Item("img:1"));
+        w.tree->OnMouseMove(QPoint(-20000, -20000));
+        QVERIFY(!w.tree->GetTargetMark().highlighted && !w.tree->GetTargetMark().lineItem);
+        w.tree->OnLButtonUp(QPoint(-20000, -20000));
+        QVERIFY(!w.doc->IsModified());
     }
 
     void rootItemsAreNotDragged()
@@ -622,6 +721,11 @@ private slots:
         const QPoint point = w.RowPoint(item) + QPoint(0, w.tree->GetItemHeight() / 2);
         QCOMPARE(w.tree->OnDragOver(point), accepted);
         QCOMPARE(w.tree->GetDropTarget(), accepted ? w.Item(item) : nullptr);
+        // The drop target is highlighted with the line after it, where the new item goes.
+        const CLeftView::TargetMark mark = w.tree->GetTargetMark();
+        QCOMPARE(mark.highlighted, accepted ? w.Item(item) : nullptr);
+        QCOMPARE(mark.lineItem, accepted ? w.Item(item) : nullptr);
+        QCOMPARE(mark.lineBelow, accepted);
     }
 
     void objectFileIsRefusedEverywhereInSmallScenery()
@@ -643,11 +747,18 @@ private slots:
         auto data = FileList({Path("a.bmp")});
         QVERIFY(w.tree->OnDragEnter(data.get()));
         QVERIFY(w.tree->OnDragOver(w.RowPoint("img:1") + QPoint(0, w.tree->GetItemHeight() / 2)));
+        QCOMPARE(w.tree->GetTargetMark().highlighted, w.Item("img:1"));
         QVERIFY(!w.tree->OnDragOver(w.RowPoint("below")));
+        // Where the drop would be refused nothing is marked, although the target is kept.
+        QVERIFY(!w.tree->GetTargetMark().highlighted && !w.tree->GetTargetMark().lineItem);
         QVERIFY(!w.tree->OnDragOver(w.RowPoint("pkg:0") + QPoint(0, w.tree->GetItemHeight() / 2)));
+        QVERIFY(!w.tree->GetTargetMark().highlighted);
         QCOMPARE(w.tree->GetDropTarget(), w.Item("img:1"));
+        QVERIFY(w.tree->OnDragOver(w.RowPoint("img:2") + QPoint(0, w.tree->GetItemHeight() / 2)));
+        QCOMPARE(w.tree->GetTargetMark().highlighted, w.Item("img:2"));
         w.tree->OnDragLeave();
         QCOMPARE(w.tree->GetDropKind(), 0);
+        QVERIFY(!w.tree->GetTargetMark().highlighted && !w.tree->GetTargetMark().lineItem);
     }
 
     void drop_data()
@@ -853,6 +964,40 @@ private slots:
         QCOMPARE(QDir(Path("out")).entryList(QDir::Files), QStringList{"PACK.ZIP"});
         QVERIFY(QFileInfo(Path("out/PACK.ZIP")).size() > 0);
         QVERIFY(m_messages->texts.empty());
+        // The object file and the one package DAT; the cancelled prompt said nothing.
+        QCOMPARE(w.host.statusTexts,
+                 QStringList{"Exported 2 files to " + QDir::toNativeSeparators(Path("out/PACK.ZIP"))});
+
+        // An archive that cannot be written is not reported as exported.
+        prompt.answer = Path("no-such-folder/pack.zip");
+        QVERIFY(w.tree->OnCommand(ID_FILE_EXPORT));
+        QVERIFY(!m_messages->texts.empty());
+        QCOMPARE(w.host.statusTexts.size(), 1);
+    }
+
+    void longNamesScrollSideways()
+    {
+        const QString longName = QString(120, u'w') + QStringLiteral(".bmp");
+        QVERIFY(QFile::copy(Path("a.bmp"), Path(longName)));
+        auto doc = Group();
+        AddSprite(*doc, ToPath(Path(longName)));
+        Window w(std::move(doc));
+        w.tree->resize(200, 400);
+        QVERIFY(w.Show());
+        QTreeWidgetItem* item = w.Item("img:4");
+        QCOMPARE(item->text(0), longName);
+        QTRY_VERIFY(w.tree->horizontalScrollBar()->maximum() > 0);
+        QTRY_VERIFY(w.tree->horizontalScrollBar()->isVisible());
+        // The whole text fits in its row, nothing is elided.
+        const QRect row = w.tree->visualItemRect(item);
+        QVERIFY(row.width() > w.tree->fontMetrics().horizontalAdvance(longName));
+        // Every row reaches across the visible width: the hit tests find a short item at the far
+        // right as well.
+        const QRect binary = w.tree->visualItemRect(w.Item("binary"));
+        QCOMPARE(w.tree->itemAt(QPoint(w.tree->viewport()->width() - 2, binary.center().y())), w.Item("binary"));
+        // Scrolled to the end, the row of the long name still ends inside the column.
+        w.tree->horizontalScrollBar()->setValue(w.tree->horizontalScrollBar()->maximum());
+        QVERIFY(w.tree->visualItemRect(item).right() <= w.tree->viewport()->width() + 1);
     }
 
     void screenshot()
@@ -866,6 +1011,20 @@ private slots:
         const QString file = QDir::temp().filePath("corvane-views-tree.png");
         QVERIFY(image.save(file));
         qInfo("tree screenshot: %s", qPrintable(file));
+
+        // A sprite on its way above Image 1, and a bitmap over Image 2.
+        w.tree->OnBeginDrag(w.Item("img:3"), w.RowPoint("img:3"));
+        w.tree->OnMouseMove(w.RowPoint("img:1") - QPoint(0, 10));
+        const QString moving = QDir::temp().filePath("corvane-views-tree-move.png");
+        QVERIFY(w.tree->grab().toImage().save(moving));
+        w.tree->OnLButtonUp(QPoint(-20000, -20000));
+        auto data = FileList({Path("b.bmp")});
+        QVERIFY(w.tree->OnDragEnter(data.get()));
+        QVERIFY(w.tree->OnDragOver(w.RowPoint("img:2") + QPoint(0, w.tree->GetItemHeight() / 2)));
+        const QString dropping = QDir::temp().filePath("corvane-views-tree-drop.png");
+        QVERIFY(w.tree->grab().toImage().save(dropping));
+        w.tree->OnDragLeave();
+        qInfo("tree screenshots while moving and dropping: %s, %s", qPrintable(moving), qPrintable(dropping));
     }
 };
 

@@ -1,10 +1,16 @@
 // The sprite view with its picture control, and the package header panel.
 #include <QDir>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QWheelEvent>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cstring>
 
+#include "CheckFixtures.h"
 #include "ViewTestSupport.h"
+#include "checks/ObjectIndex.h"
+#include "container/CDatHeader.h"
 #include "document/CPLOVEXDoc.h"
 #include "views/CRctStatic.h"
 #include "views/CViewDat.h"
@@ -36,6 +42,65 @@ std::unique_ptr<CViewImg> MakeView(CPLOVEXDoc& doc)
     return view;
 }
 
+// Records the status texts of a view that lives on its own.
+class StatusHost final : public IViewHost {
+public:
+    void ShowRightView(RightViewKind) override {}
+    CView* GetCurrentView() const override { return nullptr; }
+    void SetStatusText(const QString& text) override { texts << text; }
+    QString GetLastDir() const override { return {}; }
+    QStringList texts;
+};
+
+// A window that offers an index of installed objects.
+class IndexHost final : public IViewHost {
+public:
+    void ShowRightView(RightViewKind) override {}
+    CView* GetCurrentView() const override { return nullptr; }
+    void SetStatusText(const QString&) override {}
+    QString GetLastDir() const override { return {}; }
+    std::shared_ptr<const CObjectIndex> GetObjectIndex() const override { return index; }
+    std::shared_ptr<const CObjectIndex> index;
+};
+
+CDatHeader* AddEntry(CPLOVEXDoc& doc, const tag_DATHEADER& header, const std::string& path)
+{
+    auto entry = std::make_unique<CDatHeader>(static_cast<int32_t>(doc.GetPackageList().size()));
+    entry->SetHeader(header);
+    entry->SetPath(path);
+    doc.GetPackageList().push_back(std::move(entry));
+    return doc.GetPackageList().back().get();
+}
+
+QString Hex8(uint32_t value) { return "0x" + QStringLiteral("%1").arg(value, 8, 16, QLatin1Char('0')).toUpper(); }
+
+// One input of the zoom table: a wheel turn by an angle, or a key with its modifiers.
+struct ZoomInput {
+    int wheelAngle = 0;
+    int key = 0;
+    Qt::KeyboardModifiers modifiers = Qt::ControlModifier;
+};
+using ZoomInputs = std::vector<ZoomInput>;
+
+ZoomInput Wheel(int angle, Qt::KeyboardModifiers modifiers = Qt::ControlModifier) { return {angle, 0, modifiers}; }
+ZoomInput Key(int key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier) { return {0, key, modifiers}; }
+
+// Keys go to the view, which has the focus; the wheel to its viewport, where a real turn arrives
+// once the widgets under the pointer have let it pass.
+void Send(CViewImg* view, const ZoomInput& input)
+{
+    if (input.key) {
+        QKeyEvent event(QEvent::KeyPress, input.key, input.modifiers);
+        QApplication::sendEvent(view, &event);
+        return;
+    }
+    QWidget* viewport = view->viewport();
+    const QPointF at(100, 100);
+    QWheelEvent event(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, input.wheelAngle), Qt::NoButton,
+                      input.modifiers, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport, &event);
+}
+
 std::vector<int> Indexes(const QImage& image, int row)
 {
     std::vector<int> values;
@@ -50,8 +115,26 @@ class ViewImgTest : public QObject {
     Q_OBJECT
 
     RecordingMessages* m_messages = nullptr;
+    QTemporaryDir m_objects;
+    tag_DATHEADER m_treeHeader;
+    std::shared_ptr<const CObjectIndex> m_index;
 
 private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_objects.isValid());
+        const Bytes tree = MakeMemberFile(1, "TREE1   ", "Oak Tree", nullptr);
+        ::WriteBytes(ToPath(m_objects.filePath("TREE1.DAT")), tree);
+        m_treeHeader = HeaderOf(tree);
+        QVERIFY(QDir(m_objects.path()).mkdir("fence"));
+        WriteText(ToPath(m_objects.filePath("fence/object.json")),
+                  ObjectJson("someone.scenery_wall.fence", "scenery_wall", OriginalId(3, "FENCE1  ", 0x1234ABCD),
+                             "Picket Fence"));
+        m_index = CObjectIndex::Build({ToPath(m_objects.path())});
+        QVERIFY(m_index);
+        QCOMPARE(m_index->GetObjects().size(), size_t(2));
+    }
+
     void init() { m_messages = new RecordingMessages; }
     void cleanup()
     {
@@ -210,6 +293,241 @@ private slots:
         // The cropped sprite's first pixel (bitmap column 3, row 2) sits at the control's corner.
         const QRgb expected = view->GetSpriteControl()->GetBitmap().pixel(0, 0);
         QCOMPARE(shot.pixel(15, 16), expected);
+    }
+
+    void zoomSteps_data()
+    {
+        QTest::addColumn<ZoomInputs>("inputs");
+        QTest::addColumn<std::vector<int>>("zooms");
+        QTest::newRow("Ctrl+wheel up to 8x and no further")
+            << ZoomInputs{Wheel(120), Wheel(120), Wheel(120), Wheel(120), Wheel(120)} << std::vector<int>{2, 3, 4, 8, 8};
+        QTest::newRow("Ctrl+wheel down to 1x and no further")
+            << ZoomInputs{Wheel(240), Wheel(-120), Wheel(-120), Wheel(-120)} << std::vector<int>{3, 2, 1, 1};
+        QTest::newRow("Ctrl++ and Ctrl+-")
+            << ZoomInputs{Key(Qt::Key_Plus), Key(Qt::Key_Plus), Key(Qt::Key_Minus), Key(Qt::Key_Minus), Key(Qt::Key_Minus)}
+            << std::vector<int>{2, 3, 2, 1, 1};
+        QTest::newRow("plus typed with Shift, Ctrl+= and the keypad")
+            << ZoomInputs{Key(Qt::Key_Plus, Qt::ControlModifier | Qt::ShiftModifier), Key(Qt::Key_Equal),
+                          Key(Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier),
+                          Key(Qt::Key_Minus, Qt::ControlModifier | Qt::KeypadModifier)}
+            << std::vector<int>{2, 3, 4, 3};
+        QTest::newRow("half notches add up, a turn back starts over")
+            << ZoomInputs{Wheel(60), Wheel(60), Wheel(-60), Wheel(60), Wheel(60)} << std::vector<int>{1, 2, 2, 2, 3};
+        QTest::newRow("without Ctrl nothing zooms")
+            << ZoomInputs{Wheel(120, Qt::NoModifier), Key(Qt::Key_Plus, Qt::NoModifier), Key(Qt::Key_Plus, Qt::AltModifier | Qt::ControlModifier)}
+            << std::vector<int>{1, 1, 1};
+    }
+    void zoomSteps()
+    {
+        QFETCH(ZoomInputs, inputs);
+        QFETCH(std::vector<int>, zooms);
+        auto doc = NewDocument(7);
+        CRctImage* sprite = AddRawSprite(*doc, 3, 2, 1, {1, 2, 3, 4, 5, 6});
+        auto view = MakeView(*doc);
+        StatusHost host;
+        view->SetHost(&host);
+        view->SetImage(sprite);
+        QCOMPARE(view->GetZoom(), 1);
+        QStringList told;
+        for (size_t i = 0; i < inputs.size(); ++i) {
+            const int before = view->GetZoom();
+            Send(view.get(), inputs[i]);
+            QCOMPARE(view->GetZoom(), zooms[i]);
+            QCOMPARE(view->GetSpriteControl()->size(), QSize(3, 2) * zooms[i]);
+            if (view->GetZoom() != before)
+                told << QStringLiteral("Zoom %1\u00D7").arg(zooms[i]);
+        }
+        // Every step reached is told; a step that changes nothing may be told again.
+        for (const QString& text : told)
+            QVERIFY2(host.texts.contains(text), qPrintable(text));
+        if (!host.texts.isEmpty())
+            QCOMPARE(host.texts.last(), QStringLiteral("Zoom %1\u00D7").arg(zooms.back()));
+        // The whole picture can be scrolled into view.
+        QVERIFY(view->GetForm()->width() >= view->GetSpriteControl()->geometry().right());
+    }
+
+    void zoomedPixelsAreSquareWithACheckerBehindTransparency()
+    {
+        auto doc = NewDocument(7);
+        // Row 0: transparent, transparent, colour 243; row 1: colour 129 three times.
+        CRctImage* sprite = AddRawSprite(*doc, 3, 2, 1, {0, 0, 243, 129, 129, 129});
+        auto view = MakeView(*doc);
+        view->SetImage(sprite);
+        for (int i = 0; i < 4; ++i)
+            view->ZoomIn();
+        QCOMPARE(view->GetZoom(), 8);
+        CRctStatic* control = view->GetSpriteControl();
+        const QImage shot = control->grab().toImage();
+        QCOMPARE(shot.size(), QSize(24, 16));
+        // Each sprite pixel is one 8 x 8 block of its colour, corner to corner, no blending.
+        for (const QPoint& p : {QPoint(16, 0), QPoint(23, 0), QPoint(16, 7), QPoint(23, 7)})
+            QCOMPARE(shot.pixel(p) & 0xFFFFFF, 0x000063u);
+        for (const QPoint& p : {QPoint(0, 8), QPoint(12, 12), QPoint(23, 15)})
+            QCOMPARE(shot.pixel(p) & 0xFFFFFF, 0xEFEFFFu);
+        // The transparent pixels show the checker's squares, light then dark.
+        QCOMPARE(shot.pixel(3, 3) & 0xFFFFFF, 0xFFFFFFu);
+        QCOMPARE(shot.pixel(11, 3) & 0xFFFFFF, 0xCCCCCCu);
+        // Back at 1x they are black again, one screen pixel each.
+        for (int i = 0; i < 4; ++i)
+            view->ZoomOut();
+        const QImage natural = control->grab().toImage();
+        QCOMPARE(natural.size(), QSize(3, 2));
+        QCOMPARE(natural.pixel(0, 0) & 0xFFFFFF, 0x000000u);
+    }
+
+    void zoomIsPerViewAndANewSpriteStartsAt1x()
+    {
+        auto doc = NewDocument(7);
+        CRctImage* first = AddRawSprite(*doc, 2, 2, 1, {1, 2, 3, 4});
+        CRctImage* second = AddRawSprite(*doc, 5, 1, 1, {1, 2, 3, 4, 5});
+        auto one = MakeView(*doc);
+        auto other = MakeView(*doc);
+        one->SetImage(first);
+        other->SetImage(first);
+        one->ZoomIn();
+        one->ZoomIn();
+        QCOMPARE(one->GetZoom(), 3);
+        QCOMPARE(other->GetZoom(), 1);
+        QCOMPARE(other->GetSpriteControl()->size(), QSize(2, 2));
+        one->SetImage(second);
+        QCOMPARE(one->GetZoom(), 1);
+        QCOMPARE(one->GetSpriteControl()->size(), QSize(5, 1));
+        // Showing the same sprite again counts as a new selection as well.
+        one->ZoomIn();
+        one->SetImage(second);
+        QCOMPARE(one->GetZoom(), 1);
+        // An empty view has nothing to zoom.
+        one->ClearImage();
+        one->ZoomIn();
+        QCOMPARE(one->GetZoom(), 1);
+    }
+
+    void zoomedSpriteScreenshot()
+    {
+        auto doc = NewDocument(7);
+        std::vector<uint8_t> pixels(12 * 10, 0);
+        for (int y = 1; y < 9; ++y)
+            for (int x = 2; x < 10; ++x)
+                if ((x + y) % 3)
+                    pixels[static_cast<size_t>(y * 12 + x)] = static_cast<uint8_t>(60 + x * 4 + y);
+        CRctImage* sprite = AddRawSprite(*doc, 12, 10, 1, pixels);
+        auto view = MakeView(*doc);
+        view->SetImage(sprite);
+        view->ZoomIn();
+        view->ZoomIn();
+        view->ZoomIn();
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        const QString file = QDir::temp().filePath("corvane-views-sprite-zoomed.png");
+        QVERIFY(view->grab().toImage().save(file));
+        qInfo("zoomed sprite screenshot: %s", qPrintable(file));
+    }
+
+    // The index knows TREE1 as a .DAT and FENCE1 as an OpenRCT2 object that names it.
+    void memberDetails_data()
+    {
+        QTest::addColumn<uint32_t>("flags");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("treeChecksum");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("withIndex");
+        QTest::addColumn<QString>("typeText");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QStringList>("indexLines");
+        const QString treeFile = m_objects.filePath("TREE1.DAT");
+        const QString fenceFile = m_objects.filePath("fence/object.json");
+        QTest::newRow("installed .DAT, no file")
+            << 0x01u << "TREE1" << true << "" << true << "Small Scenery (1)" << "Custom"
+            << QStringList{"English name: Oak Tree", "Found in: " + treeFile};
+        QTest::newRow("installed .DAT, the index not built yet")
+            << 0x01u << "TREE1" << true << "" << false << "Small Scenery (1)" << "Custom" << QStringList{};
+        QTest::newRow("OpenRCT2 object by its originalId")
+            << 0x03u << "FENCE1" << false << "" << true << "Walls (3)" << "Custom"
+            << QStringList{"English name: Picket Fence", "Found in: " + fenceFile};
+        QTest::newRow("stock member with its file, not installed")
+            << 0x86u << "ROCKS" << false << "/objects/ROCKS.DAT" << true << "Path Extras (6)" << "Stock (0x80)"
+            << QStringList{};
+        QTest::newRow("type without a name, bytes 1 to 3 shown")
+            << 0x0012342Cu << "ODD" << false << "" << true << "Unknown (12)" << "Stock (0x20)" << QStringList{};
+    }
+    void memberDetails()
+    {
+        QFETCH(uint32_t, flags);
+        QFETCH(QString, name);
+        QFETCH(bool, treeChecksum);
+        QFETCH(QString, path);
+        QFETCH(bool, withIndex);
+        QFETCH(QString, typeText);
+        QFETCH(QString, source);
+        QFETCH(QStringList, indexLines);
+        tag_DATHEADER header;
+        header.flags = flags;
+        const QByteArray name8 = name.toLatin1().leftJustified(8, ' ');
+        std::memcpy(header.name, name8.constData(), 8);
+        header.checksum = treeChecksum ? m_treeHeader.checksum : (name == "FENCE1" ? 0x1234ABCDu : 0x00C0FFEEu);
+        auto doc = NewDocument(7);
+        CDatHeader* entry = AddEntry(*doc, header, path.toStdString());
+        IndexHost host;
+        if (withIndex)
+            host.index = m_index;
+        CViewDat view;
+        view.SetDocument(doc.get());
+        view.SetHost(&host);
+        view.OnShowElement(entry);
+
+        QStringList expected{"Type: " + typeText, "Source: " + source, "Name: " + name, "Flags: " + Hex8(flags),
+                             "Checksum: " + Hex8(header.checksum),
+                             "File: " + (path.isEmpty() ? QStringLiteral("no file") : path)};
+        expected += indexLines;
+        QCOMPARE(view.GetDetailsText().split(u'\n'), expected);
+        QCOMPARE(view.GetCurrentEntry(), entry);
+        // Below the caption, at its left edge.
+        const QWidget* details = view.GetForm()->findChild<QWidget*>(QStringLiteral("memberDetails"));
+        QVERIFY(details && details->isVisibleTo(&view));
+        QCOMPARE(details->x(), view.GetCaption()->x());
+        QVERIFY(details->y() >= view.GetCaption()->geometry().bottom());
+    }
+
+    void memberDetailsFollowTheEntry()
+    {
+        auto doc = NewDocument(7);
+        CDatHeader* entry = AddEntry(*doc, m_treeHeader, "");
+        IndexHost host;
+        CViewDat view;
+        view.SetDocument(doc.get());
+        view.SetHost(&host);
+        view.OnShowElement(entry);
+        QVERIFY(view.GetDetailsText().contains("File: no file"));
+        QVERIFY(!view.GetDetailsText().contains("English name"));
+        // The index arrives, the member gets its file.
+        host.index = m_index;
+        entry->SetPath(ToPath(m_objects.filePath("TREE1.DAT")));
+        view.Refresh();
+        QVERIFY(view.GetDetailsText().contains("File: " + m_objects.filePath("TREE1.DAT")));
+        QVERIFY(view.GetDetailsText().contains("English name: Oak Tree"));
+
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        // Shown again while the view is on screen, every line is there to see.
+        view.Refresh();
+        const QList<QLabel*> shown = view.GetForm()->findChild<QWidget*>(QStringLiteral("memberDetails"))->findChildren<QLabel*>();
+        QCOMPARE(shown.size(), 16);
+        for (const QLabel* label : shown)
+            QVERIFY2(label->isVisible(), qPrintable(label->text()));
+        const QString file = QDir::temp().filePath("corvane-views-member-details.png");
+        QVERIFY(view.grab().toImage().save(file));
+        qInfo("member details screenshot: %s", qPrintable(file));
+
+        // A group item shows nothing; so does an entry that another window deleted.
+        view.OnShowElement(ViewElement{});
+        QCOMPARE(view.GetDetailsText(), QString());
+        view.OnShowElement(entry);
+        QVERIFY(!view.GetDetailsText().isEmpty());
+        doc->GetPackageList().clear();
+        view.Refresh();
+        QCOMPARE(view.GetDetailsText(), QString());
+        QVERIFY(!view.GetCurrentEntry());
+        QVERIFY(!view.GetForm()->findChild<QWidget*>(QStringLiteral("memberDetails"))->isVisibleTo(&view));
     }
 
     void headerPanelNamesOnlyWhatIsSelected()
