@@ -169,9 +169,9 @@ TEST(RunLengthEncoder, WritesTheBytesOfTheFirstEncoderForEveryShortInputOfThreeV
         for (size_t i = 0; i < length; ++i)
             combinations *= 3;
         for (size_t code = 0; code < combinations; ++code) {
-            Bytes plain(length);
+            Bytes plain;
             for (size_t i = 0, rest = code; i < length; ++i, rest /= 3)
-                plain[i] = static_cast<uint8_t>(rest % 3);
+                plain.push_back(static_cast<uint8_t>(rest % 3));
             const Bytes expected = chunk::EncodeRunLengthReference(plain.data(), plain.size());
             ASSERT_EQ(chunk::EncodeRunLength(plain.data(), plain.size()), expected) << "length " << length << " code "
                                                                                     << code;
