@@ -8,6 +8,8 @@
 #include "FuzzSupport.h"
 #include "ReferenceDecoders.h"
 #include "container/ChunkCodec.h"
+#include "container/ChunkRepeat.h"
+#include "container/ChunkRunLength.h"
 
 namespace {
 
@@ -59,6 +61,15 @@ void CheckRunLengthStream(const Bytes& stream, const Bytes& plain)
     }
 }
 
+// The run-length stage writes exactly the bytes of the first encoder, whose output is the format.
+void CheckSameAsFirstEncoder(uint8_t encoding, const Bytes& plain, const Bytes& encoded)
+{
+    const Bytes stage = encoding == 2 ? chunk::EncodeRepeat(plain.data(), plain.size()) : plain;
+    const Bytes expected = chunk::EncodeRunLengthReference(stage.data(), stage.size());
+    FUZZ_CHECK(encoded == expected, Case(encoding, plain) + "\nthe first encoder writes " +
+                                        fuzz::Mismatch(expected, encoded));
+}
+
 // Encoding then decoding gives the input back, the encoded block has exactly its size, and the
 // plain decoder reads the encoded bytes the same way.
 void CheckRoundTrip(uint8_t encoding, const Bytes& plain)
@@ -69,8 +80,10 @@ void CheckRoundTrip(uint8_t encoding, const Bytes& plain)
     FUZZ_CHECK(chunk.data.capacity() == chunk.data.size(),
                Case(encoding, plain) + "\nencoded block of " + std::to_string(chunk.data.capacity()) +
                    " bytes for " + std::to_string(chunk.data.size()));
-    if (encoding == 1 || encoding == 2)
+    if (encoding == 1 || encoding == 2) {
         CheckRunLengthStream(chunk.data, plain);
+        CheckSameAsFirstEncoder(encoding, plain, chunk.data);
+    }
     const Bytes encoded = chunk.data;
     Bytes reference;
     FUZZ_CHECK(fuzz::ReferenceDecodeChunk(encoding, encoded, reference) && reference == plain,

@@ -1,8 +1,8 @@
 #include "checks/Lint.h"
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
-#include <set>
 #include <string_view>
 #include <system_error>
 
@@ -47,7 +47,14 @@ const std::vector<tag_LINTRULE> kRules = {
      "a sprite uses palette indices the game animates (1-9, 230-239, 255)"},
 };
 
-bool IsSpecialIndex(uint8_t value) { return (value >= 1 && value <= 9) || (value >= 230 && value <= 239) || value == 255; }
+constexpr bool IsSpecialIndex(uint8_t value) { return (value >= 1 && value <= 9) || (value >= 230 && value <= 239) || value == 255; }
+
+constexpr std::array<uint8_t, 256> kSpecialIndex = [] {
+    std::array<uint8_t, 256> special{};
+    for (size_t value = 0; value < special.size(); ++value)
+        special[value] = IsSpecialIndex(static_cast<uint8_t>(value)) ? 1 : 0;
+    return special;
+}();
 
 // The member types a scenery tab shows.
 bool IsTabType(uint8_t type)
@@ -485,17 +492,19 @@ private:
     {
         const ImageList& sprites = m_doc.GetImageList();
         for (size_t i = 0; i < sprites.size(); ++i) {
-            std::set<unsigned> used;
+            // Counted without a branch per pixel first (a group holds millions of pixels, and
+            // most sprites have none of these); only a sprite that has some is walked again to
+            // name them.
             size_t pixels = 0;
-            VisitPixels(*sprites[i], [&](uint8_t value) {
-                if (IsSpecialIndex(value)) {
-                    used.insert(value);
-                    ++pixels;
-                }
-            });
-            if (used.empty())
+            VisitPixels(*sprites[i], [&](uint8_t value) { pixels += kSpecialIndex[value]; });
+            if (pixels == 0)
                 continue;
-            const std::vector<unsigned> values(used.begin(), used.end());
+            std::array<bool, 256> used{};
+            VisitPixels(*sprites[i], [&](uint8_t value) { used[value] = true; });
+            std::vector<unsigned> values;
+            for (unsigned value = 0; value < used.size(); ++value)
+                if (used[value] && IsSpecialIndex(static_cast<uint8_t>(value)))
+                    values.push_back(value);
             Add("special-colours", FindingLevel::Warning, FindingItem::Sprites, static_cast<int>(i),
                 FormatString("sprite %zu (%s) has %zu pixel%s of palette indices that the game animates: %s", i,
                              sprites[i]->GetName().c_str(), pixels, pixels == 1 ? "" : "s",

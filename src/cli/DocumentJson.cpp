@@ -1,8 +1,12 @@
 #include "cli/DocumentJson.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string_view>
 
 #include "document/CPLOVEXDoc.h"
 #include "framework/GameText.h"
@@ -88,24 +92,7 @@ std::string LowerHex(const uint8_t* bytes, size_t size)
     return hex;
 }
 
-namespace {
-
-nlohmann::ordered_json SpriteToJson(const CRctImage& image)
-{
-    const std::vector<uint8_t>& data = image.GetData();
-    return nlohmann::ordered_json{{"number", image.GetNumber()},
-                                  {"name", PathText(image.GetName())},
-                                  {"bitmap_path", PathText(image.GetBitmapPath())},
-                                  {"width", image.width},
-                                  {"height", image.height},
-                                  {"x_offset", image.xOffset},
-                                  {"y_offset", image.yOffset},
-                                  {"flags", image.flags},
-                                  {"data", LowerHex(data.data(), data.size())}};
-}
-
-// Everything but the sprites, which are left an empty array at the end.
-nlohmann::ordered_json DocumentHeadToJson(const CPLOVEXDoc& doc)
+nlohmann::ordered_json DocumentToJson(const CPLOVEXDoc& doc)
 {
     nlohmann::ordered_json strings = nlohmann::ordered_json::array();
     for (const tag_SBKEL& element : doc.GetStringBlock(1))
@@ -123,6 +110,20 @@ nlohmann::ordered_json DocumentHeadToJson(const CPLOVEXDoc& doc)
                             {"header", LowerHex(header, sizeof header)}});
     }
 
+    nlohmann::ordered_json sprites = nlohmann::ordered_json::array();
+    for (const auto& image : doc.GetImageList()) {
+        const std::vector<uint8_t>& data = image->GetData();
+        sprites.push_back({{"number", image->GetNumber()},
+                           {"name", PathText(image->GetName())},
+                           {"bitmap_path", PathText(image->GetBitmapPath())},
+                           {"width", image->width},
+                           {"height", image->height},
+                           {"x_offset", image->xOffset},
+                           {"y_offset", image->yOffset},
+                           {"flags", image->flags},
+                           {"data", LowerHex(data.data(), data.size())}});
+    }
+
     return nlohmann::ordered_json{
         {"type", doc.GetType()},
         {"stock", doc.IsStock()},
@@ -133,86 +134,313 @@ nlohmann::ordered_json DocumentHeadToJson(const CPLOVEXDoc& doc)
         {"fixed_data", LowerHex(doc.GetFixedData(), doc.GetFixedDataLength())},
         {"strings", strings},
         {"packages", packages},
-        {"sprites", nlohmann::ordered_json::array()},
+        {"sprites", sprites},
     };
 }
 
-void PutText(std::FILE* out, const std::string& text) { std::fwrite(text.data(), 1, text.size(), out); }
+namespace {
 
-// A path or name as a JSON string, escaped as the library escapes it.
-void AppendJsonText(std::string& text, const std::string& value)
+// The two lower-case hex digits of every byte value.
+constexpr std::array<char, 512> kHexPairs = [] {
+    constexpr char kDigits[] = "0123456789abcdef";
+    std::array<char, 512> pairs{};
+    for (size_t value = 0; value < 256; ++value) {
+        pairs[2 * value] = kDigits[value >> 4];
+        pairs[2 * value + 1] = kDigits[value & 0x0F];
+    }
+    return pairs;
+}();
+
+// JSON text in the layout of the library's dump(2) (two spaces per level, "key": value, one
+// member or element per line, [] for an empty array), written to a stdio stream through a buffer
+// of its own.
+class CJsonPrinter {
+public:
+    explicit CJsonPrinter(std::FILE* out) : m_out(out) {}
+    CJsonPrinter(const CJsonPrinter&) = delete;
+    CJsonPrinter& operator=(const CJsonPrinter&) = delete;
+
+    void Raw(std::string_view text)
+    {
+        while (!text.empty()) {
+            const size_t part = std::min(text.size(), Room(1));
+            std::memcpy(m_buffer + m_used, text.data(), part);
+            m_used += part;
+            text.remove_prefix(part);
+        }
+    }
+
+    // A new line for a member of an object at depth, up to its value.
+    void Member(int depth, std::string_view key)
+    {
+        Raw("\n");
+        Indent(depth);
+        Raw("\"");
+        Raw(key);
+        Raw("\": ");
+    }
+    void Indent(int depth)
+    {
+        static constexpr std::string_view kSpaces = "                ";
+        Raw(kSpaces.substr(0, size_t(2 * depth)));
+    }
+
+    void Number(int64_t value)
+    {
+        char digits[24];
+        Raw(std::string_view(digits, size_t(std::to_chars(digits, digits + sizeof digits, value).ptr - digits)));
+    }
+    void Bool(bool value) { Raw(value ? "true" : "false"); }
+
+    // Valid UTF-8 text as a JSON string, escaped as the library escapes it: the short escapes,
+    // \u00xx for other control characters, everything else as it is.
+    void Text(std::string_view text)
+    {
+        Raw("\"");
+        size_t plainFrom = 0;
+        for (size_t i = 0; i < text.size(); ++i) {
+            const auto byte = static_cast<unsigned char>(text[i]);
+            if (byte >= 0x20 && byte != '"' && byte != '\\')
+                continue;
+            Raw(text.substr(plainFrom, i - plainFrom));
+            plainFrom = i + 1;
+            switch (byte) {
+            case '"': Raw("\\\""); break;
+            case '\\': Raw("\\\\"); break;
+            case '\b': Raw("\\b"); break;
+            case '\t': Raw("\\t"); break;
+            case '\n': Raw("\\n"); break;
+            case '\f': Raw("\\f"); break;
+            case '\r': Raw("\\r"); break;
+            default: {
+                const char escape[] = {'\\', 'u', '0', '0', kHexPairs[2 * byte], kHexPairs[2 * byte + 1]};
+                Raw(std::string_view(escape, sizeof escape));
+            }
+            }
+        }
+        Raw(text.substr(plainFrom));
+        Raw("\"");
+    }
+
+    // Lower-case hex of bytes as a JSON string, two digits per byte straight from a table.
+    void Hex(const uint8_t* bytes, size_t size)
+    {
+        Raw("\"");
+        while (size != 0) {
+            const size_t part = std::min(size, Room(2) / 2);
+            char* to = m_buffer + m_used;
+            for (size_t i = 0; i < part; ++i, to += 2)
+                std::memcpy(to, &kHexPairs[2 * size_t(bytes[i])], 2);
+            m_used += 2 * part;
+            bytes += part;
+            size -= part;
+        }
+        Raw("\"");
+    }
+
+    // Writes out what is buffered; false when any write failed.
+    bool Finish()
+    {
+        Flush();
+        return !m_failed && std::fflush(m_out) == 0 && !std::ferror(m_out);
+    }
+
+private:
+    // Free bytes in the buffer, at least atLeast of them.
+    size_t Room(size_t atLeast)
+    {
+        if (sizeof m_buffer - m_used < atLeast)
+            Flush();
+        return sizeof m_buffer - m_used;
+    }
+    void Flush()
+    {
+        if (m_used != 0 && std::fwrite(m_buffer, 1, m_used, m_out) != m_used)
+            m_failed = true;
+        m_used = 0;
+    }
+
+    std::FILE* m_out;
+    size_t m_used = 0;
+    bool m_failed = false;
+    char m_buffer[64 * 1024];
+};
+
+// The texts of the document's strings and names, decoded once. The library refuses to print text
+// that is not valid UTF-8, which the decoded texts always are.
+struct DecodedTexts {
+    std::vector<std::string> strings;
+    std::vector<std::string> packageNames;
+    std::string name;
+
+    bool AllValidUtf8() const
+    {
+        auto valid = [](const std::string& text) { return IsValidUtf8(text); };
+        return valid(name) && std::all_of(strings.begin(), strings.end(), valid) &&
+               std::all_of(packageNames.begin(), packageNames.end(), valid);
+    }
+};
+
+void PrintStrings(CJsonPrinter& out, const StringBlock& block, const DecodedTexts& texts)
 {
-    const bool plain = std::all_of(value.begin(), value.end(),
-                                   [](char c) { return c >= 0x20 && c < 0x7F && c != '"' && c != '\\'; });
-    if (!plain) {
-        text += nlohmann::ordered_json(PathText(value)).dump();
+    if (block.empty()) {
+        out.Raw("[]");
         return;
     }
-    text += '"';
-    text += value;
-    text += '"';
+    out.Raw("[");
+    for (size_t i = 0; i < block.size(); ++i) {
+        const tag_SBKEL& element = block[i];
+        out.Raw(i == 0 ? "\n" : ",\n");
+        out.Indent(2);
+        out.Raw("{");
+        out.Member(3, "language");
+        out.Number(element.language);
+        out.Raw(",");
+        out.Member(3, "text");
+        out.Text(texts.strings[i]);
+        out.Raw(",");
+        out.Member(3, "bytes");
+        out.Hex(reinterpret_cast<const uint8_t*>(element.text.data()), element.text.size());
+        out.Raw("\n");
+        out.Indent(2);
+        out.Raw("}");
+    }
+    out.Raw("\n");
+    out.Indent(1);
+    out.Raw("]");
 }
 
-void AppendNumber(std::string& text, int64_t value)
+void PrintPackages(CJsonPrinter& out, const PackageList& packages, const DecodedTexts& texts)
 {
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    text.append(digits, end);
+    if (packages.empty()) {
+        out.Raw("[]");
+        return;
+    }
+    out.Raw("[");
+    for (size_t i = 0; i < packages.size(); ++i) {
+        const CDatHeader& entry = *packages[i];
+        uint8_t header[tag_DATHEADER::kSize];
+        entry.GetHeader().ToBytes(header);
+        out.Raw(i == 0 ? "\n" : ",\n");
+        out.Indent(2);
+        out.Raw("{");
+        out.Member(3, "index");
+        out.Number(entry.GetIndex());
+        out.Raw(",");
+        out.Member(3, "name");
+        out.Text(texts.packageNames[i]);
+        out.Raw(",");
+        out.Member(3, "path");
+        out.Text(PathText(entry.GetPath()));
+        out.Raw(",");
+        out.Member(3, "header");
+        out.Hex(header, sizeof header);
+        out.Raw("\n");
+        out.Indent(2);
+        out.Raw("}");
+    }
+    out.Raw("\n");
+    out.Indent(1);
+    out.Raw("]");
+}
+
+void PrintSprites(CJsonPrinter& out, const ImageList& images)
+{
+    if (images.empty()) {
+        out.Raw("[]");
+        return;
+    }
+    out.Raw("[");
+    for (size_t i = 0; i < images.size(); ++i) {
+        const CRctImage& image = *images[i];
+        out.Raw(i == 0 ? "\n" : ",\n");
+        out.Indent(2);
+        out.Raw("{");
+        out.Member(3, "number");
+        out.Number(image.GetNumber());
+        out.Raw(",");
+        out.Member(3, "name");
+        out.Text(PathText(image.GetName()));
+        out.Raw(",");
+        out.Member(3, "bitmap_path");
+        out.Text(PathText(image.GetBitmapPath()));
+        out.Raw(",");
+        out.Member(3, "width");
+        out.Number(image.width);
+        out.Raw(",");
+        out.Member(3, "height");
+        out.Number(image.height);
+        out.Raw(",");
+        out.Member(3, "x_offset");
+        out.Number(image.xOffset);
+        out.Raw(",");
+        out.Member(3, "y_offset");
+        out.Number(image.yOffset);
+        out.Raw(",");
+        out.Member(3, "flags");
+        out.Number(image.flags);
+        out.Raw(",");
+        out.Member(3, "data");
+        out.Hex(image.GetData().data(), image.GetData().size());
+        out.Raw("\n");
+        out.Indent(2);
+        out.Raw("}");
+    }
+    out.Raw("\n");
+    out.Indent(1);
+    out.Raw("]");
 }
 
 } // namespace
 
-nlohmann::ordered_json DocumentToJson(const CPLOVEXDoc& doc)
-{
-    nlohmann::ordered_json json = DocumentHeadToJson(doc);
-    for (const auto& image : doc.GetImageList())
-        json["sprites"].push_back(SpriteToJson(*image));
-    return json;
-}
-
 bool PrintDocumentJson(const CPLOVEXDoc& doc, std::FILE* out)
 {
-    // The head is printed as dump(2) prints it, up to the empty sprite array that ends it; each
-    // sprite then follows as dump(2) would place it, formatted here directly because a document
-    // may hold millions of them. Texts go through the library so that they are escaped alike.
-    const std::string head = DocumentHeadToJson(doc).dump(2);
-    const std::string emptyTail = "[]\n}";
-    if (head.size() < emptyTail.size() ||
-        head.compare(head.size() - emptyTail.size(), emptyTail.size(), emptyTail) != 0)
-        return false;
-    PutText(out, head.substr(0, head.size() - emptyTail.size()));
-    const ImageList& images = doc.GetImageList();
-    if (images.empty()) {
-        PutText(out, "[]");
-    } else {
-        PutText(out, "[\n");
-        std::string sprite;
-        for (size_t i = 0; i < images.size(); ++i) {
-            const CRctImage& image = *images[i];
-            const std::vector<uint8_t>& data = image.GetData();
-            sprite = "    {\n      \"number\": ";
-            AppendNumber(sprite, image.GetNumber());
-            sprite += ",\n      \"name\": ";
-            AppendJsonText(sprite, image.GetName());
-            sprite += ",\n      \"bitmap_path\": ";
-            AppendJsonText(sprite, image.GetBitmapPath());
-            sprite += ",\n      \"width\": ";
-            AppendNumber(sprite, image.width);
-            sprite += ",\n      \"height\": ";
-            AppendNumber(sprite, image.height);
-            sprite += ",\n      \"x_offset\": ";
-            AppendNumber(sprite, image.xOffset);
-            sprite += ",\n      \"y_offset\": ";
-            AppendNumber(sprite, image.yOffset);
-            sprite += ",\n      \"flags\": ";
-            AppendNumber(sprite, image.flags);
-            sprite += ",\n      \"data\": \"";
-            sprite += LowerHex(data.data(), data.size());
-            sprite += i + 1 < images.size() ? "\"\n    },\n" : "\"\n    }\n";
-            PutText(out, sprite);
-        }
-        PutText(out, "  ]");
+    DecodedTexts texts;
+    for (const tag_SBKEL& element : doc.GetStringBlock(1))
+        texts.strings.push_back(DecodeGameText(element.language, element.text));
+    for (const auto& entry : doc.GetPackageList())
+        texts.packageNames.push_back(NameText(entry->GetName()));
+    texts.name = NameText(doc.GetName());
+    if (!texts.AllValidUtf8()) {
+        // The library's own writer then refuses the text with its exception, before anything
+        // is printed.
+        const std::string text = DocumentToJson(doc).dump(2);
+        std::fprintf(out, "%s\n", text.c_str());
+        return std::fflush(out) == 0 && !std::ferror(out);
     }
-    PutText(out, "\n}\n");
-    return std::fflush(out) == 0 && !std::ferror(out);
+
+    const auto printer = std::make_unique<CJsonPrinter>(out);
+    CJsonPrinter& json = *printer;
+    json.Raw("{");
+    json.Member(1, "type");
+    json.Number(doc.GetType());
+    json.Raw(",");
+    json.Member(1, "stock");
+    json.Bool(doc.IsStock());
+    json.Raw(",");
+    json.Member(1, "template");
+    json.Bool(doc.IsTemplate());
+    json.Raw(",");
+    json.Member(1, "name");
+    json.Text(texts.name);
+    json.Raw(",");
+    json.Member(1, "object_path");
+    json.Text(PathText(doc.GetObjectFilePath()));
+    json.Raw(",");
+    json.Member(1, "complete");
+    json.Bool(doc.IsComplete());
+    json.Raw(",");
+    json.Member(1, "fixed_data");
+    json.Hex(doc.GetFixedData(), doc.GetFixedDataLength());
+    json.Raw(",");
+    json.Member(1, "strings");
+    PrintStrings(json, doc.GetStringBlock(1), texts);
+    json.Raw(",");
+    json.Member(1, "packages");
+    PrintPackages(json, doc.GetPackageList(), texts);
+    json.Raw(",");
+    json.Member(1, "sprites");
+    PrintSprites(json, doc.GetImageList());
+    json.Raw("\n}\n");
+    return json.Finish();
 }

@@ -12,9 +12,9 @@ class CPLOVEXDoc;
 // their language slot and given with their stored bytes; object names are read with the game's
 // single-byte page; paths are given as they are when they are valid UTF-8, else read as Latin-1.
 nlohmann::ordered_json DocumentToJson(const CPLOVEXDoc& doc);
-// Prints DocumentToJson(doc).dump(2) and a line feed to out, one sprite at a time, so that a
-// document of millions of sprites needs memory for one of them, not for the whole text. False
-// when the output cannot be written.
+// Prints exactly DocumentToJson(doc).dump(2) and a line feed to out, written as the document is
+// walked, without building the tree or the text: memory for a buffer, whatever the document's
+// size. False when the output cannot be written.
 bool PrintDocumentJson(const CPLOVEXDoc& doc, std::FILE* out);
 
 std::string Latin1ToUtf8(const std::string& bytes);

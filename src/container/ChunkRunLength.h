@@ -15,4 +15,10 @@ bool DecodeRunLength(const std::vector<uint8_t>& in, std::vector<uint8_t>& out, 
 // The run-length form of size bytes at in. Throws std::bad_alloc when memory runs out.
 std::vector<uint8_t> EncodeRunLength(const uint8_t* in, size_t size);
 
+// Plain forms, one run at a time, kept for tests and fuzzing to compare with: the first encoder,
+// whose bytes EncodeRunLength must give, and a decoder with the same results as DecodeRunLength.
+// Both throw std::bad_alloc when memory runs out.
+std::vector<uint8_t> EncodeRunLengthReference(const uint8_t* in, size_t size);
+bool DecodeRunLengthReference(const std::vector<uint8_t>& in, std::vector<uint8_t>& out, uint64_t maxOutput);
+
 } // namespace chunk

@@ -195,7 +195,8 @@ bool CPLOVEXDoc::DecodeSpriteTable(CByteReader& reader)
         image->flags = ReadU32(entry + 12);
         if (!image->SetData(area + offset, end - offset))
             return false;
-        image->SetName(FormatString("Image %d", i));
+        // "Image %d", made without a formatted print: a group may hold thousands of sprites.
+        image->SetName("Image " + std::to_string(i));
         m_images.push_back(std::move(image));
     }
     return true;

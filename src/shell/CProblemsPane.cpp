@@ -104,16 +104,27 @@ void CProblemsPane::Refresh()
     m_findings = doc ? LintForEditor(*doc) : std::vector<tag_FINDING>();
 
     m_list->clear();
+    // A document may have thousands of findings: the style's icons are looked up once, and the
+    // list hears of one insertion.
+    const QIcon errorIcon = LevelIcon(FindingLevel::Error);
+    const QIcon warningIcon = LevelIcon(FindingLevel::Warning);
+    const QIcon noteIcon = LevelIcon(FindingLevel::Note);
+    QList<QTreeWidgetItem*> items;
+    items.reserve(static_cast<qsizetype>(m_findings.size()));
     for (size_t i = 0; i < m_findings.size(); ++i) {
         const tag_FINDING& finding = m_findings[i];
-        auto* item = new QTreeWidgetItem(m_list);
-        item->setIcon(0, LevelIcon(finding.level));
+        auto* item = new QTreeWidgetItem;
+        item->setIcon(0, finding.level == FindingLevel::Error     ? errorIcon
+                         : finding.level == FindingLevel::Warning ? warningIcon
+                                                                  : noteIcon);
         item->setText(0, QString::fromStdString(finding.message));
         item->setToolTip(0, QStringLiteral("%1: %2").arg(QString::fromLatin1(LevelName(finding.level)),
                                                            QString::fromStdString(finding.message)));
         item->setText(1, QString::fromStdString(finding.rule));
         item->setData(0, Qt::UserRole, static_cast<int>(i));
+        items.append(item);
     }
+    m_list->addTopLevelItems(items);
 }
 
 void CProblemsPane::OnItemActivated(QTreeWidgetItem* item)

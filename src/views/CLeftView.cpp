@@ -119,6 +119,10 @@ CLeftView::CLeftView(QWidget* parent) : QTreeWidget(parent)
     setColumnCount(1);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setIconSize(QSize(kImageWidth, kImageHeight));
+    // Every row is one line of text beside a tree image. Saying so spares the view from measuring
+    // the rows above an item to place it, which a group of thousands of sprites would make slow
+    // for every selection and scroll.
+    setUniformRowHeights(true);
     // The item view's own drag and drop stays off (its drop mode would turn the drop site off
     // again): moves and file drops are handled here.
     setDragEnabled(false);
@@ -194,13 +198,21 @@ void CLeftView::OnInitialUpdate()
     m_hStringBlocks = AddRoot(QStringLiteral("String Block Names"), Hierarchy);
     if (document && document->GetType() == ObjectType::SceneryGroup) {
         m_hPackageDats = AddRoot(QStringLiteral("Package DATs"), MagentaDiamond);
+        QList<QTreeWidgetItem*> children;
+        children.reserve(static_cast<qsizetype>(document->GetPackageList().size()));
         for (const auto& entry : document->GetPackageList())
-            m_hPackageDats->addChild(MakeChild(PackageText(*entry), MagentaDiamond, entry.get()));
+            children.append(MakeChild(PackageText(*entry), MagentaDiamond, entry.get()));
+        m_hPackageDats->addChildren(children);
     }
     m_hImages = AddRoot(QStringLiteral("Images"), OrangeDiamond);
-    if (document)
+    if (document) {
+        // All at once: the view hears of one insertion, not of one per sprite.
+        QList<QTreeWidgetItem*> children;
+        children.reserve(static_cast<qsizetype>(document->GetImageList().size()));
         for (const auto& sprite : document->GetImageList())
-            m_hImages->addChild(MakeChild(SpriteText(*sprite), OrangeDiamond, sprite.get()));
+            children.append(MakeChild(SpriteText(*sprite), OrangeDiamond, sprite.get()));
+        m_hImages->addChildren(children);
+    }
     m_quietSelection = false;
 
     m_itemHeight = rowHeight(indexFromItem(m_hBinaryData));

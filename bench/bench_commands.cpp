@@ -1,0 +1,317 @@
+// Whole-document work at 1, 2, 4, 8 and 16 MiB of object data, with sprites like those of a large
+// real scenery group (about 546 per MiB: 8,735 in 16 MiB): opening the object file, saving it as an
+// object file, saving a document built from bitmaps as a template, and the info, sprites (to a
+// temporary folder) and build (from those bitmaps) commands as corvane-cli runs them. Each is
+// followed by a plain read() of the same object file, so that the ratio to the cost of reading
+// the file can be read off one run.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "cli/CliCommands.h"
+#include "container/ChunkCodec.h"
+#include "container/tag_DATHEADER.h"
+#include "document/CPLOVEXDoc.h"
+#include "framework/LittleEndian.h"
+#include "framework/Messages.h"
+#include "support/SpriteArt.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+constexpr size_t kMiB = 1024 * 1024;
+constexpr size_t kSizesMiB[] = {1, 2, 4, 8, 16};
+
+class SilentSink final : public IMessageSink {
+public:
+    void ShowMessage(const std::string&, MessageKind) override {}
+    bool AskYesNo(const std::string&) override { return false; }
+};
+
+SilentSink g_sink;
+
+// The plain object data of a scenery group of dataSize bytes: fixed data, two names, no members,
+// then shaded sprites in scanline form until the size is reached.
+Bytes MakeGroupData(size_t dataSize)
+{
+    std::mt19937 random(2024);
+    Bytes entries;
+    Bytes pixels;
+    Bytes head(270, 0);
+    head[264] = 40;
+    const char strings[] = "\0Bench Group\0\x02Groupe de banc\0\xFF\xFF";
+    head.insert(head.end(), strings, strings + sizeof strings - 1);
+    // Sprites a little narrower than the codec benchmarks' (24 to 61 pixels) give the sprite
+    // count of the real group at this size.
+    while (head.size() + 8 + entries.size() + pixels.size() < dataSize)
+        bench::AppendSprite(random, bench::kShaded, pixels, entries, 38);
+    Bytes data = head;
+    PutU32(data, static_cast<uint32_t>(entries.size() / 16));
+    PutU32(data, static_cast<uint32_t>(pixels.size()));
+    data.insert(data.end(), entries.begin(), entries.end());
+    data.insert(data.end(), pixels.begin(), pixels.end());
+    return data;
+}
+
+Bytes MakeObjectFile(size_t dataSize)
+{
+    Bytes data = MakeGroupData(dataSize);
+    tag_DATHEADER header;
+    header.flags = 0x07;
+    std::memcpy(header.name, "BENCHGRP", 8);
+    header.checksum = ObjectChecksum(header, data.data(), data.size());
+    tag_DATCHUNK chunk;
+    chunk.encoding = 1;
+    chunk.data = std::move(data);
+    if (!EncodeChunk(chunk))
+        std::abort();
+    Bytes file(tag_DATHEADER::kSize);
+    header.ToBytes(file.data());
+    file.push_back(1);
+    PutU32(file, chunk.length());
+    file.insert(file.end(), chunk.data.begin(), chunk.data.end());
+    return file;
+}
+
+void UseBenchSettings()
+{
+    SetMessageSink(&g_sink);
+    CPLOVEXDoc::SetNewTypeChooser([] { return 7; });
+}
+
+// Runs corvane-cli's commands in-process, with standard output thrown away; the command installs
+// its own message sink and new-type choice for its time, after which the benchmark's are back.
+int RunQuietly(const std::vector<std::string>& args)
+{
+    std::fflush(stdout);
+    const int saved = ::dup(1);
+    const int devNull = ::open("/dev/null", O_WRONLY);
+    ::dup2(devNull, 1);
+    const int status = RunCli(args);
+    std::fflush(stdout);
+    ::dup2(saved, 1);
+    ::close(saved);
+    ::close(devNull);
+    UseBenchSettings();
+    return status;
+}
+
+// The files of one size, made when a benchmark first needs them: the object file and its sprites
+// as bitmaps (written by the sprites command).
+struct SizeFiles {
+    std::string objectFile;
+    uint64_t fileBytes = 0;
+    size_t sprites = 0;
+    std::string bitmapFolder;
+    std::vector<std::string> bitmaps;
+};
+
+class BenchFiles {
+public:
+    BenchFiles()
+    {
+        m_dir = fs::temp_directory_path() / ("corvane-bench-commands-" + std::to_string(::getpid()));
+        fs::create_directories(m_dir);
+        UseBenchSettings();
+    }
+    ~BenchFiles()
+    {
+        std::error_code ignored;
+        fs::remove_all(m_dir, ignored);
+    }
+
+    fs::path Path(const std::string& name) const { return m_dir / name; }
+
+    const SizeFiles& ObjectFile(size_t mib)
+    {
+        SizeFiles& files = m_sizes[mib];
+        if (!files.objectFile.empty())
+            return files;
+        files.objectFile = Path("IN" + std::to_string(mib) + ".DAT").string();
+        const Bytes file = MakeObjectFile(mib * kMiB);
+        std::FILE* out = std::fopen(files.objectFile.c_str(), "wb");
+        std::fwrite(file.data(), 1, file.size(), out);
+        std::fclose(out);
+        files.fileBytes = file.size();
+        CPLOVEXDoc doc;
+        if (doc.OnOpenDocument(files.objectFile))
+            files.sprites = doc.GetImageList().size();
+        return files;
+    }
+
+    const SizeFiles& Bitmaps(size_t mib)
+    {
+        ObjectFile(mib);
+        SizeFiles& files = m_sizes[mib];
+        if (!files.bitmapFolder.empty())
+            return files;
+        files.bitmapFolder = Path("BMP" + std::to_string(mib)).string();
+        RunQuietly({"sprites", files.objectFile, files.bitmapFolder});
+        for (size_t i = 0; i < files.sprites; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "/%03zu.bmp", i);
+            if (fs::exists(files.bitmapFolder + name))
+                files.bitmaps.push_back(files.bitmapFolder + name);
+        }
+        return files;
+    }
+
+private:
+    fs::path m_dir;
+    std::map<size_t, SizeFiles> m_sizes;
+};
+
+BenchFiles& Files()
+{
+    static BenchFiles files;
+    return files;
+}
+
+void Report(benchmark::State& state, const SizeFiles& files)
+{
+    state.counters["sprites"] = static_cast<double>(files.sprites);
+    state.counters["file_MiB"] = static_cast<double>(files.fileBytes) / kMiB;
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * files.fileBytes));
+}
+
+// The object file read whole with plain read() calls into a buffer made once.
+void BM_Read(benchmark::State& state, size_t mib)
+{
+    const SizeFiles& files = Files().ObjectFile(mib);
+    Bytes buffer(files.fileBytes);
+    for (auto _ : state) {
+        const int fd = ::open(files.objectFile.c_str(), O_RDONLY);
+        size_t done = 0;
+        for (ssize_t got; done < buffer.size() && (got = ::read(fd, buffer.data() + done, buffer.size() - done)) > 0;)
+            done += size_t(got);
+        ::close(fd);
+        if (done != buffer.size())
+            state.SkipWithError("short read");
+        benchmark::DoNotOptimize(buffer.data());
+    }
+    Report(state, files);
+}
+
+void BM_Open(benchmark::State& state, size_t mib)
+{
+    const SizeFiles& files = Files().ObjectFile(mib);
+    for (auto _ : state) {
+        CPLOVEXDoc doc;
+        if (!doc.OnOpenDocument(files.objectFile))
+            state.SkipWithError("open failed");
+        benchmark::DoNotOptimize(doc.GetImageList().data());
+    }
+    Report(state, files);
+}
+
+void BM_SaveObjectFile(benchmark::State& state, size_t mib)
+{
+    const SizeFiles& files = Files().ObjectFile(mib);
+    CPLOVEXDoc doc;
+    if (!doc.OnOpenDocument(files.objectFile))
+        state.SkipWithError("open failed");
+    const std::string out = Files().Path("OUT" + std::to_string(mib) + ".DAT").string();
+    for (auto _ : state)
+        if (!doc.OnSaveDocument(out))
+            state.SkipWithError("save failed");
+    Report(state, files);
+}
+
+// A template names the bitmaps its sprites came from, so the document is built from the bitmaps.
+void BM_SaveTemplate(benchmark::State& state, size_t mib)
+{
+    const SizeFiles& files = Files().Bitmaps(mib);
+    CPLOVEXDoc doc;
+    if (!doc.OnNewDocument())
+        state.SkipWithError("no new document");
+    for (const std::string& bitmap : files.bitmaps) {
+        auto image = std::make_unique<CRctImage>(static_cast<int32_t>(doc.GetImageList().size()));
+        if (!image->LoadBitmapFile(bitmap))
+            state.SkipWithError("bitmap not read");
+        doc.GetImageList().push_back(std::move(image));
+    }
+    const std::string out = Files().Path("OUT" + std::to_string(mib) + ".DAX").string();
+    for (auto _ : state)
+        if (!doc.OnSaveDocument(out))
+            state.SkipWithError("save failed");
+    Report(state, files);
+}
+
+void BM_Info(benchmark::State& state, size_t mib)
+{
+    const SizeFiles& files = Files().ObjectFile(mib);
+    for (auto _ : state)
+        if (RunQuietly({"info", files.objectFile}) != kExitOk)
+            state.SkipWithError("info failed");
+    Report(state, files);
+}
+
+void BM_Sprites(benchmark::State& state, size_t mib)
+{
+    const SizeFiles& files = Files().ObjectFile(mib);
+    const std::string folder = Files().Path("SPRITES" + std::to_string(mib)).string();
+    for (auto _ : state)
+        if (RunQuietly({"sprites", files.objectFile, folder}) != kExitOk)
+            state.SkipWithError("sprites failed");
+    Report(state, files);
+}
+
+void BM_Build(benchmark::State& state, size_t mib)
+{
+    const SizeFiles& files = Files().Bitmaps(mib);
+    std::vector<std::string> args = {"build", Files().Path("BUILT" + std::to_string(mib) + ".DAT").string()};
+    for (const std::string& bitmap : files.bitmaps) {
+        args.push_back("--sprite");
+        args.push_back(bitmap);
+    }
+    for (auto _ : state)
+        if (RunQuietly(args) != kExitOk)
+            state.SkipWithError("build failed");
+    Report(state, files);
+}
+
+using SizeBenchmark = void (*)(benchmark::State&, size_t);
+
+void Register(const char* name, SizeBenchmark run)
+{
+    for (const size_t mib : kSizesMiB) {
+        std::string title = name;
+        title.append("/").append(std::to_string(mib)).append("MiB");
+        benchmark::RegisterBenchmark(title.c_str(), run, mib)->Unit(benchmark::kMillisecond)->UseRealTime();
+        title.insert(0, "read()/same file as ");
+        benchmark::RegisterBenchmark(title.c_str(), BM_Read, mib)->Unit(benchmark::kMillisecond)->UseRealTime();
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Register("Open", BM_Open);
+    Register("SaveObjectFile", BM_SaveObjectFile);
+    Register("SaveTemplate", BM_SaveTemplate);
+    Register("InfoCommand", BM_Info);
+    Register("SpritesCommand", BM_Sprites);
+    Register("BuildCommand", BM_Build);
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
