@@ -517,18 +517,18 @@ size_t MaxRunLengthSize(size_t size) { return size + size / 2 + 32; }
 
 } // namespace
 
-bool DecodeRunLength(const std::vector<uint8_t>& in, std::vector<uint8_t>& out, uint64_t maxOutput)
+bool DecodeRunLength(const ChunkBytes& in, ChunkBytes& out, uint64_t maxOutput)
 {
     RunLengthPlan plan;
     if (!MeasureRunLength(in.data(), in.size(), maxOutput, plan))
         return false;
-    std::vector<uint8_t> plain(size_t(plan.outStart[plan.walks]));
+    ChunkBytes plain(size_t(plan.outStart[plan.walks]));
     ExpandRunLength(in.data(), in.size(), plain.data(), plan);
     out.swap(plain);
     return true;
 }
 
-std::vector<uint8_t> EncodeRunLength(const uint8_t* in, size_t size)
+ChunkBytes EncodeRunLength(const uint8_t* in, size_t size)
 {
     const std::unique_ptr<uint8_t[]> mask = BuildNeighbourMask(in, size);
     size_t starts[kEncodeWalks + 1] = {};
@@ -556,7 +556,7 @@ std::vector<uint8_t> EncodeRunLength(const uint8_t* in, size_t size)
         written += size_t(walks[i].out - partOut[i]);
     }
 
-    std::vector<uint8_t> encoded;
+    ChunkBytes encoded;
     encoded.reserve(written);
     for (size_t i = 0; i < kEncodeWalks; ++i)
         encoded.insert(encoded.end(), partOut[i], walks[i].out);

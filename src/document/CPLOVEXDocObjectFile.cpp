@@ -231,6 +231,7 @@ tag_DATCHUNK CPLOVEXDoc::BuildObjectDataOrThrow() const
 
     tag_DATCHUNK chunk;
     chunk.encoding = 1;
+    // Not zero-filled: every byte is written below, in the order of the layout.
     chunk.data.resize(static_cast<size_t>(size));
     uint8_t* out = chunk.data.data();
 
