@@ -1,35 +1,91 @@
-// Picture-to-sprite import. The input is a whole file, imported into a sprite as a dropped
-// bitmap is. The sprite must be what a plain import makes of the picture (colours mapped to the
-// nearest game colour, rows without opaque pixels dropped, columns cut to the opaque ones, all
-// in scanline form), with the messages the import promises and no others.
+// Picture-to-sprite import. The input is a whole file, a BMP or a PNG (a PNG also once more
+// sealed: every chunk's CRC made to fit, so that changed bytes reach libpng's decoder), imported
+// into a sprite as a dropped picture is: once mapping colours and once keeping palette indexes.
+// The sprite must be what a plain import makes of the picture, with the messages the import
+// promises and no others. The plain import: colour table entries go to the nearest game colour of
+// all 256 (or keep their index), values beyond the table give 0, entries of alpha 0 give 0;
+// true-colour pixels of alpha below 128 give 0, the others the nearest game colour that is neither
+// 0 nor one the game animates; then rows without opaque pixels are dropped and columns cut to the
+// opaque ones, all in scanline form.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 
+#include "FuzzFiles.h"
 #include "FuzzSupport.h"
 #include "sprites/BitmapFile.h"
 #include "sprites/CRctImage.h"
 #include "sprites/GamePalette.h"
+#include "sprites/ImageFormats.h"
+#include "sprites/PngFile.h"
 #include "sprites/Scanlines.h"
+#include "sprites/SpriteFromPicture.h"
 
 namespace {
 
 using fuzz::Bytes;
 using fuzz::Hex;
 
-// The opaque part of the mapped picture; an empty matrix when it has no opaque pixel.
-PixelMatrix PlainImport(const BitmapFile& bitmap)
+// Pictures up to this many pixels are compared with the plain import; larger ones only imported.
+constexpr size_t kComparedPixels = size_t{1} << 16;
+
+bool Animated(int index) { return (index >= 1 && index <= 9) || (index >= 230 && index <= 239) || index == 255; }
+
+// The nearest game colour by the sum of squared differences, the lowest index winning a tie; for
+// true colour only among the indexes that are neither 0 nor animated.
+uint8_t PlainNearest(uint8_t red, uint8_t green, uint8_t blue, bool trueColour)
 {
-    const PixelMatrix& source = bitmap.pixels;
-    PixelMatrix mapped = source;
-    for (uint8_t& value : mapped.pixels) {
-        uint8_t index = 0;
-        if (value < bitmap.colours.size()) {
-            const PaletteColour& c = bitmap.colours[value];
-            index = NearestGamePaletteIndex(c.red, c.green, c.blue);
+    int best = -1;
+    long bestDistance = 0;
+    for (int i = 0; i < 256; ++i) {
+        if (trueColour && (i == 0 || Animated(i)))
+            continue;
+        const PaletteColour& c = kGamePalette[static_cast<size_t>(i)];
+        const long dr = long{c.red} - red, dg = long{c.green} - green, db = long{c.blue} - blue;
+        const long distance = dr * dr + dg * dg + db * db;
+        if (best < 0 || distance < bestDistance) {
+            best = i;
+            bestDistance = distance;
         }
-        value = index;
     }
+    return static_cast<uint8_t>(best);
+}
+
+PixelMatrix PlainMap(const Picture& picture, bool keepIndexes)
+{
+    PixelMatrix mapped(picture.width, picture.height);
+    if (picture.kind == Picture::Kind::Indexed) {
+        for (size_t i = 0; i < mapped.pixels.size(); ++i) {
+            const uint8_t value = picture.indexes[i];
+            uint8_t index = 0;
+            if (keepIndexes)
+                index = value;
+            else if (value < picture.colours.size())
+                index = PlainNearest(picture.colours[value].red, picture.colours[value].green,
+                                     picture.colours[value].blue, false);
+            if (value < picture.colourAlpha.size() && picture.colourAlpha[value] == 0)
+                index = 0;
+            mapped.pixels[i] = index;
+        }
+    } else {
+        std::unordered_map<uint32_t, uint8_t> nearest;
+        for (size_t i = 0; i < mapped.pixels.size(); ++i) {
+            const uint8_t* p = &picture.rgba[4 * i];
+            if (p[3] < 128)
+                continue;
+            const uint32_t key = uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
+            const auto found = nearest.find(key);
+            mapped.pixels[i] =
+                found != nearest.end() ? found->second : (nearest[key] = PlainNearest(p[0], p[1], p[2], true));
+        }
+    }
+    return mapped;
+}
+
+// The opaque part of the mapped picture; an empty matrix when it has no opaque pixel.
+PixelMatrix OpaquePart(const PixelMatrix& mapped)
+{
     std::vector<int> rows;
     int left = mapped.width, right = -1;
     for (int y = 0; y < mapped.height; ++y) {
@@ -58,35 +114,37 @@ bool Untouched(const CRctImage& sprite)
            sprite.flags == 0 && sprite.GetData().empty() && !sprite.HasBitmapFile() && sprite.GetName().empty();
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+void CheckImport(const Bytes& file, const std::string& name, const Picture& picture, PictureReadResult read,
+                 bool keepIndexes)
 {
     fuzz::CFuzzMessages& messages = fuzz::CFuzzMessages::Install();
     messages.Clear();
-    const Bytes file(data, data + size);
-    const std::string path = fuzz::WorkPath("FUZZ.BMP");
-    fuzz::WriteFileOrDie(path, file);
-
-    BitmapFile bitmap;
-    const BitmapReadResult read = ParseBitmapFile(file.data(), file.size(), bitmap);
+    const std::string path = fuzz::WorkPath(name);
+    SetSpriteImportOptions(SpriteImportOptions{keepIndexes});
     CRctImage sprite(0);
     const bool ok = sprite.LoadBitmapFile(path);
-    const std::string what = "file " + Hex(file) + "\n" + messages.Describe();
+    SetSpriteImportOptions(SpriteImportOptions{});
+    const std::string what = "file " + Hex(file) + (keepIndexes ? "\nkeeping palette indexes\n" : "\n") +
+                             messages.Describe();
     FUZZ_CHECK(messages.CountOf(MessageKind::Error) == 0 && messages.Questions().empty(), what);
 
-    if (read == BitmapReadResult::NotABitmap) {
+    if (read == PictureReadResult::NotAPicture) {
         FUZZ_CHECK(!ok && messages.Messages().empty() && Untouched(sprite), what);
-        return 0;
+        return;
     }
-    if (read == BitmapReadResult::NotPalettised) {
+    if (read == PictureReadResult::NotPalettised) {
         FUZZ_CHECK(!ok && messages.Messages().size() == 1 &&
                        messages.Messages()[0].text == "Bitmap does not have a 256-color palette!" && Untouched(sprite),
                    what);
-        return 0;
+        return;
+    }
+    const size_t pixels = static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height);
+    if (pixels > kComparedPixels) {
+        FUZZ_CHECK(messages.Messages().size() <= 1 && (ok || Untouched(sprite)), what);
+        return;
     }
 
-    const PixelMatrix expected = PlainImport(bitmap);
+    const PixelMatrix expected = OpaquePart(PlainMap(picture, keepIndexes));
     if (expected.pixels.empty()) {
         FUZZ_CHECK(ok && messages.Messages().size() == 1 && messages.Messages()[0].text == "WARNING:  No scanlines",
                    what);
@@ -97,10 +155,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(!EncodeScanlines(expected, encoded), what + "\nan importable picture was refused");
         FUZZ_CHECK(messages.Messages().size() == 1 &&
                        messages.Messages()[0].text ==
-                           "FUZZ.BMP cannot be made into a sprite: its picture is too wide or too tall." &&
+                           name + " cannot be made into a sprite: its picture is too wide or too tall." &&
                        Untouched(sprite),
                    what);
-        return 0;
+        return;
     } else {
         FUZZ_CHECK(messages.Messages().empty(), what);
         FUZZ_CHECK(sprite.width == expected.width && sprite.height == expected.height && sprite.xOffset == 0 &&
@@ -113,6 +171,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                        decoded.pixels == expected.pixels,
                    what + "\nthe sprite's pixels differ from the plain import; data " + Hex(sprite.GetData()));
     }
-    FUZZ_CHECK(sprite.GetBitmapPath() == path && sprite.GetName() == "FUZZ.BMP", what);
+    FUZZ_CHECK(sprite.GetBitmapPath() == path && sprite.GetName() == name, what);
+}
+
+void Check(const Bytes& file)
+{
+    // The file is read as what its first bytes say; its name says the same.
+    const bool png = RecogniseImage(file.data(), file.size()) == &kPngImageFormat;
+    const std::string name = png ? "FUZZ.PNG" : "FUZZ.BMP";
+    fuzz::WriteFileOrDie(fuzz::WorkPath(name), file);
+    Picture picture;
+    const PictureReadResult read =
+        png ? ParsePngFile(file.data(), file.size(), picture) : ParseBitmapFile(file.data(), file.size(), picture);
+    CheckImport(file, name, picture, read, false);
+    // Keeping indexes changes nothing for a file that is refused or a true-colour picture: one
+    // import is enough for those, and for the largest.
+    const size_t pixels = static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height);
+    if (read == PictureReadResult::Ok && picture.kind == Picture::Kind::Indexed && pixels <= kComparedPixels)
+        CheckImport(file, name, picture, read, true);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const Bytes file(data, data + size);
+    Check(file);
+    if (RecogniseImage(file.data(), file.size()) == &kPngImageFormat) {
+        Bytes sealed = file;
+        fuzz::SealPngFile(sealed);
+        if (sealed != file)
+            Check(sealed);
+    }
     return 0;
 }

@@ -11,20 +11,22 @@
 #include "sprites/BitmapFile.h"
 #include "sprites/CRctImage.h"
 #include "sprites/GamePalette.h"
+#include "sprites/ImageFormats.h"
+#include "sprites/PngFile.h"
 
 namespace {
 
 using fuzz::Bytes;
 using fuzz::Hex;
 
-const char* NameOf(BitmapReadResult result)
+const char* NameOf(PictureReadResult result)
 {
     switch (result) {
-    case BitmapReadResult::Ok:
+    case PictureReadResult::Ok:
         return "Ok";
-    case BitmapReadResult::NotABitmap:
-        return "NotABitmap";
-    case BitmapReadResult::NotPalettised:
+    case PictureReadResult::NotAPicture:
+        return "NotAPicture";
+    case PictureReadResult::NotPalettised:
         return "NotPalettised";
     }
     return "?";
@@ -37,7 +39,12 @@ bool SameColours(const std::vector<PaletteColour>& a, const std::vector<PaletteC
     });
 }
 
-void CheckAccepted(const Bytes& file, const BitmapFile& bitmap)
+uint8_t PixelAt(const Picture& picture, int x, int y)
+{
+    return picture.indexes[static_cast<size_t>(y) * static_cast<size_t>(picture.width) + static_cast<size_t>(x)];
+}
+
+void CheckAccepted(const Bytes& file, const Picture& bitmap)
 {
     const std::string what = "file " + Hex(file);
     const uint32_t pixelOffset = ReadU32(&file[10]);
@@ -48,10 +55,9 @@ void CheckAccepted(const Bytes& file, const BitmapFile& bitmap)
     const int64_t height = storedHeight < 0 ? -int64_t{storedHeight} : storedHeight;
 
     FUZZ_CHECK(ReadU16(&file[26]) == 1 && ReadU16(&file[28]) == 8 && ReadU32(&file[30]) == 0, what);
-    FUZZ_CHECK(bitmap.pixels.width == width && bitmap.pixels.height == height &&
-                   bitmap.pixels.pixels.size() == static_cast<size_t>(width) * static_cast<size_t>(height),
-               what + "\nread as " + std::to_string(bitmap.pixels.width) + " x " +
-                   std::to_string(bitmap.pixels.height));
+    FUZZ_CHECK(bitmap.kind == Picture::Kind::Indexed && bitmap.width == width && bitmap.height == height &&
+                   bitmap.indexes.size() == static_cast<size_t>(width) * static_cast<size_t>(height),
+               what + "\nread as " + std::to_string(bitmap.width) + " x " + std::to_string(bitmap.height));
     const size_t colourCount = coloursUsed == 0 ? 256 : coloursUsed;
     FUZZ_CHECK(bitmap.colours.size() == colourCount, what);
     for (size_t i = 0; i < colourCount; ++i) {
@@ -67,7 +73,7 @@ void CheckAccepted(const Bytes& file, const BitmapFile& bitmap)
         for (int32_t x = 0; x < width; ++x) {
             const size_t at = pixelOffset + static_cast<size_t>(storedRow) * stride + static_cast<size_t>(x);
             FUZZ_CHECK(at < file.size(), what + "\npixel past the end of the file");
-            FUZZ_CHECK(bitmap.pixels.at(x, static_cast<int>(y)) == file[at],
+            FUZZ_CHECK(PixelAt(bitmap, x, static_cast<int>(y)) == file[at],
                        what + "\npixel " + std::to_string(x) + "," + std::to_string(y));
         }
     }
@@ -75,9 +81,8 @@ void CheckAccepted(const Bytes& file, const BitmapFile& bitmap)
 
 // The picture written by the BMP writer (bottom row first, rows padded to 4 bytes) reads back as
 // itself with the game palette as its colour table.
-void CheckWriterRoundTrip(const BitmapFile& bitmap)
+void CheckWriterRoundTrip(const Picture& picture)
 {
-    const PixelMatrix& picture = bitmap.pixels;
     DisplayImage image;
     image.width = picture.width;
     image.height = picture.height;
@@ -85,17 +90,16 @@ void CheckWriterRoundTrip(const BitmapFile& bitmap)
     image.palette = &GamePaletteTable();
     image.pixels.assign(static_cast<size_t>(image.stride) * static_cast<size_t>(image.height), 0);
     for (int y = 0; y < picture.height; ++y)
-        std::copy_n(picture.pixels.begin() + static_cast<ptrdiff_t>(y) * picture.width, picture.width,
+        std::copy_n(picture.indexes.begin() + static_cast<ptrdiff_t>(y) * picture.width, picture.width,
                     &image.pixels[static_cast<size_t>(picture.height - 1 - y) * static_cast<size_t>(image.stride)]);
 
     const std::string path = fuzz::WorkPath("WRITTEN.BMP");
     FUZZ_CHECK(WriteBitmapFile(path, image), "a " + std::to_string(picture.width) + " x " +
                                                  std::to_string(picture.height) + " picture was not written");
     const Bytes written = fuzz::ReadFileOrDie(path);
-    BitmapFile reread;
-    FUZZ_CHECK(ParseBitmapFile(written.data(), written.size(), reread) == BitmapReadResult::Ok, Hex(written));
-    FUZZ_CHECK(reread.pixels.width == picture.width && reread.pixels.height == picture.height &&
-                   reread.pixels.pixels == picture.pixels,
+    Picture reread;
+    FUZZ_CHECK(ParseBitmapFile(written.data(), written.size(), reread) == PictureReadResult::Ok, Hex(written));
+    FUZZ_CHECK(reread.width == picture.width && reread.height == picture.height && reread.indexes == picture.indexes,
                "the written file reads back as other pixels: " + Hex(written));
     FUZZ_CHECK(SameColours(reread.colours, std::vector<PaletteColour>(kGamePalette.begin(), kGamePalette.end())),
                "the written file has another colour table");
@@ -107,22 +111,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::CFuzzMessages::Install();
     const Bytes file(data, data + size);
-    BitmapFile bitmap;
-    const BitmapReadResult result = ParseBitmapFile(file.data(), file.size(), bitmap);
+    Picture bitmap;
+    const PictureReadResult result = ParseBitmapFile(file.data(), file.size(), bitmap);
     FUZZ_CHECK(fuzz::CFuzzMessages::Install().Messages().empty(), "the BMP reader showed a message");
 
     const std::string path = fuzz::WorkPath("INPUT.BMP");
     fuzz::WriteFileOrDie(path, file);
-    BitmapFile fromFile;
-    const BitmapReadResult fileResult = ReadBitmapFile(path, fromFile);
+    // Through the image formats a file is read as whatever its first bytes say; the PNG reader
+    // has a target of its own.
+    if (RecogniseImage(file.data(), file.size()) == &kPngImageFormat)
+        return 0;
+    Picture fromFile;
+    const PictureReadResult fileResult = ReadPictureFile(path, fromFile);
     FUZZ_CHECK(fileResult == result, std::string("bytes: ") + NameOf(result) + ", file: " + NameOf(fileResult) +
                                          "\n" + Hex(file));
 
-    if (result != BitmapReadResult::Ok) {
-        FUZZ_CHECK(bitmap.pixels.pixels.empty() && bitmap.colours.empty(), "a refused file filled the bitmap");
+    if (result != PictureReadResult::Ok) {
+        FUZZ_CHECK(bitmap.indexes.empty() && bitmap.colours.empty(), "a refused file filled the bitmap");
         return 0;
     }
-    FUZZ_CHECK(fromFile.pixels.pixels == bitmap.pixels.pixels && SameColours(fromFile.colours, bitmap.colours),
+    FUZZ_CHECK(fromFile.indexes == bitmap.indexes && SameColours(fromFile.colours, bitmap.colours),
                "the file and the bytes read differently");
     CheckAccepted(file, bitmap);
     CheckWriterRoundTrip(bitmap);

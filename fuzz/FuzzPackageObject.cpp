@@ -2,6 +2,7 @@
 // read as given and once more sealed (length field and checksum made to fit), so that changed
 // bytes also reach the decoder and the checks after it. The reader must accept exactly the files
 // that the plain checks accept, keep their header and path, and stay silent.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -36,9 +37,13 @@ bool PlainAccepts(const Bytes& file)
 }
 
 // 14 bytes of file header starting "BM", then 40 bytes whose bits-per-pixel field is 8.
-bool LooksLikeEightBitBitmap(const Bytes& file)
+// A picture a sprite can be made of: an 8-bit BMP, or a PNG (its signature, then IHDR first).
+bool LooksLikeSpritePicture(const Bytes& file)
 {
-    return file.size() >= 54 && file[0] == 'B' && file[1] == 'M' && ReadU16(&file[28]) == 8;
+    static const uint8_t kPngStart[16] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 0, 'I', 'H', 'D', 'R'};
+    const bool png = file.size() >= 16 && std::equal(kPngStart, kPngStart + 8, file.begin()) &&
+                     std::equal(kPngStart + 12, kPngStart + 16, file.begin() + 12);
+    return png || (file.size() >= 54 && file[0] == 'B' && file[1] == 'M' && ReadU16(&file[28]) == 8);
 }
 
 std::string DisplayNameOf(const Bytes& file)
@@ -74,7 +79,7 @@ void Check(const Bytes& file)
     }
 
     const int kind = ClassifyDroppedFile(path);
-    const int expectedKind = LooksLikeEightBitBitmap(file) ? 2 : expected ? 1 : 0;
+    const int expectedKind = LooksLikeSpritePicture(file) ? 2 : expected ? 1 : 0;
     FUZZ_CHECK(kind == expectedKind, what + "\nclassified as " + std::to_string(kind) + ", expected " +
                                          std::to_string(expectedKind));
     FUZZ_CHECK(messages.Messages().empty(), what);

@@ -13,6 +13,7 @@
 #include "sprites/BitmapFile.h"
 #include "sprites/CRctImage.h"
 #include "sprites/GamePalette.h"
+#include "sprites/PngFile.h"
 #include "sprites/Scanlines.h"
 
 namespace {
@@ -70,11 +71,19 @@ void CheckDisplayImage(CRctImage& sprite, const Fields& f)
                    what);
         return;
     }
-    FUZZ_CHECK(messages.Messages().empty(), what);
     if (f.width <= 0 || f.height <= 0) {
-        FUZZ_CHECK(image == nullptr && !sprite.HasDisplayBitmap(), what);
+        FUZZ_CHECK(messages.Messages().empty() && image == nullptr && !sprite.HasDisplayBitmap(), what);
         return;
     }
+    // A plain sprite whose data does not fill it is not shown, and a message names it.
+    if (f.flags == kPlainForm && f.data.size() < static_cast<size_t>(f.width) * static_cast<size_t>(f.height)) {
+        FUZZ_CHECK(image == nullptr && !sprite.HasDisplayBitmap(), what);
+        FUZZ_CHECK(messages.Messages().size() == 1 && messages.CountOf(MessageKind::Plain) == 1 &&
+                       messages.Messages()[0].text.rfind("Can't show ", 0) == 0,
+                   what);
+        return;
+    }
+    FUZZ_CHECK(messages.Messages().empty(), what);
     FUZZ_CHECK(image != nullptr && sprite.HasDisplayBitmap(), what);
     FUZZ_CHECK(image->width == f.width && image->height == f.height && image->stride == ((f.width + 3) & ~3) &&
                    image->pixels.size() == static_cast<size_t>(image->stride) * static_cast<size_t>(f.height) &&
@@ -99,17 +108,30 @@ void CheckDisplayImage(CRctImage& sprite, const Fields& f)
     const std::string path = fuzz::WorkPath("SPRITE.BMP");
     FUZZ_CHECK(WriteBitmapFile(path, *image), what);
     const Bytes file = fuzz::ReadFileOrDie(path);
-    BitmapFile bitmap;
-    FUZZ_CHECK(ParseBitmapFile(file.data(), file.size(), bitmap) == BitmapReadResult::Ok, what);
-    FUZZ_CHECK(bitmap.pixels.width == f.width && bitmap.pixels.height == f.height &&
-                   bitmap.pixels.pixels == expected.pixels,
+    Picture bitmap;
+    FUZZ_CHECK(ParseBitmapFile(file.data(), file.size(), bitmap) == PictureReadResult::Ok, what);
+    FUZZ_CHECK(bitmap.width == f.width && bitmap.height == f.height && bitmap.indexes == expected.pixels,
                what + "\nthe written BMP file reads back as other pixels");
-    FUZZ_CHECK(bitmap.colours.size() == 256 &&
-                   std::equal(bitmap.colours.begin(), bitmap.colours.end(), kGamePalette.begin(),
-                              [](const PaletteColour& a, const PaletteColour& b) {
-                                  return a.red == b.red && a.green == b.green && a.blue == b.blue;
-                              }),
-               what + "\nthe written BMP file has another colour table");
+    auto gameColours = [](const Picture& picture) {
+        return picture.colours.size() == 256 &&
+               std::equal(picture.colours.begin(), picture.colours.end(), kGamePalette.begin(),
+                          [](const PaletteColour& a, const PaletteColour& b) {
+                              return a.red == b.red && a.green == b.green && a.blue == b.blue;
+                          });
+    };
+    FUZZ_CHECK(gameColours(bitmap), what + "\nthe written BMP file has another colour table");
+
+    // And through the PNG writer and reader, with index 0 transparent.
+    const std::string pngPath = fuzz::WorkPath("SPRITE.PNG");
+    FUZZ_CHECK(WritePngFile(pngPath, *image, f.xOffset, f.yOffset), what);
+    const Bytes png = fuzz::ReadFileOrDie(pngPath);
+    Picture picture;
+    FUZZ_CHECK(ParsePngFile(png.data(), png.size(), picture) == PictureReadResult::Ok, what);
+    FUZZ_CHECK(picture.kind == Picture::Kind::Indexed && picture.width == f.width && picture.height == f.height &&
+                   picture.indexes == expected.pixels,
+               what + "\nthe written PNG file reads back as other pixels");
+    FUZZ_CHECK(gameColours(picture) && picture.colourAlpha == std::vector<uint8_t>{0},
+               what + "\nthe written PNG file has another palette or transparency");
 }
 
 void CheckFramedForm(CRctImage& sprite, const Fields& before, bool first)

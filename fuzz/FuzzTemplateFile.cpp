@@ -15,6 +15,7 @@
 #include "ReferenceDecoders.h"
 #include "container/tag_DATHEADER.h"
 #include "document/CPLOVEXDoc.h"
+#include "framework/Paths.h"
 #include "document/tag_TEMPLATEHEADER.h"
 #include "framework/LittleEndian.h"
 
@@ -98,7 +99,7 @@ void CheckOpened(const CPLOVEXDoc& document, const PlainBody& body, const std::s
     FUZZ_CHECK(document.GetType() == body.type && document.IsTemplate() && !document.IsModified(), what);
     FUZZ_CHECK(document.GetFixedDataLength() == (body.type == 1 ? 28u : 270u), what);
     FUZZ_CHECK(document.GetName() == "FUZZ    ", what);
-    FUZZ_CHECK(document.GetObjectFilePath() == body.objectPath, what);
+    FUZZ_CHECK(document.GetObjectFilePath() == AbsolutePath(body.objectPath), what);
     const fuzz::DocumentSnapshot snapshot = fuzz::Snapshot(document);
     for (int block = 0; block < 3; ++block)
         FUZZ_CHECK(snapshot.strings[block] == body.strings[block], what + "\nstring block " + std::to_string(block + 1));
@@ -112,7 +113,8 @@ void CheckOpened(const CPLOVEXDoc& document, const PlainBody& body, const std::s
             ++openErrors;
         } else if (StartsEnds(shown.text, "ERROR: ", " is not a valid DAT file")) {
             ++badPackages;
-        } else if (StartsEnds(shown.text, "ERROR: ", " is not a valid BMP file")) {
+        } else if ((StartsEnds(shown.text, "ERROR: ", " is not a valid BMP file") ||
+                    StartsEnds(shown.text, "ERROR: ", " is not a valid PNG file"))) {
             ++badBitmaps;
         } else {
             FUZZ_CHECK(shown.text == "Bitmap does not have a 256-color palette!" ||
@@ -129,7 +131,7 @@ void CheckOpened(const CPLOVEXDoc& document, const PlainBody& body, const std::s
     for (const auto& entry : packages) {
         const int32_t index = entry->GetIndex();
         FUZZ_CHECK(index > last && static_cast<size_t>(index) < body.packagePaths.size() &&
-                       entry->GetPath() == body.packagePaths[static_cast<size_t>(index)],
+                       entry->GetPath() == AbsolutePath(body.packagePaths[static_cast<size_t>(index)]),
                    what + "\npackage " + std::to_string(index) + " from " + entry->GetPath());
         last = index;
     }
@@ -164,8 +166,27 @@ void CheckSaveAndReopen(CPLOVEXDoc& document, const std::string& what)
     fuzz::CFuzzMessages& messages = fuzz::CFuzzMessages::Install();
     messages.Clear();
     const std::string saved = fuzz::WorkPath("SAVED.DAX");
+    // A relative path of a record can grow past what a record holds once it is made whole; such
+    // a template is refused with a message naming the item rather than saved with a cut path.
+    bool pathTooLong = document.GetObjectFilePath().size() > 255;
+    for (const auto& entry : document.GetPackageList())
+        pathTooLong = pathTooLong || entry->GetPath().size() > 255;
+    for (const auto& image : document.GetImageList())
+        pathTooLong = pathTooLong || image->GetBitmapPath().size() > 255;
+    if (pathTooLong) {
+        FUZZ_CHECK(!document.OnSaveDocument(saved) && messages.Messages().size() == 1 &&
+                       messages.Messages()[0].text.rfind("Template not saved: ", 0) == 0,
+                   what + "\nsaving: " + messages.Describe());
+        return;
+    }
     FUZZ_CHECK(document.OnSaveDocument(saved), what + "\nsaving: " + messages.Describe());
-    FUZZ_CHECK(messages.Messages().empty() && messages.Questions().empty(), what + "\nsaving: " + messages.Describe());
+    // The only thing a sound save may say is that a text is cut to what a record holds.
+    for (const fuzz::CFuzzMessages::Shown& shown : messages.Messages())
+        FUZZ_CHECK(shown.kind == MessageKind::Plain &&
+                       StartsEnds(shown.text, "The text of language ",
+                                  " is longer than 255 bytes; the template keeps only its first 255."),
+                   what + "\nsaving: " + messages.Describe());
+    FUZZ_CHECK(messages.Questions().empty(), what + "\nsaving: " + messages.Describe());
     const fuzz::DocumentSnapshot expected = AsWritten(fuzz::Snapshot(document));
     const Bytes savedBytes = fuzz::ReadFileOrDie(saved);
 

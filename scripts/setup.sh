@@ -13,7 +13,7 @@ packages=(
   fonts-dejavu-core fonts-noto-cjk
   xvfb xauth xdotool
   libx11-dev
-  desktop-file-utils appstream
+  desktop-file-utils appstream dpkg-dev file fakeroot
   clang libclang-rt-14-dev
 )
 

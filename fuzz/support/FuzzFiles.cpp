@@ -3,6 +3,9 @@
 #include <cstring>
 #include <filesystem>
 
+#include <minizip/zip.h>
+#include <zlib.h>
+
 #include "FuzzSupport.h"
 #include "container/ChunkCodec.h"
 #include "container/tag_DATHEADER.h"
@@ -239,6 +242,25 @@ std::vector<uint32_t> GamePaletteColours()
     return colours;
 }
 
+void WriteParkObj(const std::string& path, const std::string& objectJson, bool deflated)
+{
+    zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
+    if (!zip)
+        Fail(__FILE__, __LINE__, "cannot create " + path);
+    const int method = deflated ? Z_DEFLATED : 0;
+    auto add = [&](const char* name, const std::string& bytes) {
+        zip_fileinfo info {};
+        if (zipOpenNewFileInZip(zip, name, &info, nullptr, 0, nullptr, 0, nullptr, method, deflated ? 6 : 0) != ZIP_OK ||
+            zipWriteInFileInZip(zip, bytes.data(), static_cast<unsigned>(bytes.size())) != ZIP_OK ||
+            zipCloseFileInZip(zip) != ZIP_OK)
+            Fail(__FILE__, __LINE__, std::string("cannot write ") + name + " into " + path);
+    };
+    add("images/0.png", std::string("\x89PNG\r\n\x1a\n", 8));
+    add("object.json", objectJson);
+    if (zipClose(zip, nullptr) != ZIP_OK)
+        Fail(__FILE__, __LINE__, "cannot close " + path);
+}
+
 void SealObjectFile(Bytes& file)
 {
     if (file.size() <= kChunkStart)
@@ -258,6 +280,27 @@ void SealTemplateFile(Bytes& file)
     if (file.size() < 4)
         return;
     WriteU32(file.data(), ObjectChecksum(TemplatePseudoHeader(), file.data() + 4, file.size() - 4));
+}
+
+void SealPngFile(Bytes& file)
+{
+    constexpr size_t kSignature = 8;
+    auto bigEndian = [&file](size_t at) {
+        return uint32_t{file[at]} << 24 | uint32_t{file[at + 1]} << 16 | uint32_t{file[at + 2]} << 8 | file[at + 3];
+    };
+    if (file.size() < kSignature)
+        return;
+    for (size_t at = kSignature; file.size() - at >= 12;) {
+        const uint64_t length = bigEndian(at);
+        if (length > file.size() - at - 12)
+            return;
+        const size_t covered = 4 + static_cast<size_t>(length);
+        const uint32_t crc = static_cast<uint32_t>(crc32(crc32(0, nullptr, 0), &file[at + 4], static_cast<uInt>(covered)));
+        const size_t crcAt = at + 4 + covered;
+        for (int i = 0; i < 4; ++i)
+            file[crcAt + static_cast<size_t>(i)] = static_cast<uint8_t>(crc >> (24 - 8 * i));
+        at = crcAt + 4;
+    }
 }
 
 namespace {

@@ -69,12 +69,20 @@ Bytes MakeBmp(const BmpSpec& spec);
 // The game palette as 0xRRGGBB colours, so that every pixel value imports as itself.
 std::vector<uint32_t> GamePaletteColours();
 
+// A .parkobj at path: a Zip archive holding an image and object.json (deflated, or stored as is).
+void WriteParkObj(const std::string& path, const std::string& objectJson, bool deflated);
+
 // Makes a fuzzed object file readable as far as its data goes: the length field is set to the
 // bytes that follow, and the checksum to that of the decoded data when the data decodes.
 // Shorter than 22 bytes: left alone.
 void SealObjectFile(Bytes& file);
 // Sets a fuzzed template file's checksum to that of its encoded body (4 bytes or more).
 void SealTemplateFile(Bytes& file);
+
+// Gives every whole chunk of a fuzzed PNG file (after its 8-byte signature) the CRC of its type
+// and data, so that changed bytes get past the CRC checks to the decoder. A chunk cut short by the
+// end of the file is left alone.
+void SealPngFile(Bytes& file);
 
 // A folder of small package DATs and bitmaps that template files can name, the same for every
 // process: /tmp/corvane-fuzz-fixtures/. The first call of each process makes (again) its files.

@@ -141,6 +141,8 @@ std::string Hex(const Bytes& bytes, size_t limit)
     return text;
 }
 
+std::string Hex(std::string_view bytes, size_t limit) { return Hex(Bytes(bytes.begin(), bytes.end()), limit); }
+
 std::string Mismatch(const Bytes& expected, const Bytes& actual)
 {
     size_t at = 0;
@@ -156,6 +158,77 @@ std::string Mismatch(const Bytes& expected, const Bytes& actual)
            " found; first difference at byte " + std::to_string(at) + "\n  expected from byte " +
            std::to_string(from) + ": " + around(expected) + "\n  found from byte    " + std::to_string(from) + ": " +
            around(actual);
+}
+
+bool NextUtf8(std::string_view text, size_t& pos, char32_t& c)
+{
+    if (pos >= text.size())
+        return false;
+    const auto byte = [&](size_t i) { return static_cast<uint8_t>(text[pos + i]); };
+    const uint8_t lead = byte(0);
+    size_t length = 0;
+    char32_t value = 0, smallest = 0;
+    if (lead < 0x80) {
+        length = 1;
+        value = lead;
+    } else if ((lead & 0xE0) == 0xC0) {
+        length = 2;
+        value = lead & 0x1F;
+        smallest = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3;
+        value = lead & 0x0F;
+        smallest = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4;
+        value = lead & 0x07;
+        smallest = 0x10000;
+    } else {
+        return false;
+    }
+    if (text.size() - pos < length)
+        return false;
+    for (size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80)
+            return false;
+        value = value << 6 | (byte(i) & 0x3F);
+    }
+    if (value < smallest || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+        return false;
+    c = value;
+    pos += length;
+    return true;
+}
+
+bool IsValidUtf8(std::string_view text)
+{
+    size_t pos = 0;
+    char32_t c = 0;
+    while (pos < text.size())
+        if (!NextUtf8(text, pos, c))
+            return false;
+    return true;
+}
+
+std::string Utf8Of(char32_t c)
+{
+    std::string out;
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | c >> 6);
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | c >> 12);
+        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | c >> 18);
+        out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return out;
 }
 
 } // namespace fuzz

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "framework/Messages.h"
@@ -62,7 +63,15 @@ Bytes ReadFileOrDie(const std::string& path);
 
 // Short hex dump of the first bytes, for failure reports.
 std::string Hex(const Bytes& bytes, size_t limit = 64);
+std::string Hex(std::string_view bytes, size_t limit = 64);
 // Where two blocks first differ, with the bytes around it, for failure reports.
 std::string Mismatch(const Bytes& expected, const Bytes& actual);
+
+// UTF-8 read strictly (no overlong forms, surrogates or values past U+10FFFF): the character at
+// text[pos], pos moved past it; false at a malformed sequence, pos left there.
+bool NextUtf8(std::string_view text, size_t& pos, char32_t& c);
+bool IsValidUtf8(std::string_view text);
+// The UTF-8 of a Unicode scalar value.
+std::string Utf8Of(char32_t c);
 
 } // namespace fuzz

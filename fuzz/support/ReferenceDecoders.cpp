@@ -105,6 +105,10 @@ bool ReferenceDecodeScanlines(const uint8_t* data, size_t size, int width, int h
             continue;
         }
         size_t pos = data[entry] | size_t(data[entry + 1]) << 8;
+        // A row is read for at most width + 1 runs, and no further once the runs before the last
+        // hold more pixels than the row is wide.
+        size_t runs = 0;
+        size_t pixels = 0;
         for (;;) {
             // A run: length byte (bit 7 marks the row's last run), start column, pixels.
             if (pos + 1 >= size) {
@@ -133,6 +137,12 @@ bool ReferenceDecodeScanlines(const uint8_t* data, size_t size, int width, int h
             }
             if (head & 0x80)
                 break;
+            ++runs;
+            pixels += length;
+            if (runs >= static_cast<size_t>(out.width) + 1 || pixels > static_cast<size_t>(out.width)) {
+                intact = false;
+                break;
+            }
             pos += 2 + length;
         }
     }

@@ -5,6 +5,7 @@
 //   corvane-fuzz-corpus fuzz/corpus
 //
 // Each target's folder loses its old "seed-" files first; other files in it are kept.
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -16,7 +17,9 @@
 #include "container/ChunkCodec.h"
 #include "container/ObjectFileReader.h"
 #include "document/CPLOVEXDoc.h"
+#include "framework/GameText.h"
 #include "framework/LittleEndian.h"
+#include "support/PngFixtures.h"
 
 namespace {
 
@@ -297,6 +300,76 @@ std::vector<Seed> BitmapSeeds()
     return seeds;
 }
 
+// PNG files of each colour type and depth, a palette one with tRNS, an interlaced one, one made
+// by another writer (many small IDAT chunks) and one too wide for a sprite.
+std::vector<Seed> PngSeeds()
+{
+    std::vector<Seed> seeds;
+    auto spec = [](int colourType, int bitDepth, int width, int height) {
+        pngtest::PngSpec s;
+        s.width = width;
+        s.height = height;
+        s.colourType = colourType;
+        s.bitDepth = bitDepth;
+        const int channels = colourType == PNG_COLOR_TYPE_PALETTE ? 1 : pngtest::ChannelsOf(colourType);
+        const uint32_t top = (1u << bitDepth) - 1;
+        for (int i = 0; i < width * height * channels; ++i)
+            s.samples.push_back(static_cast<uint16_t>((static_cast<uint32_t>(i) * 2654435761u >> 7) % (top + 1)));
+        return s;
+    };
+    for (int depth : {1, 2, 4, 8}) {
+        pngtest::PngSpec palette = spec(PNG_COLOR_TYPE_PALETTE, depth, 7, 5);
+        for (int i = 0; i < (1 << depth); ++i)
+            palette.palette.push_back(pngtest::Rgb{static_cast<uint8_t>(i * 37), static_cast<uint8_t>(i * 91),
+                                                   static_cast<uint8_t>(255 - i * 13)});
+        if (depth == 8)
+            palette.paletteAlpha = {0, 255, 100};
+        seeds.push_back({"palette" + std::to_string(depth), pngtest::WritePng(palette)});
+    }
+    for (int depth : {1, 2, 4, 8, 16})
+        seeds.push_back({"grey" + std::to_string(depth), pngtest::WritePng(spec(PNG_COLOR_TYPE_GRAY, depth, 6, 4))});
+    for (int depth : {8, 16}) {
+        seeds.push_back({"grey-alpha" + std::to_string(depth),
+                         pngtest::WritePng(spec(PNG_COLOR_TYPE_GRAY_ALPHA, depth, 5, 4))});
+        seeds.push_back({"rgb" + std::to_string(depth), pngtest::WritePng(spec(PNG_COLOR_TYPE_RGB, depth, 5, 4))});
+        seeds.push_back({"rgba" + std::to_string(depth), pngtest::WritePng(spec(PNG_COLOR_TYPE_RGB_ALPHA, depth, 5, 4))});
+    }
+    pngtest::PngSpec keyed = spec(PNG_COLOR_TYPE_RGB, 8, 4, 4);
+    keyed.colourKey = png_color_16{0, keyed.samples[0], keyed.samples[1], keyed.samples[2], 0};
+    seeds.push_back({"rgb-colour-key", pngtest::WritePng(keyed)});
+    pngtest::PngSpec interlaced = spec(PNG_COLOR_TYPE_RGB_ALPHA, 8, 9, 9);
+    interlaced.interlaced = true;
+    seeds.push_back({"interlaced", pngtest::WritePng(interlaced)});
+    seeds.push_back({"small-idat-chunks", pngtest::AssemblePng(spec(PNG_COLOR_TYPE_RGB_ALPHA, 8, 6, 6), 9)});
+    pngtest::PngSpec wide = spec(PNG_COLOR_TYPE_GRAY, 1, 300, 2);
+    seeds.push_back({"too-wide", pngtest::WritePng(wide)});
+    return seeds;
+}
+
+// PNG files to read, which also describe display images to write (see fuzz/FuzzPngRead.cpp): a
+// width, a height, padding and palette, the offsets, then palette and pixel bytes.
+std::vector<Seed> PngReadSeeds()
+{
+    std::vector<Seed> seeds = PngSeeds();
+    auto image = [](uint8_t width, uint8_t height, uint8_t layout, uint8_t variant, int32_t x, int32_t y,
+                    const Bytes& rest) {
+        Bytes bytes = {static_cast<uint8_t>(width - 1), static_cast<uint8_t>(height - 1), layout, variant};
+        PutU32(bytes, static_cast<uint32_t>(x));
+        PutU32(bytes, static_cast<uint32_t>(y));
+        return Concat({bytes, rest});
+    };
+    const Bytes pixels = fuzz::SamplePicture(9, 6, 3).pixels;
+    // layout: row padding in the low three bits, then the palette (0 none, 1 the game's, 2 from
+    // the bytes), and the top bit for an image the writer must refuse.
+    seeds.push_back({"image-9x6", image(9, 6, 0x00, 0, -3, 7, pixels)});
+    seeds.push_back({"image-padded-game-palette", image(13, 4, 0x0B, 0, 120, -40, Runs(80, 5))});
+    seeds.push_back({"image-own-palette", image(4, 3, 0x11, 0, 0, 0, Pseudorandom(3 * 256 + 16, 7))});
+    seeds.push_back({"image-64x64", image(64, 64, 0x07, 0, INT32_MIN, INT32_MAX, Runs(500, 9))});
+    seeds.push_back({"image-short-pixels", image(3, 3, 0x80, 1, 1, 1, {1, 2, 3})});
+    seeds.push_back({"image-narrow-stride", image(5, 2, 0x80, 0, 1, 1, {4, 5})});
+    return seeds;
+}
+
 Bytes SizeHeader(int width, int height)
 {
     Bytes bytes;
@@ -329,6 +402,108 @@ std::vector<Seed> DisplaySeeds()
     seeds.push_back({"plain-3x2", Concat({SizeHeader(3, 2), {2}, {1, 2, 3, 4, 5, 6}})});
     seeds.push_back({"plain-short", Concat({SizeHeader(5, 3), {2}, {1, 2, 3}})});
     seeds.push_back({"flags21", Concat({SizeHeader(3, 2), {3, 21, 0, 0, 0}, {1, 2, 3, 4, 5, 6}})});
+    return seeds;
+}
+
+// A slot byte, then bytes: texts of every slot as the encoder stores them, stored forms it does
+// not write (0xFF codes of page bytes, code-page pairs without 0xFF, damaged codes), and UTF-8.
+std::vector<Seed> TextSeeds()
+{
+    static const char* const kTexts[16] = {
+        "Tree Group", "Trees & Shrubs", "Groupe d'arbres \xC3\xA9t\xC3\xA9", "B\xC3\xA4ume und Str\xC3\xA4ucher",
+        "\xC3\x81rboles y se\xC3\xB1" "ales", "Alberi citt\xC3\xA0", "Bomen \xC3\xA9\xC3\xA9n", "Tr\xC3\xA4" "d \xC3\xA5\xC3\xB6",
+        // 木のグループ, 나무 그룹, 树木组, 樹木組
+        "\xE6\x9C\xA8\xE3\x81\xAE\xE3\x82\xB0\xE3\x83\xAB\xE3\x83\xBC\xE3\x83\x97 Trees",
+        "\xEB\x82\x98\xEB\xAC\xB4 \xEA\xB7\xB8\xEB\xA3\xB9", "\xE6\xA0\x91\xE6\x9C\xA8\xE7\xBB\x84",
+        "\xE6\xA8\xB9\xE6\x9C\xA8\xE7\xB5\x84",
+        // Ł Ś Ż, ✓ ❌, € “
+        "Drzewa \xC5\x81\xC5\x9A\xC5\xBB", "\xC3\x81rvores \xE2\x9C\x93\xE2\x9D\x8C", "Stromy \xE2\x82\xAC",
+        "Puut \xE2\x80\x9C" "1\x7B\xC2\x8A",
+    };
+    std::vector<Seed> seeds;
+    for (unsigned slot = 0; slot < 16; ++slot) {
+        std::string stored;
+        char32_t refused = 0;
+        if (!EncodeGameText(slot, kTexts[slot], stored, refused))
+            fuzz::Fail(__FILE__, __LINE__, "a seed text cannot be stored in slot " + std::to_string(slot));
+        seeds.push_back({"slot" + std::to_string(slot), Concat({{static_cast<uint8_t>(slot)}, Text(stored)})});
+    }
+    seeds.push_back({"slot0-codes", {0, 'A', 0xFF, 0x00, 0x41, 0xFF, 0x01, 0x04, 0xFF, 0x4E, 0x00, 0xFF, 0x00, 0xFF}});
+    seeds.push_back({"slot2-cut-code", {2, 'a', 'b', 0xFF, 0x00}});
+    seeds.push_back({"slot3-zero", {3, 'a', 0x00, 'b', 0xFF, 0x00, 0x00}});
+    seeds.push_back({"slot240", {0xF0, 'H', 'i', 0xB5, 0xFF, 0x20, 0xAC}});
+    // Shift-JIS pairs without 0xFF, an NEC duplicate, a code split into two ASCII characters.
+    seeds.push_back({"slot8-raw-pairs", {8, 0x88, 0x9F, 0x88, 0xA0, 0xB1, 0xFF, 0xED, 0x40, 0xFF, 0x41, 0x42}});
+    seeds.push_back({"slot8-lone-lead", {8, 'x', 0x88, 0xFF, 0x00, 0x00, 0xFF, 0x88}});
+    seeds.push_back({"slot9-raw-pair", {9, 0xB0, 0xA1, 0xFF, 0xB0, 0xA1, 0x80}});
+    seeds.push_back({"slot10-euro", {10, 0x80, 0xFF, 0xB0, 0xA1, 0xFF, 0x00, 0x80}});
+    seeds.push_back({"slot11-raw-pair", {11, 0xA4, 0x40, 0xFF, 0xA4, 0x40, 0xFF, 0xF9, 0xFE}});
+    // UTF-8 for the encoder: CJK in a single-byte slot, ÿ and U+FFFD, a malformed sequence.
+    seeds.push_back({"utf8-cjk-slot0", Concat({{0}, Text("Tree \xE6\x9C\xA8")})});
+    seeds.push_back({"utf8-refused-slot8", Concat({{8}, Text("\xE6\x9C\xA8\xC3\xBF\xEF\xBF\xBD")})});
+    seeds.push_back({"utf8-malformed-slot5", Concat({{5}, Text("ok \xC3\xA9 \xC0\xAF \xED\xA0\x80")})});
+    return seeds;
+}
+
+std::string ObjectJson(const std::string& id, const std::string& type, const std::string& originalId,
+                       const std::string& englishName)
+{
+    std::string text = "{\n  \"id\": \"" + id + "\",\n  \"authors\": [\"Someone\"],\n";
+    if (!originalId.empty())
+        text += "  \"originalId\": \"" + originalId + "\",\n";
+    text += "  \"objectType\": \"" + type + "\",\n  \"properties\": { \"name\": \"decoy\", \"price\": 12.5 },\n";
+    text += "  \"strings\": { \"name\": { \"en-GB\": \"" + englishName + "\", \"fr-FR\": \"Nom\" } }\n}\n";
+    return text;
+}
+
+// Object data of a type with a primary scenery group: zeroed fixed data, a string table and the
+// group's header (all 0xFF when group8 is nullptr), then an empty sprite table.
+Bytes MemberData(uint8_t type, const std::string& englishName, const char* group8)
+{
+    static const size_t kFixed[10] = {0x1C2, 0x1C, 0x1A, 0x0E, 0x0C, 0x0E, 0x0E, 0x10E, 0x08, 0x10};
+    Bytes data(kFixed[type], 0);
+    std::string stored;
+    char32_t refused = 0;
+    if (!EncodeGameText(0, englishName, stored, refused))
+        fuzz::Fail(__FILE__, __LINE__, "a seed name cannot be stored");
+    data = Concat({data, {0}, Text(stored), {0, 2}, Text("Nom"), {0, 0xFF}});
+    const Bytes group = group8 ? fuzz::MakeObjectHeader(0x07, group8, Bytes(8, 1)) : Bytes(16, 0xFF);
+    data = Concat({data, group});
+    PutU32(data, 0);
+    PutU32(data, 0);
+    return data;
+}
+
+// A kind byte (see fuzz/FuzzObjectIndex.cpp), then the file or text.
+std::vector<Seed> ObjectIndexSeeds()
+{
+    enum : uint8_t { kJsonText = 0, kJsonFile = 1, kParkObj = 2, kDat = 3, kJsonInParkObj = 4, kStoredJsonInParkObj = 9 };
+    const std::string tree = ObjectJson("rct2.scenery_small.tree1", "scenery_small", "00000001|TREE1   |A1B2C3D4",
+                                        "Tree \\u00e9 \\ud83c\\udf33 \xE6\x9C\xA8");
+    const std::string group = ObjectJson("me.scenery_group.trees", "scenery_group", "00000087|scgtrees|0badcafe",
+                                         "Trees");
+    const std::string bare = "{\"id\":\"x\"}";
+    std::vector<Seed> seeds = {
+        {"json-text", Concat({{kJsonText}, Text(tree)})},
+        {"json-text-bare", Concat({{kJsonText}, Text(bare)})},
+        {"json-file", Concat({{kJsonFile}, Text(group)})},
+        {"json-in-parkobj", Concat({{kJsonInParkObj}, Text(tree)})},
+        {"json-in-parkobj-stored", Concat({{kStoredJsonInParkObj}, Text(group)})},
+    };
+    for (bool deflated : {true, false}) {
+        const std::string path = fuzz::WorkPath("SEED.parkobj");
+        fs::remove(path);
+        fuzz::WriteParkObj(path, deflated ? tree : bare, deflated);
+        seeds.push_back({deflated ? "parkobj" : "parkobj-stored", Concat({{kParkObj}, fuzz::ReadFileOrDie(path)})});
+    }
+    for (uint8_t type : {1, 2, 3, 4, 6})
+        seeds.push_back({"dat-type" + std::to_string(type),
+                         Concat({{kDat}, fuzz::MakeObjectFile(type, "MEMBER  ", MemberData(type, "Member \xC5\x81", "SCGTREES"),
+                                                             static_cast<uint8_t>(type % 4))})});
+    seeds.push_back({"dat-no-group", Concat({{kDat}, fuzz::MakeObjectFile(1, "LONELY  ", MemberData(1, "Lonely", nullptr), 1)})});
+    for (uint8_t type : {0, 5, 7, 8, 9})
+        seeds.push_back({"dat-type" + std::to_string(type),
+                         Concat({{kDat}, fuzz::MakeObjectFile(type, "OTHER   ", MemberData(type, "Other", nullptr), 1)})});
     return seeds;
 }
 
@@ -368,8 +543,15 @@ int main(int argc, char** argv)
     WriteSeeds(root, "package_object", PackageSeeds());
     WriteSeeds(root, "template_file", TemplateSeeds(saved));
     WriteSeeds(root, "bitmap_read", BitmapSeeds());
-    WriteSeeds(root, "bitmap_import", BitmapSeeds());
+    std::vector<Seed> pictures = BitmapSeeds();
+    for (Seed& png : PngSeeds())
+        pictures.push_back({"png-" + png.name, std::move(png.bytes)});
+    WriteSeeds(root, "bitmap_import", pictures);
     WriteSeeds(root, "scanlines", ScanlineSeeds());
     WriteSeeds(root, "sprite_display", DisplaySeeds());
+    WriteSeeds(root, "png_import", PngSeeds());
+    WriteSeeds(root, "png_read", PngReadSeeds());
+    WriteSeeds(root, "text_codec", TextSeeds());
+    WriteSeeds(root, "object_index", ObjectIndexSeeds());
     return 0;
 }

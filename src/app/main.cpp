@@ -1,5 +1,7 @@
 #include <QApplication>
 #include <QDebug>
+#include <cstdio>
+#include <cstring>
 
 #include "framework/Messages.h"
 #include "framework/Trace.h"
@@ -7,9 +9,43 @@
 #include "shell/CMessageBoxSink.h"
 #include "shell/CPLOVEXApp.h"
 
+namespace {
+
+const char kUsage[] =
+    "Usage: corvane [FILE]\n"
+    "Editor of custom object files (.DAT) for RollerCoaster Tycoon 2 and OpenRCT2.\n"
+    "Opens FILE, a template file (.dax) or an object file, when one is given.\n"
+    "\n"
+    "  -h, --help     show this help and exit\n"
+    "      --version  show the version and exit\n"
+    "\n"
+    "corvane-cli does the same from the command line; see corvane-cli --help.\n";
+
+// Answered before the application object exists, so that they work without a display.
+bool AnswerInformationRequest(int argc, char* argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(kUsage, stdout);
+            return true;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("corvane %s\n", CORVANE_VERSION);
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 int main(int argc, char* argv[])
 {
+    if (AnswerInformationRequest(argc, argv))
+        return 0;
     QApplication application(argc, argv);
+    // Lets desktops match the windows to the installed desktop entry and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.ombrel.corvane"));
     InitCorvaneResources();
 
     CMessageBoxSink messageBoxes;

@@ -1,20 +1,17 @@
 #include "checks/ObjectIndex.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <string_view>
-#include <sys/stat.h>
 #include <system_error>
-#include <unistd.h>
 #include <minizip/unzip.h>
 
 #include <nlohmann/json.hpp>
 
 #include "container/ChunkCodec.h"
 #include "container/ObjectType.h"
+#include "framework/CInputFile.h"
 #include "framework/Files.h"
 #include "framework/GameText.h"
 #include "framework/LittleEndian.h"
@@ -123,45 +120,14 @@ std::vector<std::string> ExistingFolders(const std::vector<std::string>& folders
     return kept;
 }
 
-// An existing regular file opened for reading, or -1; never waits on a FIFO.
-int OpenRegularFile(const std::string& path, uint64_t& size)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return -1;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return -1;
-    }
-    size = static_cast<uint64_t>(info.st_size);
-    return fd;
-}
-
-bool ReadExactly(int fd, uint8_t* out, size_t count)
-{
-    while (count > 0) {
-        const ssize_t got = ::read(fd, out, count);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        out += got;
-        count -= static_cast<size_t>(got);
-    }
-    return true;
-}
-
 // Only the 16 header bytes are read; a file too short to hold a chunk is not an object.
 bool ReadDatHeader(const std::string& path, tag_DATHEADER& header)
 {
-    uint64_t size = 0;
-    const int fd = OpenRegularFile(path, size);
-    if (fd < 0)
+    CInputFile file;
+    if (!file.Open(path))
         return false;
     uint8_t bytes[tag_DATHEADER::kSize];
-    const bool ok = size > kChunkStart && ReadExactly(fd, bytes, sizeof bytes);
-    ::close(fd);
+    const bool ok = file.Size() > kChunkStart && file.Read(bytes, sizeof bytes);
     if (ok)
         header = tag_DATHEADER::FromBytes(bytes);
     return ok;
@@ -370,6 +336,8 @@ bool NamesAGroup(const tag_DATHEADER& header)
 }
 
 } // namespace
+
+bool ParseObjectJson(const std::string& text, tag_INSTALLEDOBJECT& object) { return ReadJsonObject(text, object); }
 
 bool ParseOriginalId(const std::string& text, tag_DATHEADER& header)
 {

@@ -1,5 +1,6 @@
 #include "cli/CliCommands.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -15,11 +16,15 @@
 #include "cli/DocumentJson.h"
 #include "container/ObjectFileReader.h"
 #include "document/CPLOVEXDoc.h"
+#include "export/ParkObjExport.h"
 #include "framework/Files.h"
 #include "framework/Format.h"
 #include "framework/GameText.h"
 #include "framework/Messages.h"
 #include "sprites/BitmapFile.h"
+#include "sprites/ImageFormats.h"
+#include "sprites/PngFile.h"
+#include "sprites/SpriteFromPicture.h"
 
 namespace {
 
@@ -215,7 +220,7 @@ bool ApplyBuildStep(CPLOVEXDoc& doc, const BuildStep& step)
         ImageList& images = doc.GetImageList();
         auto image = std::make_unique<CRctImage>(static_cast<int32_t>(images.size()));
         if (!image->LoadBitmapFile(step.value)) {
-            ShowMessage("ERROR: Invalid BMP file!");
+            ShowMessage(InvalidImageMessage(step.value));
             return false;
         }
         images.push_back(std::move(image));
@@ -304,8 +309,82 @@ int RunExport(const std::vector<std::string>& operands)
     return doc.ExportZip(operands[1]) ? kExitOk : kExitFailed;
 }
 
-int RunSprites(const std::vector<std::string>& operands)
+struct ParkObjArguments {
+    std::string in;
+    std::string out;
+    tag_PARKOBJOPTIONS options;
+    std::vector<std::string> objectFolders;
+};
+
+ParkObjArguments ParseParkObj(const std::vector<std::string>& args)
 {
+    ParkObjArguments parsed;
+    std::vector<std::string> files;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        auto value = [&]() -> const std::string& {
+            if (i + 1 >= args.size())
+                throw UsageError{arg + " needs a value"};
+            return args[++i];
+        };
+        auto text = [&]() -> const std::string& {
+            const std::string& given = value();
+            if (!IsValidUtf8(given))
+                throw UsageError{arg + " takes UTF-8 text: " + given};
+            return given;
+        };
+        if (arg == "--id") {
+            parsed.options.id = text();
+            if (parsed.options.id.empty())
+                throw UsageError{"--id takes a non-empty id"};
+        } else if (arg == "--author") {
+            parsed.options.authors.push_back(text());
+        } else if (arg == "--version") {
+            parsed.options.version = text();
+            if (parsed.options.version.empty())
+                throw UsageError{"--version takes a non-empty version"};
+        } else if (arg == "--original-id") {
+            parsed.options.originalId = true;
+        } else if (arg == "--objects") {
+            const std::string& folder = value();
+            std::error_code error;
+            if (!std::filesystem::is_directory(folder, error))
+                throw UsageError{"--objects takes a folder: " + folder};
+            parsed.objectFolders.push_back(folder);
+        } else if (arg.rfind("--", 0) == 0) {
+            throw UsageError{"unknown option " + arg};
+        } else {
+            files.push_back(arg);
+        }
+    }
+    if (files.size() != 2)
+        throw UsageError{"parkobj takes an input file and an output file"};
+    parsed.in = files[0];
+    parsed.out = files[1];
+    return parsed;
+}
+
+// Members the installed objects know as OpenRCT2 objects are named by their ids, as lint finds them.
+int RunParkObj(const std::vector<std::string>& operands)
+{
+    ParkObjArguments parsed = ParseParkObj(operands);
+    CPLOVEXDoc doc;
+    if (!doc.OnOpenDocument(parsed.in))
+        return kExitFailed;
+    std::vector<std::string> folders = DefaultObjectFolders(GameFolderFromOpenRct2Config());
+    folders.insert(folders.end(), parsed.objectFolders.begin(), parsed.objectFolders.end());
+    const std::shared_ptr<const CObjectIndex> index = CObjectIndex::Build(folders);
+    parsed.options.index = index.get();
+    return ExportParkObj(doc, parsed.out, parsed.options) ? kExitOk : kExitFailed;
+}
+
+int RunSprites(std::vector<std::string> operands)
+{
+    const ImageFormat* format = &kBmpImageFormat;
+    if (const auto png = std::find(operands.begin(), operands.end(), "--png"); png != operands.end()) {
+        format = &kPngImageFormat;
+        operands.erase(png);
+    }
     RequireCount(operands, 2, "sprites");
     CPLOVEXDoc doc;
     if (!doc.OnOpenDocument(operands[0]))
@@ -317,7 +396,7 @@ int RunSprites(const std::vector<std::string>& operands)
         ShowError(FormatString("Error creating folder %s", operands[1].c_str()));
         return kExitFailed;
     }
-    // Every bitmap is written whole under a temporary name first; they are made durable together
+    // Every picture is written whole under a temporary name first; they are made durable together
     // and only then take their names.
     int status = kExitOk;
     CAtomicFileBatch batch;
@@ -327,8 +406,10 @@ int RunSprites(const std::vector<std::string>& operands)
         const DisplayImage* display = image.GetDisplayBitmap();
         if (!display)
             continue;
-        const std::string path = (folder / FormatString("%03zu.bmp", position)).string();
-        if (!WriteBitmapFile(batch, path, *display)) {
+        const std::string path = (folder / FormatString("%03zu%s", position, format->extension)).string();
+        std::vector<uint8_t> file;
+        if (!format->encode(*display, image.xOffset, image.yOffset, file) ||
+            !batch.Add(path, file.data(), file.size())) {
             ShowError(FormatString("Error writing %s", path.c_str()));
             status = kExitFailed;
         }
@@ -467,18 +548,23 @@ int RunLint(const std::vector<std::string>& operands, CCliMessageSink& sink)
 
 const char* CliUsage()
 {
-    return "Usage: corvane-cli [--yes] COMMAND ARGUMENTS...\n"
+    return "Usage: corvane-cli [--yes] [--keep-indices] COMMAND ARGUMENTS...\n"
            "\n"
            "Commands:\n"
            "  info FILE             print the document opened from FILE as JSON\n"
            "  check FILE...         open each FILE; print \"FILE: OK\" or \"FILE: MESSAGE\"\n"
-           "  build OUT [--string LANG=TEXT]... [--member DAT]... [--sprite BMP]...\n"
+           "  build OUT [--string LANG=TEXT]... [--member DAT]... [--sprite BMP|PNG]...\n"
            "            [--fixed HEX] [--stock]\n"
            "                        make a new scenery group and save it as OUT; TEXT is UTF-8,\n"
            "                        stored as the game reads language LANG (0 to 15)\n"
            "  convert IN OUT...     open IN and save it as each OUT in turn\n"
            "  export IN OUT.zip     pack IN's object file and package DATs into a Zip archive\n"
-           "  sprites IN DIR        write every sprite of IN that can be shown as DIR/NNN.bmp\n"
+           "  parkobj IN OUT.parkobj [--id ID] [--author NAME]... [--version V] [--original-id]\n"
+           "          [--objects DIR]...\n"
+           "                        write IN's scenery group as an OpenRCT2 object package\n"
+           "  sprites IN DIR [--png]\n"
+           "                        write every sprite of IN that can be shown as DIR/NNN.bmp\n"
+           "                        (DIR/NNN.png with --png)\n"
            "  lint FILE... [--objects DIR]... [--target rct2|openrct2|both] [--json]\n"
            "                        check each FILE before it is shipped; print\n"
            "                        \"FILE: LEVEL: RULE: message\" per finding (or one JSON object\n"
@@ -486,6 +572,8 @@ const char* CliUsage()
            "\n"
            "Options:\n"
            "  --yes                 answer Yes to questions (they are answered No otherwise)\n"
+           "  --keep-indices        import palette pictures with their pixel values as the\n"
+           "                        game palette indexes instead of the nearest game colours\n"
            "  --help                print this text\n"
            "\n"
            "Files whose names end in .dax are template files; any other name is an object file.\n"
@@ -496,6 +584,7 @@ const char* CliUsage()
 int RunCli(const std::vector<std::string>& args)
 {
     bool answerYes = false;
+    bool keepIndices = false;
     std::vector<std::string> rest;
     for (const std::string& arg : args) {
         if (arg == "--help" || arg == "-h") {
@@ -504,6 +593,8 @@ int RunCli(const std::vector<std::string>& args)
         }
         if (arg == "--yes")
             answerYes = true;
+        else if (arg == "--keep-indices")
+            keepIndices = true;
         else
             rest.push_back(arg);
     }
@@ -512,6 +603,8 @@ int RunCli(const std::vector<std::string>& args)
 
     CCliMessageSink sink(answerYes);
     SetMessageSink(&sink);
+    const SpriteImportOptions importOptions = GetSpriteImportOptions();
+    SetSpriteImportOptions(SpriteImportOptions{keepIndices});
     CPLOVEXDoc::SetNewTypeChooser([] { return int(TypeCode(ObjectType::SceneryGroup)); });
 
     const std::string command = rest[0];
@@ -528,6 +621,8 @@ int RunCli(const std::vector<std::string>& args)
             status = RunConvert(operands);
         else if (command == "export")
             status = RunExport(operands);
+        else if (command == "parkobj")
+            status = RunParkObj(operands);
         else if (command == "sprites")
             status = RunSprites(operands);
         else if (command == "lint")
@@ -547,6 +642,7 @@ int RunCli(const std::vector<std::string>& args)
     }
 
     CPLOVEXDoc::SetNewTypeChooser(nullptr);
+    SetSpriteImportOptions(importOptions);
     SetMessageSink(nullptr);
     return status;
 }

@@ -6,13 +6,12 @@
 #include "framework/LittleEndian.h"
 #include "framework/Messages.h"
 #include "framework/Paths.h"
+#include "sprites/ImageFormats.h"
 
 namespace {
 
 // Object header, encoding byte and the 32-bit length of the encoded data that follows.
 constexpr size_t kChunkStart = tag_DATHEADER::kSize + 5;
-constexpr size_t kBitmapFileHeaderSize = 14;
-constexpr size_t kBitmapInfoHeaderSize = 40;
 
 struct ChunkHeader {
     tag_DATHEADER header;
@@ -97,18 +96,6 @@ std::unique_ptr<CDatHeader> ReadPackageFromFile(CInputFile& file, const std::str
     return entry;
 }
 
-bool IsEightBitBitmap(CInputFile& file)
-{
-    uint8_t fileHeader[kBitmapFileHeaderSize];
-    if (!file.Read(fileHeader, sizeof fileHeader) || fileHeader[0] != 'B' || fileHeader[1] != 'M')
-        return false;
-    uint8_t infoHeader[kBitmapInfoHeaderSize];
-    if (!file.Read(infoHeader, sizeof infoHeader))
-        return false;
-    const unsigned bitsPerPixel = infoHeader[14] | unsigned(infoHeader[15]) << 8;
-    return bitsPerPixel == 8;
-}
-
 // The checks in the order in which they are reported, after the header has been read; nullptr
 // when all pass. Nothing of the encoded data is read or allocated before the type and the
 // length have been found right.
@@ -151,13 +138,13 @@ int ClassifyDroppedFile(const std::string& path)
 {
     if (path.empty())
         return 0;
+    if (IsImportableImageFile(path))
+        return 2;
+    // A file that cannot be opened is refused here, silently; ReadPackageObject would say so.
     CInputFile file;
     if (!file.Open(path))
         return 0;
-    const bool bitmap = IsEightBitBitmap(file);
     file.Close();
-    if (bitmap)
-        return 2;
     return ReadPackageObject(path) ? 1 : 0;
 }
 

@@ -88,6 +88,11 @@ public:
     // data as it would be written, sprites 0 and 1 framed as the writer frames them. A document
     // that is not a scenery group gives the header it was read with.
     tag_DATHEADER PredictObjectHeader(const std::string& path);
+    // A copy of the sprite at position (entry fields, pixel data, name) as an object file saved now
+    // would hold it: sprites 0 and 1 framed as the writer frames them, the others as they are. The
+    // document's own sprites are left as they were. nullptr when there is no such sprite or memory
+    // runs out.
+    std::unique_ptr<CRctImage> CopyFramedSprite(size_t position);
 
     // The two refusals of the Export command: false with the message to show when the document is
     // modified or has never been saved as an object file.

@@ -283,10 +283,35 @@ tag_DATHEADER CPLOVEXDoc::PredictObjectHeader(const std::string& path)
     tag_DATCHUNK chunk;
     {
         FramedFormScope framed(m_images);
-        chunk = BuildObjectData();
+        if (framed.Frame())
+            chunk = BuildObjectData();
     }
     header.checksum = ObjectChecksum(header, chunk.data.data(), chunk.data.size());
     return header;
+}
+
+std::unique_ptr<CRctImage> CPLOVEXDoc::CopyFramedSprite(size_t position)
+{
+    if (position >= m_images.size())
+        return nullptr;
+    try {
+        FramedFormScope framed(m_images);
+        if (!framed.Frame())
+            return nullptr;
+        const CRctImage& sprite = *m_images[position];
+        auto copy = std::make_unique<CRctImage>(sprite.GetNumber());
+        if (!copy->SetData(sprite.GetData().data(), sprite.GetDataSize()))
+            return nullptr;
+        copy->SetName(sprite.GetName());
+        copy->flags = sprite.flags;
+        copy->width = sprite.width;
+        copy->height = sprite.height;
+        copy->xOffset = sprite.xOffset;
+        copy->yOffset = sprite.yOffset;
+        return copy;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
 }
 
 bool CPLOVEXDoc::WriteObjectFile(const std::string& path, std::string& error)

@@ -13,6 +13,7 @@
 #include "framework/Messages.h"
 #include "framework/Paths.h"
 #include "framework/LittleEndian.h"
+#include "sprites/ImageFormats.h"
 
 namespace {
 
@@ -101,7 +102,7 @@ bool CPLOVEXDoc::ReadTemplateFile(CInputFile& file, const std::string& path, std
         const std::string bitmapPath = ReadPathRecord(cursor);
         auto image = std::make_unique<CRctImage>(static_cast<int32_t>(i));
         if (!image->LoadBitmapFile(bitmapPath)) {
-            ShowMessage(FormatString("ERROR: %s is not a valid BMP file", bitmapPath.c_str()));
+            ShowMessage(InvalidImageFileMessage(bitmapPath));
             continue;
         }
         m_images.push_back(std::move(image));

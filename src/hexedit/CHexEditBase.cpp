@@ -295,13 +295,6 @@ void CHexEditBase::ScrollRows(int delta, bool redraw)
     SetTopRow(static_cast<uint32_t>(row), redraw);
 }
 
-void CHexEditBase::ScrollPixels(int delta, bool redraw)
-{
-    EnsureLayout();
-    const int64_t px = std::clamp<int64_t>(int64_t{m_layout.HorzOffset()} + delta, 0, kNone);
-    SetHorzOffset(static_cast<uint32_t>(px), redraw);
-}
-
 void CHexEditBase::MakeVisible(uint32_t from, uint32_t to, bool redraw)
 {
     EnsureLayout();

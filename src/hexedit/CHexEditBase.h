@@ -67,7 +67,6 @@ public:
     void SetTopRow(uint32_t row, bool redraw);
     void SetHorzOffset(uint32_t px, bool redraw);
     void ScrollRows(int delta, bool redraw);
-    void ScrollPixels(int delta, bool redraw);
     // Scrolls so that the inclusive byte range is in view.
     void MakeVisible(uint32_t from, uint32_t to, bool redraw);
     void CalculateLayout();

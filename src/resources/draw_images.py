@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
-"""Draws the toolbar images and the program icon of Corvane as PNG files.
+"""Draws the toolbar images, the program icon and the template file icon of Corvane as PNG files.
 
-Run it from this folder after changing a drawing; the PNG files are compiled into the program
-through resources.qrc. Needs nothing beyond the Python standard library.
+Run it from this folder after changing a drawing. The toolbar images and the smaller program icons
+are compiled into the program through resources.qrc; the program icon and the template file icon
+at every size are installed into the hicolor icon theme (src/resources/CMakeLists.txt). Needs
+nothing beyond the Python standard library.
 """
 import math
 import struct
@@ -250,6 +252,37 @@ def draw_program_icon(c):
     c.fill(round_rect(cx - car * 1.2, cy - car * 1.3, cx + car * 1.2, cy, car * 0.45), hex_colour('e23b2e'))
 
 
+def draw_template_icon(c):
+    """A page with a folded corner, for template files (.dax), carrying the program's coaster."""
+    s = c.width
+    fold = s * 0.28
+    left, right, top, bottom = s * 0.14, s * 0.86, s * 0.04, s * 0.96
+    edge = max(1.0, s / 32)
+    page = [(left, top), (right - fold, top), (right, top + fold), (right, bottom), (left, bottom)]
+    framed_polygon(c, page, PAPER, hex_colour('4a5560'), edge)
+    framed_polygon(c, [(right - fold, top), (right - fold, top + fold), (right, top + fold)],
+                   hex_colour('d8dde3'), hex_colour('4a5560'), edge)
+    # The coaster of the program icon in a band across the lower half of the page.
+    band = round_rect(left + s * 0.08, s * 0.46, right - s * 0.08, bottom - s * 0.08, s * 0.06)
+    c.fill_gradient(band, hex_colour('3b8ee0'), hex_colour('123f7c'))
+    x0, x1 = left + s * 0.1, right - s * 0.1
+    base = bottom - s * 0.14
+
+    def track_y(x):
+        t = (x - x0) / (x1 - x0)
+        return base - s * (0.06 + math.exp(-((t - 0.38) / 0.22) ** 2) * 0.24)
+
+    width = max(1.2, s * 0.07)
+    points = [(x0 + i * (x1 - x0) / 16, 0) for i in range(17)]
+    points = [(x, track_y(x)) for x, _ in points]
+    for (xa, ya), (xb, yb) in zip(points, points[1:]):
+        c.fill(lambda x, y, l=line(xa, ya, xb, yb, width): band(x, y) and l(x, y), PAPER)
+    if s >= 32:
+        page_lines(c, left + s * 0.1, right - fold - s * 0.04, [s * 0.16, s * 0.26, s * 0.36])
+
+
+ICON_SIZES = (16, 32, 48, 64, 128, 256)
+
 TOOLBAR = {
     'new': draw_new, 'open': draw_open, 'save': draw_save, 'cut': draw_cut,
     'copy': draw_copy, 'paste': draw_paste, 'print': draw_print, 'about': draw_about,
@@ -261,10 +294,13 @@ def main():
         canvas = Canvas(16, 15)
         draw(canvas)
         canvas.save('toolbar/%s.png' % name)
-    for size in (16, 32, 48, 128):
+    for size in ICON_SIZES:
         canvas = Canvas(size, size)
         draw_program_icon(canvas)
         canvas.save('icons/corvane-%d.png' % size)
+        canvas = Canvas(size, size)
+        draw_template_icon(canvas)
+        canvas.save('icons/application-x-corvane-template-%d.png' % size)
 
 
 if __name__ == '__main__':

@@ -18,6 +18,7 @@
 #include "uibase/CCmdUI.h"
 #include "uibase/CView.h"
 #include "uibase/CommandIds.h"
+#include "uibase/QtPaths.h"
 #include "views/CLeftView.h"
 #include "views/CViewDat.h"
 
@@ -235,7 +236,7 @@ void CChildFrame::SetWindowNumber(int number)
 
 QString CChildFrame::GetTitleText() const
 {
-    QString title = m_document ? QString::fromStdString(m_document->GetTitle()) : QString();
+    QString title = m_document ? FromStdPath(m_document->GetTitle()) : QString();
     if (m_windowNumber > 0)
         title += QStringLiteral(":%1").arg(m_windowNumber);
     return title;

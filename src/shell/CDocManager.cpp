@@ -8,6 +8,7 @@
 #include "shell/CDocTemplate.h"
 #include "shell/CRecentFileList.h"
 #include "uibase/FilePrompt.h"
+#include "uibase/QtPaths.h"
 
 QString PromptTitle(unsigned titleId)
 {
@@ -44,7 +45,7 @@ CDocument* CDocManager::FindOpenDocument(const QString& path) const
     const QString fullPath = QFileInfo(path).absoluteFilePath();
     for (const auto& docTemplate : m_templates)
         for (const auto& document : docTemplate->GetDocuments())
-            if (!document->GetPathName().empty() && SamePath(QString::fromStdString(document->GetPathName()), fullPath))
+            if (!document->GetPathName().empty() && SamePath(FromStdPath(document->GetPathName()), fullPath))
                 return document.get();
     return nullptr;
 }

@@ -12,15 +12,17 @@
 #include "shell/CDocManagerEx.h"
 #include "shell/CMainFrame.h"
 #include "shell/CPLOVEXApp.h"
+#include "shell/ParkObjCommand.h"
 #include "shell/ProblemChecks.h"
 #include "shell/SaveChangesPrompt.h"
 #include "uibase/CCmdUI.h"
 #include "uibase/CommandIds.h"
+#include "uibase/QtPaths.h"
 
 namespace {
 
-QString TitleOf(const CDocument* document) { return QString::fromStdString(document->GetTitle()); }
-QString PathOf(const CDocument* document) { return QString::fromStdString(document->GetPathName()); }
+QString TitleOf(const CDocument* document) { return FromStdPath(document->GetTitle()); }
+QString PathOf(const CDocument* document) { return FromStdPath(document->GetPathName()); }
 
 } // namespace
 
@@ -53,7 +55,7 @@ void CDocTemplate::SetDefaultTitle(CDocument* document) const
     QString name;
     if (!GetDocString(name, docName))
         name = QStringLiteral("Untitled");
-    document->SetTitle((name + QString::number(m_nUntitledCount + 1)).toStdString());
+    document->SetTitle(ToStdPath(name + QString::number(m_nUntitledCount + 1)));
 }
 
 std::unique_ptr<CDocument> CDocTemplate::Detach(CDocument* document)
@@ -84,7 +86,7 @@ CDocument* CDocTemplate::OpenDocumentFile(const QString& path)
         // Only a document that was really made uses up a number.
         ++m_nUntitledCount;
     } else {
-        if (!document->OnOpenDocument(path.toStdString())) {
+        if (!document->OnOpenDocument(ToStdPath(path))) {
             Detach(document);
             return nullptr;
         }
@@ -159,8 +161,8 @@ void CDocTemplate::RefreshMainFrame()
 void CDocTemplate::SetPathName(CDocument* document, const QString& path, bool addToRecentFiles)
 {
     const QString fullPath = QFileInfo(path).absoluteFilePath();
-    document->SetPathName(fullPath.toStdString());
-    document->SetTitle(QFileInfo(fullPath).fileName().toStdString());
+    document->SetPathName(ToStdPath(fullPath));
+    document->SetTitle(ToStdPath(QFileInfo(fullPath).fileName()));
     if (addToRecentFiles && m_app)
         m_app->AddToRecentFileList(fullPath);
     UpdateFrameCounts(document);
@@ -181,6 +183,10 @@ bool CDocTemplate::OnDocumentCommand(CDocument* document, unsigned id)
     case ID_FILE_SAVE_AS:
         DoSave(document, QString());
         return true;
+    case ID_FILE_EXPORT_OPENRCT2:
+        if (auto* doc = dynamic_cast<CPLOVEXDoc*>(document))
+            ExportForOpenRct2(*doc, m_app ? m_app->GetMainFrame() : nullptr);
+        return true;
     default:
         return false;
     }
@@ -193,6 +199,9 @@ void CDocTemplate::OnUpdateDocumentCommand(CDocument* document, CCmdUI& cmd)
     case ID_FILE_SAVE:
     case ID_FILE_SAVE_AS:
         cmd.Enable(document != nullptr);
+        break;
+    case ID_FILE_EXPORT_OPENRCT2:
+        cmd.Enable(CanExportForOpenRct2(document));
         break;
     default:
         break;
@@ -261,7 +270,7 @@ bool CDocTemplate::DoSave(CDocument* document, const QString& path, bool replace
     }
     if (!ConfirmSaveDespiteErrors(document, newName))
         return false;
-    if (!document->OnSaveDocument(newName.toStdString()))
+    if (!document->OnSaveDocument(ToStdPath(newName)))
         return false;
     // The file was written under its upper-case name; keep the path that names it on disk.
     const QString written = QFileInfo(QString::fromStdString(UpperCaseFileName(newName.toStdString()))).absoluteFilePath();

@@ -33,6 +33,7 @@
 #include "uibase/CView.h"
 #include "uibase/CommandIds.h"
 #include "uibase/DialogUnits.h"
+#include "uibase/QtPaths.h"
 #include "views/CLeftView.h"
 
 namespace {
@@ -171,6 +172,7 @@ QMenu* CMainFrame::CreateFileMenu(bool documentMenu)
         menu->addAction(GetAction(ID_FILE_SAVE_AS));
         menu->addSeparator();
         menu->addAction(GetAction(ID_FILE_EXPORT));
+        menu->addAction(GetAction(ID_FILE_EXPORT_OPENRCT2));
     }
     menu->addSeparator();
     menu->addActions(m_recentFileActions);
@@ -193,6 +195,8 @@ void CMainFrame::CreateMenus()
     editMenu->addAction(GetAction(ID_EDIT_PASTE));
     editMenu->addSeparator();
     editMenu->addAction(GetAction(ID_EDIT_FIND_MEMBER_FILES));
+    editMenu->addAction(GetAction(ID_EDIT_SAVE_PICTURE));
+    editMenu->addAction(GetAction(ID_EDIT_KEEP_INDICES));
 
     auto* viewMenu = new QMenu(QStringLiteral("&View"), this);
     viewMenu->addAction(GetAction(ID_VIEW_TOOLBAR));
@@ -619,7 +623,7 @@ void CMainFrame::UpdateFrameTitle()
         return;
     }
     if (!frame->isMaximized()) {
-        setWindowTitle(kMainTitle + QStringLiteral(" - ") + QString::fromStdString(frame->GetDocument()->GetTitle()));
+        setWindowTitle(kMainTitle + QStringLiteral(" - ") + FromStdPath(frame->GetDocument()->GetTitle()));
         return;
     }
     // A maximised window's title goes in brackets. The MDI area appends it itself when it shows

@@ -1,37 +1,14 @@
 #include "shell/CMessageBoxSink.h"
 
-#include <QApplication>
 #include <QMessageBox>
 
-#include "shell/CMainFrame.h"
-#include "shell/CPLOVEXApp.h"
+#include "uibase/DialogParent.h"
 
 namespace {
 
 const QString kCaption = QStringLiteral("PLOVEX");
 
 } // namespace
-
-QWidget* MessageBoxOwner()
-{
-    if (QWidget* modal = QApplication::activeModalWidget())
-        return modal;
-    const CPLOVEXApp* app = CPLOVEXApp::Instance();
-    if (CMainFrame* mainFrame = app ? app->GetMainFrame() : nullptr; mainFrame && mainFrame->isVisible())
-        return mainFrame;
-    return QApplication::activeWindow();
-}
-
-int ExecMessageBox(QMessageBox& box)
-{
-    if (QWidget* owner = MessageBoxOwner()) {
-        // A parent makes the box a dialog of that window: placed over its centre and taking its
-        // icon. Modal to the window rather than to the whole program.
-        box.setParent(owner, box.windowFlags() | Qt::Dialog);
-        box.setWindowModality(Qt::WindowModal);
-    }
-    return box.exec();
-}
 
 void CMessageBoxSink::ShowMessage(const std::string& text, MessageKind kind)
 {

@@ -19,8 +19,10 @@
 #include "shell/CProblemsPane.h"
 #include "shell/CommandTable.h"
 #include "shell/GameFolder.h"
+#include "sprites/SpriteFromPicture.h"
 #include "uibase/CCmdUI.h"
 #include "uibase/CommandIds.h"
+#include "uibase/QtPaths.h"
 
 namespace {
 
@@ -29,6 +31,7 @@ CPLOVEXApp* g_app = nullptr;
 const QString kCompany = QStringLiteral("Ombrel");
 const QString kAppName = QStringLiteral("PLOVEX");
 const QString kSettings = QStringLiteral("Settings");
+const QString kKeepIndices = QStringLiteral("KEEPINDICES");
 
 const QString kDaxStrings = QStringLiteral(
     "\nPLOVEX\nPLOVEX\nTemplate Files (*.dax)\n.dax\nPLOVEX.Document\nPLOVEX Document");
@@ -129,7 +132,9 @@ void CPLOVEXApp::LoadSettings()
     if (m_strLastDir.isEmpty())
         m_strLastDir = m_strInstallDir;
     m_strLastType = profile->value(QStringLiteral("LASTTYPE"), QStringLiteral(".DAT")).toString();
+    m_bKeepPaletteIndices = profile->value(kKeepIndices, false).toBool();
     profile->endGroup();
+    SetSpriteImportOptions(SpriteImportOptions{m_bKeepPaletteIndices});
 }
 
 void CPLOVEXApp::SaveSettings() const
@@ -140,6 +145,7 @@ void CPLOVEXApp::SaveSettings() const
     profile->setValue(QStringLiteral("DAXDIR"), m_strDaxDir);
     profile->setValue(QStringLiteral("LASTDIR"), m_strLastDir);
     profile->setValue(QStringLiteral("LASTTYPE"), m_strLastType);
+    profile->setValue(kKeepIndices, m_bKeepPaletteIndices);
     profile->endGroup();
     profile->sync();
 }
@@ -155,17 +161,17 @@ void CPLOVEXApp::RememberLastFile(const QString& path)
 
 void CPLOVEXApp::RememberChosenFile(const QString& path)
 {
-    const SplitPathResult parts = SplitPath(path.toStdString());
+    const SplitPathResult parts = SplitPath(ToStdPath(path));
     std::string folder = parts.folder;
     if (!folder.empty())
         folder.pop_back();
-    m_strLastDir = QString::fromStdString(parts.drive + folder);
-    m_strLastType = QString::fromStdString(ToLowerAscii(parts.extension));
+    m_strLastDir = FromStdPath(parts.drive + folder);
+    m_strLastType = FromStdPath(ToLowerAscii(parts.extension));
 }
 
 void CPLOVEXApp::InstallCoreHandlers()
 {
-    SetRememberLastFileHandler([this](const std::string& path) { RememberLastFile(QString::fromStdString(path)); });
+    SetRememberLastFileHandler([this](const std::string& path) { RememberLastFile(FromStdPath(path)); });
     SetActiveTemplateDocumentLookup([this]() -> CPLOVEXDoc* {
         CChildFrame* frame = m_mainFrame ? m_mainFrame->GetActiveChildFrame() : nullptr;
         return frame ? frame->GetTemplateDocument() : nullptr;
@@ -192,6 +198,7 @@ void CPLOVEXApp::RebuildObjectIndex()
 
 void CPLOVEXApp::RemoveCoreHandlers()
 {
+    SetSpriteImportOptions(SpriteImportOptions{});
     CPLOVEXDoc::SetChangeListener(nullptr);
     SetRememberLastFileHandler(nullptr);
     SetActiveTemplateDocumentLookup(nullptr);
@@ -215,6 +222,17 @@ void CPLOVEXApp::OnOpenRecentFile(int index)
         if (m_mainFrame)
             m_mainFrame->UpdateRecentFileMenu();
     }
+}
+
+void CPLOVEXApp::OnEditKeepIndices()
+{
+    m_bKeepPaletteIndices = !m_bKeepPaletteIndices;
+    SetSpriteImportOptions(SpriteImportOptions{m_bKeepPaletteIndices});
+    // Kept at once, so that a program that ends without ExitInstance remembers it too.
+    std::unique_ptr<QSettings> profile = OpenProfile();
+    profile->beginGroup(kSettings);
+    profile->setValue(kKeepIndices, m_bKeepPaletteIndices);
+    profile->endGroup();
 }
 
 void CPLOVEXApp::OnAppAbout()
@@ -245,6 +263,9 @@ bool CPLOVEXApp::OnCommand(unsigned id)
     case ID_APP_ABOUT:
         OnAppAbout();
         return true;
+    case ID_EDIT_KEEP_INDICES:
+        OnEditKeepIndices();
+        return true;
     default:
         return false;
     }
@@ -263,6 +284,10 @@ void CPLOVEXApp::OnUpdateCommand(CCmdUI& cmd)
     case ID_APP_EXIT:
     case ID_APP_ABOUT:
         cmd.Enable();
+        break;
+    case ID_EDIT_KEEP_INDICES:
+        cmd.Enable();
+        cmd.SetCheck(m_bKeepPaletteIndices);
         break;
     default:
         break;

@@ -42,6 +42,7 @@ public:
     bool OnCommand(unsigned id);
     void OnUpdateCommand(CCmdUI& cmd);
     void OnAppAbout();
+    void OnEditKeepIndices();
     // Opens recent file n (0-based); an entry that cannot be opened leaves the list.
     void OnOpenRecentFile(int index);
 
@@ -62,6 +63,8 @@ public:
     QString m_strDaxDir;
     QString m_strLastDir;
     QString m_strLastType;
+    // Indexed pictures are imported with their pixel values as game palette indexes.
+    bool m_bKeepPaletteIndices = false;
     CDocTemplate* m_pDaxTemplate = nullptr;          // owned by the document manager
     std::unique_ptr<CDocTemplate> m_pDatTemplate;    // never registered; only its filter is used
 

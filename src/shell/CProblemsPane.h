@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "checks/Lint.h"
+#include "shell/CChildFrame.h"
 
-class CChildFrame;
 class CMainFrame;
 class QTreeWidget;
 class QTreeWidgetItem;

@@ -20,7 +20,6 @@ public:
     void Add(const QString& path);
     void Remove(int index);
 
-    int GetMaxSize() const { return m_maxSize; }
     int GetSize() const { return static_cast<int>(m_paths.size()); }
     // The path of an entry, or empty outside the list.
     QString GetPath(int index) const;

@@ -12,6 +12,7 @@ struct CommandInfo {
     const char* prompt;       // "status text\ntooltip"
     const char* image;        // resource path of the toolbar image, or nullptr
     bool checkable;
+    QList<QKeySequence> keys; // the one shown in the menu first
 };
 
 const QList<CommandInfo>& CommandTable();

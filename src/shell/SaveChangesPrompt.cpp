@@ -2,7 +2,7 @@
 
 #include <QMessageBox>
 
-#include "shell/CMessageBoxSink.h"
+#include "uibase/DialogParent.h"
 
 namespace {
 

@@ -1,10 +1,12 @@
 #include "sprites/BitmapFile.h"
 
 #include <cstring>
+#include <new>
 
 #include "framework/Files.h"
 #include "framework/LittleEndian.h"
 #include "sprites/CRctImage.h"
+#include "sprites/GamePalette.h"
 
 namespace {
 
@@ -16,18 +18,39 @@ constexpr uint32_t kUncompressed = 0;
 // Far beyond any sprite source, and small enough that row sizes times rows cannot overflow.
 constexpr int64_t kMaxDimension = 1 << 16;
 
+ImageRecognition RecogniseBitmap(const uint8_t* head, size_t size)
+{
+    if (size < 2 || head[0] != 'B' || head[1] != 'M')
+        return ImageRecognition::No;
+    // The depth is judged from the headers alone; the rest is checked when the file is read.
+    if (size < kFileHeaderSize + kInfoHeaderSize)
+        return ImageRecognition::NotImportable;
+    const uint16_t bitsPerPixel = ReadU16(head + kFileHeaderSize + 14);
+    return bitsPerPixel == 8 ? ImageRecognition::Importable : ImageRecognition::NotImportable;
+}
+
+bool EncodeBitmapPicture(const DisplayImage& image, int32_t, int32_t, std::vector<uint8_t>& file)
+{
+    // A bitmap has no place for the offsets.
+    return EncodeBitmapFile(image, file);
+}
+
 } // namespace
 
-BitmapReadResult ParseBitmapFile(const uint8_t* data, size_t size, BitmapFile& out)
+const ImageFormat kBmpImageFormat = {
+    "BMP", ".bmp", "BMP Files (*.bmp)", &RecogniseBitmap, &ParseBitmapFile, &EncodeBitmapPicture,
+};
+
+PictureReadResult ParseBitmapFile(const uint8_t* data, size_t size, Picture& out)
 {
     if (data == nullptr || size < kFileHeaderSize + 4 || data[0] != 'B' || data[1] != 'M')
-        return BitmapReadResult::NotABitmap;
+        return PictureReadResult::NotAPicture;
     const uint64_t pixelOffset = ReadU32(data + 10);
     const uint32_t headerSize = ReadU32(data + kFileHeaderSize);
     if (headerSize != kInfoHeaderSize && headerSize != kV4HeaderSize && headerSize != kV5HeaderSize)
-        return BitmapReadResult::NotABitmap;
+        return PictureReadResult::NotAPicture;
     if (kFileHeaderSize + headerSize > size)
-        return BitmapReadResult::NotABitmap;
+        return PictureReadResult::NotAPicture;
 
     const uint8_t* info = data + kFileHeaderSize;
     const int64_t width = ReadS32(info + 4);
@@ -41,50 +64,46 @@ BitmapReadResult ParseBitmapFile(const uint8_t* data, size_t size, BitmapFile& o
     const bool topDown = storedHeight < 0;
     const int64_t height = topDown ? -storedHeight : storedHeight;
     if (width <= 0 || height <= 0 || width > kMaxDimension || height > kMaxDimension)
-        return BitmapReadResult::NotABitmap;
+        return PictureReadResult::NotAPicture;
 
     if (planes != 1 || bitsPerPixel != 8)
-        return BitmapReadResult::NotPalettised;
+        return PictureReadResult::NotPalettised;
     if (compression != kUncompressed)
-        return BitmapReadResult::NotABitmap;
+        return PictureReadResult::NotAPicture;
 
     // The colour table lies between the headers and the pixels, and holds what it claims.
     if (coloursUsed > 256)
-        return BitmapReadResult::NotABitmap;
+        return PictureReadResult::NotAPicture;
     const uint64_t colourCount = coloursUsed != 0 ? coloursUsed : 256;
     const uint64_t tableStart = kFileHeaderSize + headerSize;
     const uint64_t tableEnd = tableStart + 4 * colourCount;
     if (tableEnd > size || tableEnd > pixelOffset)
-        return BitmapReadResult::NotABitmap;
+        return PictureReadResult::NotAPicture;
 
     // The last row may come without its padding; every other row is padded to 4 bytes.
     const uint64_t stride = (static_cast<uint64_t>(width) + 3) & ~uint64_t{3};
     const uint64_t pixelBytes = stride * static_cast<uint64_t>(height - 1) + static_cast<uint64_t>(width);
     if (pixelOffset > size || pixelBytes > size - pixelOffset)
-        return BitmapReadResult::NotABitmap;
+        return PictureReadResult::NotAPicture;
 
-    BitmapFile bitmap;
-    bitmap.colours.resize(colourCount);
+    Picture picture;
+    picture.kind = Picture::Kind::Indexed;
+    picture.width = static_cast<int>(width);
+    picture.height = static_cast<int>(height);
+    picture.colours.resize(colourCount);
     for (uint64_t i = 0; i < colourCount; ++i) {
         const uint8_t* entry = data + tableStart + 4 * i;
-        bitmap.colours[i] = PaletteColour{entry[2], entry[1], entry[0]};
+        picture.colours[i] = PaletteColour{entry[2], entry[1], entry[0]};
     }
-    bitmap.pixels = PixelMatrix(static_cast<int>(width), static_cast<int>(height));
+    picture.indexes.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
     for (int64_t y = 0; y < height; ++y) {
         const int64_t storedRow = topDown ? y : height - 1 - y;
         const uint8_t* row = data + pixelOffset + static_cast<uint64_t>(storedRow) * stride;
-        std::memcpy(&bitmap.pixels.at(0, static_cast<int>(y)), row, static_cast<size_t>(width));
+        std::memcpy(picture.indexes.data() + static_cast<size_t>(y) * static_cast<size_t>(width), row,
+                    static_cast<size_t>(width));
     }
-    out = std::move(bitmap);
-    return BitmapReadResult::Ok;
-}
-
-BitmapReadResult ReadBitmapFile(const std::string& path, BitmapFile& out)
-{
-    std::vector<uint8_t> bytes;
-    if (path.empty() || !ReadWholeFile(path, bytes))
-        return BitmapReadResult::NotABitmap;
-    return ParseBitmapFile(bytes.data(), bytes.size(), out);
+    out = std::move(picture);
+    return PictureReadResult::Ok;
 }
 
 bool EncodeBitmapFile(const DisplayImage& image, std::vector<uint8_t>& file)

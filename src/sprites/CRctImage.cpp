@@ -7,9 +7,10 @@
 #include "framework/Format.h"
 #include "framework/Messages.h"
 #include "framework/Paths.h"
-#include "sprites/BitmapFile.h"
 #include "sprites/GamePalette.h"
+#include "sprites/ImageFormats.h"
 #include "sprites/Scanlines.h"
+#include "sprites/SpriteFromPicture.h"
 
 namespace {
 
@@ -198,68 +199,46 @@ bool CRctImage::DoImportBitmap(const std::string& path)
     if (path.empty())
         return false;
 
-    BitmapFile bitmap;
-    switch (ReadBitmapFile(path, bitmap)) {
-    case BitmapReadResult::Ok:
+    Picture picture;
+    switch (ReadPictureFile(path, picture)) {
+    case PictureReadResult::Ok:
         break;
-    case BitmapReadResult::NotABitmap:
+    case PictureReadResult::NotAPicture:
         return false;
-    case BitmapReadResult::NotPalettised:
+    case PictureReadResult::NotPalettised:
         ShowMessage("Bitmap does not have a 256-color palette!");
         return false;
     }
 
-    // Values the colour table has no entry for stay transparent.
-    std::array<uint8_t, 256> map{};
-    for (size_t i = 0; i < bitmap.colours.size(); ++i)
-        map[i] = NearestGamePaletteIndex(bitmap.colours[i].red, bitmap.colours[i].green, bitmap.colours[i].blue);
-    PixelMatrix& picture = bitmap.pixels;
-    for (uint8_t& value : picture.pixels)
-        value = map[value];
-
-    // Rows without an opaque pixel go wherever they are; the rest is cut to its bounding columns.
-    std::vector<int> keptRows;
-    int left = picture.width;
-    int right = picture.width;
-    for (int y = 0; y < picture.height; ++y) {
-        const uint8_t* row = &picture.at(0, y);
-        const uint8_t* end = row + picture.width;
-        const uint8_t* first = std::find_if(row, end, [](uint8_t v) { return v != 0; });
-        if (first == end)
-            continue;
-        const auto last = std::find_if(std::make_reverse_iterator(end), std::make_reverse_iterator(row),
-                                       [](uint8_t v) { return v != 0; });
-        keptRows.push_back(y);
-        left = std::min(left, static_cast<int>(first - row));
-        right = std::min(right, static_cast<int>(last - std::make_reverse_iterator(end)));
+    EncodedSprite encoded;
+    SpriteEncodeResult result = SpriteEncodeResult::TooLarge;
+    try {
+        PixelMatrix mapped;
+        if (!MapToGamePalette(picture, GetSpriteImportOptions(), mapped))
+            return false;
+        result = EncodeOpaquePart(mapped, encoded);
+    } catch (const std::bad_alloc&) {
+        return false;
     }
 
-    if (keptRows.empty()) {
+    switch (result) {
+    case SpriteEncodeResult::Ok:
+        break;
+    case SpriteEncodeResult::NoScanlines:
         ShowMessage("WARNING:  No scanlines");
         AdoptData(std::vector<uint8_t>());
         width = height = xOffset = yOffset = 0;
         flags = kScanlineForm;
         return true;
-    }
-
-    const int newWidth = picture.width - left - right;
-    const int newHeight = static_cast<int>(keptRows.size());
-    PixelMatrix cropped(newWidth, newHeight);
-    for (int y = 0; y < newHeight; ++y)
-        std::memcpy(&cropped.at(0, y), &picture.at(left, keptRows[static_cast<size_t>(y)]), static_cast<size_t>(newWidth));
-
-    // The form's limits (runs start by column 255, rows by byte 65535) also keep both sizes
-    // well inside the 16-bit entry fields.
-    std::vector<uint8_t> encoded;
-    if (!EncodeScanlines(cropped, encoded)) {
+    case SpriteEncodeResult::TooLarge:
         ShowMessage(FormatString("%s cannot be made into a sprite: its picture is too wide or too tall.",
                                  FileNameOf(path).c_str()));
         return false;
     }
 
-    AdoptData(std::move(encoded));
-    width = static_cast<int16_t>(newWidth);
-    height = static_cast<int16_t>(newHeight);
+    AdoptData(std::move(encoded.data));
+    width = static_cast<int16_t>(encoded.width);
+    height = static_cast<int16_t>(encoded.height);
     xOffset = yOffset = 0;
     flags = kScanlineForm;
     return true;
@@ -342,14 +321,39 @@ const DisplayImage* CRctImage::GetDisplayBitmap()
                                  NameForMessages().c_str(), width, height));
         return nullptr;
     }
-    const size_t w = static_cast<size_t>(width);
-    const size_t h = static_cast<size_t>(height);
-    if (flags == kPlainForm && m_data.size() < w * h) {
+    if (flags == kPlainForm && m_data.size() < static_cast<size_t>(width) * static_cast<size_t>(height)) {
         ShowMessage(FormatString("Can't show %s: its %zu bytes of pixel data are fewer than its %d x %d pixels",
                                  NameForMessages().c_str(), m_data.size(), width, height));
         return nullptr;
     }
 
+    std::unique_ptr<DisplayImage> image = MakeDisplayImage();
+    if (image) {
+        try {
+            EnsureExtras().display = std::move(image);
+            return m_extras->display.get();
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    ShowMessage(FormatString("Can't show %s: there is not enough memory for its %d x %d pixels",
+                             NameForMessages().c_str(), width, height));
+    return nullptr;
+}
+
+bool CRctImage::CanMakeDisplayImage() const
+{
+    if ((flags != kPlainForm && flags != kScanlineForm) || width <= 0 || height <= 0 || width > kMaxShownSize ||
+        height > kMaxShownSize)
+        return false;
+    return flags != kPlainForm || m_data.size() >= static_cast<size_t>(width) * static_cast<size_t>(height);
+}
+
+std::unique_ptr<DisplayImage> CRctImage::MakeDisplayImage() const
+{
+    if (!CanMakeDisplayImage())
+        return nullptr;
+    const size_t w = static_cast<size_t>(width);
+    const size_t h = static_cast<size_t>(height);
     try {
         auto image = std::make_unique<DisplayImage>();
         image->width = width;
@@ -368,13 +372,10 @@ const DisplayImage* CRctImage::GetDisplayBitmap()
         }
         for (size_t y = 0; y < h; ++y)
             std::memcpy(&image->pixels[(h - 1 - y) * static_cast<size_t>(image->stride)], &picture.pixels[y * w], w);
-        EnsureExtras().display = std::move(image);
+        return image;
     } catch (const std::bad_alloc&) {
-        ShowMessage(FormatString("Can't show %s: there is not enough memory for its %d x %d pixels",
-                                 NameForMessages().c_str(), width, height));
         return nullptr;
     }
-    return m_extras->display.get();
 }
 
 void CRctImage::ReleaseDisplayBitmap()

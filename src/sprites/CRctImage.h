@@ -42,9 +42,10 @@ public:
     bool HasBitmapFile() const { return m_extras && !m_extras->bitmapPath.empty(); }
     const std::string& GetBitmapPath() const;
 
-    // Imports a 256-colour bitmap and records its path (made absolute) and name. False, with the
-    // sprite unchanged, when the file cannot be imported (the bitmap import shows its own
-    // messages), when the full path has 256 characters or more, or when memory runs out.
+    // Imports a picture file (a 256-colour BMP or any PNG, through the image formats) and records
+    // its path (made absolute) and name. False, with the sprite unchanged, when the file cannot be
+    // imported (the import shows its own messages; the caller shows the invalid-file message),
+    // when the full path has 256 characters or more, or when memory runs out.
     bool LoadBitmapFile(const std::string& path);
     bool ImportBitmap(const std::string& path);
     void MakeNameFromPath();
@@ -63,6 +64,11 @@ public:
     const DisplayImage* GetDisplayBitmap();
     void ReleaseDisplayBitmap();
     bool HasDisplayBitmap() const { return m_extras && m_extras->display; }
+    // Whether GetDisplayBitmap can show the sprite: plain or scanline form, sizes from 1 to
+    // kMaxShownSize, plain data that covers its pixels.
+    bool CanMakeDisplayImage() const;
+    // A display image of its own, apart from the cache and without any message; nullptr as above.
+    std::unique_ptr<DisplayImage> MakeDisplayImage() const;
 
     // No game sprite is larger than this in either direction; larger ones are not shown.
     static constexpr int kMaxShownSize = 4096;

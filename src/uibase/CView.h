@@ -6,6 +6,7 @@ class CDatHeader;
 class CPLOVEXDoc;
 class CRctImage;
 class IViewHost;
+class QKeyEvent;
 class QWidget;
 
 // The document element a tree item stands for, as the right-pane editor shown for it receives it:
@@ -33,6 +34,9 @@ public:
     virtual void OnInitialUpdate() {}
     // The tree has just shown this view for its selected item.
     virtual void OnShowElement(const ViewElement& /*element*/) {}
+    // A key pressed in the tree while this view shows the selected element; true when the view
+    // carried it out (the sprite view's zoom keys), and the tree then does nothing with it.
+    virtual bool OnTreeKey(QKeyEvent* /*event*/) { return false; }
     virtual bool OnCommand(unsigned /*id*/) { return false; }
     virtual void OnUpdateCommand(CCmdUI& /*cmd*/) {}
 

@@ -3,9 +3,12 @@
 // Command identifiers of menus, toolbar buttons and accelerators.
 enum CommandId : unsigned {
     ID_FILE_EXPORT = 32771,
+    ID_EDIT_SAVE_PICTURE = 32772,
+    ID_EDIT_KEEP_INDICES = 32773,
     ID_VIEW_PROBLEMS = 32801,
     ID_VIEW_REBUILD_INDEX = 32802,
     ID_EDIT_FIND_MEMBER_FILES = 32811,
+    ID_FILE_EXPORT_OPENRCT2 = 32821,
     ID_FILE_NEW = 57600,
     ID_FILE_OPEN = 57601,
     ID_FILE_CLOSE = 57602,

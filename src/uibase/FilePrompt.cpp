@@ -1,12 +1,13 @@
 #include "uibase/FilePrompt.h"
 
-#include <QApplication>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QScreen>
 #include <QSplitter>
 #include <QTreeView>
 #include <memory>
+
+#include "uibase/DialogParent.h"
 
 namespace {
 
@@ -43,23 +44,22 @@ QString SuffixOfFilter(const QString& filter)
     return suffix;
 }
 
-QWidget* DialogParent()
-{
-    if (QWidget* modal = QApplication::activeModalWidget())
-        return modal;
-    return QApplication::activeWindow();
-}
-
 class DialogPrompt final : public IFilePrompt {
 public:
     bool Prompt(const FilePromptRequest& request, QString& chosenPath) override
     {
         std::unique_ptr<QFileDialog> dialog(CreateFileDialog(request, DialogParent()));
+        m_chosenFilter = -1;
         if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
             return false;
         chosenPath = dialog->selectedFiles().constFirst();
+        m_chosenFilter = static_cast<int>(request.filters.indexOf(dialog->selectedNameFilter()));
         return true;
     }
+    int GetChosenFilter() const override { return m_chosenFilter; }
+
+private:
+    int m_chosenFilter = -1;
 };
 
 DialogPrompt g_dialogPrompt;

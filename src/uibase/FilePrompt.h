@@ -22,6 +22,9 @@ public:
     virtual ~IFilePrompt() = default;
     // True when the user chose a file; chosenPath is then its full path.
     virtual bool Prompt(const FilePromptRequest& request, QString& chosenPath) = 0;
+    // The filter (index into the request's filters) the last chosen file was picked under; -1
+    // when the prompt cannot tell.
+    virtual int GetChosenFilter() const { return -1; }
 };
 
 // Not owned; nullptr restores the QFileDialog prompt.

@@ -24,11 +24,14 @@
 #include "framework/GameText.h"
 #include "framework/Messages.h"
 #include "framework/Paths.h"
+#include "sprites/ImageFormats.h"
 #include "uibase/CCmdUI.h"
 #include "uibase/CommandIds.h"
 #include "uibase/FilePrompt.h"
 #include "uibase/IViewHost.h"
+#include "uibase/QtPaths.h"
 #include "views/CViewImg.h"
+#include "views/SpritePicture.h"
 
 // Resources of a static library have to be pulled in by name, from the global namespace.
 static void InitViewResources() { Q_INIT_RESOURCE(views); }
@@ -69,9 +72,6 @@ std::vector<QIcon> LoadTreeImages()
     return icons;
 }
 
-std::string ToPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
-QString FromPath(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
-
 // Position of element in a document list, or -1.
 template <class List, class T>
 int IndexOf(const List& list, const T* element)
@@ -109,7 +109,7 @@ void PlaceAfterTarget(std::vector<std::unique_ptr<Element>>& list, QTreeWidgetIt
 
 // Object names are read with the game's single-byte page, as the game shows text.
 QString PackageText(const CDatHeader& entry) { return QString::fromStdString(DecodeGameText(0, entry.GetName())); }
-QString SpriteText(const CRctImage& sprite) { return FromPath(sprite.GetName()); }
+QString SpriteText(const CRctImage& sprite) { return FromStdPath(sprite.GetName()); }
 
 } // namespace
 
@@ -296,7 +296,7 @@ void CLeftView::OnSelChanged(QTreeWidgetItem* item)
         if (IndexOf(document->GetPackageList(), entry) < 0)
             entry = nullptr;
         element = entry;
-        elementText = entry && entry->HasPath() ? FromPath(entry->GetPath()) : kNoFile;
+        elementText = entry && entry->HasPath() ? FromStdPath(entry->GetPath()) : kNoFile;
     } else if (IsImageChild(item)) {
         kind = RightViewKind::Sprite;
         CRctImage* sprite = SpriteOf(item);
@@ -304,7 +304,7 @@ void CLeftView::OnSelChanged(QTreeWidgetItem* item)
             sprite = nullptr;
         m_shownSprite = sprite;
         element = sprite;
-        elementText = sprite && sprite->HasBitmapFile() ? FromPath(sprite->GetBitmapPath()) : kNoFile;
+        elementText = sprite && sprite->HasBitmapFile() ? FromStdPath(sprite->GetBitmapPath()) : kNoFile;
     } else {
         return;
     }
@@ -363,14 +363,9 @@ void CLeftView::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
-    // The zoom keys zoom the sprite shown for the selected sprite, as they do in its view.
-    if (CViewImg::IsZoomKey(event) && IsImageChild(GetSelectedItem())) {
-        if (auto* view = dynamic_cast<CViewImg*>(GetHost() ? GetHost()->GetCurrentView() : nullptr)) {
-            if (event->key() == Qt::Key_Minus)
-                view->ZoomOut();
-            else
-                view->ZoomIn();
-        }
+    // Keys the editor shown for the selected sprite takes (its zoom keys) work from here too.
+    CView* shown = GetHost() ? GetHost()->GetCurrentView() : nullptr;
+    if (shown && IsImageChild(GetSelectedItem()) && shown->OnTreeKey(event)) {
         event->accept();
         return;
     }
@@ -719,7 +714,7 @@ bool CLeftView::OnDragEnter(const QMimeData* data)
     const QString path = urls.constFirst().toLocalFile();
     if (path.isEmpty() || path.size() > kMaxDroppedPathLength || !QFileInfo(path).isFile())
         return false;
-    const int kind = ClassifyDroppedFile(ToPath(path));
+    const int kind = ClassifyDroppedFile(ToStdPath(path));
     if (kind != DropObjectFile && kind != DropBitmap)
         return false;
     m_droppedFilePath = path;
@@ -775,7 +770,7 @@ void CLeftView::OnDrop()
 void CLeftView::DropPackage(QTreeWidgetItem* target)
 {
     CPLOVEXDoc* document = GetDocument();
-    std::unique_ptr<CDatHeader> entry = ReadPackageObject(ToPath(m_droppedFilePath));
+    std::unique_ptr<CDatHeader> entry = ReadPackageObject(ToStdPath(m_droppedFilePath));
     if (!entry) {
         ShowMessage("ERROR: Invalid DAT file!");
         return;
@@ -793,9 +788,9 @@ void CLeftView::DropSprite(QTreeWidgetItem* target)
     CPLOVEXDoc* document = GetDocument();
     ImageList& list = document->GetImageList();
     auto sprite = std::make_unique<CRctImage>(static_cast<int32_t>(list.size()));
-    if (!sprite->LoadBitmapFile(ToPath(m_droppedFilePath))) {
+    if (!sprite->LoadBitmapFile(ToStdPath(m_droppedFilePath))) {
         sprite.reset();
-        ShowMessage("ERROR: Invalid BMP file!");
+        ShowMessage(InvalidImageMessage(ToStdPath(m_droppedFilePath)));
         return;
     }
     auto* item = MakeChild(SpriteText(*sprite), OrangeDiamond, sprite.get());
@@ -867,7 +862,7 @@ void CLeftView::OnFileExport()
     QString chosen;
     if (!GetFilePrompt().Prompt(request, chosen))
         return;
-    const std::string archive = UpperCaseFileName(ToPath(chosen));
+    const std::string archive = UpperCaseFileName(ToStdPath(chosen));
     if (!document->ExportZip(archive))
         return;
     // The object file and one file per package DAT.
@@ -876,17 +871,29 @@ void CLeftView::OnFileExport()
         host->SetStatusText(QStringLiteral("Exported %1 %2 to %3")
                                 .arg(files)
                                 .arg(files == 1 ? QStringLiteral("file") : QStringLiteral("files"))
-                                .arg(QDir::toNativeSeparators(FromPath(archive))));
+                                .arg(QDir::toNativeSeparators(FromStdPath(archive))));
+}
+
+CRctImage* CLeftView::SelectedSavableSprite() const
+{
+    return SavableSprite(GetDocument(), SpriteOf(GetSelectedItem()));
 }
 
 void CLeftView::OnUpdateCommand(CCmdUI& cmd)
 {
     if (cmd.GetId() == ID_FILE_EXPORT)
         OnUpdateFileExport(cmd);
+    else if (cmd.GetId() == ID_EDIT_SAVE_PICTURE)
+        cmd.Enable(SelectedSavableSprite() != nullptr);
 }
 
 bool CLeftView::OnCommand(unsigned id)
 {
+    if (id == ID_EDIT_SAVE_PICTURE) {
+        if (const CRctImage* sprite = SelectedSavableSprite())
+            SaveSpritePictureAs(*sprite, GetHost());
+        return true;
+    }
     if (id != ID_FILE_EXPORT)
         return false;
     CCmdUI state(id);

@@ -81,6 +81,8 @@ public:
 
     void OnUpdateFileExport(CCmdUI& cmd) const;
     void OnFileExport();
+    // The selected sprite when "Save Picture As..." can save it, else nullptr.
+    CRctImage* SelectedSavableSprite() const;
 
     // The image of the strip at index (16 x 13 pixels).
     static QIcon TreeIcon(int index);

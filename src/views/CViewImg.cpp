@@ -1,13 +1,18 @@
 #include "views/CViewImg.h"
 
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QWheelEvent>
 #include <algorithm>
 #include <iterator>
 
 #include "document/CPLOVEXDoc.h"
+#include "uibase/CCmdUI.h"
+#include "uibase/CommandIds.h"
 #include "uibase/IViewHost.h"
 #include "views/CRctStatic.h"
+#include "views/SpritePicture.h"
 
 namespace {
 constexpr int kMarginPx = 15;
@@ -78,17 +83,23 @@ bool CViewImg::IsZoomKey(const QKeyEvent* event)
     return key == Qt::Key_Plus || key == Qt::Key_Equal || key == Qt::Key_Minus;
 }
 
-void CViewImg::keyPressEvent(QKeyEvent* event)
+bool CViewImg::OnTreeKey(QKeyEvent* event)
 {
-    if (!IsZoomKey(event)) {
-        CFormView::keyPressEvent(event);
-        return;
-    }
+    if (!IsZoomKey(event))
+        return false;
     if (event->key() == Qt::Key_Minus)
         ZoomOut();
     else
         ZoomIn();
-    event->accept();
+    return true;
+}
+
+void CViewImg::keyPressEvent(QKeyEvent* event)
+{
+    if (OnTreeKey(event))
+        event->accept();
+    else
+        CFormView::keyPressEvent(event);
 }
 
 void CViewImg::wheelEvent(QWheelEvent* event)
@@ -127,6 +138,43 @@ void CViewImg::ClearImage()
 {
     m_sprite->SetBitmap(nullptr);
     m_current = nullptr;
+}
+
+bool CViewImg::OnCommand(unsigned id)
+{
+    if (id != ID_EDIT_SAVE_PICTURE)
+        return false;
+    OnSavePictureAs();
+    return true;
+}
+
+void CViewImg::OnUpdateCommand(CCmdUI& cmd)
+{
+    if (cmd.GetId() == ID_EDIT_SAVE_PICTURE)
+        cmd.Enable(SavableSprite(GetDocument(), m_current) != nullptr);
+}
+
+void CViewImg::OnSavePictureAs()
+{
+    if (const CRctImage* sprite = SavableSprite(GetDocument(), m_current))
+        SaveSpritePictureAs(*sprite, GetHost());
+}
+
+std::unique_ptr<QMenu> CViewImg::CreateContextMenu()
+{
+    auto menu = std::make_unique<QMenu>(this);
+    QAction* save = menu->addAction(QStringLiteral("Save Picture As..."));
+    save->setData(static_cast<uint>(ID_EDIT_SAVE_PICTURE));
+    save->setEnabled(SavableSprite(GetDocument(), m_current) != nullptr);
+    connect(save, &QAction::triggered, this, &CViewImg::OnSavePictureAs);
+    return menu;
+}
+
+void CViewImg::contextMenuEvent(QContextMenuEvent* event)
+{
+    const std::unique_ptr<QMenu> menu = CreateContextMenu();
+    menu->exec(event->globalPos());
+    event->accept();
 }
 
 CRctImage* CViewImg::LiveCurrentImage() const

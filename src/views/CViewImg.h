@@ -1,6 +1,10 @@
 #pragma once
+#include <memory>
+
 #include "uibase/CFormView.h"
 #include "uibase/CView.h"
+
+class QMenu;
 
 class CRctImage;
 class CRctStatic;
@@ -18,8 +22,12 @@ public:
     ~CViewImg() override;
 
     QWidget* GetWidget() override { return this; }
+    bool OnCommand(unsigned id) override;
+    void OnUpdateCommand(CCmdUI& cmd) override;
     // Shows the sprite, or nothing for any other element.
     void OnShowElement(const ViewElement& element) override;
+    // The zoom keys.
+    bool OnTreeKey(QKeyEvent* event) override;
 
     // Builds a fresh display bitmap of sprite and shows it; nullptr only empties the control and
     // keeps the current sprite.
@@ -29,6 +37,10 @@ public:
 
     CRctImage* GetCurrentImage() const { return m_current; }
     CRctStatic* GetSpriteControl() const { return m_sprite; }
+
+    // "Save Picture As..." for the current sprite, enabled while it can be saved.
+    std::unique_ptr<QMenu> CreateContextMenu();
+    void OnSavePictureAs();
 
     static constexpr int kZoomSteps[] = {1, 2, 3, 4, 8};
     int GetZoom() const;
@@ -40,6 +52,7 @@ public:
     static bool IsZoomKey(const QKeyEvent* event);
 
 protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
 

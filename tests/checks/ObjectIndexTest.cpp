@@ -269,4 +269,58 @@ TEST(OriginalIdFormat, RoundTripsInUpperCase)
     EXPECT_EQ(0, std::memcmp(back.name, header.name, 8));
 }
 
+// The fields of an object.json text: only the top-level id, objectType and originalId and the
+// name at strings.name.en-GB count, the last string of each wins, and the text must be JSON.
+struct ObjectJsonRow {
+    const char* name;
+    const char* text;
+    bool read;
+    const char* id;
+    const char* objectType;
+    const char* englishName;
+    bool hasHeader;
+};
+
+class ObjectJsonTest : public ::testing::TestWithParam<ObjectJsonRow> {};
+
+TEST_P(ObjectJsonTest, ReadsTheFieldsAScanTakes)
+{
+    const ObjectJsonRow& row = GetParam();
+    tag_INSTALLEDOBJECT object;
+    object.path = "kept";
+    ASSERT_EQ(ParseObjectJson(row.text, object), row.read);
+    EXPECT_EQ(object.path, "kept");
+    if (!row.read) {
+        EXPECT_TRUE(object.id.empty());
+        return;
+    }
+    EXPECT_EQ(object.id, row.id);
+    EXPECT_EQ(object.objectType, row.objectType);
+    EXPECT_EQ(object.englishName, row.englishName);
+    EXPECT_EQ(object.hasHeader, row.hasHeader);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ObjectJsonTest,
+    ::testing::Values(
+        ObjectJsonRow{"whole",
+                      R"({"id":"a.b","objectType":"scenery_small","originalId":"00000001|TREE1   |A1B2C3D4",)"
+                      R"("strings":{"name":{"fr-FR":"Arbre","en-GB":"Tree \u00e9"}}})",
+                      true, "a.b", "scenery_small", "Tree \xC3\xA9", true},
+        ObjectJsonRow{"nested_fields_do_not_count",
+                      R"({"properties":{"id":"inner","objectType":"x"},"id":"outer","list":[{"id":"in list"}],)"
+                      R"("name":{"en-GB":"not here"}})",
+                      true, "outer", "", "", false},
+        ObjectJsonRow{"last_string_wins", R"({"id":"first","id":"second","strings":{"name":{"en-GB":"A","en-GB":"B"}}})",
+                      true, "second", "", "B", false},
+        ObjectJsonRow{"id_not_a_string", R"({"id":5,"objectType":"x"})", false, "", "", "", false},
+        ObjectJsonRow{"empty_id", R"({"id":""})", false, "", "", "", false},
+        ObjectJsonRow{"top_level_array", R"([{"id":"x"}])", false, "", "", "", false},
+        ObjectJsonRow{"cut_short", R"({"id":"x","objectType":)", false, "", "", "", false},
+        ObjectJsonRow{"trailing_text", R"({"id":"x"} {)", false, "", "", "", false},
+        ObjectJsonRow{"lone_surrogate", R"({"id":"x","strings":{"name":{"en-GB":"\ud83c"}}})", false, "", "", "", false},
+        ObjectJsonRow{"malformed_originalId", R"({"id":"x","originalId":"00000001|TREE1|A1B2C3D4"})", true, "x", "",
+                      "", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace

@@ -7,7 +7,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "sprites/GamePalette.h"
 #include "support/DocumentTestBase.h"
+#include "support/PngFixtures.h"
 
 namespace fs = std::filesystem;
 
@@ -42,6 +44,27 @@ std::string FixedHex()
         hex += digits;
     }
     return hex;
+}
+
+// A width x 1 grey PNG of one level.
+pngtest::PngSpec GreyPng(int width, uint16_t level)
+{
+    pngtest::PngSpec spec;
+    spec.width = width;
+    spec.colourType = PNG_COLOR_TYPE_GRAY;
+    spec.samples.assign(static_cast<size_t>(width), level);
+    return spec;
+}
+
+// A palette PNG with the game palette whose pixels are the given indexes, one row.
+pngtest::PngSpec GamePalettePng(const std::vector<uint16_t>& indexes)
+{
+    pngtest::PngSpec spec;
+    spec.width = static_cast<int>(indexes.size());
+    for (const PaletteColour& c : kGamePalette)
+        spec.palette.push_back(pngtest::Rgb{c.red, c.green, c.blue});
+    spec.samples = indexes;
+    return spec;
 }
 
 class CliTest : public DocumentTestBase {
@@ -83,7 +106,7 @@ TEST_F(CliTest, HelpPrintsTheUsageAndSucceeds)
     const CliResult result = Run({"--help"});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out.rfind("Usage: corvane-cli", 0), 0u);
-    for (const char* command : {"info", "check", "build", "convert", "export", "sprites", "--yes"})
+    for (const char* command : {"info", "check", "build", "convert", "export", "sprites", "--yes", "--keep-indices", "--png"})
         EXPECT_NE(result.out.find(command), std::string::npos) << command;
 }
 
@@ -108,7 +131,9 @@ INSTANTIATE_TEST_SUITE_P(
                       std::vector<std::string>{"build", "o.dat", "--fixed", "00ff"},
                       std::vector<std::string>{"build", "o.dat", "--string", "nolanguage"},
                       std::vector<std::string>{"build", "o.dat", "--string", "16=Too far"},
-                      std::vector<std::string>{"build", "o.dat", "--string", "0=not UTF-8 \xC3"}));
+                      std::vector<std::string>{"build", "o.dat", "--string", "0=not UTF-8 \xC3"},
+                      std::vector<std::string>{"sprites", "in.dat", "out", "--bmp"},
+                      std::vector<std::string>{"sprites", "--png", "in.dat"}));
 
 TEST_F(CliTest, BuiltObjectFileShowsInInfo)
 {
@@ -282,6 +307,9 @@ TEST_P(CliRefusedItemTest, RefusedItemFailsTheBuildWithTheDropMessage)
     const RefusedItemRow& row = GetParam();
     Fixture("group.dat", MakeObjectFile(0x07, "GROUP   ", MakeGroupData({}, {}, {}, {})));
     WriteBytes(dir / "text.bmp", {'h', 'e', 'l', 'l', 'o'});
+    pngtest::Bytes png = pngtest::WritePng(GreyPng(4, 255));
+    png.erase(png.end() - 20, png.end()); // cut inside IDAT
+    WriteBytes(dir / "cut.png", png);
     const CliResult result = Run({"build", dir / "out.dat", row.option, dir / row.file});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, row.expected);
@@ -293,7 +321,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RefusedItemRow{"SceneryGroupAsMember", "--member", "group.dat", "message: ERROR: Invalid DAT file!\n"},
                       RefusedItemRow{"MissingMember", "--member", "none.dat",
                                      "error: Error Opening File\nmessage: ERROR: Invalid DAT file!\n"},
-                      RefusedItemRow{"NotABitmap", "--sprite", "text.bmp", "message: ERROR: Invalid BMP file!\n"}),
+                      RefusedItemRow{"NotABitmap", "--sprite", "text.bmp", "message: ERROR: Invalid BMP file!\n"},
+                      RefusedItemRow{"CutPng", "--sprite", "cut.png", "message: ERROR: Invalid PNG file!\n"},
+                      RefusedItemRow{"MissingPng", "--sprite", "none.png", "message: ERROR: Invalid PNG file!\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CliTest, ConvertReportsItemsThatATemplateCannotKeep)
@@ -374,6 +404,60 @@ TEST_F(CliTest, SpritesAreWrittenAsNumberedBitmaps)
     const size_t firstPixels = U32At(first, 10);
     EXPECT_EQ(Bytes(first.begin() + static_cast<long>(firstPixels), first.begin() + static_cast<long>(firstPixels) + 3),
               (Bytes{13, 14, 15}));
+}
+
+TEST_F(CliTest, PngSpritesKeepTheirPathAndKeepIndicesKeepsTheirIndexes)
+{
+    // 100 has a colour of its own; 246 and 250 are black, which maps to 0 by colour.
+    const std::string png = Fixture("remap.png", pngtest::WritePng(GamePalettePng({100, 246, 250, 100})));
+    ASSERT_EQ(Run({"build", dir / "bycolour.dax", "--sprite", png}).status, 0);
+    const CliResult kept = Run({"--keep-indices", "build", dir / "kept.dax", "--sprite", png});
+    ASSERT_EQ(kept.status, 0) << kept.err;
+
+    // The template keeps the PNG's path and reads it again on opening, by the option then in force.
+    const nlohmann::ordered_json byColour = Info(dir / "BYCOLOUR.DAX");
+    EXPECT_EQ(byColour["sprites"][0]["bitmap_path"], png);
+    EXPECT_EQ(byColour["sprites"][0]["name"], "remap.png");
+    EXPECT_EQ(byColour["sprites"][0]["data"], "0200010064810364"); // two runs of one pixel
+    const CliResult keptInfo = Run({"info", dir / "KEPT.DAX", "--keep-indices"});
+    ASSERT_EQ(keptInfo.status, 0) << keptInfo.err;
+    EXPECT_EQ(nlohmann::ordered_json::parse(keptInfo.out)["sprites"][0]["data"], "0200840064f6fa64");
+
+    // A PNG that no longer reads is named as a PNG when the template is opened.
+    WriteBytes(png, {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'});
+    const CliResult reopened = Run({"info", dir / "KEPT.DAX"});
+    EXPECT_EQ(reopened.status, 0);
+    EXPECT_EQ(reopened.err, "message: ERROR: " + png + " is not a valid PNG file\n");
+}
+
+TEST_F(CliTest, SpritesAreWrittenAsPngWithTheirOffsets)
+{
+    const std::vector<SpriteEntry> sprites = {{3, 2, -4, 7, 1, {10, 11, 12, 13, 14, 15}},
+                                             {2, 2, 0, 0, 21, {1, 2, 3, 4}},
+                                             {3, 1, 0, 0, 5, {0x02, 0x00, 0x82, 0x01, 20, 21}}};
+    const std::string in = Fixture("sprites.dat", MakeObjectFile(0x07, "SPRITES ", MakeGroupData({}, {}, {}, sprites)));
+    const CliResult result = Run({"sprites", "--png", in, dir / "out"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "message: Can't convert type 21 image to a bitmap\n");
+    EXPECT_TRUE(fs::exists(dir / "out/000.png"));
+    EXPECT_FALSE(fs::exists(dir / "out/001.png"));
+    EXPECT_TRUE(fs::exists(dir / "out/002.png"));
+    EXPECT_FALSE(fs::exists(dir / "out/000.bmp"));
+
+    const Bytes file = ReadBytes(dir / "out/000.png");
+    const std::vector<pngtest::ChunkAt> chunks = pngtest::ChunksOf(file);
+    ASSERT_GE(chunks.size(), 6u);
+    EXPECT_EQ(chunks[0].type, "IHDR");
+    EXPECT_EQ(chunks[1].type, "PLTE");
+    EXPECT_EQ(chunks[2].type, "tRNS");
+    EXPECT_EQ(chunks[3].type, "grAb");
+    EXPECT_EQ(pngtest::ChunkData(file, chunks[3]), (Bytes{0xFF, 0xFF, 0xFF, 0xFC, 0, 0, 0, 7}));
+    EXPECT_EQ(chunks.back().type, "IEND");
+
+    // Read back, it is the sprite's picture.
+    const std::string again = dir / "again.dax";
+    ASSERT_EQ(Run({"--keep-indices", "build", again, "--sprite", dir / "out/000.png"}).status, 0);
+    EXPECT_EQ(Info(dir / "AGAIN.DAX")["sprites"][0]["width"], 3);
 }
 
 // The README's own example, typed with paths relative to the folder the work happens in: the

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
@@ -7,17 +8,15 @@
 #include <vector>
 
 #include "CFailingAllocations.h"
-#include "support/CCurrentFolder.h"
-#include "support/CRecordingSink.h"
-#include "support/CTempDir.h"
-#include "ObjectFileBytes.h"
 #include "container/ObjectFileReader.h"
 #include "framework/CInputFile.h"
 #include "framework/Files.h"
+#include "support/CCurrentFolder.h"
+#include "support/CRecordingSink.h"
+#include "support/CTempDir.h"
+#include "support/FixtureFiles.h"
 
 namespace {
-
-using Bytes = std::vector<uint8_t>;
 
 // Object data with runs and literals, so every encoding has something to do.
 Bytes SampleData()
@@ -29,33 +28,33 @@ Bytes SampleData()
     return data;
 }
 
-Bytes ValidFile(uint32_t flags, uint8_t encoding = 1) { return MakeObjectFile(flags, "SAMPLE  ", encoding, SampleData()); }
+Bytes ValidFile(uint32_t flags, uint8_t encoding = 1) { return MakeObjectFile(flags, "SAMPLE  ", SampleData(), encoding); }
 
 Bytes WithLength(Bytes file, int delta)
 {
-    WriteLe32At(file, kLengthOffset, static_cast<uint32_t>(ReadLe32At(file, kLengthOffset) + delta));
+    SetU32At(file, kLengthOffset, static_cast<uint32_t>(U32At(file, kLengthOffset) + delta));
     return file;
 }
 
 // "FE 41" and "02 41 41 41" both give AAA: different bytes in the file, the same object.
 Bytes SameDataOtherRuns()
 {
-    return MakeObjectFileWithData(0x07, "SAMPLE  ", 1, BytesOf("AAA"), {0x02, 'A', 'A', 'A'});
+    return MakeObjectFileWithData(0x07, "SAMPLE  ", BytesOf("AAA"), 1, {0x02, 'A', 'A', 'A'});
 }
 
-Bytes TruncatedRun() { return MakeObjectFileWithData(0x07, "SAMPLE  ", 1, BytesOf("AB"), {0x02, 'A', 'B'}); }
+Bytes TruncatedRun() { return MakeObjectFileWithData(0x07, "SAMPLE  ", BytesOf("AB"), 1, {0x02, 'A', 'B'}); }
 
-Bytes UnknownEncoding() { return MakeObjectFileWithData(0x07, "SAMPLE  ", 4, SampleData(), SampleData()); }
+Bytes UnknownEncoding() { return MakeObjectFileWithData(0x07, "SAMPLE  ", SampleData(), 4, SampleData()); }
 
 Bytes ChecksumOffByOne()
 {
     Bytes file = ValidFile(0x07);
-    WriteLe32At(file, kChecksumOffset, ReadLe32At(file, kChecksumOffset) + 1);
+    SetU32At(file, kChecksumOffset, U32At(file, kChecksumOffset) + 1);
     return file;
 }
 
 // 22 bytes: one stored data byte.
-Bytes SmallestFile() { return MakeObjectFile(0x07, "SAMPLE  ", 0, {0x42}); }
+Bytes SmallestFile() { return MakeObjectFile(0x07, "SAMPLE  ", {0x42}, 0); }
 
 Bytes TwentyOneBytes()
 {
@@ -103,8 +102,8 @@ TEST_P(DocumentRead, AcceptsTheFileOrReportsTheFirstFault)
     const bool ok = ReadAsDocument(file, header, chunk, error);
     if (GetParam().error == nullptr) {
         ASSERT_TRUE(ok) << error;
-        EXPECT_EQ(header.checksum, ReadLe32At(file, kChecksumOffset));
-        EXPECT_EQ(header.flags, ReadLe32At(file, 0));
+        EXPECT_EQ(header.checksum, U32At(file, kChecksumOffset));
+        EXPECT_EQ(header.flags, U32At(file, 0));
         EXPECT_EQ(chunk.encoding, file[kEncodingOffset]);
         EXPECT_EQ(ObjectChecksum(header, chunk.data.data(), chunk.length()), header.checksum);
     } else {
@@ -139,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(Files, DocumentRead,
 
 TEST(DocumentRead, GivesTheDecodedDataAndTheHeaderAsStored)
 {
-    const Bytes file = MakeObjectFile(0x00ABCD87, "MYGROUP ", 2, SampleData());
+    const Bytes file = MakeObjectFile(0x00ABCD87, "MYGROUP ", SampleData(), 2);
     tag_DATHEADER header;
     tag_DATCHUNK chunk;
     std::string error;
@@ -157,7 +156,7 @@ constexpr size_t kLargeData = 64 * 1024;
 
 TEST(DocumentRead, ReportsWhenTheChunkCannotBeAllocated)
 {
-    OpenedFile opened(MakeObjectFile(0x07, "BIGGROUP", 0, Bytes(kLargeData, 1)));
+    OpenedFile opened(MakeObjectFile(0x07, "BIGGROUP", Bytes(kLargeData, 1), 0));
     tag_DATHEADER header;
     tag_DATCHUNK chunk;
     std::string error;
@@ -181,9 +180,9 @@ TEST(DocumentRead, NeedsOneBlockForTheDataAndNoneForTheHeaderChecks)
         const char* error;
     };
     const Row rows[] = {
-        {"StoredGroup", MakeObjectFile(0x07, "BIGGROUP", 0, Bytes(kLargeData, 1)), 1, nullptr},
-        {"WrongType", MakeObjectFile(0x02, "BIGWALL ", 0, Bytes(kLargeData, 1)), 0, "Can't Read Object Type"},
-        {"WrongLength", WithLength(MakeObjectFile(0x07, "BIGGROUP", 0, Bytes(kLargeData, 1)), 1), 0,
+        {"StoredGroup", MakeObjectFile(0x07, "BIGGROUP", Bytes(kLargeData, 1), 0), 1, nullptr},
+        {"WrongType", MakeObjectFile(0x02, "BIGWALL ", Bytes(kLargeData, 1), 0), 0, "Can't Read Object Type"},
+        {"WrongLength", WithLength(MakeObjectFile(0x07, "BIGGROUP", Bytes(kLargeData, 1), 0), 1), 0,
          "Actual File Size Does Not Match Header Value"},
     };
     for (const Row& row : rows) {
@@ -214,7 +213,7 @@ TEST(DocumentRead, HugeFileIsJudgedByItsFirstBytes)
     for (const Row& row : {Row{0x02, "Can't Read Object Type"}, Row{0x07, "Actual File Size Does Not Match Header Value"}}) {
         CTempDir dir;
         const std::string path = dir.PathOf("HUGE.DAT");
-        Bytes start = MakeObjectFile(row.flags0, "HUGE    ", 0, Bytes(1, 0));
+        Bytes start = MakeObjectFile(row.flags0, "HUGE    ", Bytes(1, 0), 0);
         start.resize(kDataOffset);
         WriteBytes(path, start);
         const int fd = ::open(path.c_str(), O_WRONLY);
@@ -260,7 +259,7 @@ TEST_F(PackageRead, AcceptsEveryTypeUpToNineExceptSceneryGroups)
 
 TEST_F(PackageRead, GivesAnEntryWithTheWholeHeaderAndThePath)
 {
-    const Bytes file = MakeObjectFile(0x00ABCD01, "TREE\0XYZ", 1, SampleData());
+    const Bytes file = MakeObjectFile(0x00ABCD01, "TREE\0XYZ", SampleData(), 1);
     const std::string path = Write("TREE1.DAT", file);
     const std::unique_ptr<CDatHeader> entry = ReadPackageObject(path);
     ASSERT_TRUE(entry);
@@ -310,8 +309,8 @@ INSTANTIATE_TEST_SUITE_P(Files, PackageRefused,
         RefusedCase{"SceneryGroup", [] { return ValidFile(0x07); }},
         RefusedCase{"LengthOneTooSmall", [] { return WithLength(ValidFile(0x01), -1); }},
         RefusedCase{"LengthOneTooLarge", [] { return WithLength(ValidFile(0x01), 1); }},
-        RefusedCase{"TruncatedRun", [] { return MakeObjectFileWithData(0x01, "SAMPLE  ", 1, {}, {0x02, 'A'}); }},
-        RefusedCase{"UnknownEncoding", [] { return MakeObjectFileWithData(0x01, "SAMPLE  ", 4, {}, {0}); }},
+        RefusedCase{"TruncatedRun", [] { return MakeObjectFileWithData(0x01, "SAMPLE  ", {}, 1, {0x02, 'A'}); }},
+        RefusedCase{"UnknownEncoding", [] { return MakeObjectFileWithData(0x01, "SAMPLE  ", {}, 4, {0}); }},
         RefusedCase{"ChecksumOffByOne", [] {
             Bytes file = ValidFile(0x01);
             file[kChecksumOffset] ^= 1;
@@ -331,7 +330,7 @@ TEST_F(PackageRead, SaysWhenTheFileCannotBeOpened)
 
 TEST_F(PackageRead, SaysWhenTheChunkCannotBeAllocated)
 {
-    const std::string path = Write("BIG.DAT", MakeObjectFile(0x01, "BIGTREE ", 0, Bytes(kLargeData, 1)));
+    const std::string path = Write("BIG.DAT", MakeObjectFile(0x01, "BIGTREE ", Bytes(kLargeData, 1), 0));
     std::unique_ptr<CDatHeader> entry;
     {
         const CFailingAllocations noLargeBlocks(kLargeData / 2);
@@ -356,6 +355,13 @@ Bytes BitmapHeaders(uint16_t bitsPerPixel)
     bytes[28] = static_cast<uint8_t>(bitsPerPixel);
     bytes[29] = static_cast<uint8_t>(bitsPerPixel >> 8);
     return bytes;
+}
+
+// The PNG signature and the start of its IHDR chunk (length 13, type): the first bytes every
+// PNG writer puts down, whatever follows.
+Bytes PngStart()
+{
+    return Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
 }
 
 struct DropCase {
@@ -385,6 +391,19 @@ INSTANTIATE_TEST_SUITE_P(Files, DroppedFile,
             Bytes bmp = BitmapHeaders(8);
             bmp.pop_back();
             return bmp;
+        }, 0},
+        // Any PNG can become a sprite; one that then fails to read is refused at the drop, with its message.
+        DropCase{"PngStart", PngStart, 2},
+        DropCase{"PngSignatureOnly", [] {
+            Bytes png = PngStart();
+            png.resize(8);
+            return png;
+        }, 0},
+        DropCase{"PngWithoutIhdrFirst", [] {
+            Bytes png = PngStart();
+            const char idat[] = "IDAT";
+            std::copy(idat, idat + 4, png.begin() + 12);
+            return png;
         }, 0},
         DropCase{"SmallSceneryObject", [] { return ValidFile(0x01); }, 1},
         DropCase{"SceneryGroupObject", [] { return ValidFile(0x07); }, 0},

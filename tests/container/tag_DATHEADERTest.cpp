@@ -5,16 +5,9 @@
 #include <vector>
 
 #include "container/tag_DATHEADER.h"
+#include "support/FixtureFiles.h"
 
 namespace {
-
-tag_DATHEADER MakeHeader(uint8_t flags0, const char* name)
-{
-    tag_DATHEADER header;
-    header.flags = flags0;
-    std::memcpy(header.name, name, 8);
-    return header;
-}
 
 TEST(ObjectChecksum, GivesTheGamesValueForAKnownObject)
 {

@@ -409,10 +409,10 @@ void CommandsTest::findMemberFilesGivesMembersTheirInstalledFiles()
     QVERIFY(!frame->isWindowModified());
 
     QVERIFY(mainFrame->RouteCommand(ID_EDIT_FIND_MEMBER_FILES));
-    QCOMPARE(shell.messages.shown.size(), size_t(1));
-    QCOMPARE(shell.messages.shown.back().text,
+    QCOMPARE(shell.messages.Messages().size(), size_t(1));
+    QCOMPARE(shell.messages.Messages().back().text,
              std::string("Found the installed files of 1 of 2 members.\n\nNot found:\nFENCE1"));
-    QCOMPARE(shell.messages.shown.back().kind, MessageKind::Plain);
+    QCOMPARE(shell.messages.Messages().back().kind, MessageKind::Plain);
     QCOMPARE(QString::fromStdString(document->GetPackageList()[0]->GetPath()), treeFile);
     QVERIFY(!document->GetPackageList()[1]->HasPath());
     QVERIFY(document->IsModified());
@@ -428,7 +428,7 @@ void CommandsTest::findMemberFilesGivesMembersTheirInstalledFiles()
     document->SetModifiedFlag(false);
     QVERIFY(mainFrame->IsCommandEnabled(ID_EDIT_FIND_MEMBER_FILES));
     QVERIFY(mainFrame->RouteCommand(ID_EDIT_FIND_MEMBER_FILES));
-    QCOMPARE(shell.messages.shown.back().text,
+    QCOMPARE(shell.messages.Messages().back().text,
              std::string("Found the installed files of 0 of 1 member.\n\nNot found:\nFENCE1"));
     QVERIFY(!document->IsModified());
     // Export keeps its own rule: a member without a file keeps it disabled.

@@ -139,13 +139,13 @@ void DocumentsTest::saveAsProposesAndRetitles()
     QVERIFY(shell.app->GetMainFrame()->RouteCommand(ID_FILE_SAVE));
     QCOMPARE(shell.filePrompt.requests.size(), prompts);
     QCOMPARE(shell.app->GetMainFrame()->GetStatusText(), "Saved " + QDir::toNativeSeparators(written));
-    QVERIFY(shell.messages.shown.empty());
+    QVERIFY(shell.messages.Messages().empty());
 
     // A save that fails says nothing of having saved.
     shell.app->GetMainFrame()->SetStatusText(QStringLiteral("Ready"));
     shell.filePrompt.answers = {folder.filePath(QStringLiteral("no such folder/X.DAX"))};
     QVERIFY(shell.app->GetMainFrame()->RouteCommand(ID_FILE_SAVE_AS));
-    QVERIFY(!shell.messages.shown.empty());
+    QVERIFY(!shell.messages.Messages().empty());
     QCOMPARE(shell.app->GetMainFrame()->GetStatusText(), QStringLiteral("Ready"));
 }
 
@@ -294,7 +294,7 @@ void DocumentsTest::commandLineOpensTheNamedFile()
     QVERIFY(shell.started);
     QCOMPARE(shell.app->GetDocManager()->GetOpenDocumentCount(), 1);
     QCOMPARE(FrameTitles(*shell.app->GetMainFrame()), QStringList{"GROUP1.DAX[*]"});
-    QVERIFY(shell.messages.shown.empty());
+    QVERIFY(shell.messages.Messages().empty());
 
     // Without a file the program starts with no document.
     ShellFixture empty(*m_home);
@@ -306,9 +306,9 @@ void DocumentsTest::commandLineFileThatCannotBeOpenedEndsStartUp()
 {
     ShellFixture shell(*m_home, {QStringLiteral("corvane"), QStringLiteral("/no/such/folder/TREE1.DAT")});
     QVERIFY(!shell.started);
-    QCOMPARE(shell.messages.shown.size(), size_t(1));
-    QCOMPARE(shell.messages.shown.front().text, std::string("Error Opening File"));
-    QCOMPARE(shell.messages.shown.front().kind, MessageKind::Error);
+    QCOMPARE(shell.messages.Messages().size(), size_t(1));
+    QCOMPARE(shell.messages.Messages().front().text, std::string("Error Opening File"));
+    QCOMPARE(shell.messages.Messages().front().kind, MessageKind::Error);
     QCOMPARE(shell.app->GetDocManager()->GetOpenDocumentCount(), 0);
     // The failed open still moved the last folder.
     QCOMPARE(shell.app->m_strLastDir, QStringLiteral("/no/such/folder"));
@@ -392,10 +392,11 @@ void DocumentsTest::menusFollowTheActiveWindow()
     shell.app->GetDocManager()->OnFileNew();
     QCOMPARE(titles(), (QStringList{"&File", "&Edit", "&View", "&Window", "&Help"}));
     QCOMPARE(MenuTexts(mainFrame->GetShownMenus()[0]->actions()),
-             (QStringList{"&New", "&Open...", "&Close", "&Save", "Save &As...", "-", "&Export...", "-",
-                          "&1 /a/B.DAX", "-", "E&xit"}));
+             (QStringList{"&New", "&Open...", "&Close", "&Save", "Save &As...", "-", "&Export...",
+                          "Export for &OpenRCT2...", "-", "&1 /a/B.DAX", "-", "E&xit"}));
     QCOMPARE(MenuTexts(mainFrame->GetShownMenus()[1]->actions()),
-             (QStringList{"&Undo", "-", "Cu&t", "&Copy", "&Paste", "-", "Find &Member Files"}));
+             (QStringList{"&Undo", "-", "Cu&t", "&Copy", "&Paste", "-", "Find &Member Files", "Save Picture As...",
+                          "Keep Palette Indices"}));
     QCOMPARE(MenuTexts(mainFrame->GetShownMenus()[3]->actions()),
              (QStringList{"&New Window", "&Cascade", "&Tile", "&Arrange Icons"}));
     QCOMPARE(MenuTexts(mainFrame->GetShownMenus()[4]->actions()), QStringList{"&About PLOVEX..."});

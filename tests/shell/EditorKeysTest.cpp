@@ -134,10 +134,10 @@ class EditorKeysTest : public QObject {
         auto* doc = dynamic_cast<CPLOVEXDoc*>(m_shell->app->GetDocManager()->OnFileNew());
         if (!doc)
             return nullptr;
-        viewtest::AddPackage(*doc, "PKGZERO ", viewtest::ToPath(Path("PKGZERO.DAT")));
-        viewtest::AddPackage(*doc, "PKGONE  ", viewtest::ToPath(Path("PKGONE.DAT")));
-        viewtest::AddSprite(*doc, viewtest::ToPath(Path("a.bmp")));
-        viewtest::AddSprite(*doc, viewtest::ToPath(Path("b.bmp")));
+        viewtest::AddPackage(*doc, "PKGZERO ", ToStdPath(Path("PKGZERO.DAT")));
+        viewtest::AddPackage(*doc, "PKGONE  ", ToStdPath(Path("PKGONE.DAT")));
+        viewtest::AddSprite(*doc, ToStdPath(Path("a.bmp")));
+        viewtest::AddSprite(*doc, ToStdPath(Path("b.bmp")));
         CChildFrame* frame = m_mainFrame->GetActiveChildFrame();
         CLeftView* tree = frame->GetLeftView();
         tree->OnInitialUpdate();
@@ -201,8 +201,8 @@ private slots:
         QVERIFY(m_dir.isValid());
         m_home = std::make_unique<SandboxHome>();
         const std::vector<uint8_t> picture(8 * 4, 64);
-        QVERIFY(viewtest::WriteBitmap8(Path("a.bmp"), 8, 4, picture));
-        QVERIFY(viewtest::WriteBitmap8(Path("b.bmp"), 8, 4, picture));
+        WriteBitmap8(ToStdPath(Path("a.bmp")), 8, 4, picture);
+        WriteBitmap8(ToStdPath(Path("b.bmp")), 8, 4, picture);
     }
     void cleanupTestCase() { m_home.reset(); }
 

@@ -155,8 +155,8 @@ private:
     std::unique_ptr<SandboxHome> m_home;
     QTemporaryDir m_folder;
     QString m_memberPath;
-    std::unique_ptr<RecordingMessages> m_messages;
-    std::unique_ptr<ScriptedFilePrompt> m_prompt;
+    std::unique_ptr<CRecordingSink> m_messages;
+    std::unique_ptr<CScriptedFilePrompt> m_prompt;
     std::unique_ptr<ScriptedSaveChanges> m_saveChanges;
     std::unique_ptr<CPLOVEXApp> m_app;
 };
@@ -174,14 +174,14 @@ void EndToEndTest::initTestCase()
             green[static_cast<size_t>(y * 12 + x)] = static_cast<uint8_t>(100 + x);
     for (int i = 10; i < 50; ++i)
         red[static_cast<size_t>(i)] = 170;
-    QVERIFY(viewtest::WriteBitmap8(Folder("green.bmp"), 12, 10, green));
-    QVERIFY(viewtest::WriteBitmap8(Folder("red.bmp"), 9, 7, red));
+    WriteBitmap8(ToStdPath(Folder("green.bmp")), 12, 10, green);
+    WriteBitmap8(ToStdPath(Folder("red.bmp")), 9, 7, red);
     // A small scenery object as the group's member; its file name keeps its case in the archive.
     m_memberPath = Folder("tree1.dat");
     QVERIFY(QFile::copy(QStringLiteral(CORVANE_TEST_DATA "/container/ENC1TEST.DAT"), m_memberPath));
 
-    m_messages = std::make_unique<RecordingMessages>();
-    m_prompt = std::make_unique<ScriptedFilePrompt>();
+    m_messages = std::make_unique<CRecordingSink>();
+    m_prompt = std::make_unique<CScriptedFilePrompt>();
     m_saveChanges = std::make_unique<ScriptedSaveChanges>();
     m_app = std::make_unique<CPLOVEXApp>();
     QVERIFY(m_app->InitInstance({QStringLiteral("corvane")}));
@@ -218,7 +218,7 @@ QString EndToEndTest::UkEnglishText()
 QStringList EndToEndTest::MessagesShown() const
 {
     QStringList texts;
-    for (const RecordingMessages::Shown& shown : m_messages->shown)
+    for (const CRecordingSink::Shown& shown : m_messages->Messages())
         texts << QString::fromStdString(shown.text);
     return texts;
 }

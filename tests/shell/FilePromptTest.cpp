@@ -56,16 +56,16 @@ private slots:
 
 private:
     std::unique_ptr<SandboxHome> m_home;
-    std::unique_ptr<RecordingMessages> m_messages;
-    std::unique_ptr<ScriptedFilePrompt> m_prompt;
+    std::unique_ptr<CRecordingSink> m_messages;
+    std::unique_ptr<CScriptedFilePrompt> m_prompt;
     std::unique_ptr<CPLOVEXApp> m_app;
 };
 
 void FilePromptTest::init()
 {
     m_home->Reset();
-    m_messages = std::make_unique<RecordingMessages>();
-    m_prompt = std::make_unique<ScriptedFilePrompt>();
+    m_messages = std::make_unique<CRecordingSink>();
+    m_prompt = std::make_unique<CScriptedFilePrompt>();
     m_app = std::make_unique<CPLOVEXApp>();
     QVERIFY(m_app->InitInstance({QStringLiteral("corvane")}, false));
     CPLOVEXDoc::SetNewTypeChooser([] { return 7; });

@@ -247,8 +247,8 @@ void ProblemsTest::savingWithErrorsAsksOnce()
     const QString target = folder.filePath(QStringLiteral("trees.dat"));
     shell.filePrompt.answers = {target};
     QVERIFY(shell.app->GetMainFrame()->RouteCommand(ID_FILE_SAVE_AS));
-    QCOMPARE(shell.messages.asked.size(), size_t(1));
-    const QString question = QString::fromStdString(shell.messages.asked.front());
+    QCOMPARE(shell.messages.Questions().size(), size_t(1));
+    const QString question = QString::fromStdString(shell.messages.Questions().front());
     QVERIFY2(question.startsWith(QStringLiteral("trees.dat has 2 errors")), qPrintable(question));
     QVERIFY(question.contains(QStringLiteral("string-undecodable")));
     QVERIFY(question.contains(QStringLiteral("too-many-members")));
@@ -256,20 +256,20 @@ void ProblemsTest::savingWithErrorsAsksOnce()
     QVERIFY(!QFileInfo::exists(folder.filePath(QStringLiteral("TREES.DAT"))));
     QVERIFY(doc->IsModified());
 
-    shell.messages.asked.clear();
-    shell.messages.answers = {true};
+    shell.messages.Clear();
+    shell.messages.ScriptAnswer(true);
     shell.filePrompt.answers = {target};
     QVERIFY(shell.app->GetMainFrame()->RouteCommand(ID_FILE_SAVE_AS));
-    QCOMPARE(shell.messages.asked.size(), size_t(1));
+    QCOMPARE(shell.messages.Questions().size(), size_t(1));
     QVERIFY(QFileInfo::exists(folder.filePath(QStringLiteral("TREES.DAT"))));
 
     // Warnings alone ask nothing.
     doc->GetStringBlock(1)[0].text = "Trees";
     doc->GetPackageList().clear();
     doc->SetModifiedFlag(true);
-    shell.messages.asked.clear();
+    shell.messages.Clear();
     QVERIFY(shell.app->GetMainFrame()->RouteCommand(ID_FILE_SAVE));
-    QVERIFY(shell.messages.asked.empty());
+    QVERIFY(shell.messages.Questions().empty());
     QVERIFY(!doc->IsModified());
 }
 

@@ -4,7 +4,10 @@
 #include "ShellTestSupport.h"
 #include "framework/LastFile.h"
 #include "shell/CPLOVEXApp.h"
+#include "shell/CMainFrame.h"
+#include "uibase/CommandIds.h"
 #include "shell/GameFolder.h"
+#include "sprites/SpriteFromPicture.h"
 
 namespace {
 
@@ -34,6 +37,7 @@ private slots:
     void gamePathIsReadFromOpenRct2Config_data();
     void gamePathIsReadFromOpenRct2Config();
     void recentFilesKeepTheTenNewestAcrossRuns();
+    void keepPaletteIndicesIsAToggleKeptAcrossRuns();
 
 private:
     std::unique_ptr<SandboxHome> m_home;
@@ -197,6 +201,38 @@ void SettingsTest::recentFilesKeepTheTenNewestAcrossRuns()
                                  "/files/F4.DAX", "/files/F3.DAX"}));
     QCOMPARE(recent.GetMenuText(0), QStringLiteral("&1 /files/F5.DAX"));
     QCOMPARE(recent.GetMenuText(9), QStringLiteral("1&0 /files/F3.DAX"));
+}
+
+
+void SettingsTest::keepPaletteIndicesIsAToggleKeptAcrossRuns()
+{
+    {
+        CPLOVEXApp app;
+        QVERIFY(app.InitInstance({QStringLiteral("corvane")}, false));
+        QAction* action = app.GetMainFrame()->GetAction(ID_EDIT_KEEP_INDICES);
+        QVERIFY(action->isCheckable());
+        QVERIFY(!action->isChecked());
+        QVERIFY(!GetSpriteImportOptions().keepPaletteIndices);
+
+        QVERIFY(app.GetMainFrame()->RouteCommand(ID_EDIT_KEEP_INDICES));
+        QVERIFY(action->isChecked());
+        QVERIFY(GetSpriteImportOptions().keepPaletteIndices);
+        // Written at once, not only at exit.
+        QCOMPARE(Profile(QStringLiteral("Settings/KEEPINDICES")), QStringLiteral("true"));
+        app.ExitInstance();
+    }
+    // Without an application the core imports by colour again.
+    QVERIFY(!GetSpriteImportOptions().keepPaletteIndices);
+    {
+        CPLOVEXApp app;
+        QVERIFY(app.InitInstance({QStringLiteral("corvane")}, false));
+        QVERIFY(app.GetMainFrame()->GetAction(ID_EDIT_KEEP_INDICES)->isChecked());
+        QVERIFY(GetSpriteImportOptions().keepPaletteIndices);
+        QVERIFY(app.GetMainFrame()->RouteCommand(ID_EDIT_KEEP_INDICES));
+        QVERIFY(!GetSpriteImportOptions().keepPaletteIndices);
+        app.ExitInstance();
+    }
+    QCOMPARE(Profile(QStringLiteral("Settings/KEEPINDICES")), QStringLiteral("false"));
 }
 
 QTEST_MAIN(SettingsTest)

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "framework/Messages.h"
+#include "support/CRecordingSink.h"
+#include "support/CScriptedFilePrompt.h"
 #include "shell/SaveChangesPrompt.h"
-#include "uibase/FilePrompt.h"
 
 // A home folder of the test's own, so that the profile and OpenRCT2's configuration are the
 // test's. Call before anything touches QSettings.
@@ -51,56 +51,6 @@ public:
 
 private:
     QTemporaryDir m_dir;
-};
-
-// Records every message and answers questions from a script (No when it runs dry).
-class RecordingMessages final : public IMessageSink {
-public:
-    struct Shown {
-        std::string text;
-        MessageKind kind;
-    };
-
-    RecordingMessages() { SetMessageSink(this); }
-    ~RecordingMessages() override { SetMessageSink(nullptr); }
-
-    void ShowMessage(const std::string& text, MessageKind kind) override { shown.push_back({text, kind}); }
-    bool AskYesNo(const std::string& text) override
-    {
-        asked.push_back(text);
-        if (answers.empty())
-            return false;
-        const bool answer = answers.front();
-        answers.pop_front();
-        return answer;
-    }
-
-    std::vector<Shown> shown;
-    std::vector<std::string> asked;
-    std::deque<bool> answers;
-};
-
-// Records every file prompt and answers from a script: a path, or an empty string for Cancel.
-class ScriptedFilePrompt final : public IFilePrompt {
-public:
-    ScriptedFilePrompt() { SetFilePrompt(this); }
-    ~ScriptedFilePrompt() override { SetFilePrompt(nullptr); }
-
-    bool Prompt(const FilePromptRequest& request, QString& chosenPath) override
-    {
-        requests.push_back(request);
-        if (answers.empty())
-            return false;
-        const QString answer = answers.front();
-        answers.pop_front();
-        if (answer.isEmpty())
-            return false;
-        chosenPath = answer;
-        return true;
-    }
-
-    std::vector<FilePromptRequest> requests;
-    std::deque<QString> answers;
 };
 
 // Records the save-changes questions and answers from a script (Cancel when it runs dry).
@@ -146,8 +96,8 @@ struct ShellFixture {
         });
     }
 
-    RecordingMessages messages;
-    ScriptedFilePrompt filePrompt;
+    CRecordingSink messages;
+    CScriptedFilePrompt filePrompt;
     ScriptedSaveChanges saveChanges;
     std::deque<int> newTypes;
     std::unique_ptr<CPLOVEXApp> app;

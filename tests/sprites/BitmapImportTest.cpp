@@ -210,22 +210,22 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"TruncatedFileHeader", [](auto& b) { Truncate(b, 10); }, nullptr},
         RefusedCase{"TruncatedInfoHeader", [](auto& b) { Truncate(b, 30); }, nullptr},
         RefusedCase{"NotBM", [](auto& b) { b[1] = 'A'; }, nullptr},
-        RefusedCase{"CoreHeader", [](auto& b) { PutU32At(b, kBmpHeaderSizeField, 12); }, nullptr},
-        RefusedCase{"ColourTablePastTheFile", [](auto& b) { PutU32At(b, kBmpColoursUsedField, 0); }, nullptr},
-        RefusedCase{"TooManyColours", [](auto& b) { PutU32At(b, kBmpColoursUsedField, 257); }, nullptr},
-        RefusedCase{"ColourTableOverThePixels", [](auto& b) { PutU32At(b, kBmpPixelOffsetField, 58); }, nullptr},
-        RefusedCase{"ZeroWidth", [](auto& b) { PutU32At(b, kBmpWidthField, 0); }, nullptr},
-        RefusedCase{"HugeWidth", [](auto& b) { PutU32At(b, kBmpWidthField, 0x7FFFFFFF); }, nullptr},
-        RefusedCase{"MostNegativeHeight", [](auto& b) { PutU32At(b, kBmpHeightField, 0x80000000); }, nullptr},
+        RefusedCase{"CoreHeader", [](auto& b) { SetU32At(b, kBmpHeaderSizeField, 12); }, nullptr},
+        RefusedCase{"ColourTablePastTheFile", [](auto& b) { SetU32At(b, kBmpColoursUsedField, 0); }, nullptr},
+        RefusedCase{"TooManyColours", [](auto& b) { SetU32At(b, kBmpColoursUsedField, 257); }, nullptr},
+        RefusedCase{"ColourTableOverThePixels", [](auto& b) { SetU32At(b, kBmpPixelOffsetField, 58); }, nullptr},
+        RefusedCase{"ZeroWidth", [](auto& b) { SetU32At(b, kBmpWidthField, 0); }, nullptr},
+        RefusedCase{"HugeWidth", [](auto& b) { SetU32At(b, kBmpWidthField, 0x7FFFFFFF); }, nullptr},
+        RefusedCase{"MostNegativeHeight", [](auto& b) { SetU32At(b, kBmpHeightField, 0x80000000); }, nullptr},
         RefusedCase{"WidthTimesHeightPast32Bits",
                     [](auto& b) {
-                        PutU32At(b, kBmpWidthField, 0x10000);
-                        PutU32At(b, kBmpHeightField, 0x10000);
+                        SetU32At(b, kBmpWidthField, 0x10000);
+                        SetU32At(b, kBmpHeightField, 0x10000);
                     },
                     nullptr},
         RefusedCase{"PixelArrayPastTheEnd", [](auto& b) { Truncate(b, b.size() - 1); }, nullptr},
-        RefusedCase{"PixelOffsetPastTheEnd", [](auto& b) { PutU32At(b, kBmpPixelOffsetField, 0xFFFFFFF0); }, nullptr},
-        RefusedCase{"RunLengthCompressed", [](auto& b) { PutU32At(b, kBmpCompressionField, 1); }, nullptr}),
+        RefusedCase{"PixelOffsetPastTheEnd", [](auto& b) { SetU32At(b, kBmpPixelOffsetField, 0xFFFFFFF0); }, nullptr},
+        RefusedCase{"RunLengthCompressed", [](auto& b) { SetU32At(b, kBmpCompressionField, 1); }, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BitmapImportTest, MissingFileOrEmptyPathFailsSilently)
@@ -248,18 +248,20 @@ TEST_F(BitmapImportTest, WrittenDisplayImageReadsBackAndReimportsTheSameSprite)
 
     std::vector<uint8_t> bytes;
     ASSERT_TRUE(ReadWholeFile(out, bytes));
-    BitmapFile read;
-    ASSERT_EQ(ParseBitmapFile(bytes.data(), bytes.size(), read), BitmapReadResult::Ok);
+    Picture read;
+    ASSERT_EQ(ParseBitmapFile(bytes.data(), bytes.size(), read), PictureReadResult::Ok);
+    ASSERT_EQ(read.kind, Picture::Kind::Indexed);
     ASSERT_EQ(read.colours.size(), 256u);
     for (size_t i = 0; i < 256; ++i) {
         const PaletteColour& c = read.colours[i];
         EXPECT_EQ((uint32_t(c.red) << 16) | (uint32_t(c.green) << 8) | c.blue, GamePaletteTable()[i]) << "entry " << i;
     }
-    ASSERT_EQ(read.pixels.width, image->width);
-    ASSERT_EQ(read.pixels.height, image->height);
+    ASSERT_EQ(read.width, image->width);
+    ASSERT_EQ(read.height, image->height);
     for (int y = 0; y < image->height; ++y)
         for (int x = 0; x < image->width; ++x)
-            EXPECT_EQ(read.pixels.at(x, y), image->pixels[static_cast<size_t>((image->height - 1 - y) * image->stride + x)]);
+            EXPECT_EQ(read.indexes[static_cast<size_t>(y * read.width + x)],
+                      image->pixels[static_cast<size_t>((image->height - 1 - y) * image->stride + x)]);
 
     CRctImage again(1);
     ASSERT_TRUE(again.LoadBitmapFile(out));

@@ -337,8 +337,8 @@ TEST_P(OutOfMemoryTest, FailsAndLeavesTheSpriteAsItWas)
 {
     const MemoryCase& c = GetParam();
     sprites_test::TempDir dir;
-    sprites_test::BmpOptions bitmap = sprites_test::BlackBmpWith(200, 200, 0x47AF27, {{0, 0, 200, 200}});
-    const std::string bitmapPath = dir.Write("big.bmp", sprites_test::BuildBmp(bitmap));
+    BmpOptions bitmap = sprites_test::BlackBmpWith(200, 200, 0x47AF27, {{0, 0, 200, 200}});
+    const std::string bitmapPath = dir.Write("big.bmp", BuildBmp(bitmap));
     CRecordingSink sink;
     CRctImage sprite(0);
     FillOpaque(sprite, 200, 200, 7);

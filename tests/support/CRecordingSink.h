@@ -39,7 +39,14 @@ public:
 
     const std::vector<Shown>& Messages() const { return m_messages; }
     const std::vector<std::string>& Questions() const { return m_questions; }
-    // The texts of the messages shown with the error icon / as plain boxes.
+    // The texts of all messages, of those shown with the error icon, and of the plain boxes.
+    std::vector<std::string> Texts() const
+    {
+        std::vector<std::string> texts;
+        for (const Shown& shown : m_messages)
+            texts.push_back(shown.text);
+        return texts;
+    }
     std::vector<std::string> Errors() const { return TextsOf(MessageKind::Error); }
     std::vector<std::string> Plain() const { return TextsOf(MessageKind::Plain); }
 

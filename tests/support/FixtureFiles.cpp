@@ -23,12 +23,20 @@ void WriteBytes(const std::string& path, const Bytes& bytes)
         throw std::runtime_error("cannot write fixture " + path);
 }
 
+Bytes BytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
 void AppendText(Bytes& out, const std::string& text) { out.insert(out.end(), text.begin(), text.end()); }
 
 uint32_t U32At(const Bytes& bytes, size_t offset)
 {
     return static_cast<uint32_t>(bytes.at(offset)) | static_cast<uint32_t>(bytes.at(offset + 1)) << 8 |
            static_cast<uint32_t>(bytes.at(offset + 2)) << 16 | static_cast<uint32_t>(bytes.at(offset + 3)) << 24;
+}
+
+void SetU32At(Bytes& bytes, size_t offset, uint32_t value)
+{
+    for (size_t i = 0; i < 4; ++i)
+        bytes.at(offset + i) = static_cast<uint8_t>(value >> (8 * i));
 }
 
 void AppendSpriteTable(Bytes& out, const std::vector<SpriteEntry>& sprites)
@@ -70,29 +78,36 @@ Bytes MakeGroupData(const Bytes& fixed, const std::vector<StringEntry>& strings,
     return out;
 }
 
-tag_DATHEADER MakeHeader(uint8_t flags0, const char* name8)
+tag_DATHEADER MakeHeader(uint32_t flags, const char* name8)
 {
     tag_DATHEADER header;
-    header.flags = flags0;
+    header.flags = flags;
     std::memcpy(header.name, name8, 8);
     return header;
 }
 
-Bytes MakeObjectFile(uint8_t flags0, const char* name8, const Bytes& plain, uint8_t encoding)
+Bytes MakeObjectFileWithData(uint32_t flags, const char* name8, const Bytes& plain, uint8_t encoding,
+                             const Bytes& encoded)
 {
-    tag_DATHEADER header = MakeHeader(flags0, name8);
-    header.checksum = ObjectChecksum(header, plain.data(), plain.size());
+    tag_DATHEADER header = MakeHeader(flags, name8);
+    // The plain form of the checksum, so that fixtures do not depend on the fast one under test.
+    header.checksum = ObjectChecksumReference(header, plain.data(), plain.size());
+    Bytes file(kDataOffset);
+    header.ToBytes(file.data());
+    file[kEncodingOffset] = encoding;
+    SetU32At(file, kLengthOffset, static_cast<uint32_t>(encoded.size()));
+    file.insert(file.end(), encoded.begin(), encoded.end());
+    return file;
+}
+
+Bytes MakeObjectFile(uint32_t flags, const char* name8, const Bytes& plain, uint8_t encoding)
+{
     tag_DATCHUNK chunk;
     chunk.encoding = encoding;
     chunk.data = plain;
     if (encoding != 0 && !EncodeChunk(chunk))
         throw std::runtime_error("fixture encoding failed");
-    Bytes file(tag_DATHEADER::kSize);
-    header.ToBytes(file.data());
-    file.push_back(encoding);
-    PutU32(file, static_cast<uint32_t>(chunk.data.size()));
-    file.insert(file.end(), chunk.data.begin(), chunk.data.end());
-    return file;
+    return MakeObjectFileWithData(flags, name8, plain, encoding, chunk.data);
 }
 
 Bytes MakePackageFile(uint8_t type, const char* name8)
@@ -141,43 +156,65 @@ Bytes DecodeObjectData(const Bytes& file)
     return chunk.data;
 }
 
+Bytes BuildBmp(const BmpOptions& o)
+{
+    const size_t stride = ((static_cast<size_t>(o.width) * o.bitsPerPixel + 31) / 32) * 4;
+    const size_t tableSize = 4 * o.colours.size();
+    const size_t pixelOffset = 14 + 40 + tableSize;
+    Bytes bytes(pixelOffset + stride * static_cast<size_t>(o.height), 0);
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    SetU32At(bytes, 2, static_cast<uint32_t>(bytes.size()));
+    SetU32At(bytes, kBmpPixelOffsetField, static_cast<uint32_t>(pixelOffset));
+    SetU32At(bytes, kBmpHeaderSizeField, 40);
+    SetU32At(bytes, kBmpWidthField, static_cast<uint32_t>(o.width));
+    SetU32At(bytes, kBmpHeightField, static_cast<uint32_t>(o.topDown ? -o.height : o.height));
+    bytes[26] = 1; // planes
+    bytes[28] = static_cast<uint8_t>(o.bitsPerPixel);
+    SetU32At(bytes, kBmpColoursUsedField, o.colours.size() == 256 ? 0 : static_cast<uint32_t>(o.colours.size()));
+    for (size_t i = 0; i < o.colours.size(); ++i) {
+        bytes[54 + 4 * i] = static_cast<uint8_t>(o.colours[i]);
+        bytes[54 + 4 * i + 1] = static_cast<uint8_t>(o.colours[i] >> 8);
+        bytes[54 + 4 * i + 2] = static_cast<uint8_t>(o.colours[i] >> 16);
+    }
+    if (o.bitsPerPixel == 8) {
+        for (int y = 0; y < o.height && !o.pixels.empty(); ++y) {
+            const int storedRow = o.topDown ? y : o.height - 1 - y;
+            for (int x = 0; x < o.width; ++x)
+                bytes[pixelOffset + static_cast<size_t>(storedRow) * stride + static_cast<size_t>(x)] =
+                    o.pixels[static_cast<size_t>(y) * static_cast<size_t>(o.width) + static_cast<size_t>(x)];
+        }
+    }
+    return bytes;
+}
+
+BmpOptions GamePaletteBmp(int width, int height, const Bytes& pixelsTopFirst)
+{
+    BmpOptions options;
+    options.width = width;
+    options.height = height;
+    for (const PaletteColour& colour : kGamePalette)
+        options.colours.push_back(uint32_t(colour.red) << 16 | uint32_t(colour.green) << 8 | colour.blue);
+    options.pixels = pixelsTopFirst;
+    return options;
+}
+
+void WriteBitmap8(const std::string& path, int width, int height, const Bytes& pixelsTopFirst)
+{
+    WriteBytes(path, BuildBmp(GamePaletteBmp(width, height, pixelsTopFirst)));
+}
+
 void WriteBitmap8(const std::string& path, const std::vector<Bytes>& rowsTopFirst)
 {
-    const auto height = static_cast<uint32_t>(rowsTopFirst.size());
-    const auto width = static_cast<uint32_t>(height ? rowsTopFirst[0].size() : 0);
-    const uint32_t stride = (width + 3) & ~3u;
-    const uint32_t pixelOffset = 14 + 40 + 256 * 4;
-    Bytes file;
-    AppendText(file, "BM");
-    PutU32(file, pixelOffset + stride * height);
-    PutU32(file, 0);
-    PutU32(file, pixelOffset);
-    PutU32(file, 40);
-    PutU32(file, width);
-    PutU32(file, height);
-    PutU16(file, 1);
-    PutU16(file, 8);
-    PutU32(file, 0);
-    PutU32(file, stride * height);
-    PutU32(file, 2835);
-    PutU32(file, 2835);
-    PutU32(file, 256);
-    PutU32(file, 0);
-    for (const PaletteColour& colour : kGamePalette) {
-        file.push_back(colour.blue);
-        file.push_back(colour.green);
-        file.push_back(colour.red);
-        file.push_back(0);
-    }
-    for (uint32_t row = height; row-- > 0;) {
-        Bytes line = rowsTopFirst[row];
-        line.resize(stride, 0);
-        file.insert(file.end(), line.begin(), line.end());
-    }
-    WriteBytes(path, file);
+    const int height = static_cast<int>(rowsTopFirst.size());
+    const int width = height ? static_cast<int>(rowsTopFirst[0].size()) : 0;
+    Bytes pixels;
+    for (const Bytes& row : rowsTopFirst)
+        pixels.insert(pixels.end(), row.begin(), row.end());
+    WriteBitmap8(path, width, height, pixels);
 }
 
 void WriteSolidBitmap8(const std::string& path, int width, int height, uint8_t index)
 {
-    WriteBitmap8(path, std::vector<Bytes>(static_cast<size_t>(height), Bytes(static_cast<size_t>(width), index)));
+    WriteBitmap8(path, width, height, Bytes(static_cast<size_t>(width) * static_cast<size_t>(height), index));
 }

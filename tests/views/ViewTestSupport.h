@@ -1,6 +1,6 @@
 #pragma once
-// Fixtures shared by the view tests: small bitmap and object file writers, a fake document
-// window, and message and file prompt stand-ins answered by the test.
+// Shared by the view tests: documents made as File New makes them, and a fake document window.
+// Files come from support/FixtureFiles.h, messages and file prompts from support/.
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "framework/Messages.h"
+#include "support/CRecordingSink.h"
+#include "support/CScriptedFilePrompt.h"
+#include "support/FixtureFiles.h"
 #include "uibase/CView.h"
-#include "uibase/FilePrompt.h"
 #include "uibase/IViewHost.h"
+#include "uibase/QtPaths.h"
 
 class CPLOVEXDoc;
 class CViewImg;
@@ -20,18 +22,11 @@ class QWidget;
 
 namespace viewtest {
 
-// An uncompressed 8-bit bitmap whose colour table is the game palette, so that every pixel value
+// An 8-bit palette PNG with the game palette, written by libpng, so that every pixel value
 // imports as itself. pixels: width x height, top row first.
-bool WriteBitmap8(const QString& path, int width, int height, const std::vector<uint8_t>& pixels);
-// A 24-bit bitmap of one grey pixel: refused as a sprite source.
-bool WriteBitmap24(const QString& path);
-// The headers of an 8-bit bitmap whose pixel array is cut short.
-bool WriteTruncatedBitmap8(const QString& path);
-// An object file with its data stored as is (encoding 0) and a correct checksum, unless
-// checksumDelta is nonzero.
-bool WriteObjectFile(const QString& path, uint8_t type, const char name[8],
-                     const std::vector<uint8_t>& data, uint32_t checksumDelta = 0);
-bool WriteBytes(const QString& path, const std::vector<uint8_t>& bytes);
+bool WritePng8(const QString& path, int width, int height, const std::vector<uint8_t>& pixels);
+// A PNG whose image data fails its CRC.
+bool WriteBrokenPng(const QString& path);
 
 // A new document of the given type, as File New makes it (the type chooser answers type).
 std::unique_ptr<CPLOVEXDoc> NewDocument(int type);
@@ -40,45 +35,6 @@ void AddPackage(CPLOVEXDoc& document, const char name[8], const std::string& pat
 // Appends a 2 x 1 plain-form sprite named "Image %d"; with a bitmap path, the sprite is imported
 // from that file instead.
 void AddSprite(CPLOVEXDoc& document, const std::string& bitmapPath = {});
-
-std::string ToPath(const QString& path);
-
-class RecordingMessages final : public IMessageSink {
-public:
-    RecordingMessages() { SetMessageSink(this); }
-    ~RecordingMessages() override { SetMessageSink(nullptr); }
-    void ShowMessage(const std::string& text, MessageKind kind) override
-    {
-        texts.push_back(text);
-        kinds.push_back(kind);
-    }
-    bool AskYesNo(const std::string& text) override
-    {
-        texts.push_back(text);
-        kinds.push_back(MessageKind::Plain);
-        return answerYes;
-    }
-    std::vector<std::string> texts;
-    std::vector<MessageKind> kinds;
-    bool answerYes = false;
-};
-
-class ScriptedPrompt final : public IFilePrompt {
-public:
-    ScriptedPrompt() { SetFilePrompt(this); }
-    ~ScriptedPrompt() override { SetFilePrompt(nullptr); }
-    bool Prompt(const FilePromptRequest& request, QString& chosenPath) override
-    {
-        requests.push_back(request);
-        if (!accept)
-            return false;
-        chosenPath = answer;
-        return true;
-    }
-    std::vector<FilePromptRequest> requests;
-    bool accept = true;
-    QString answer;
-};
 
 // The document window as the views see it: records what was shown and said, and keeps the real
 // right-pane editors of a document window, made from the one list of them.

@@ -1,0 +1,45 @@
+#pragma once
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+
+class QCheckBox;
+class QDialogButtonBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+// What the maker gives an OpenRCT2 object package.
+struct ParkObjDialogValues {
+    QString id;
+    QStringList authors;
+    QString version;
+    bool originalId = false;
+};
+
+// "Export for OpenRCT2": the object's id, its authors (one per line) and its version, and
+// whether it carries the identity of the group's .DAT. OK is enabled while the id and the version
+// are not blank.
+class CDlgParkObj : public QDialog {
+    Q_OBJECT
+public:
+    explicit CDlgParkObj(const ParkObjDialogValues& values, QWidget* parent = nullptr);
+
+    // The values as typed: id and version trimmed, blank author lines dropped.
+    ParkObjDialogValues GetValues() const;
+
+    QLineEdit* GetIdEdit() const { return m_id; }
+    QPlainTextEdit* GetAuthorsEdit() const { return m_authors; }
+    QLineEdit* GetVersionEdit() const { return m_version; }
+    QCheckBox* GetOriginalIdCheck() const { return m_originalId; }
+    QPushButton* GetOkButton() const;
+
+private:
+    void UpdateOk();
+
+    QLineEdit* m_id = nullptr;
+    QPlainTextEdit* m_authors = nullptr;
+    QLineEdit* m_version = nullptr;
+    QCheckBox* m_originalId = nullptr;
+    QDialogButtonBox* m_buttons = nullptr;
+};

@@ -1,0 +1,115 @@
+#include "shell/ParkObjCommand.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QUrl>
+#include <memory>
+
+#include "checks/ObjectFolders.h"
+#include "checks/ObjectIndex.h"
+#include "document/CPLOVEXDoc.h"
+#include "export/ParkObjExport.h"
+#include "shell/CDlgParkObj.h"
+#include "shell/CMainFrame.h"
+#include "shell/CObjectIndexLoader.h"
+#include "shell/CPLOVEXApp.h"
+#include "uibase/FilePrompt.h"
+
+namespace {
+
+const QString kChoicesGroup = QStringLiteral("OpenRCT2 Export");
+
+// Object names may hold characters that QSettings reads as separators.
+QString ChoicesKey(const QString& objectName)
+{
+    return kChoicesGroup + QLatin1Char('/') + QString::fromLatin1(QUrl::toPercentEncoding(objectName));
+}
+
+std::string ToPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+} // namespace
+
+bool CanExportForOpenRct2(const CDocument* document)
+{
+    const auto* doc = dynamic_cast<const CPLOVEXDoc*>(document);
+    return doc && CanExportParkObj(*doc);
+}
+
+ParkObjDialogValues LoadParkObjChoices(const QString& objectName, const QString& defaultId)
+{
+    ParkObjDialogValues values;
+    std::unique_ptr<QSettings> profile = CPLOVEXApp::OpenProfile();
+    profile->beginGroup(ChoicesKey(objectName));
+    values.id = profile->value(QStringLiteral("id"), defaultId).toString();
+    values.authors = profile->value(QStringLiteral("authors")).toStringList();
+    values.version = profile->value(QStringLiteral("version"), QStringLiteral("1.0")).toString();
+    values.originalId = profile->value(QStringLiteral("originalId"), false).toBool();
+    profile->endGroup();
+    if (values.id.trimmed().isEmpty())
+        values.id = defaultId;
+    if (values.version.trimmed().isEmpty())
+        values.version = QStringLiteral("1.0");
+    return values;
+}
+
+void SaveParkObjChoices(const QString& objectName, const ParkObjDialogValues& values)
+{
+    std::unique_ptr<QSettings> profile = CPLOVEXApp::OpenProfile();
+    profile->beginGroup(ChoicesKey(objectName));
+    profile->setValue(QStringLiteral("id"), values.id);
+    profile->setValue(QStringLiteral("authors"), values.authors);
+    profile->setValue(QStringLiteral("version"), values.version);
+    profile->setValue(QStringLiteral("originalId"), values.originalId);
+    profile->endGroup();
+    profile->sync();
+}
+
+QString OpenRct2ObjectFolder()
+{
+    const std::string user = OpenRct2UserFolder();
+    if (user.empty())
+        return QString();
+    const QString folder = QDir(QString::fromStdString(user)).filePath(QStringLiteral("object"));
+    return QDir(folder).exists() ? folder : QString();
+}
+
+void ExportForOpenRct2(CPLOVEXDoc& doc, QWidget* parent)
+{
+    const QString objectName = QString::fromStdString(ParkObjGroupName(doc));
+    CDlgParkObj dialog(LoadParkObjChoices(objectName, QString::fromStdString(DefaultParkObjId(doc))), parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const ParkObjDialogValues values = dialog.GetValues();
+    SaveParkObjChoices(objectName, values);
+
+    CPLOVEXApp* app = CPLOVEXApp::Instance();
+    const std::shared_ptr<const CObjectIndex> index =
+        app && app->GetObjectIndexLoader() ? app->GetObjectIndexLoader()->GetIndex() : nullptr;
+    tag_PARKOBJOPTIONS options;
+    options.id = values.id.toStdString();
+    for (const QString& author : values.authors)
+        options.authors.push_back(author.toStdString());
+    options.version = values.version.toStdString();
+    options.originalId = values.originalId;
+    options.index = index.get();
+    tag_PARKOBJCONTENT content;
+    if (!BuildParkObjContent(doc, options, content))
+        return;
+
+    FilePromptRequest request;
+    request.open = false;
+    request.title = QStringLiteral("Export for OpenRCT2");
+    request.filters = QStringList{QStringLiteral("OpenRCT2 Objects (*.parkobj)")};
+    request.defaultSuffix = QStringLiteral("parkobj");
+    request.fileName = values.id + QStringLiteral(".parkobj");
+    request.initialFolder = OpenRct2ObjectFolder();
+    if (request.initialFolder.isEmpty() && app)
+        request.initialFolder = app->m_strLastDir;
+    request.confirmOverwrite = true;
+    QString chosen;
+    if (!GetFilePrompt().Prompt(request, chosen))
+        return;
+    if (WriteParkObjPackage(ToPath(chosen), content) && app && app->GetMainFrame())
+        app->GetMainFrame()->SetStatusText(QStringLiteral("Exported %1").arg(chosen));
+}

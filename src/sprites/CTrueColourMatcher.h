@@ -1,0 +1,29 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+// Whether the game animates or reserves the palette index (water, chain lifts, font colours):
+// 1-9, 230-239 and 255. Opaque true-colour pixels never map to one of them, nor to 0.
+bool IsReservedGameIndex(uint8_t index);
+
+// Nearest game colour of opaque true-colour pixels, among the indexes that are neither 0 nor
+// reserved: the smallest sum of squared differences of red, green and blue, the lowest index
+// winning a tie. The search looks only at the few palette entries that can be nearest anywhere in
+// the colour's cell of a 32 x 32 x 32 grid over the colour cube (a table made once per program);
+// each distinct colour is then kept in a cache of the matcher. One matcher serves one import.
+class CTrueColourMatcher {
+public:
+    CTrueColourMatcher();
+
+    uint8_t Match(uint8_t red, uint8_t green, uint8_t blue);
+
+private:
+    static constexpr int kCacheBits = 12;
+
+    // Key 0x01RRGGBB (0: an empty slot) and the index it matched.
+    struct CacheSlot {
+        uint32_t key = 0;
+        uint8_t index = 0;
+    };
+    std::vector<CacheSlot> m_cache;
+};

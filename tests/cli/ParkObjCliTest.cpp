@@ -1,0 +1,218 @@
+// corvane-cli parkobj: the OpenRCT2 object package of a group, from the command line.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <sys/wait.h>
+
+#include <minizip/unzip.h>
+#include <nlohmann/json.hpp>
+
+#include "CheckFixtures.h"
+#include "support/CTempDir.h"
+#include "support/FixtureFiles.h"
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+namespace {
+
+struct CliResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string Quote(const std::string& arg)
+{
+    std::string quoted = "'";
+    for (const char c : arg)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// The object.json of a package, read back with minizip; null when there is none.
+Json ObjectJsonOf(const std::string& path)
+{
+    unzFile zip = unzOpen(path.c_str());
+    if (!zip)
+        return nullptr;
+    Json json;
+    if (unzLocateFile(zip, "object.json", 1) == UNZ_OK && unzOpenCurrentFile(zip) == UNZ_OK) {
+        unz_file_info info {};
+        unzGetCurrentFileInfo(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0);
+        std::string text(info.uncompressed_size, '\0');
+        unzReadCurrentFile(zip, text.data(), static_cast<unsigned>(text.size()));
+        if (unzCloseCurrentFile(zip) == UNZ_OK)
+            json = Json::parse(text, nullptr, false);
+    }
+    unzClose(zip);
+    return json;
+}
+
+// corvane-cli with home, configuration and data folders of the test's own.
+class ParkObjCliTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fs::create_directories(dir.Path() / "home/.config");
+        bitmap = dir / "tab.bmp";
+        WriteSolidBitmap8(bitmap, 20, 15, 100);
+        member = dir / "ROSE.DAT";
+        WriteBytes(member, MakeMemberFile(1, "ROSE    ", "Rose", "TREES   "));
+    }
+
+    CliResult Run(const std::vector<std::string>& args)
+    {
+        std::string command = "env HOME=" + Quote(dir / "home") + " XDG_CONFIG_HOME=" + Quote(dir / "home/.config") +
+                              " XDG_DATA_DIRS=" + Quote(dir / "data") + " " + Quote(CORVANE_CLI_PATH);
+        for (const std::string& arg : args)
+            command += " " + Quote(arg);
+        const std::string errPath = dir / "stderr.txt";
+        command += " 2>" + Quote(errPath);
+        CliResult result;
+        FILE* pipe = ::popen(command.c_str(), "r");
+        if (!pipe)
+            return result;
+        char buffer[4096];
+        size_t got = 0;
+        while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            result.out.append(buffer, got);
+        const int status = ::pclose(pipe);
+        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        const Bytes err = ReadBytes(errPath);
+        result.err.assign(err.begin(), err.end());
+        fs::remove(errPath);
+        return result;
+    }
+
+    // TREES.DAT: two names, the member, two tab sprites.
+    std::string BuildGroup(int sprites = 2, const std::vector<std::string>& strings = {"0=Tree Group", "2=Arbres"})
+    {
+        std::vector<std::string> args = {"build", dir / "trees.dat", "--member", member};
+        for (const std::string& text : strings)
+            args.insert(args.end(), {"--string", text});
+        for (int i = 0; i < sprites; ++i)
+            args.insert(args.end(), {"--sprite", bitmap});
+        EXPECT_EQ(Run(args).status, 0);
+        return dir / "TREES.DAT";
+    }
+
+    CTempDir dir{"corvane-parkobj-cli"};
+    std::string bitmap, member;
+};
+
+TEST_F(ParkObjCliTest, DefaultsNameTheGroupAfterItsObjectFile)
+{
+    const std::string group = BuildGroup();
+    const std::string out = dir / "out.parkobj";
+    const CliResult result = Run({"parkobj", group, out});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "");
+    // The name is kept as given.
+    ASSERT_TRUE(fs::exists(out));
+    Json json = ObjectJsonOf(out);
+    EXPECT_EQ(json["id"], "custom.scenery_group.trees");
+    EXPECT_EQ(json["authors"], Json::array());
+    EXPECT_EQ(json["version"], "1.0");
+    EXPECT_FALSE(json.contains("originalId"));
+    EXPECT_EQ(json["properties"]["entries"], Json::array({"$DAT:00000001|ROSE    "}));
+    EXPECT_EQ(json["properties"]["priority"], 40);
+    EXPECT_EQ(json["strings"]["name"], Json({{"en-GB", "Tree Group"}, {"fr-FR", "Arbres"}}));
+}
+
+TEST_F(ParkObjCliTest, OptionsGiveTheIdAuthorsVersionAndOriginalId)
+{
+    const std::string group = BuildGroup();
+    const std::string out = dir / "ann.scenery_group.trees.parkobj";
+    const CliResult result = Run({"parkobj", group, out, "--id", "ann.scenery_group.trees", "--author", "Ann Maker",
+                                  "--author", "Bo Ström", "--version", "2.0", "--original-id"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    Json json = ObjectJsonOf(out);
+    EXPECT_EQ(json["id"], "ann.scenery_group.trees");
+    EXPECT_EQ(json["authors"], Json::array({"Ann Maker", "Bo Ström"}));
+    EXPECT_EQ(json["version"], "2.0");
+    const tag_DATHEADER header = HeaderOf(ReadBytes(group));
+    EXPECT_EQ(json["originalId"], OriginalId(header.flags, "TREES   ", header.checksum));
+}
+
+TEST_F(ParkObjCliTest, MembersInstalledAsOpenRct2ObjectsAreNamedByTheirIds)
+{
+    const std::string group = BuildGroup();
+    const tag_DATHEADER rose = HeaderOf(ReadBytes(member));
+    const std::string originalId = OriginalId(rose.flags, "ROSE    ", rose.checksum);
+    // Found in OpenRCT2's user object folder, and in a folder named with --objects.
+    fs::create_directories(dir.Path() / "home/.config/OpenRCT2/object");
+    WriteParkObj(dir / "home/.config/OpenRCT2/object/rose.parkobj",
+                 ObjectJson("ann.scenery_small.rose", "scenery_small", originalId, "Rose"));
+    ASSERT_EQ(Run({"parkobj", group, dir / "a.parkobj"}).status, 0);
+    EXPECT_EQ(ObjectJsonOf(dir / "a.parkobj")["properties"]["entries"], Json::array({"ann.scenery_small.rose"}));
+
+    fs::remove_all(dir.Path() / "home/.config/OpenRCT2");
+    fs::create_directories(dir.Path() / "more");
+    WriteText(dir / "more/object.json", ObjectJson("bo.scenery_small.rose", "scenery_small", originalId, "Rose"));
+    ASSERT_EQ(Run({"parkobj", group, dir / "b.parkobj", "--objects", dir / "more"}).status, 0);
+    EXPECT_EQ(ObjectJsonOf(dir / "b.parkobj")["properties"]["entries"], Json::array({"bo.scenery_small.rose"}));
+}
+
+TEST_F(ParkObjCliTest, TextsLeftOutAreNamedAsMessages)
+{
+    const std::string group = BuildGroup(2, {"0=Trees", "12=Twelve"});
+    const CliResult result = Run({"parkobj", group, dir / "t.parkobj"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err,
+              "message: Left out of the OpenRCT2 object, which has no locale for it: the text of language 12.\n");
+}
+
+struct RefusalRow {
+    const char* name;
+    int sprites;
+    std::vector<std::string> strings;
+    const char* error;
+};
+
+class ParkObjCliRefusalTest : public ParkObjCliTest, public ::testing::WithParamInterface<RefusalRow> {};
+
+TEST_P(ParkObjCliRefusalTest, FailsWithTheMessageAndWritesNothing)
+{
+    const RefusalRow& row = GetParam();
+    const std::string group = BuildGroup(row.sprites, row.strings);
+    const std::string out = dir / "out.parkobj";
+    const CliResult result = Run({"parkobj", group, out});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find(std::string("error: ") + row.error), std::string::npos) << result.err;
+    EXPECT_FALSE(fs::exists(out));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Groups, ParkObjCliRefusalTest,
+    ::testing::Values(
+        RefusalRow{"OneSprite", 1, {"0=Trees"}, "The group cannot be exported for OpenRCT2: it has 1 sprite,"},
+        RefusalRow{"NoNameWithALocale", 2, {"14=Fourteen"},
+                   "The group cannot be exported for OpenRCT2: it has no name in a language that OpenRCT2 reads"}),
+    [](const ::testing::TestParamInfo<RefusalRow>& info) { return std::string(info.param.name); });
+
+TEST_F(ParkObjCliTest, UsageErrors)
+{
+    const std::string group = BuildGroup();
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"parkobj", group}, {"parkobj", group, dir / "a.parkobj", dir / "b.parkobj"},
+          {"parkobj", group, dir / "a.parkobj", "--id"}, {"parkobj", group, dir / "a.parkobj", "--id", ""},
+          {"parkobj", group, dir / "a.parkobj", "--version", ""},
+          {"parkobj", group, dir / "a.parkobj", "--author", "\xFF"},
+          {"parkobj", group, dir / "a.parkobj", "--objects", dir / "missing"},
+          {"parkobj", group, dir / "a.parkobj", "--colour"}}) {
+        const CliResult result = Run(args);
+        EXPECT_EQ(result.status, 2) << args.back();
+        EXPECT_FALSE(fs::exists(dir / "a.parkobj"));
+    }
+}
+
+TEST_F(ParkObjCliTest, HelpNamesTheCommand)
+{
+    EXPECT_NE(Run({"--help"}).out.find("parkobj IN OUT.parkobj [--id ID] [--author NAME]... [--version V]"),
+              std::string::npos);
+}
+
+} // namespace

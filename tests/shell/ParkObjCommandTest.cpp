@@ -1,0 +1,338 @@
+// File > "Export for OpenRCT2..." as a user meets it: offered for scenery groups with two sprites,
+// its dialog remembering the choices per object name, the save prompt starting in OpenRCT2's
+// object folder, and the package written where the prompt said.
+#include <QCheckBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+#include <functional>
+#include <memory>
+
+#include <minizip/unzip.h>
+#include <nlohmann/json.hpp>
+
+#include "support/FixtureFiles.h"
+#include "ShellTestSupport.h"
+#include "document/CPLOVEXDoc.h"
+#include "framework/GameText.h"
+#include "shell/CChildFrame.h"
+#include "shell/CDlgParkObj.h"
+#include "shell/CDocTemplate.h"
+#include "shell/CDocManagerEx.h"
+#include "shell/CMainFrame.h"
+#include "shell/CPLOVEXApp.h"
+#include "uibase/CommandIds.h"
+
+namespace {
+
+enum class GroupKind { None, NoSprites, OneSprite, TwoSprites, TwoSpritesHexActive, TwoSpritesSpriteViewActive,
+                       SmallScenery };
+
+// Runs action on the modal dialog that the next call opens, once it is up.
+void OnNextModal(std::function<void(QWidget*)> action)
+{
+    QTimer::singleShot(0, [action] {
+        QTRY_VERIFY(QApplication::activeModalWidget());
+        action(QApplication::activeModalWidget());
+    });
+}
+
+// The archive's object.json, read back with minizip; null when it cannot be read.
+nlohmann::json ReadObjectJson(const QString& path)
+{
+    unzFile zip = unzOpen(QFile::encodeName(path).constData());
+    if (!zip)
+        return nullptr;
+    nlohmann::json json;
+    if (unzLocateFile(zip, "object.json", 1) == UNZ_OK && unzOpenCurrentFile(zip) == UNZ_OK) {
+        unz_file_info info {};
+        unzGetCurrentFileInfo(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0);
+        std::string text(info.uncompressed_size, '\0');
+        unzReadCurrentFile(zip, text.data(), static_cast<unsigned>(text.size()));
+        if (unzCloseCurrentFile(zip) == UNZ_OK)
+            json = nlohmann::json::parse(text, nullptr, false);
+    }
+    unzClose(zip);
+    return json;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(GroupKind)
+
+class ParkObjCommandTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        m_home = std::make_unique<SandboxHome>();
+        qputenv("XDG_DATA_DIRS", (m_home->Path() + QStringLiteral("/data")).toLocal8Bit());
+        m_tab = m_files.filePath(QStringLiteral("tab.bmp"));
+        WriteBitmap8(m_tab.toStdString(), {{0, 40, 41}, {42, 43, 44}});
+    }
+    void cleanupTestCase() { m_home.reset(); }
+
+    void menuItemFollowsExport();
+    void enabling_data();
+    void enabling();
+    void exportWritesThePackageWhereThePromptSays();
+    void choicesAreRememberedPerObjectName();
+    void cancelledDialogAsksNothingMore();
+    void refusedGroupIsNotOfferedASavePrompt();
+    void promptStartsInTheLastFolderWithoutAnOpenRct2ObjectFolder();
+
+private:
+    // A new scenery group with sprites made from the test's bitmap and an English name.
+    CPLOVEXDoc* NewGroup(ShellFixture& shell, int sprites, const char* name = "Trees")
+    {
+        shell.newTypes = {7};
+        auto* doc = dynamic_cast<CPLOVEXDoc*>(shell.app->GetDocManager()->OnFileNew());
+        if (!doc)
+            return nullptr;
+        for (int i = 0; i < sprites; ++i) {
+            auto sprite = std::make_unique<CRctImage>(i);
+            if (!sprite->LoadBitmapFile(m_tab.toStdString()))
+                return nullptr;
+            doc->GetImageList().push_back(std::move(sprite));
+        }
+        if (name)
+            doc->GetStringBlock(1).push_back(tag_SBKEL{0, name});
+        doc->SetModifiedFlag(true);
+        shell.app->GetMainFrame()->UpdateCommandUI();
+        return doc;
+    }
+
+    // Fills the dialog with the values and presses OK; what it showed first goes to shown.
+    static void AnswerDialog(ParkObjDialogValues* shown, const QString& id, const QString& authors,
+                             const QString& version, bool originalId)
+    {
+        OnNextModal([=](QWidget* widget) {
+            auto* dialog = qobject_cast<CDlgParkObj*>(widget);
+            QVERIFY(dialog);
+            if (shown)
+                *shown = dialog->GetValues();
+            QCOMPARE(dialog->windowTitle(), QStringLiteral("Export for OpenRCT2"));
+            dialog->GetIdEdit()->setText(id);
+            dialog->GetAuthorsEdit()->setPlainText(authors);
+            dialog->GetVersionEdit()->setText(version);
+            dialog->GetOriginalIdCheck()->setChecked(originalId);
+            QVERIFY(dialog->GetOkButton()->isEnabled());
+            dialog->GetOkButton()->click();
+        });
+    }
+
+    QString ObjectFolder() const { return m_home->ConfigPath() + QStringLiteral("/OpenRCT2/object"); }
+
+    std::unique_ptr<SandboxHome> m_home;
+    QTemporaryDir m_files;
+    QString m_tab;
+};
+
+void ParkObjCommandTest::menuItemFollowsExport()
+{
+    ShellFixture shell(*m_home);
+    QVERIFY(NewGroup(shell, 2));
+    CMainFrame* mainFrame = shell.app->GetMainFrame();
+    QMenu* file = mainFrame->GetShownMenus().value(0);
+    QVERIFY(file);
+    const QList<QAction*> actions = file->actions();
+    const qsizetype exportAt = actions.indexOf(mainFrame->GetAction(ID_FILE_EXPORT));
+    QVERIFY(exportAt >= 0);
+    QAction* item = actions.value(exportAt + 1);
+    QCOMPARE(item, mainFrame->GetAction(ID_FILE_EXPORT_OPENRCT2));
+    QCOMPARE(item->text(), QStringLiteral("Export for &OpenRCT2..."));
+    QVERIFY(item->isEnabled());
+}
+
+void ParkObjCommandTest::enabling_data()
+{
+    QTest::addColumn<GroupKind>("kind");
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("no document") << GroupKind::None << false;
+    QTest::newRow("group without sprites") << GroupKind::NoSprites << false;
+    QTest::newRow("group with one sprite") << GroupKind::OneSprite << false;
+    QTest::newRow("group with two sprites, tree active") << GroupKind::TwoSprites << true;
+    QTest::newRow("group with two sprites, hex editor active") << GroupKind::TwoSpritesHexActive << true;
+    QTest::newRow("group with two sprites, sprite view active") << GroupKind::TwoSpritesSpriteViewActive << true;
+    QTest::newRow("small scenery with two sprites") << GroupKind::SmallScenery << false;
+}
+
+void ParkObjCommandTest::enabling()
+{
+    QFETCH(GroupKind, kind);
+    QFETCH(bool, enabled);
+    ShellFixture shell(*m_home);
+    CMainFrame* mainFrame = shell.app->GetMainFrame();
+    switch (kind) {
+    case GroupKind::None:
+        break;
+    case GroupKind::NoSprites:
+        QVERIFY(NewGroup(shell, 0));
+        break;
+    case GroupKind::OneSprite:
+        QVERIFY(NewGroup(shell, 1));
+        break;
+    case GroupKind::TwoSprites:
+    case GroupKind::TwoSpritesHexActive:
+    case GroupKind::TwoSpritesSpriteViewActive: {
+        QVERIFY(NewGroup(shell, 2));
+        CChildFrame* frame = mainFrame->GetActiveChildFrame();
+        if (kind != GroupKind::TwoSprites) {
+            frame->ShowRightView(kind == GroupKind::TwoSpritesHexActive ? RightViewKind::BinaryData
+                                                                        : RightViewKind::Sprite);
+            frame->SetActiveView(frame->GetCurrentView());
+        }
+        break;
+    }
+    case GroupKind::SmallScenery: {
+        Bytes plain(28, 0);
+        plain.push_back(0xFF);
+        plain.resize(plain.size() + 16, 0xAB);
+        AppendSpriteTable(plain, {SpriteEntry{2, 1, 0, 0, 1, Bytes(2, 9)}, SpriteEntry{2, 1, 0, 0, 1, Bytes(2, 9)}});
+        const QString path = m_files.filePath(QStringLiteral("SMALL.DAT"));
+        WriteBytes(path.toStdString(), MakeObjectFile(0x01, "SMALL   ", plain));
+        QVERIFY(shell.app->GetDocManager()->OpenDocumentFile(path));
+        break;
+    }
+    }
+    mainFrame->UpdateCommandUI();
+    QCOMPARE(mainFrame->IsCommandEnabled(ID_FILE_EXPORT_OPENRCT2), enabled);
+    QCOMPARE(mainFrame->GetAction(ID_FILE_EXPORT_OPENRCT2)->isEnabled(), enabled);
+    if (!enabled) {
+        QVERIFY(!mainFrame->RouteCommand(ID_FILE_EXPORT_OPENRCT2));
+        QVERIFY(shell.filePrompt.requests.empty());
+    }
+}
+
+void ParkObjCommandTest::exportWritesThePackageWhereThePromptSays()
+{
+    ShellFixture shell(*m_home);
+    QDir().mkpath(ObjectFolder());
+    CPLOVEXDoc* doc = NewGroup(shell, 2);
+    QVERIFY(doc);
+    doc->GetStringBlock(1).push_back(tag_SBKEL{12, "Twelve"});
+    const QString target = m_files.filePath(QStringLiteral("maker.scenery_group.trees.parkobj"));
+    shell.filePrompt.answers = {target};
+    ParkObjDialogValues shown;
+    AnswerDialog(&shown, QStringLiteral("maker.scenery_group.trees"), QStringLiteral("Ann\n\n  Bo  \n"),
+                 QStringLiteral("1.2"), false);
+    QVERIFY(shell.app->GetMainFrame()->RouteCommand(ID_FILE_EXPORT_OPENRCT2));
+
+    // The defaults of a group that has never been exported (and has no name yet: its title).
+    QCOMPARE(shown.id, QStringLiteral("custom.scenery_group.plovex1"));
+    QVERIFY(shown.authors.isEmpty());
+    QCOMPARE(shown.version, QStringLiteral("1.0"));
+    QVERIFY(!shown.originalId);
+
+    QCOMPARE(shell.filePrompt.requests.size(), size_t(1));
+    const FilePromptRequest& request = shell.filePrompt.requests.front();
+    QVERIFY(!request.open);
+    QCOMPARE(request.filters, QStringList{QStringLiteral("OpenRCT2 Objects (*.parkobj)")});
+    QCOMPARE(request.defaultSuffix, QStringLiteral("parkobj"));
+    QCOMPARE(request.fileName, QStringLiteral("maker.scenery_group.trees.parkobj"));
+    QCOMPARE(request.initialFolder, ObjectFolder());
+    QVERIFY(request.confirmOverwrite);
+
+    // The slot without a locale was named in a plain message.
+    QCOMPARE(shell.messages.Messages().size(), size_t(1));
+    QCOMPARE(shell.messages.Messages()[0].kind, MessageKind::Plain);
+    QVERIFY(QString::fromStdString(shell.messages.Messages()[0].text).contains(QStringLiteral("language 12")));
+
+    nlohmann::json json = ReadObjectJson(target);
+    QVERIFY(json.is_object());
+    QVERIFY(json["id"] == "maker.scenery_group.trees");
+    QVERIFY(json["authors"] == nlohmann::json::array({"Ann", "Bo"}));
+    QVERIFY(json["version"] == "1.2");
+    QVERIFY(!json.contains("originalId"));
+    QVERIFY(json["strings"]["name"] == nlohmann::json({{"en-GB", "Trees"}}));
+    // The document itself is not changed by the export.
+    QVERIFY(doc->IsModified());
+    QCOMPARE(doc->GetImageList()[0]->width, int16_t(3));
+}
+
+void ParkObjCommandTest::choicesAreRememberedPerObjectName()
+{
+    ShellFixture shell(*m_home);
+    CPLOVEXDoc* first = NewGroup(shell, 2);
+    QVERIFY(first);
+    const QString firstPath = m_files.filePath(QStringLiteral("OAKS.DAT"));
+    QVERIFY(first->OnSaveDocument(firstPath.toStdString()));
+    shell.filePrompt.answers = {m_files.filePath(QStringLiteral("oaks.parkobj"))};
+    AnswerDialog(nullptr, QStringLiteral("ann.scenery_group.oaks"), QStringLiteral("Ann"), QStringLiteral("3.0"),
+                 true);
+    QVERIFY(shell.app->GetMainFrame()->RouteCommand(ID_FILE_EXPORT_OPENRCT2));
+    QVERIFY(ReadObjectJson(m_files.filePath(QStringLiteral("oaks.parkobj")))["originalId"].is_string());
+
+    // Another group starts from its own defaults.
+    CPLOVEXDoc* second = NewGroup(shell, 2);
+    QVERIFY(second);
+    QVERIFY(second->OnSaveDocument(m_files.filePath(QStringLiteral("ELMS.DAT")).toStdString()));
+    ParkObjDialogValues shown;
+    shell.filePrompt.answers = {QString()};
+    AnswerDialog(&shown, QStringLiteral("x"), QString(), QStringLiteral("1"), false);
+    QVERIFY(shell.app->GetMainFrame()->RouteCommand(ID_FILE_EXPORT_OPENRCT2));
+    QCOMPARE(shown.id, QStringLiteral("custom.scenery_group.elms"));
+    QVERIFY(shown.authors.isEmpty());
+
+    // The first group again: what was chosen for OAKS comes back.
+    const std::vector<CChildFrame*> frames = shell.app->m_pDaxTemplate->GetFrames(first);
+    QCOMPARE(frames.size(), size_t(1));
+    shell.app->GetMainFrame()->ActivateFrame(frames.front());
+    shell.filePrompt.answers = {QString()};
+    AnswerDialog(&shown, QStringLiteral("x"), QString(), QStringLiteral("1"), false);
+    QVERIFY(shell.app->GetMainFrame()->RouteCommand(ID_FILE_EXPORT_OPENRCT2));
+    QCOMPARE(shown.id, QStringLiteral("ann.scenery_group.oaks"));
+    QCOMPARE(shown.authors, QStringList{QStringLiteral("Ann")});
+    QCOMPARE(shown.version, QStringLiteral("3.0"));
+    QVERIFY(shown.originalId);
+}
+
+void ParkObjCommandTest::cancelledDialogAsksNothingMore()
+{
+    ShellFixture shell(*m_home);
+    QVERIFY(NewGroup(shell, 2));
+    OnNextModal([](QWidget* widget) {
+        auto* dialog = qobject_cast<CDlgParkObj*>(widget);
+        QVERIFY(dialog);
+        dialog->GetIdEdit()->clear();
+        QVERIFY(!dialog->GetOkButton()->isEnabled());
+        dialog->reject();
+    });
+    QVERIFY(shell.app->GetMainFrame()->RouteCommand(ID_FILE_EXPORT_OPENRCT2));
+    QVERIFY(shell.filePrompt.requests.empty());
+    QVERIFY(shell.messages.Messages().empty());
+}
+
+void ParkObjCommandTest::refusedGroupIsNotOfferedASavePrompt()
+{
+    ShellFixture shell(*m_home);
+    QVERIFY(NewGroup(shell, 2, nullptr));
+    AnswerDialog(nullptr, QStringLiteral("custom.scenery_group.trees"), QString(), QStringLiteral("1.0"), false);
+    QVERIFY(shell.app->GetMainFrame()->RouteCommand(ID_FILE_EXPORT_OPENRCT2));
+    QVERIFY(shell.filePrompt.requests.empty());
+    QCOMPARE(shell.messages.Messages().size(), size_t(1));
+    QCOMPARE(shell.messages.Messages()[0].kind, MessageKind::Error);
+    QVERIFY(QString::fromStdString(shell.messages.Messages()[0].text).contains(QStringLiteral("no name")));
+}
+
+void ParkObjCommandTest::promptStartsInTheLastFolderWithoutAnOpenRct2ObjectFolder()
+{
+    ShellFixture shell(*m_home);
+    QDir(ObjectFolder()).removeRecursively();
+    QVERIFY(NewGroup(shell, 2));
+    shell.app->m_strLastDir = m_files.path();
+    shell.filePrompt.answers = {QString()};
+    AnswerDialog(nullptr, QStringLiteral("custom.scenery_group.trees"), QString(), QStringLiteral("1.0"), false);
+    QVERIFY(shell.app->GetMainFrame()->RouteCommand(ID_FILE_EXPORT_OPENRCT2));
+    QCOMPARE(shell.filePrompt.requests.size(), size_t(1));
+    QCOMPARE(shell.filePrompt.requests.front().initialFolder, m_files.path());
+}
+
+QTEST_MAIN(ParkObjCommandTest)
+#include "ParkObjCommandTest.moc"
