@@ -64,7 +64,7 @@ void CheckRunLengthStream(const Bytes& stream, const Bytes& plain)
 // The run-length stage writes exactly the bytes of the first encoder, whose output is the format.
 void CheckSameAsFirstEncoder(uint8_t encoding, const Bytes& plain, const Bytes& encoded)
 {
-    const Bytes stage = encoding == 2 ? chunk::EncodeRepeat(plain.data(), plain.size()) : plain;
+    const Bytes stage = encoding == 2 ? Bytes(chunk::EncodeRepeat(plain.data(), plain.size())) : plain;
     const Bytes expected = chunk::EncodeRunLengthReference(stage.data(), stage.size());
     FUZZ_CHECK(encoded == expected, Case(encoding, plain) + "\nthe first encoder writes " +
                                         fuzz::Mismatch(expected, encoded));

@@ -390,7 +390,7 @@ tag_OBJECTDETAILS ReadObjectDetails(const std::string& path)
 
         const uint8_t type = header.GetType();
         const size_t fixed = FixedDataSize(type);
-        const std::vector<uint8_t>& data = chunk.data;
+        const ChunkBytes& data = chunk.data;
         if (fixed == 0 || data.size() < fixed)
             return details;
         size_t at = fixed;

@@ -15,7 +15,7 @@ bool Decode(tag_DATCHUNK& chunk)
     case 0:
         return chunk.data.size() <= kMaxDecodedChunkSize;
     case 1: {
-        std::vector<uint8_t> plain;
+        ChunkBytes plain;
         if (!chunk::DecodeRunLength(chunk.data, plain, kMaxDecodedChunkSize))
             return false;
         chunk.data.swap(plain);
@@ -24,8 +24,8 @@ bool Decode(tag_DATCHUNK& chunk)
     case 2: {
         // A run-length stage longer than the repeat stage could ever expand within its work area
         // is refused at once, before the memory for it is taken.
-        std::vector<uint8_t> repeated;
-        std::vector<uint8_t> plain;
+        ChunkBytes repeated;
+        ChunkBytes plain;
         if (!chunk::DecodeRunLength(chunk.data, repeated, chunk::MaxRepeatStreamSize()) ||
             !chunk::DecodeRepeat(repeated, plain))
             return false;
@@ -46,13 +46,13 @@ bool Encode(tag_DATCHUNK& chunk)
 {
     switch (chunk.encoding) {
     case 1: {
-        std::vector<uint8_t> encoded = chunk::EncodeRunLength(chunk.data.data(), chunk.data.size());
+        ChunkBytes encoded = chunk::EncodeRunLength(chunk.data.data(), chunk.data.size());
         chunk.data.swap(encoded);
         return true;
     }
     case 2: {
-        const std::vector<uint8_t> repeated = chunk::EncodeRepeat(chunk.data.data(), chunk.data.size());
-        std::vector<uint8_t> encoded = chunk::EncodeRunLength(repeated.data(), repeated.size());
+        const ChunkBytes repeated = chunk::EncodeRepeat(chunk.data.data(), chunk.data.size());
+        ChunkBytes encoded = chunk::EncodeRunLength(repeated.data(), repeated.size());
         chunk.data.swap(encoded);
         return true;
     }

@@ -1,7 +1,8 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+
+#include "container/ChunkBytes.h"
 
 // Largest output the repeat stage of encoding 2 may produce.
 constexpr size_t kRepeatWorkAreaSize = 6291456;
@@ -13,7 +14,7 @@ constexpr uint64_t kMaxDecodedChunkSize = uint64_t(256) << 20;
 // A chunk buffer: the encoding and the chunk's bytes (encoded or plain). length is data.size().
 struct tag_DATCHUNK {
     uint8_t encoding = 0;
-    std::vector<uint8_t> data;
+    ChunkBytes data;
 
     uint32_t length() const { return static_cast<uint32_t>(data.size()); }
 };

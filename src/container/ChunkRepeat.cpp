@@ -44,7 +44,7 @@ size_t FindRepeat(const uint8_t* in, size_t size, size_t q, size_t& from)
 
 uint64_t MaxRepeatStreamSize() { return 2 * uint64_t(kRepeatWorkAreaSize); }
 
-bool DecodeRepeat(const std::vector<uint8_t>& in, std::vector<uint8_t>& out)
+bool DecodeRepeat(const ChunkBytes& in, ChunkBytes& out)
 {
     // No input byte yields more than kMaxRepeatCopy bytes, so small inputs need less than the
     // whole work area; the limit on the output stays the same.
@@ -81,7 +81,7 @@ bool DecodeRepeat(const std::vector<uint8_t>& in, std::vector<uint8_t>& out)
 }
 
 // Each input byte costs at most two output bytes.
-std::vector<uint8_t> EncodeRepeat(const uint8_t* in, size_t size)
+ChunkBytes EncodeRepeat(const uint8_t* in, size_t size)
 {
     const auto buffer = std::make_unique_for_overwrite<uint8_t[]>(2 * size);
     size_t written = 0;
@@ -97,7 +97,7 @@ std::vector<uint8_t> EncodeRepeat(const uint8_t* in, size_t size)
         buffer[written++] = static_cast<uint8_t>((from + kRepeatWindow - q) << 3 | (length - 1));
         q += length;
     }
-    return std::vector<uint8_t>(buffer.get(), buffer.get() + written);
+    return ChunkBytes(buffer.get(), buffer.get() + written);
 }
 
 } // namespace chunk

@@ -16,7 +16,7 @@ constexpr int kLeftAsRightRotations[4] = {7, 5, 3, 1};
 
 // Rotates byte i right by amounts[i % 4], eight bytes at a time: for each amount, shift the whole
 // word both ways and keep only the bits that stay inside the bytes of that amount.
-void RotateBytesRight(std::vector<uint8_t>& data, const int (&amounts)[4])
+void RotateBytesRight(ChunkBytes& data, const int (&amounts)[4])
 {
     uint64_t lowBits[4];
     uint64_t highBits[4];
@@ -44,9 +44,9 @@ void RotateBytesRight(std::vector<uint8_t>& data, const int (&amounts)[4])
 
 } // namespace
 
-void DecodeRotated(std::vector<uint8_t>& data) { RotateBytesRight(data, kRightRotations); }
+void DecodeRotated(ChunkBytes& data) { RotateBytesRight(data, kRightRotations); }
 
-void EncodeRotated(std::vector<uint8_t>& data)
+void EncodeRotated(ChunkBytes& data)
 {
     RotateBytesRight(data, kLeftAsRightRotations);
     data.shrink_to_fit();   // never throws: a failed request is simply not granted

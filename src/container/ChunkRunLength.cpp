@@ -333,6 +333,7 @@ void ExpandRunLength(const uint8_t* in, size_t size, uint8_t* out, const RunLeng
 // start exactly, and the input is cut at stretch starts into parts that are encoded side by side,
 // for the same reason as the decoder's walks: each run depends on where the one before ended.
 constexpr size_t kEncodeWalks = 4;
+static_assert(std::tuple_size_v<std::remove_cvref_t<decltype(RunLengthPieces().Pieces())>> == kEncodeWalks);
 // Below this the input is encoded in one piece.
 constexpr size_t kMinSplitEncode = 4096;
 
@@ -517,18 +518,18 @@ size_t MaxRunLengthSize(size_t size) { return size + size / 2 + 32; }
 
 } // namespace
 
-bool DecodeRunLength(const std::vector<uint8_t>& in, std::vector<uint8_t>& out, uint64_t maxOutput)
+bool DecodeRunLength(const ChunkBytes& in, ChunkBytes& out, uint64_t maxOutput)
 {
     RunLengthPlan plan;
     if (!MeasureRunLength(in.data(), in.size(), maxOutput, plan))
         return false;
-    std::vector<uint8_t> plain(size_t(plan.outStart[plan.walks]));
+    ChunkBytes plain(size_t(plan.outStart[plan.walks]));
     ExpandRunLength(in.data(), in.size(), plain.data(), plan);
     out.swap(plain);
     return true;
 }
 
-std::vector<uint8_t> EncodeRunLength(const uint8_t* in, size_t size)
+RunLengthPieces EncodeRunLengthPieces(const uint8_t* in, size_t size)
 {
     const std::unique_ptr<uint8_t[]> mask = BuildNeighbourMask(in, size);
     size_t starts[kEncodeWalks + 1] = {};
@@ -537,29 +538,35 @@ std::vector<uint8_t> EncodeRunLength(const uint8_t* in, size_t size)
     else
         std::fill(std::begin(starts) + 1, std::end(starts), size);
 
-    // Each part is written into room of its own, and the parts are joined in the result.
+    // Each part is written into room of its own.
     size_t room = 0;
     for (size_t i = 0; i < kEncodeWalks; ++i)
         room += MaxRunLengthSize(starts[i + 1] - starts[i]);
-    const auto buffer = std::make_unique_for_overwrite<uint8_t[]>(room);
+    RunLengthPieces pieces;
+    pieces.m_buffer = std::make_unique_for_overwrite<uint8_t[]>(room);
     EncodeWalk walks[kEncodeWalks];
-    uint8_t* partOut[kEncodeWalks];
     for (size_t i = 0, at = 0; i < kEncodeWalks; ++i) {
-        partOut[i] = buffer.get() + at;
-        walks[i] = EncodeWalk{starts[i], starts[i + 1], partOut[i]};
+        walks[i] = EncodeWalk{starts[i], starts[i + 1], pieces.m_buffer.get() + at};
         at += MaxRunLengthSize(starts[i + 1] - starts[i]);
     }
     EncodeSideBySide(in, size, mask.get(), walks);
-    size_t written = 0;
-    for (size_t i = 0; i < kEncodeWalks; ++i) {
+    for (size_t i = 0, at = 0; i < kEncodeWalks; ++i) {
+        uint8_t* const begin = pieces.m_buffer.get() + at;
         FinishWalk(in, size, mask.get(), walks[i]);
-        written += size_t(walks[i].out - partOut[i]);
+        pieces.m_pieces[i] = std::span<const uint8_t>(begin, size_t(walks[i].out - begin));
+        pieces.m_size += pieces.m_pieces[i].size();
+        at += MaxRunLengthSize(starts[i + 1] - starts[i]);
     }
+    return pieces;
+}
 
-    std::vector<uint8_t> encoded;
-    encoded.reserve(written);
-    for (size_t i = 0; i < kEncodeWalks; ++i)
-        encoded.insert(encoded.end(), partOut[i], walks[i].out);
+ChunkBytes EncodeRunLength(const uint8_t* in, size_t size)
+{
+    const RunLengthPieces pieces = EncodeRunLengthPieces(in, size);
+    ChunkBytes encoded;
+    encoded.reserve(pieces.Size());
+    for (const std::span<const uint8_t> piece : pieces.Pieces())
+        encoded.insert(encoded.end(), piece.begin(), piece.end());
     return encoded;
 }
 

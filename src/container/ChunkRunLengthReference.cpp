@@ -78,7 +78,7 @@ size_t EncodeInto(const uint8_t* in, size_t size, uint8_t* out)
 
 } // namespace
 
-bool DecodeRunLengthReference(const std::vector<uint8_t>& in, std::vector<uint8_t>& out, uint64_t maxOutput)
+bool DecodeRunLengthReference(const ChunkBytes& in, ChunkBytes& out, uint64_t maxOutput)
 {
     // Control byte c: 0 to 127 start c + 1 literal bytes, 128 to 255 repeat the next byte 257 - c
     // times. First the output is measured, then made at exactly that size.
@@ -94,7 +94,7 @@ bool DecodeRunLengthReference(const std::vector<uint8_t>& in, std::vector<uint8_
     }
     if (produced > maxOutput)
         return false;
-    std::vector<uint8_t> plain(static_cast<size_t>(produced));
+    ChunkBytes plain(static_cast<size_t>(produced));
     size_t at = 0;
     for (pos = 0; pos < in.size();) {
         const unsigned control = in[pos];
@@ -112,11 +112,11 @@ bool DecodeRunLengthReference(const std::vector<uint8_t>& in, std::vector<uint8_
     return true;
 }
 
-std::vector<uint8_t> EncodeRunLengthReference(const uint8_t* in, size_t size)
+ChunkBytes EncodeRunLengthReference(const uint8_t* in, size_t size)
 {
     const auto buffer = std::make_unique_for_overwrite<uint8_t[]>(size + size / 2 + 16);
     const size_t written = EncodeInto(in, size, buffer.get());
-    return std::vector<uint8_t>(buffer.get(), buffer.get() + written);
+    return ChunkBytes(buffer.get(), buffer.get() + written);
 }
 
 } // namespace chunk

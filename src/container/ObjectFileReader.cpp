@@ -167,6 +167,6 @@ bool ReadObjectFileForDocument(CInputFile& file, tag_DATHEADER& header, tag_DATC
     if (failure == nullptr)
         return true;
     error = failure;
-    std::vector<uint8_t>().swap(chunk.data);
+    ChunkBytes().swap(chunk.data);
     return false;
 }

@@ -146,7 +146,7 @@ void CPLOVEXDoc::EmptyContainers(const char* imageTrace, const char* datTrace)
 
 void CPLOVEXDoc::ReleaseChunk()
 {
-    std::vector<uint8_t>().swap(m_chunk.data);
+    ChunkBytes().swap(m_chunk.data);
 }
 
 bool CPLOVEXDoc::IsModified() const { return m_modified; }

@@ -3,7 +3,9 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <span>
 
+#include "container/ChunkRunLength.h"
 #include "container/ObjectFileReader.h"
 #include "document/CByteReader.h"
 #include "document/CPLOVEXDoc.h"
@@ -30,16 +32,6 @@ size_t StoredTextLength(const std::string& text)
 // 0xFF in a language's place ends the string table, so an element with that language cannot be
 // stored; writing it would make the rest of the table read as member headers.
 bool IsStorableLanguage(uint8_t language) { return language != kTableEnd; }
-
-// The codec reports running out of memory as a failed encoding; nothing may get past it.
-bool EncodeWithoutThrowing(tag_DATCHUNK& chunk)
-{
-    try {
-        return EncodeChunk(chunk);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-}
 
 // Stands the framed form in for sprites 0 and 1 while the object data is built, and puts the
 // sprites back whatever happens afterwards.
@@ -231,6 +223,7 @@ tag_DATCHUNK CPLOVEXDoc::BuildObjectDataOrThrow() const
 
     tag_DATCHUNK chunk;
     chunk.encoding = 1;
+    // Not zero-filled: every byte is written below, in the order of the layout.
     chunk.data.resize(static_cast<size_t>(size));
     uint8_t* out = chunk.data.data();
 
@@ -358,23 +351,35 @@ bool CPLOVEXDoc::WriteObjectFile(const std::string& path, std::string& error)
     }
     m_header.checksum = ObjectChecksum(m_header, chunk.data.data(), chunk.data.size());
 
-    // The chunk header holds the encoded length in 32 bits.
-    if (!EncodeWithoutThrowing(chunk) || chunk.data.size() > std::numeric_limits<uint32_t>::max()) {
+    // Encoding 1, written to the file from the encoder's own blocks. The chunk header holds the
+    // encoded length in 32 bits.
+    chunk::RunLengthPieces encoded;
+    try {
+        encoded = chunk::EncodeRunLengthPieces(chunk.data.data(), chunk.data.size());
+    } catch (const std::bad_alloc&) {
         error = "Chunk Compression Failed";
         return false;
     }
+    if (encoded.Size() > std::numeric_limits<uint32_t>::max()) {
+        error = "Chunk Compression Failed";
+        return false;
+    }
+    ChunkBytes().swap(chunk.data);
 
     uint8_t head[tag_DATHEADER::kSize + 5];
     m_header.ToBytes(head);
     head[tag_DATHEADER::kSize] = chunk.encoding;
-    WriteU32(head + tag_DATHEADER::kSize + 1, static_cast<uint32_t>(chunk.data.size()));
+    WriteU32(head + tag_DATHEADER::kSize + 1, static_cast<uint32_t>(encoded.Size()));
 
     CAtomicFile file(target);
     if (!file.Open()) {
         error = "Error Opening File";
         return false;
     }
-    if (!file.Write(head, sizeof head) || !file.Write(chunk.data.data(), chunk.data.size()) || !file.Commit()) {
+    bool written = file.Write(head, sizeof head);
+    for (const std::span<const uint8_t> piece : encoded.Pieces())
+        written = written && (piece.empty() || file.Write(piece.data(), piece.size()));
+    if (!written || !file.Commit()) {
         error = "Error Writing File";
         return false;
     }

@@ -54,7 +54,7 @@ bool CPLOVEXDoc::ReadTemplateFile(CInputFile& file, const std::string& path, std
         error = "Error While Expanding SC6 Chunk";
         return false;
     }
-    const std::vector<uint8_t>& body = m_chunk.data;
+    const ChunkBytes& body = m_chunk.data;
     if (body.size() < tag_TEMPLATEHEADER::kSize) {
         error = "Error Parsing Data";
         return false;
@@ -201,7 +201,9 @@ bool CPLOVEXDoc::WriteTemplateFile(const std::string& path, std::string& error)
     tag_DATCHUNK chunk;
     chunk.encoding = 1;
     try {
-        std::vector<uint8_t>& body = chunk.data;
+        // A template body holds paths and texts, a few kilobytes: built in a plain vector for the
+        // record writers and then copied into the chunk.
+        std::vector<uint8_t> body;
         body.reserve(tag_TEMPLATEHEADER::kSize + fixedSize + static_cast<size_t>(header.RecordBytes()));
         body.resize(tag_TEMPLATEHEADER::kSize);
         header.ToBytes(body.data());
@@ -216,6 +218,7 @@ bool CPLOVEXDoc::WriteTemplateFile(const std::string& path, std::string& error)
             AppendPathRecord(body, image->GetBitmapPath());
         if (header.objectPathFollows)
             AppendPathRecord(body, m_objectFilePath);
+        chunk.data.assign(body.begin(), body.end());
     } catch (const std::bad_alloc&) {
         error = kNoMemoryForChunk;
         return false;

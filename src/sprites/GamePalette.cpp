@@ -76,6 +76,9 @@ uint8_t NearestGamePaletteIndex(uint8_t red, uint8_t green, uint8_t blue)
         const int dg = int(kGamePalette[i].green) - int(green);
         const int db = int(kGamePalette[i].blue) - int(blue);
         const int distance = dr * dr + dg * dg + db * db;
+        // The first exact match is the lowest index of that colour: nothing later can beat it.
+        if (distance == 0)
+            return static_cast<uint8_t>(i);
         // Strictly smaller only, so the lowest index wins a tie (black always maps to 0).
         if (bestDistance < 0 || distance < bestDistance) {
             best = i;

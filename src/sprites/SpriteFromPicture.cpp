@@ -26,19 +26,55 @@ size_t PixelCount(const Picture& picture)
     return static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height);
 }
 
-// Colour table index to game palette index.
-std::array<uint8_t, 256> IndexMap(const Picture& picture, const SpriteImportOptions& options)
+using ColourMap = std::array<uint8_t, 256>;
+
+bool SameColours(const std::vector<PaletteColour>& a, const std::vector<PaletteColour>& b)
 {
-    std::array<uint8_t, 256> map{};
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const PaletteColour& x, const PaletteColour& y) {
+        return x.red == y.red && x.green == y.green && x.blue == y.blue;
+    });
+}
+
+// The nearest game colour of each colour table entry (0 beyond the table). Finding them takes a
+// search of the whole game palette per entry, and the bitmaps of one object mostly share one
+// colour table (often the game palette itself), so the maps of the last few tables are kept, for
+// each thread that imports.
+ColourMap NearestColoursOf(const std::vector<PaletteColour>& colours)
+{
+    struct Known {
+        std::vector<PaletteColour> colours;
+        ColourMap map{};
+    };
+    constexpr size_t kKeptTables = 4;
+    thread_local std::vector<Known> known; // up to kKeptTables, the oldest replaced first
+    thread_local size_t oldest = 0;
+    for (const Known& table : known)
+        if (SameColours(table.colours, colours))
+            return table.map;
+
+    Known fresh{colours, ColourMap{}};
+    const size_t entries = std::min(colours.size(), fresh.map.size());
+    for (size_t i = 0; i < entries; ++i)
+        fresh.map[i] = NearestGamePaletteIndex(colours[i].red, colours[i].green, colours[i].blue);
+    const ColourMap map = fresh.map;
+    if (known.size() < kKeptTables) {
+        known.push_back(std::move(fresh));
+    } else {
+        known[oldest] = std::move(fresh);
+        oldest = (oldest + 1) % kKeptTables;
+    }
+    return map;
+}
+
+// Colour table index to game palette index.
+ColourMap IndexMap(const Picture& picture, const SpriteImportOptions& options)
+{
+    ColourMap map{};
     if (options.keepPaletteIndices) {
         for (size_t i = 0; i < map.size(); ++i)
             map[i] = static_cast<uint8_t>(i);
     } else {
-        const size_t entries = std::min(picture.colours.size(), map.size());
-        for (size_t i = 0; i < entries; ++i) {
-            const PaletteColour& c = picture.colours[i];
-            map[i] = NearestGamePaletteIndex(c.red, c.green, c.blue);
-        }
+        map = NearestColoursOf(picture.colours);
     }
     const size_t alphas = std::min(picture.colourAlpha.size(), map.size());
     for (size_t i = 0; i < alphas; ++i)
@@ -49,7 +85,7 @@ std::array<uint8_t, 256> IndexMap(const Picture& picture, const SpriteImportOpti
 
 void MapIndexed(const Picture& picture, const SpriteImportOptions& options, PixelMatrix& out)
 {
-    const std::array<uint8_t, 256> map = IndexMap(picture, options);
+    const ColourMap map = IndexMap(picture, options);
     std::transform(picture.indexes.begin(), picture.indexes.end(), out.pixels.begin(),
                    [&map](uint8_t value) { return map[value]; });
 }

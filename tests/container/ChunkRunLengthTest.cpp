@@ -183,15 +183,16 @@ TEST(RunLengthEncoder, WritesTheBytesOfTheFirstEncoderForEveryShortInputOfThreeV
 // output, for exactly the output and for one byte less.
 void ExpectSameDecoding(const Bytes& stream, const std::string& what)
 {
-    Bytes expected;
-    const bool expectedOk = chunk::DecodeRunLengthReference(stream, expected, kMaxDecodedChunkSize);
+    const ChunkBytes input(stream);
+    ChunkBytes expected;
+    const bool expectedOk = chunk::DecodeRunLengthReference(input, expected, kMaxDecodedChunkSize);
     const uint64_t exact = expected.size();
     for (const uint64_t maxOutput : {uint64_t(kMaxDecodedChunkSize), exact, exact - 1}) {
         if (maxOutput == exact - 1 && (exact == 0 || !expectedOk))
             continue;
-        const Bytes before = {0xA5};
-        Bytes actual = before;
-        const bool ok = chunk::DecodeRunLength(stream, actual, maxOutput);
+        const ChunkBytes before = {0xA5};
+        ChunkBytes actual = before;
+        const bool ok = chunk::DecodeRunLength(input, actual, maxOutput);
         const bool shouldBeOk = expectedOk && exact <= maxOutput;
         ASSERT_EQ(ok, shouldBeOk) << what << " (" << stream.size() << " bytes), room for " << maxOutput;
         if (ok)

@@ -1,6 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
 #include "sprites/GamePalette.h"
+#include "sprites/Picture.h"
+#include "sprites/PixelMatrix.h"
+#include "sprites/SpriteFromPicture.h"
 
 namespace {
 
@@ -46,6 +54,96 @@ TEST(NearestGamePaletteIndex, EveryColourOfThePaletteMapsToItsOwnIndex)
         const PaletteColour& c = kGamePalette[static_cast<size_t>(i)];
         const bool black = c.red == 0 && c.green == 0 && c.blue == 0;
         EXPECT_EQ(NearestGamePaletteIndex(c.red, c.green, c.blue), black ? 0 : i) << "index " << i;
+    }
+}
+
+// The nearest game colour by a search of every entry, as plainly as it can be written.
+int PlainNearest(int red, int green, int blue)
+{
+    int best = 0;
+    int bestDistance = -1;
+    for (int i = 0; i < 256; ++i) {
+        const PaletteColour& c = kGamePalette[static_cast<size_t>(i)];
+        const int distance = (c.red - red) * (c.red - red) + (c.green - green) * (c.green - green) +
+                             (c.blue - blue) * (c.blue - blue);
+        if (bestDistance < 0 || distance < bestDistance) {
+            best = i;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+TEST(NearestGamePaletteIndex, IsThePlainSearchOnAGridAndNextToEveryGameColour)
+{
+    for (int red = 0; red < 256; red += 5)
+        for (int green = 0; green < 256; green += 5)
+            for (int blue = 0; blue < 256; blue += 5)
+                ASSERT_EQ(NearestGamePaletteIndex(uint8_t(red), uint8_t(green), uint8_t(blue)),
+                          PlainNearest(red, green, blue))
+                    << red << "," << green << "," << blue;
+    for (const PaletteColour& c : kGamePalette)
+        for (int step : {-1, 1})
+            for (int channel = 0; channel < 3; ++channel) {
+                int rgb[3] = {c.red, c.green, c.blue};
+                rgb[channel] = std::clamp(rgb[channel] + step, 0, 255);
+                ASSERT_EQ(NearestGamePaletteIndex(uint8_t(rgb[0]), uint8_t(rgb[1]), uint8_t(rgb[2])),
+                          PlainNearest(rgb[0], rgb[1], rgb[2]))
+                    << rgb[0] << "," << rgb[1] << "," << rgb[2];
+            }
+}
+
+// A one-row picture of every index value, so that its mapped pixels are the whole colour map.
+Picture EveryIndexWith(const std::vector<PaletteColour>& colours)
+{
+    Picture picture;
+    picture.kind = Picture::Kind::Indexed;
+    picture.width = 256;
+    picture.height = 1;
+    for (int i = 0; i < 256; ++i)
+        picture.indexes.push_back(static_cast<uint8_t>(i));
+    picture.colours = colours;
+    return picture;
+}
+
+std::vector<PaletteColour> RandomColours(size_t count, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::vector<PaletteColour> colours(count);
+    for (PaletteColour& c : colours)
+        c = PaletteColour{uint8_t(random()), uint8_t(random()), uint8_t(random())};
+    return colours;
+}
+
+// The map of each colour table is kept for the pictures that follow; whatever came before, a
+// picture maps as its own table says.
+TEST(MapToGamePalette, EachColourTableMapsToItsOwnNearestColoursWhateverCameBefore)
+{
+    const std::vector<PaletteColour> game(kGamePalette.begin(), kGamePalette.end());
+    std::vector<PaletteColour> reversed(game.rbegin(), game.rend());
+    // The game palette with one channel of entry 100 (0x47AF27) turned full on: another nearest.
+    std::vector<PaletteColour> redChanged = game, greenChanged = game, blueChanged = game;
+    redChanged[100].red = 0xFF;
+    greenChanged[100].green = 0xFF;
+    blueChanged[100].blue = 0xFF;
+    const std::vector<PaletteColour> shorter(game.begin(), game.begin() + 255);
+    std::vector<std::pair<std::string, std::vector<PaletteColour>>> tables = {
+        {"game", game}, {"game again", game}, {"reversed", reversed}, {"red changed", redChanged},
+        {"game after red", game}, {"green changed", greenChanged}, {"game after green", game},
+        {"blue changed", blueChanged}, {"game after blue", game}, {"game, one entry short", shorter},
+        {"empty", {}}};
+    for (unsigned seed = 1; seed <= 6; ++seed)
+        tables.push_back({"random " + std::to_string(seed), RandomColours(seed * 40, seed)});
+    tables.push_back({"random 1 again", RandomColours(40, 1)});
+    tables.push_back({"reversed again", reversed});
+
+    for (const auto& [name, colours] : tables) {
+        PixelMatrix mapped;
+        ASSERT_TRUE(MapToGamePalette(EveryIndexWith(colours), SpriteImportOptions{}, mapped)) << name;
+        for (size_t i = 0; i < 256; ++i) {
+            const int expected = i < colours.size() ? PlainNearest(colours[i].red, colours[i].green, colours[i].blue) : 0;
+            ASSERT_EQ(mapped.pixels[i], expected) << name << ", entry " << i;
+        }
     }
 }
 
