@@ -34,20 +34,20 @@ public:
 // Painted art on a see-through canvas, as paint programs save it: in the middle a noisy painted
 // square, around it a soft shadow fading out (alpha below 128, so transparent), and clear pixels
 // (all four bytes 0) everywhere else.
-pngtest::PngSpec CanvasPicture()
+pngtest::PngRecipe CanvasPicture()
 {
     std::mt19937 random(1024);
-    pngtest::PngSpec spec;
-    spec.width = kSide;
-    spec.height = kSide;
-    spec.colourType = PNG_COLOR_TYPE_RGB_ALPHA;
-    spec.samples.resize(static_cast<size_t>(kSide) * kSide * 4);
+    pngtest::PngRecipe recipe;
+    recipe.width = kSide;
+    recipe.height = kSide;
+    recipe.colourType = PNG_COLOR_TYPE_RGB_ALPHA;
+    recipe.samples.resize(static_cast<size_t>(kSide) * kSide * 4);
     const int start = (kSide - kOpaqueSide) / 2;
     const int end = start + kOpaqueSide;
     constexpr int kShadow = 120;
     for (int y = 0; y < kSide; ++y) {
         for (int x = 0; x < kSide; ++x) {
-            uint16_t* pixel = &spec.samples[(static_cast<size_t>(y) * kSide + static_cast<size_t>(x)) * 4];
+            uint16_t* pixel = &recipe.samples[(static_cast<size_t>(y) * kSide + static_cast<size_t>(x)) * 4];
             const int outside = std::max({start - x, x - (end - 1), start - y, y - (end - 1), 0});
             if (outside == 0) {
                 const int noise = static_cast<int>(random() % 24);
@@ -60,21 +60,21 @@ pngtest::PngSpec CanvasPicture()
             }
         }
     }
-    return spec;
+    return recipe;
 }
 
 // The same size with noise in every channel of every pixel: what compresses worst.
-pngtest::PngSpec NoisyPicture()
+pngtest::PngRecipe NoisyPicture()
 {
     std::mt19937 random(99);
-    pngtest::PngSpec spec;
-    spec.width = kSide;
-    spec.height = kSide;
-    spec.colourType = PNG_COLOR_TYPE_RGB_ALPHA;
-    spec.samples.resize(static_cast<size_t>(kSide) * kSide * 4);
-    for (uint16_t& sample : spec.samples)
+    pngtest::PngRecipe recipe;
+    recipe.width = kSide;
+    recipe.height = kSide;
+    recipe.colourType = PNG_COLOR_TYPE_RGB_ALPHA;
+    recipe.samples.resize(static_cast<size_t>(kSide) * kSide * 4);
+    for (uint16_t& sample : recipe.samples)
         sample = static_cast<uint16_t>(random() & 0xFF);
-    return spec;
+    return recipe;
 }
 
 // Every pixel opaque; red and green walk the plane, blue is noise.

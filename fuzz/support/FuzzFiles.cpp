@@ -23,9 +23,9 @@ constexpr size_t kChunkStart = tag_DATHEADER::kSize + 5;
 constexpr size_t kGroupFixed = 270;
 constexpr size_t kSmallSceneryFixed = 28;
 
-void AppendStringTable(Bytes& out, const std::vector<StringSpec>& strings)
+void AppendStringTable(Bytes& out, const std::vector<StringRecipe>& strings)
 {
-    for (const StringSpec& element : strings) {
+    for (const StringRecipe& element : strings) {
         out.push_back(element.language);
         out.insert(out.end(), element.text.begin(), element.text.end());
         out.push_back(0);
@@ -33,15 +33,15 @@ void AppendStringTable(Bytes& out, const std::vector<StringSpec>& strings)
     out.push_back(0xFF);
 }
 
-void AppendSpriteTable(Bytes& out, const std::vector<SpriteSpec>& sprites)
+void AppendSpriteTable(Bytes& out, const std::vector<SpriteRecipe>& sprites)
 {
     uint32_t total = 0;
-    for (const SpriteSpec& sprite : sprites)
+    for (const SpriteRecipe& sprite : sprites)
         total += static_cast<uint32_t>(sprite.data.size());
     PutU32(out, static_cast<uint32_t>(sprites.size()));
     PutU32(out, total);
     uint32_t offset = 0;
-    for (const SpriteSpec& sprite : sprites) {
+    for (const SpriteRecipe& sprite : sprites) {
         PutU32(out, offset);
         PutU16(out, static_cast<uint16_t>(sprite.width));
         PutU16(out, static_cast<uint16_t>(sprite.height));
@@ -50,7 +50,7 @@ void AppendSpriteTable(Bytes& out, const std::vector<SpriteSpec>& sprites)
         PutU32(out, sprite.flags);
         offset += static_cast<uint32_t>(sprite.data.size());
     }
-    for (const SpriteSpec& sprite : sprites)
+    for (const SpriteRecipe& sprite : sprites)
         out.insert(out.end(), sprite.data.begin(), sprite.data.end());
 }
 
@@ -93,9 +93,9 @@ PixelMatrix SamplePicture(int width, int height, unsigned seed)
     return picture;
 }
 
-SpriteSpec SampleSprite(int width, int height, unsigned seed)
+SpriteRecipe SampleSprite(int width, int height, unsigned seed)
 {
-    SpriteSpec sprite;
+    SpriteRecipe sprite;
     sprite.width = static_cast<int16_t>(width);
     sprite.height = static_cast<int16_t>(height);
     sprite.flags = 5;
@@ -103,8 +103,8 @@ SpriteSpec SampleSprite(int width, int height, unsigned seed)
     return sprite;
 }
 
-Bytes MakeGroupData(const Bytes& fixed, const std::vector<StringSpec>& strings, const std::vector<Bytes>& members,
-                    const std::vector<SpriteSpec>& sprites)
+Bytes MakeGroupData(const Bytes& fixed, const std::vector<StringRecipe>& strings, const std::vector<Bytes>& members,
+                    const std::vector<SpriteRecipe>& sprites)
 {
     Bytes out = Sized(fixed, kGroupFixed);
     AppendStringTable(out, strings);
@@ -117,8 +117,8 @@ Bytes MakeGroupData(const Bytes& fixed, const std::vector<StringSpec>& strings, 
     return out;
 }
 
-Bytes MakeSmallSceneryData(const Bytes& fixed, const std::vector<StringSpec>& strings,
-                           const std::vector<SpriteSpec>& sprites)
+Bytes MakeSmallSceneryData(const Bytes& fixed, const std::vector<StringRecipe>& strings,
+                           const std::vector<SpriteRecipe>& sprites)
 {
     Bytes out = Sized(fixed, kSmallSceneryFixed);
     AppendStringTable(out, strings);
@@ -160,30 +160,30 @@ Bytes MakePackageFile(uint8_t type, const char* name8, uint8_t encoding)
     return MakeObjectFile(type, name8, plain, encoding);
 }
 
-Bytes MakeTemplateBody(const TemplateSpec& spec)
+Bytes MakeTemplateBody(const TemplateRecipe& recipe)
 {
     tag_TEMPLATEHEADER header;
-    header.flags = spec.flags;
+    header.flags = recipe.flags;
     for (int block = 0; block < 3; ++block)
-        header.stringCounts[block] = static_cast<uint32_t>(spec.strings[block].size());
-    header.packageCount = static_cast<uint32_t>(spec.packagePaths.size());
-    header.imageCount = static_cast<uint32_t>(spec.imagePaths.size());
-    header.objectPathFollows = spec.objectPath.empty() ? 0 : 1;
+        header.stringCounts[block] = static_cast<uint32_t>(recipe.strings[block].size());
+    header.packageCount = static_cast<uint32_t>(recipe.packagePaths.size());
+    header.imageCount = static_cast<uint32_t>(recipe.imagePaths.size());
+    header.objectPathFollows = recipe.objectPath.empty() ? 0 : 1;
 
     Bytes body(tag_TEMPLATEHEADER::kSize);
     header.ToBytes(body.data());
     const size_t fixedSize = header.GetType() == 1 ? kSmallSceneryFixed : header.GetType() == 7 ? kGroupFixed : 0;
-    const Bytes fixed = Sized(spec.fixed, fixedSize);
+    const Bytes fixed = Sized(recipe.fixed, fixedSize);
     body.insert(body.end(), fixed.begin(), fixed.end());
-    for (const std::vector<StringSpec>& block : spec.strings)
-        for (const StringSpec& element : block)
+    for (const std::vector<StringRecipe>& block : recipe.strings)
+        for (const StringRecipe& element : block)
             AppendStringRecord(body, tag_SBKEL{element.language, element.text});
-    for (const std::string& path : spec.packagePaths)
+    for (const std::string& path : recipe.packagePaths)
         AppendPathRecord(body, path);
-    for (const std::string& path : spec.imagePaths)
+    for (const std::string& path : recipe.imagePaths)
         AppendPathRecord(body, path);
-    if (!spec.objectPath.empty())
-        AppendPathRecord(body, spec.objectPath);
+    if (!recipe.objectPath.empty())
+        AppendPathRecord(body, recipe.objectPath);
     return body;
 }
 
@@ -200,35 +200,35 @@ Bytes MakeTemplateFile(const Bytes& body)
     return file;
 }
 
-Bytes MakeBmp(const BmpSpec& spec)
+Bytes MakeBmp(const BmpRecipe& recipe)
 {
-    const size_t stride = (static_cast<size_t>(spec.width) * spec.bitsPerPixel + 31) / 32 * 4;
-    const size_t tableOffset = 14 + spec.infoHeaderSize;
-    const size_t pixelOffset = tableOffset + 4 * spec.colours.size();
-    Bytes bytes(pixelOffset + stride * static_cast<size_t>(spec.height), 0);
+    const size_t stride = (static_cast<size_t>(recipe.width) * recipe.bitsPerPixel + 31) / 32 * 4;
+    const size_t tableOffset = 14 + recipe.infoHeaderSize;
+    const size_t pixelOffset = tableOffset + 4 * recipe.colours.size();
+    Bytes bytes(pixelOffset + stride * static_cast<size_t>(recipe.height), 0);
     bytes[0] = 'B';
     bytes[1] = 'M';
     WriteU32(&bytes[2], static_cast<uint32_t>(bytes.size()));
     WriteU32(&bytes[10], static_cast<uint32_t>(pixelOffset));
-    WriteU32(&bytes[14], spec.infoHeaderSize);
-    WriteU32(&bytes[18], static_cast<uint32_t>(spec.width));
-    WriteU32(&bytes[22], static_cast<uint32_t>(spec.topDown ? -spec.height : spec.height));
+    WriteU32(&bytes[14], recipe.infoHeaderSize);
+    WriteU32(&bytes[18], static_cast<uint32_t>(recipe.width));
+    WriteU32(&bytes[22], static_cast<uint32_t>(recipe.topDown ? -recipe.height : recipe.height));
     WriteU16(&bytes[26], 1);
-    WriteU16(&bytes[28], spec.bitsPerPixel);
-    WriteU32(&bytes[34], static_cast<uint32_t>(stride * static_cast<size_t>(spec.height)));
-    WriteU32(&bytes[46], spec.colours.size() == 256 ? 0 : static_cast<uint32_t>(spec.colours.size()));
-    for (size_t i = 0; i < spec.colours.size(); ++i) {
+    WriteU16(&bytes[28], recipe.bitsPerPixel);
+    WriteU32(&bytes[34], static_cast<uint32_t>(stride * static_cast<size_t>(recipe.height)));
+    WriteU32(&bytes[46], recipe.colours.size() == 256 ? 0 : static_cast<uint32_t>(recipe.colours.size()));
+    for (size_t i = 0; i < recipe.colours.size(); ++i) {
         uint8_t* entry = &bytes[tableOffset + 4 * i];
-        entry[0] = static_cast<uint8_t>(spec.colours[i]);
-        entry[1] = static_cast<uint8_t>(spec.colours[i] >> 8);
-        entry[2] = static_cast<uint8_t>(spec.colours[i] >> 16);
+        entry[0] = static_cast<uint8_t>(recipe.colours[i]);
+        entry[1] = static_cast<uint8_t>(recipe.colours[i] >> 8);
+        entry[2] = static_cast<uint8_t>(recipe.colours[i] >> 16);
     }
-    if (spec.bitsPerPixel == 8 && !spec.pixels.empty()) {
-        for (int y = 0; y < spec.height; ++y) {
-            const int storedRow = spec.topDown ? y : spec.height - 1 - y;
+    if (recipe.bitsPerPixel == 8 && !recipe.pixels.empty()) {
+        for (int y = 0; y < recipe.height; ++y) {
+            const int storedRow = recipe.topDown ? y : recipe.height - 1 - y;
             std::memcpy(&bytes[pixelOffset + static_cast<size_t>(storedRow) * stride],
-                        &spec.pixels[static_cast<size_t>(y) * static_cast<size_t>(spec.width)],
-                        static_cast<size_t>(spec.width));
+                        &recipe.pixels[static_cast<size_t>(y) * static_cast<size_t>(recipe.width)],
+                        static_cast<size_t>(recipe.width));
         }
     }
     return bytes;
@@ -307,14 +307,14 @@ namespace {
 
 Bytes BitmapOfPicture(const PixelMatrix& picture, uint32_t headerSize, bool topDown)
 {
-    BmpSpec spec;
-    spec.width = picture.width;
-    spec.height = picture.height;
-    spec.infoHeaderSize = headerSize;
-    spec.topDown = topDown;
-    spec.colours = GamePaletteColours();
-    spec.pixels = picture.pixels;
-    return MakeBmp(spec);
+    BmpRecipe recipe;
+    recipe.width = picture.width;
+    recipe.height = picture.height;
+    recipe.infoHeaderSize = headerSize;
+    recipe.topDown = topDown;
+    recipe.colours = GamePaletteColours();
+    recipe.pixels = picture.pixels;
+    return MakeBmp(recipe);
 }
 
 Bytes MakeFixture(const char* name)
@@ -340,11 +340,11 @@ Bytes MakeFixture(const char* name)
     if (file == "BLACK.BMP")
         return BitmapOfPicture(PixelMatrix(4, 3), 40, false);
     if (file == "RGB.BMP") {
-        BmpSpec spec;
-        spec.width = 3;
-        spec.height = 2;
-        spec.bitsPerPixel = 24;
-        return MakeBmp(spec);
+        BmpRecipe recipe;
+        recipe.width = 3;
+        recipe.height = 2;
+        recipe.bitsPerPixel = 24;
+        return MakeBmp(recipe);
     }
     if (file == "WIDE.BMP") {
         // Opaque pixels at columns 0 and 299 of one row: a run would have to start past 255.

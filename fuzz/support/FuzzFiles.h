@@ -12,13 +12,13 @@ namespace fuzz {
 
 using Bytes = std::vector<uint8_t>;
 
-struct SpriteSpec {
+struct SpriteRecipe {
     int16_t width = 0, height = 0, xOffset = 0, yOffset = 0;
     uint32_t flags = 5;
     Bytes data;
 };
 
-struct StringSpec {
+struct StringRecipe {
     uint8_t language = 0;
     std::string text;
 };
@@ -28,14 +28,14 @@ Bytes ScanlinesOf(const PixelMatrix& pixels);
 // A width x height picture with a few shapes in it, deterministic for each seed.
 PixelMatrix SamplePicture(int width, int height, unsigned seed);
 // A sprite in scanline form of SamplePicture.
-SpriteSpec SampleSprite(int width, int height, unsigned seed);
+SpriteRecipe SampleSprite(int width, int height, unsigned seed);
 
 // Object data of a scenery group: 270 fixed bytes, string table, member headers, sprite table.
-Bytes MakeGroupData(const Bytes& fixed, const std::vector<StringSpec>& strings, const std::vector<Bytes>& members,
-                    const std::vector<SpriteSpec>& sprites);
+Bytes MakeGroupData(const Bytes& fixed, const std::vector<StringRecipe>& strings, const std::vector<Bytes>& members,
+                    const std::vector<SpriteRecipe>& sprites);
 // Object data of a small scenery object: 28 fixed bytes, string table, a 16-byte field, sprite table.
-Bytes MakeSmallSceneryData(const Bytes& fixed, const std::vector<StringSpec>& strings,
-                           const std::vector<SpriteSpec>& sprites);
+Bytes MakeSmallSceneryData(const Bytes& fixed, const std::vector<StringRecipe>& strings,
+                           const std::vector<SpriteRecipe>& sprites);
 // A 16-byte object header with the checksum of plain.
 Bytes MakeObjectHeader(uint8_t flags0, const char* name8, const Bytes& plain);
 // A whole object file: header, chunk header, plain encoded with encoding (0 stores it as is).
@@ -43,20 +43,20 @@ Bytes MakeObjectFile(uint8_t flags0, const char* name8, const Bytes& plain, uint
 // A small object file of any type, usable as a package DAT for types 0-6, 8 and 9.
 Bytes MakePackageFile(uint8_t type, const char* name8, uint8_t encoding = 1);
 
-struct TemplateSpec {
+struct TemplateRecipe {
     uint8_t flags = 0x07;
     Bytes fixed; // cut or zero-filled to the type's size
-    std::vector<StringSpec> strings[3];
+    std::vector<StringRecipe> strings[3];
     std::vector<std::string> packagePaths;
     std::vector<std::string> imagePaths;
     std::string objectPath; // empty: no record
 };
 // The decoded body of a template file.
-Bytes MakeTemplateBody(const TemplateSpec& spec);
+Bytes MakeTemplateBody(const TemplateRecipe& recipe);
 // A template file: checksum, then the body in encoding 1.
 Bytes MakeTemplateFile(const Bytes& body);
 
-struct BmpSpec {
+struct BmpRecipe {
     int width = 1;
     int height = 1;
     uint16_t bitsPerPixel = 8;
@@ -65,7 +65,7 @@ struct BmpSpec {
     Bytes pixels;                   // top row first, width bytes a row (8 bits per pixel only)
     bool topDown = false;
 };
-Bytes MakeBmp(const BmpSpec& spec);
+Bytes MakeBmp(const BmpRecipe& recipe);
 // The game palette as 0xRRGGBB colours, so that every pixel value imports as itself.
 std::vector<uint32_t> GamePaletteColours();
 

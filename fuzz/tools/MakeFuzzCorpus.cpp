@@ -89,7 +89,7 @@ Bytes FixedData(size_t size)
     return fixed;
 }
 
-const fuzz::SpriteSpec kPlainSprite{3, 2, 0, 0, 1, {1, 2, 3, 4, 5, 6}};
+const fuzz::SpriteRecipe kPlainSprite{3, 2, 0, 0, 1, {1, 2, 3, 4, 5, 6}};
 
 Bytes SampleGroup()
 {
@@ -180,7 +180,7 @@ std::vector<Seed> ObjectFileSeeds(const SavedByDocument& saved)
                                           fuzz::MakeSmallSceneryData(FixedData(28), {{0, "Tree"}},
                                                                      {fuzz::SampleSprite(9, 14, 4)}),
                                           2)});
-    fuzz::SpriteSpec odd = fuzz::SampleSprite(4, 4, 5);
+    fuzz::SpriteRecipe odd = fuzz::SampleSprite(4, 4, 5);
     odd.flags = 21;
     seeds.push_back({"group-odd-sprite", fuzz::MakeObjectFile(7, "ODD     ",
                                                               fuzz::MakeGroupData({}, {{0, "x"}}, {}, {odd}), 1)});
@@ -196,7 +196,7 @@ std::vector<Seed> PackageSeeds()
                          fuzz::MakePackageFile(type, "PACKAGE ", static_cast<uint8_t>(type % 4))});
     seeds.push_back({"type7-refused", fuzz::MakePackageFile(7, "GROUP   ")});
     seeds.push_back({"stock-wall", fuzz::MakePackageFile(0x83, "WALLS   ")});
-    fuzz::BmpSpec bitmap;
+    fuzz::BmpRecipe bitmap;
     bitmap.colours = {0, 0xFFFFFF};
     bitmap.pixels = {1};
     seeds.push_back({"bitmap", fuzz::MakeBmp(bitmap)});
@@ -207,7 +207,7 @@ std::vector<Seed> TemplateSeeds(const SavedByDocument& saved)
 {
     using fuzz::FixturePath;
     std::vector<Seed> seeds;
-    fuzz::TemplateSpec group;
+    fuzz::TemplateRecipe group;
     group.fixed = FixedData(270);
     group.strings[0] = {{0, "Fuzz Group"}, {2, "Groupe"}};
     group.strings[1] = {{1, "zweite"}};
@@ -221,17 +221,17 @@ std::vector<Seed> TemplateSeeds(const SavedByDocument& saved)
     group.objectPath = "/home/user/ObjData/FUZZ.DAT";
     seeds.push_back({"group-all-fixtures", fuzz::MakeTemplateFile(fuzz::MakeTemplateBody(group))});
 
-    fuzz::TemplateSpec plain;
+    fuzz::TemplateRecipe plain;
     plain.packagePaths = {FixturePath("PKG0.DAT")};
     plain.imagePaths = {FixturePath("TREE.BMP")};
     seeds.push_back({"group-one-each", fuzz::MakeTemplateFile(fuzz::MakeTemplateBody(plain))});
 
-    fuzz::TemplateSpec stock;
+    fuzz::TemplateRecipe stock;
     stock.flags = 0x87;
     stock.strings[0] = {{0, "Stock"}};
     seeds.push_back({"group-stock", fuzz::MakeTemplateFile(fuzz::MakeTemplateBody(stock))});
 
-    fuzz::TemplateSpec small;
+    fuzz::TemplateRecipe small;
     small.flags = 0x01;
     small.fixed = FixedData(28);
     small.strings[0] = {{0, "Small"}};
@@ -245,24 +245,24 @@ std::vector<Seed> TemplateSeeds(const SavedByDocument& saved)
 std::vector<Seed> BitmapSeeds()
 {
     std::vector<Seed> seeds;
-    fuzz::BmpSpec game;
+    fuzz::BmpRecipe game;
     game.width = 12;
     game.height = 10;
     game.colours = fuzz::GamePaletteColours();
     game.pixels = fuzz::SamplePicture(12, 10, 1).pixels;
     seeds.push_back({"game-palette", fuzz::MakeBmp(game)});
 
-    fuzz::BmpSpec topDown = game;
+    fuzz::BmpRecipe topDown = game;
     topDown.topDown = true;
     topDown.infoHeaderSize = 124;
     seeds.push_back({"top-down-v5", fuzz::MakeBmp(topDown)});
 
-    fuzz::BmpSpec v4 = game;
+    fuzz::BmpRecipe v4 = game;
     v4.infoHeaderSize = 108;
     seeds.push_back({"v4", fuzz::MakeBmp(v4)});
 
     for (int width : {1, 3, 5, 7}) {
-        fuzz::BmpSpec narrow;
+        fuzz::BmpRecipe narrow;
         narrow.width = width;
         narrow.height = 3;
         narrow.colours = {0x000000, 0xFFFFFF, 0xFF0000};
@@ -272,14 +272,14 @@ std::vector<Seed> BitmapSeeds()
         seeds.push_back({"width" + std::to_string(width), fuzz::MakeBmp(narrow)});
     }
 
-    fuzz::BmpSpec black;
+    fuzz::BmpRecipe black;
     black.width = 4;
     black.height = 4;
     black.colours = {0x000000, 0x000000};
     black.pixels.assign(16, 1);
     seeds.push_back({"all-black", fuzz::MakeBmp(black)});
 
-    fuzz::BmpSpec wide;
+    fuzz::BmpRecipe wide;
     wide.width = 300;
     wide.height = 2;
     wide.colours = {0x000000, 0x3F5353};
@@ -289,7 +289,7 @@ std::vector<Seed> BitmapSeeds()
     seeds.push_back({"too-wide", fuzz::MakeBmp(wide)});
 
     for (uint16_t bits : {1, 4, 24, 32}) {
-        fuzz::BmpSpec other;
+        fuzz::BmpRecipe other;
         other.width = 3;
         other.height = 2;
         other.bitsPerPixel = bits;
@@ -305,8 +305,8 @@ std::vector<Seed> BitmapSeeds()
 std::vector<Seed> PngSeeds()
 {
     std::vector<Seed> seeds;
-    auto spec = [](int colourType, int bitDepth, int width, int height) {
-        pngtest::PngSpec s;
+    auto recipe = [](int colourType, int bitDepth, int width, int height) {
+        pngtest::PngRecipe s;
         s.width = width;
         s.height = height;
         s.colourType = colourType;
@@ -318,7 +318,7 @@ std::vector<Seed> PngSeeds()
         return s;
     };
     for (int depth : {1, 2, 4, 8}) {
-        pngtest::PngSpec palette = spec(PNG_COLOR_TYPE_PALETTE, depth, 7, 5);
+        pngtest::PngRecipe palette = recipe(PNG_COLOR_TYPE_PALETTE, depth, 7, 5);
         for (int i = 0; i < (1 << depth); ++i)
             palette.palette.push_back(pngtest::Rgb{static_cast<uint8_t>(i * 37), static_cast<uint8_t>(i * 91),
                                                    static_cast<uint8_t>(255 - i * 13)});
@@ -327,21 +327,21 @@ std::vector<Seed> PngSeeds()
         seeds.push_back({"palette" + std::to_string(depth), pngtest::WritePng(palette)});
     }
     for (int depth : {1, 2, 4, 8, 16})
-        seeds.push_back({"grey" + std::to_string(depth), pngtest::WritePng(spec(PNG_COLOR_TYPE_GRAY, depth, 6, 4))});
+        seeds.push_back({"grey" + std::to_string(depth), pngtest::WritePng(recipe(PNG_COLOR_TYPE_GRAY, depth, 6, 4))});
     for (int depth : {8, 16}) {
         seeds.push_back({"grey-alpha" + std::to_string(depth),
-                         pngtest::WritePng(spec(PNG_COLOR_TYPE_GRAY_ALPHA, depth, 5, 4))});
-        seeds.push_back({"rgb" + std::to_string(depth), pngtest::WritePng(spec(PNG_COLOR_TYPE_RGB, depth, 5, 4))});
-        seeds.push_back({"rgba" + std::to_string(depth), pngtest::WritePng(spec(PNG_COLOR_TYPE_RGB_ALPHA, depth, 5, 4))});
+                         pngtest::WritePng(recipe(PNG_COLOR_TYPE_GRAY_ALPHA, depth, 5, 4))});
+        seeds.push_back({"rgb" + std::to_string(depth), pngtest::WritePng(recipe(PNG_COLOR_TYPE_RGB, depth, 5, 4))});
+        seeds.push_back({"rgba" + std::to_string(depth), pngtest::WritePng(recipe(PNG_COLOR_TYPE_RGB_ALPHA, depth, 5, 4))});
     }
-    pngtest::PngSpec keyed = spec(PNG_COLOR_TYPE_RGB, 8, 4, 4);
+    pngtest::PngRecipe keyed = recipe(PNG_COLOR_TYPE_RGB, 8, 4, 4);
     keyed.colourKey = png_color_16{0, keyed.samples[0], keyed.samples[1], keyed.samples[2], 0};
     seeds.push_back({"rgb-colour-key", pngtest::WritePng(keyed)});
-    pngtest::PngSpec interlaced = spec(PNG_COLOR_TYPE_RGB_ALPHA, 8, 9, 9);
+    pngtest::PngRecipe interlaced = recipe(PNG_COLOR_TYPE_RGB_ALPHA, 8, 9, 9);
     interlaced.interlaced = true;
     seeds.push_back({"interlaced", pngtest::WritePng(interlaced)});
-    seeds.push_back({"small-idat-chunks", pngtest::AssemblePng(spec(PNG_COLOR_TYPE_RGB_ALPHA, 8, 6, 6), 9)});
-    pngtest::PngSpec wide = spec(PNG_COLOR_TYPE_GRAY, 1, 300, 2);
+    seeds.push_back({"small-idat-chunks", pngtest::AssemblePng(recipe(PNG_COLOR_TYPE_RGB_ALPHA, 8, 6, 6), 9)});
+    pngtest::PngRecipe wide = recipe(PNG_COLOR_TYPE_GRAY, 1, 300, 2);
     seeds.push_back({"too-wide", pngtest::WritePng(wide)});
     return seeds;
 }

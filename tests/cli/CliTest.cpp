@@ -47,24 +47,24 @@ std::string FixedHex()
 }
 
 // A width x 1 grey PNG of one level.
-pngtest::PngSpec GreyPng(int width, uint16_t level)
+pngtest::PngRecipe GreyPng(int width, uint16_t level)
 {
-    pngtest::PngSpec spec;
-    spec.width = width;
-    spec.colourType = PNG_COLOR_TYPE_GRAY;
-    spec.samples.assign(static_cast<size_t>(width), level);
-    return spec;
+    pngtest::PngRecipe recipe;
+    recipe.width = width;
+    recipe.colourType = PNG_COLOR_TYPE_GRAY;
+    recipe.samples.assign(static_cast<size_t>(width), level);
+    return recipe;
 }
 
 // A palette PNG with the game palette whose pixels are the given indexes, one row.
-pngtest::PngSpec GamePalettePng(const std::vector<uint16_t>& indexes)
+pngtest::PngRecipe GamePalettePng(const std::vector<uint16_t>& indexes)
 {
-    pngtest::PngSpec spec;
-    spec.width = static_cast<int>(indexes.size());
+    pngtest::PngRecipe recipe;
+    recipe.width = static_cast<int>(indexes.size());
     for (const PaletteColour& c : kGamePalette)
-        spec.palette.push_back(pngtest::Rgb{c.red, c.green, c.blue});
-    spec.samples = indexes;
-    return spec;
+        recipe.palette.push_back(pngtest::Rgb{c.red, c.green, c.blue});
+    recipe.samples = indexes;
+    return recipe;
 }
 
 class CliTest : public DocumentTestBase {

@@ -62,27 +62,27 @@ std::vector<uint16_t> RgbSamples(const std::vector<Rgb>& colours, int shift16 = 
     return samples;
 }
 
-PngSpec Palette(int bitDepth, std::vector<Rgb> palette, std::vector<uint16_t> samples, int width, int height)
+PngRecipe Palette(int bitDepth, std::vector<Rgb> palette, std::vector<uint16_t> samples, int width, int height)
 {
-    PngSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.colourType = PNG_COLOR_TYPE_PALETTE;
-    spec.bitDepth = bitDepth;
-    spec.palette = std::move(palette);
-    spec.samples = std::move(samples);
-    return spec;
+    PngRecipe recipe;
+    recipe.width = width;
+    recipe.height = height;
+    recipe.colourType = PNG_COLOR_TYPE_PALETTE;
+    recipe.bitDepth = bitDepth;
+    recipe.palette = std::move(palette);
+    recipe.samples = std::move(samples);
+    return recipe;
 }
 
-PngSpec Plain(int colourType, int bitDepth, std::vector<uint16_t> samples, int width, int height)
+PngRecipe Plain(int colourType, int bitDepth, std::vector<uint16_t> samples, int width, int height)
 {
-    PngSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.colourType = colourType;
-    spec.bitDepth = bitDepth;
-    spec.samples = std::move(samples);
-    return spec;
+    PngRecipe recipe;
+    recipe.width = width;
+    recipe.height = height;
+    recipe.colourType = colourType;
+    recipe.bitDepth = bitDepth;
+    recipe.samples = std::move(samples);
+    return recipe;
 }
 
 std::vector<Rgb> GamePaletteColours()
@@ -97,7 +97,7 @@ std::vector<Rgb> GamePaletteColours()
 
 struct DepthCase {
     const char* name;
-    std::function<PngSpec()> spec;
+    std::function<PngRecipe()> recipe;
     std::vector<uint8_t> indexes; // top row first, the picture's own size
 };
 
@@ -106,22 +106,22 @@ class PngDepth : public ::testing::TestWithParam<DepthCase> {};
 TEST_P(PngDepth, GivesTheGamePaletteIndexes)
 {
     const DepthCase& c = GetParam();
-    const PngSpec spec = c.spec();
-    const Bytes file = WritePng(spec);
+    const PngRecipe recipe = c.recipe();
+    const Bytes file = WritePng(recipe);
     ASSERT_FALSE(file.empty());
     bool parsed = false;
     const PixelMatrix mapped = MapFile(file, SpriteImportOptions{}, &parsed);
     ASSERT_TRUE(parsed);
-    EXPECT_EQ(mapped.width, spec.width);
-    EXPECT_EQ(mapped.height, spec.height);
+    EXPECT_EQ(mapped.width, recipe.width);
+    EXPECT_EQ(mapped.height, recipe.height);
     EXPECT_EQ(mapped.pixels, c.indexes);
 
     // The same picture interlaced, and assembled by a writer that is not libpng.
-    PngSpec interlaced = spec;
+    PngRecipe interlaced = recipe;
     interlaced.interlaced = true;
     EXPECT_EQ(MapFile(WritePng(interlaced), SpriteImportOptions{}).pixels, c.indexes) << "interlaced";
-    if (spec.bitDepth == 8) {
-        EXPECT_EQ(MapFile(AssemblePng(spec, 7), SpriteImportOptions{}).pixels, c.indexes) << "assembled";
+    if (recipe.bitDepth == 8) {
+        EXPECT_EQ(MapFile(AssemblePng(recipe, 7), SpriteImportOptions{}).pixels, c.indexes) << "assembled";
     }
 }
 
@@ -192,7 +192,7 @@ TEST(PngPalette, ValuesBeyondAShortPaletteStayTransparentOrAreKept)
 
 struct TransparencyCase {
     const char* name;
-    std::function<PngSpec()> spec;
+    std::function<PngRecipe()> recipe;
     std::vector<uint8_t> indexes;
 };
 
@@ -201,10 +201,10 @@ class PngTransparency : public ::testing::TestWithParam<TransparencyCase> {};
 TEST_P(PngTransparency, MakesPixelsTransparent)
 {
     for (bool keep : {false, true}) {
-        const PngSpec spec = GetParam().spec();
-        if (keep && spec.colourType != PNG_COLOR_TYPE_PALETTE)
+        const PngRecipe recipe = GetParam().recipe();
+        if (keep && recipe.colourType != PNG_COLOR_TYPE_PALETTE)
             continue;
-        EXPECT_EQ(MapFile(WritePng(spec), SpriteImportOptions{keep}).pixels, GetParam().indexes) << "keep " << keep;
+        EXPECT_EQ(MapFile(WritePng(recipe), SpriteImportOptions{keep}).pixels, GetParam().indexes) << "keep " << keep;
     }
 }
 
@@ -216,33 +216,33 @@ INSTANTIATE_TEST_SUITE_P(
         // give the same indexes.
         TransparencyCase{"PaletteTrns",
                          [] {
-                             PngSpec spec = Palette(8, GamePaletteColours(), {100, 129, 243, 10}, 4, 1);
-                             spec.paletteAlpha = std::vector<uint8_t>(200, 255);
-                             spec.paletteAlpha[129] = 0;
-                             spec.paletteAlpha[100] = 50;
-                             return spec;
+                             PngRecipe recipe = Palette(8, GamePaletteColours(), {100, 129, 243, 10}, 4, 1);
+                             recipe.paletteAlpha = std::vector<uint8_t>(200, 255);
+                             recipe.paletteAlpha[129] = 0;
+                             recipe.paletteAlpha[100] = 50;
+                             return recipe;
                          },
                          {100, 0, 243, 10}},
         TransparencyCase{"GreyColourKey",
                          [] {
-                             PngSpec spec = Plain(PNG_COLOR_TYPE_GRAY, 8, {0, 255, 64, 255}, 4, 1);
-                             spec.colourKey = png_color_16{0, 0, 0, 0, 255};
-                             return spec;
+                             PngRecipe recipe = Plain(PNG_COLOR_TYPE_GRAY, 8, {0, 255, 64, 255}, 4, 1);
+                             recipe.colourKey = png_color_16{0, 0, 0, 0, 255};
+                             return recipe;
                          },
                          {240, 0, 12, 0}},
         TransparencyCase{"RgbColourKey",
                          [] {
-                             PngSpec spec = Plain(PNG_COLOR_TYPE_RGB, 8, RgbSamples({kGreen, kYellow, kGreen}), 3, 1);
-                             spec.colourKey = png_color_16{0, 0x47, 0xAF, 0x27, 0};
-                             return spec;
+                             PngRecipe recipe = Plain(PNG_COLOR_TYPE_RGB, 8, RgbSamples({kGreen, kYellow, kGreen}), 3, 1);
+                             recipe.colourKey = png_color_16{0, 0x47, 0xAF, 0x27, 0};
+                             return recipe;
                          },
                          {0, 229, 0}},
         TransparencyCase{"Rgb16ColourKeyComparesAllSixteenBits",
                          [] {
-                             PngSpec spec = Plain(PNG_COLOR_TYPE_RGB, 16, RgbSamples({kGreen, kGreen}, 8, 0), 2, 1);
-                             spec.samples[3] = 0x4701; // same high bytes, another colour
-                             spec.colourKey = png_color_16{0, 0x4700, 0xAF00, 0x2700, 0};
-                             return spec;
+                             PngRecipe recipe = Plain(PNG_COLOR_TYPE_RGB, 16, RgbSamples({kGreen, kGreen}, 8, 0), 2, 1);
+                             recipe.samples[3] = 0x4701; // same high bytes, another colour
+                             recipe.colourKey = png_color_16{0, 0x4700, 0xAF00, 0x2700, 0};
+                             return recipe;
                          },
                          {0, 100}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -303,18 +303,18 @@ protected:
 };
 
 // A 20 x 10 RGBA picture, transparent but for a 4 x 3 green block at columns 5-8, rows 2-4.
-PngSpec BlockPicture()
+PngRecipe BlockPicture()
 {
-    PngSpec spec = Plain(PNG_COLOR_TYPE_RGB_ALPHA, 8, std::vector<uint16_t>(20 * 10 * 4, 0), 20, 10);
+    PngRecipe recipe = Plain(PNG_COLOR_TYPE_RGB_ALPHA, 8, std::vector<uint16_t>(20 * 10 * 4, 0), 20, 10);
     for (int y = 2; y <= 4; ++y)
         for (int x = 5; x <= 8; ++x) {
-            uint16_t* pixel = &spec.samples[static_cast<size_t>(4 * (y * 20 + x))];
+            uint16_t* pixel = &recipe.samples[static_cast<size_t>(4 * (y * 20 + x))];
             pixel[0] = kGreen.red;
             pixel[1] = kGreen.green;
             pixel[2] = kGreen.blue;
             pixel[3] = 255;
         }
-    return spec;
+    return recipe;
 }
 
 const std::vector<uint8_t> kBlockSprite = {
@@ -343,7 +343,7 @@ TEST_F(PngSpriteTest, IsCroppedAndEncodedAsABitmapIs)
 
 TEST_F(PngSpriteTest, OpaquePartTooWideForTheFormIsRefused)
 {
-    PngSpec wide = Plain(PNG_COLOR_TYPE_GRAY, 8, std::vector<uint16_t>(400 * 2, 255), 400, 2);
+    PngRecipe wide = Plain(PNG_COLOR_TYPE_GRAY, 8, std::vector<uint16_t>(400 * 2, 255), 400, 2);
     CRctImage sprite(0);
     EXPECT_FALSE(sprite.LoadBitmapFile(m_dir.Write("wide.png", WritePng(wide))));
     EXPECT_EQ(m_sink.Plain(),
@@ -390,9 +390,9 @@ TEST_P(BrokenPng, IsRefusedAndLeavesTheSpriteAsItWas)
     const std::string goodPath = m_dir.Write("block.png", WritePng(BlockPicture()));
     ASSERT_TRUE(sprite.LoadBitmapFile(goodPath));
 
-    PngSpec spec = BlockPicture();
-    spec.ancillary.push_back({"tEXt", Bytes{'T', 'i', 't', 'l', 'e', 0, 'x'}});
-    Bytes file = WritePng(spec);
+    PngRecipe recipe = BlockPicture();
+    recipe.ancillary.push_back({"tEXt", Bytes{'T', 'i', 't', 'l', 'e', 0, 'x'}});
+    Bytes file = WritePng(recipe);
     const std::vector<ChunkAt> chunks = ChunksOf(file);
     ASSERT_TRUE(FindChunk(chunks, "tEXt") && FindChunk(chunks, "IDAT"));
     Picture picture;
@@ -446,15 +446,15 @@ INSTANTIATE_TEST_SUITE_P(
 // a picture it accepts holds exactly its pixels.
 TEST(PngDamage, DecoderNeverGoesPastTheFileOrThePicture)
 {
-    PngSpec palette = Palette(4, {kBlack, kGreen, kLilac, kSlate, kYellow}, std::vector<uint16_t>(9 * 7, 0), 9, 7);
+    PngRecipe palette = Palette(4, {kBlack, kGreen, kLilac, kSlate, kYellow}, std::vector<uint16_t>(9 * 7, 0), 9, 7);
     for (size_t i = 0; i < palette.samples.size(); ++i)
         palette.samples[i] = static_cast<uint16_t>(i % 5);
     palette.paletteAlpha = {0, 255, 80};
-    PngSpec grey = Plain(PNG_COLOR_TYPE_GRAY_ALPHA, 16, std::vector<uint16_t>(6 * 5 * 2, 0x8000), 6, 5);
+    PngRecipe grey = Plain(PNG_COLOR_TYPE_GRAY_ALPHA, 16, std::vector<uint16_t>(6 * 5 * 2, 0x8000), 6, 5);
     grey.interlaced = true;
     std::mt19937 random(5);
-    for (const PngSpec& spec : {palette, grey}) {
-        const Bytes good = WritePng(spec);
+    for (const PngRecipe& recipe : {palette, grey}) {
+        const Bytes good = WritePng(recipe);
         for (int round = 0; round < 1500; ++round) {
             Bytes file = good;
             const std::vector<ChunkAt> chunks = ChunksOf(file);

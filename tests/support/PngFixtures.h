@@ -24,7 +24,7 @@ struct Rgb {
 
 // A picture as PNG stores it: samples at the file's bit depth, channels in the colour type's
 // order, top row first.
-struct PngSpec {
+struct PngRecipe {
     int width = 1;
     int height = 1;
     int colourType = PNG_COLOR_TYPE_PALETTE;
@@ -50,22 +50,22 @@ inline int ChannelsOf(int colourType)
 
 // One row of samples packed at the bit depth: below 8 bits the leftmost pixel in the high bits,
 // 16 bits big-endian.
-inline Bytes PackRow(const PngSpec& spec, int y)
+inline Bytes PackRow(const PngRecipe& recipe, int y)
 {
-    const size_t perRow = static_cast<size_t>(spec.width) * static_cast<size_t>(ChannelsOf(spec.colourType));
-    const uint16_t* samples = spec.samples.data() + static_cast<size_t>(y) * perRow;
+    const size_t perRow = static_cast<size_t>(recipe.width) * static_cast<size_t>(ChannelsOf(recipe.colourType));
+    const uint16_t* samples = recipe.samples.data() + static_cast<size_t>(y) * perRow;
     Bytes row;
-    if (spec.bitDepth == 16) {
+    if (recipe.bitDepth == 16) {
         for (size_t i = 0; i < perRow; ++i) {
             row.push_back(static_cast<uint8_t>(samples[i] >> 8));
             row.push_back(static_cast<uint8_t>(samples[i]));
         }
         return row;
     }
-    row.assign((perRow * static_cast<size_t>(spec.bitDepth) + 7) / 8, 0);
+    row.assign((perRow * static_cast<size_t>(recipe.bitDepth) + 7) / 8, 0);
     for (size_t i = 0; i < perRow; ++i) {
-        const size_t bit = i * static_cast<size_t>(spec.bitDepth);
-        const int shift = 8 - spec.bitDepth - static_cast<int>(bit % 8);
+        const size_t bit = i * static_cast<size_t>(recipe.bitDepth);
+        const int shift = 8 - recipe.bitDepth - static_cast<int>(bit % 8);
         row[bit / 8] |= static_cast<uint8_t>(samples[i] << shift);
     }
     return row;
@@ -81,21 +81,21 @@ inline void WriteToBytes(png_structp png, png_bytep data, size_t count)
 inline void Flush(png_structp) {}
 
 // All state lives in the caller's frame; nothing here needs a destructor when libpng jumps back.
-inline bool Write(png_structp png, png_infop info, const PngSpec& spec, const std::vector<Bytes>& rows,
+inline bool Write(png_structp png, png_infop info, const PngRecipe& recipe, const std::vector<Bytes>& rows,
                   std::vector<png_color>& palette, std::vector<png_unknown_chunk>& chunks, Bytes& out)
 {
     if (setjmp(png_jmpbuf(png)))
         return false;
     png_set_write_fn(png, &out, &WriteToBytes, &Flush);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(spec.width), static_cast<png_uint_32>(spec.height), spec.bitDepth,
-                 spec.colourType, spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+    png_set_IHDR(png, info, static_cast<png_uint_32>(recipe.width), static_cast<png_uint_32>(recipe.height), recipe.bitDepth,
+                 recipe.colourType, recipe.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (!palette.empty())
         png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
-    if (!spec.paletteAlpha.empty())
-        png_set_tRNS(png, info, spec.paletteAlpha.data(), static_cast<int>(spec.paletteAlpha.size()), nullptr);
-    if (spec.colourKey) {
-        png_color_16 key = *spec.colourKey;
+    if (!recipe.paletteAlpha.empty())
+        png_set_tRNS(png, info, recipe.paletteAlpha.data(), static_cast<int>(recipe.paletteAlpha.size()), nullptr);
+    if (recipe.colourKey) {
+        png_color_16 key = *recipe.colourKey;
         png_set_tRNS(png, info, nullptr, 0, &key);
     }
     if (!chunks.empty()) {
@@ -114,21 +114,21 @@ inline bool Write(png_structp png, png_infop info, const PngSpec& spec, const st
 } // namespace detail
 
 // The file libpng writes for the description; empty when libpng refuses it.
-inline Bytes WritePng(const PngSpec& spec)
+inline Bytes WritePng(const PngRecipe& recipe)
 {
     std::vector<Bytes> rows;
-    for (int y = 0; y < spec.height; ++y)
-        rows.push_back(PackRow(spec, y));
+    for (int y = 0; y < recipe.height; ++y)
+        rows.push_back(PackRow(recipe, y));
     std::vector<png_color> palette;
-    for (const Rgb& c : spec.palette)
+    for (const Rgb& c : recipe.palette)
         palette.push_back(png_color{c.red, c.green, c.blue});
     std::vector<Bytes> chunkData;
-    for (const auto& chunk : spec.ancillary)
+    for (const auto& chunk : recipe.ancillary)
         chunkData.push_back(chunk.second);
     std::vector<png_unknown_chunk> chunks;
-    for (size_t i = 0; i < spec.ancillary.size(); ++i) {
+    for (size_t i = 0; i < recipe.ancillary.size(); ++i) {
         png_unknown_chunk chunk{};
-        std::memcpy(chunk.name, spec.ancillary[i].first.c_str(), 4);
+        std::memcpy(chunk.name, recipe.ancillary[i].first.c_str(), 4);
         chunk.data = chunkData[i].data();
         chunk.size = chunkData[i].size();
         chunk.location = PNG_HAVE_PLTE;
@@ -138,7 +138,7 @@ inline Bytes WritePng(const PngSpec& spec)
     Bytes out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
-    const bool written = detail::Write(png, info, spec, rows, palette, chunks, out);
+    const bool written = detail::Write(png, info, recipe, rows, palette, chunks, out);
     png_destroy_write_struct(&png, &info);
     return written ? out : Bytes{};
 }
@@ -212,13 +212,13 @@ inline void FixCrc(Bytes& file, const ChunkAt& chunk)
 
 // An 8-bit palette or RGBA file assembled without libpng: rows filtered with None and Sub in turn,
 // the zlib stream cut into IDAT chunks of idatSize bytes, a tEXt chunk between them and the
-// palette. The PngSpec's samples must be 8-bit.
-inline Bytes AssemblePng(const PngSpec& spec, size_t idatSize)
+// palette. The PngRecipe's samples must be 8-bit.
+inline Bytes AssemblePng(const PngRecipe& recipe, size_t idatSize)
 {
-    const int channels = spec.colourType == PNG_COLOR_TYPE_PALETTE ? 1 : ChannelsOf(spec.colourType);
+    const int channels = recipe.colourType == PNG_COLOR_TYPE_PALETTE ? 1 : ChannelsOf(recipe.colourType);
     Bytes raw;
-    for (int y = 0; y < spec.height; ++y) {
-        const Bytes row = PackRow(spec, y);
+    for (int y = 0; y < recipe.height; ++y) {
+        const Bytes row = PackRow(recipe, y);
         const bool sub = y % 2 == 1;
         raw.push_back(sub ? 1 : 0);
         for (size_t i = 0; i < row.size(); ++i) {
@@ -233,18 +233,18 @@ inline Bytes AssemblePng(const PngSpec& spec, size_t idatSize)
 
     Bytes file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     Bytes header;
-    PutU32BE(header, static_cast<uint32_t>(spec.width));
-    PutU32BE(header, static_cast<uint32_t>(spec.height));
-    header.insert(header.end(), {static_cast<uint8_t>(spec.bitDepth), static_cast<uint8_t>(spec.colourType), 0, 0, 0});
+    PutU32BE(header, static_cast<uint32_t>(recipe.width));
+    PutU32BE(header, static_cast<uint32_t>(recipe.height));
+    header.insert(header.end(), {static_cast<uint8_t>(recipe.bitDepth), static_cast<uint8_t>(recipe.colourType), 0, 0, 0});
     AppendChunk(file, "IHDR", header);
-    if (!spec.palette.empty()) {
+    if (!recipe.palette.empty()) {
         Bytes plte;
-        for (const Rgb& c : spec.palette)
+        for (const Rgb& c : recipe.palette)
             plte.insert(plte.end(), {c.red, c.green, c.blue});
         AppendChunk(file, "PLTE", plte);
     }
-    if (!spec.paletteAlpha.empty())
-        AppendChunk(file, "tRNS", spec.paletteAlpha);
+    if (!recipe.paletteAlpha.empty())
+        AppendChunk(file, "tRNS", recipe.paletteAlpha);
     const char comment[] = "Comment\0made without libpng";
     AppendChunk(file, "tEXt", Bytes(comment, comment + sizeof comment - 1));
     for (size_t at = 0; at < packed.size(); at += idatSize)

@@ -11,14 +11,14 @@ namespace viewtest {
 
 bool WritePng8(const QString& path, int width, int height, const std::vector<uint8_t>& pixels)
 {
-    pngtest::PngSpec spec;
-    spec.width = width;
-    spec.height = height;
+    pngtest::PngRecipe recipe;
+    recipe.width = width;
+    recipe.height = height;
     for (const PaletteColour& c : kGamePalette)
-        spec.palette.push_back(pngtest::Rgb{c.red, c.green, c.blue});
-    spec.paletteAlpha = {0};
-    spec.samples.assign(pixels.begin(), pixels.end());
-    const std::vector<uint8_t> file = pngtest::WritePng(spec);
+        recipe.palette.push_back(pngtest::Rgb{c.red, c.green, c.blue});
+    recipe.paletteAlpha = {0};
+    recipe.samples.assign(pixels.begin(), pixels.end());
+    const std::vector<uint8_t> file = pngtest::WritePng(recipe);
     if (file.empty())
         return false;
     WriteBytes(ToStdPath(path), file);
@@ -27,11 +27,11 @@ bool WritePng8(const QString& path, int width, int height, const std::vector<uin
 
 bool WriteBrokenPng(const QString& path)
 {
-    pngtest::PngSpec spec;
-    spec.width = 2;
-    spec.colourType = PNG_COLOR_TYPE_GRAY;
-    spec.samples = {255, 255};
-    std::vector<uint8_t> file = pngtest::WritePng(spec);
+    pngtest::PngRecipe recipe;
+    recipe.width = 2;
+    recipe.colourType = PNG_COLOR_TYPE_GRAY;
+    recipe.samples = {255, 255};
+    std::vector<uint8_t> file = pngtest::WritePng(recipe);
     const std::vector<pngtest::ChunkAt> chunks = pngtest::ChunksOf(file);
     const pngtest::ChunkAt* idat = pngtest::FindChunk(chunks, "IDAT");
     if (!idat)
