@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "container/ChunkCodec.h"
+#include "container/ChunkRunLength.h"
 #include "container/tag_DATHEADER.h"
 #include "framework/LittleEndian.h"
 #include "support/SpriteArt.h"
@@ -163,6 +164,32 @@ void BM_RoundTrip(benchmark::State& state, uint8_t encoding, const Bytes& plain)
     Finish(state, plain.size());
 }
 
+// The run-length stage alone, fast or plain, so that the gain over the plain forms the tests compare
+// against can be read off the same run.
+void BM_RunLengthDecode(benchmark::State& state, bool plainForm, const Bytes& plain)
+{
+    const ChunkBytes encoded = chunk::EncodeRunLength(plain.data(), plain.size());
+    ChunkBytes decoded;
+    for (auto _ : state) {
+        const bool ok = plainForm ? chunk::DecodeRunLengthReference(encoded, decoded, plain.size())
+                                  : chunk::DecodeRunLength(encoded, decoded, plain.size());
+        if (!ok)
+            state.SkipWithError("decoding failed");
+        benchmark::DoNotOptimize(decoded.data());
+    }
+    Finish(state, plain.size());
+}
+
+void BM_RunLengthEncode(benchmark::State& state, bool plainForm, const Bytes& plain)
+{
+    for (auto _ : state) {
+        const ChunkBytes encoded = plainForm ? chunk::EncodeRunLengthReference(plain.data(), plain.size())
+                                                    : chunk::EncodeRunLength(plain.data(), plain.size());
+        benchmark::DoNotOptimize(encoded.data());
+    }
+    Finish(state, plain.size());
+}
+
 using CodecBenchmark = void (*)(benchmark::State&, uint8_t, const Bytes&);
 
 void RegisterWithMemcpy(const std::string& name, CodecBenchmark run, uint8_t encoding, const Bytes& plain)
@@ -185,6 +212,13 @@ int main(int argc, char** argv)
     RegisterWithMemcpy("EncodeChunk/encoding1", BM_Encode, 1, shaded);
     RegisterWithMemcpy("DecodeChunk/encoding1/flat", BM_Decode, 1, FlatObjectData());
     RegisterWithMemcpy("EncodeChunk/encoding1/flat", BM_Encode, 1, FlatObjectData());
+    for (const bool plainForm : {false, true}) {
+        const std::string form = plainForm ? "/one run at a time" : "";
+        benchmark::RegisterBenchmark(("RunLengthDecode" + form).c_str(), BM_RunLengthDecode, plainForm, std::cref(shaded))
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("RunLengthEncode" + form).c_str(), BM_RunLengthEncode, plainForm, std::cref(shaded))
+            ->Unit(benchmark::kMicrosecond);
+    }
     RegisterWithMemcpy("DecodeChunk/encoding2", BM_Decode, 2, shaded);
     RegisterWithMemcpy("EncodeChunk/encoding2", BM_Encode, 2, shaded);
     RegisterWithMemcpy("RoundTrip/encoding2", BM_RoundTrip, 2, shaded);

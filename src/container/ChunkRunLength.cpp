@@ -47,16 +47,19 @@ constexpr std::array<uint8_t, 256> kRunOutput = [] {
     return bytes;
 }();
 
-// Offset of the run after the one at offset run. A choice between two ready offsets, which
-// compilers make a conditional move: a branch here would follow the irregular mix of literal and
-// repeat runs and be mispredicted about every other run.
-size_t NextRun(const uint8_t* in, size_t run)
-{
-    const size_t control = in[run];
-    const size_t afterRepeat = run + 2;
-    const size_t afterLiteral = afterRepeat + control;
-    return control < 0x80 ? afterLiteral : afterRepeat;
-}
+// Input bytes of the run that a control byte starts, the control byte included. Looked up rather
+// than computed: a branch on the irregular mix of literal and repeat runs would be mispredicted
+// about every other run, and compilers turn the choice between the two lengths into a branch at
+// some optimisation levels and not at others (at -O2 the fill pass ran at half the speed).
+constexpr std::array<uint8_t, 256> kRunInput = [] {
+    std::array<uint8_t, 256> bytes{};
+    for (size_t control = 0; control < bytes.size(); ++control)
+        bytes[control] = static_cast<uint8_t>(control < 0x80 ? control + 2 : 2);
+    return bytes;
+}();
+
+// Offset of the run after the one at offset run.
+size_t NextRun(const uint8_t* in, size_t run) { return run + kRunInput[in[run]]; }
 
 struct RunWalk {
     size_t at = 0;          // offset of the next control byte
@@ -87,10 +90,8 @@ constexpr uint64_t kMaxPackedInput = (uint64_t(1) << 32) - 2 * kLongestRun;
 
 constexpr std::array<uint64_t, 256> kPackedStep = [] {
     std::array<uint64_t, 256> steps{};
-    for (size_t control = 0; control < steps.size(); ++control) {
-        const uint64_t advance = control < 0x80 ? control + 2 : 2;
-        steps[control] = uint64_t(kRunOutput[control]) << 32 | advance;
-    }
+    for (size_t control = 0; control < steps.size(); ++control)
+        steps[control] = uint64_t(kRunOutput[control]) << 32 | kRunInput[control];
     return steps;
 }();
 
@@ -245,15 +246,17 @@ const uint8_t* ChooseSource(size_t control, const uint8_t* literal, const uint8_
 #endif
 }
 
-void FillInBlocks(FillWalk& walk)
+#if defined(__GNUC__)
+[[gnu::always_inline]]   // called four times in a row in the hot loop; a call would serialise the walks
+#endif
+inline void FillInBlocks(FillWalk& walk)
 {
     const uint8_t* const run = walk.in;
     const size_t control = run[0];
     const size_t count = kRunOutput[control];
     const uint8_t* from = ChooseSource(control, run + 1, kBroadcastRows.row[run[1]]);
     uint8_t* const to = walk.out;
-    const uint8_t* const afterRepeat = run + 2;
-    walk.in = control < 0x80 ? afterRepeat + control : afterRepeat;
+    walk.in = run + kRunInput[control];
     walk.out = to + count;
     std::memcpy(to, from, kBlock);
     if (count > kBlock) [[unlikely]] {
