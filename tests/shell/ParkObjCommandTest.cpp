@@ -146,7 +146,7 @@ void ParkObjCommandTest::menuItemFollowsExport()
     QVERIFY(exportAt >= 0);
     QAction* item = actions.value(exportAt + 1);
     QCOMPARE(item, mainFrame->GetAction(ID_FILE_EXPORT_OPENRCT2));
-    QCOMPARE(item->text(), QStringLiteral("Export for &OpenRCT2..."));
+    QCOMPARE(item->text(), QStringLiteral("Export for Open&RCT2..."));
     QVERIFY(item->isEnabled());
 }
 
