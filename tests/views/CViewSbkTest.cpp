@@ -382,6 +382,8 @@ private slots:
         QTest::newRow("first line replaces the selection") << "0=Hello" << 0 << 1 << 3 << "ctrl+v" << "x\ny" << "Hxo" << true << "";
         QTest::newRow("without a break as it is") << "0=Hello" << 0 << 5 << 0 << "command" << "!" << "Hello!" << true << "";
         QTest::newRow("dropped or middle-clicked text") << "0=Hi" << 0 << -1 << 0 << "insert" << "!\n?" << "Hi!" << true << "";
+        QTest::newRow("dropped or middle-clicked into an empty field")
+            << "" << 1 << -1 << 0 << "insert" << "Line1\nLine2" << "Line1" << true << "";
         QTest::newRow("inserted text that starts like what follows")
             << "0=ab" << 0 << 1 << 0 << "insert" << "b\nx" << "abb" << true << "";
         QTest::newRow("refused first line") << "" << 0 << -1 << 0 << "command" << QString::fromUtf8("\u00e6\nok") << ""
