@@ -541,6 +541,11 @@ int RunLint(const std::vector<std::string>& operands, CCliMessageSink& sink)
         }
         std::fflush(stdout);
     }
+    // Findings that never reached their reader are not a clean result.
+    if (std::ferror(stdout)) {
+        ShowError("Error writing the findings to standard output");
+        return kExitFailed;
+    }
     return status;
 }
 

@@ -55,7 +55,8 @@ protected:
         WriteBytes(tree, MakeMemberFile(1, "TREE1   ", "Oak", "MYGROUP "));
     }
 
-    LintResult Run(const std::vector<std::string>& args)
+    // stdoutTo, when given, is where standard output goes instead of the pipe.
+    LintResult Run(const std::vector<std::string>& args, const std::string& stdoutTo = {})
     {
         std::string command = "env HOME=" + Quote(dir / "home") + " XDG_CONFIG_HOME=" + Quote(dir / "home/.config") +
                               " XDG_DATA_DIRS=" + Quote(dir / "data") + " " + Quote(CORVANE_CLI_PATH);
@@ -63,6 +64,8 @@ protected:
             command += " " + Quote(arg);
         const std::string errPath = dir / "stderr.txt";
         command += " 2>" + Quote(errPath);
+        if (!stdoutTo.empty())
+            command += " >" + Quote(stdoutTo);
         LintResult result;
         FILE* pipe = ::popen(command.c_str(), "r");
         if (!pipe)
@@ -230,6 +233,26 @@ TEST_F(LintCliTest, FilesThatCannotBeOpenedAreErrorFindings)
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, dir / "DAMAGED.DAT" + ": error: open-failed: Invalid Checksum\n" + dir / "missing.dax" +
                               ": error: open-failed: Error Opening File\n");
+}
+
+// Findings that cannot be written are a failure, whatever their levels, in both forms.
+TEST_F(LintCliTest, FindingsThatCannotBeWrittenFail)
+{
+    if (!fs::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    std::vector<std::string> build = CleanBuild(dir / "mygroup.dat");
+    build.insert(build.end(), {"--string", "2=Arbres~"}); // one warning: a formatting code
+    ASSERT_EQ(Run(build).status, 0);
+    for (const std::vector<std::string>& extra : {std::vector<std::string>{}, std::vector<std::string>{"--json"}}) {
+        std::vector<std::string> args = {"lint", dir / "MYGROUP.DAT", "--objects", dir / "objects"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        const LintResult written = Run(args);
+        ASSERT_EQ(written.status, 0);
+        ASSERT_NE(written.out.find("string-format-code"), std::string::npos) << written.out;
+        const LintResult result = Run(args, "/dev/full");
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, "error: Error writing the findings to standard output\n");
+    }
 }
 
 TEST_F(LintCliTest, JsonGivesOneObjectPerFile)
