@@ -179,6 +179,9 @@ const FaultRow kFaults[] = {
     {"member_missing",
      [](LintTest& t) { t.doc->GetPackageList().push_back(Member(MakeHeader(1, "GONE    "))); }, "member-missing",
      FindingLevel::Warning, FindingItem::Members, 2, "member 3 (GONE) is not installed"},
+    {"member_missing_named_as_the_tree_shows_it",
+     [](LintTest& t) { t.doc->GetPackageList().push_back(Member(MakeHeader(1, "\xC6" "BLE\xB5   "))); },
+     "member-missing", FindingLevel::Warning, FindingItem::Members, 2, "member 3 (\u0143BLE\u20AC) is not installed"},
     {"member_type",
      [](LintTest& t) {
          const Bytes ride = MakePackageFile(0, "RIDE1   ");
