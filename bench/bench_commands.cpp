@@ -189,12 +189,7 @@ void BM_Read(benchmark::State& state, size_t mib)
     const SizeFiles& files = Files().ObjectFile(mib);
     Bytes buffer(files.fileBytes);
     for (auto _ : state) {
-        const int fd = ::open(files.objectFile.c_str(), O_RDONLY);
-        size_t done = 0;
-        for (ssize_t got; done < buffer.size() && (got = ::read(fd, buffer.data() + done, buffer.size() - done)) > 0;)
-            done += size_t(got);
-        ::close(fd);
-        if (done != buffer.size())
+        if (bench::PlainRead(files.objectFile, buffer) != buffer.size())
             state.SkipWithError("short read");
         benchmark::DoNotOptimize(buffer.data());
     }

@@ -172,12 +172,7 @@ void BM_Read(benchmark::State& state, size_t mib)
     const std::string& path = g_editor->ObjectFile(mib);
     std::vector<uint8_t> buffer(FileBytes(path));
     for (auto _ : state) {
-        const int fd = ::open(path.c_str(), O_RDONLY);
-        size_t done = 0;
-        for (ssize_t got; done < buffer.size() && (got = ::read(fd, buffer.data() + done, buffer.size() - done)) > 0;)
-            done += size_t(got);
-        ::close(fd);
-        if (done != buffer.size())
+        if (bench::PlainRead(path, buffer) != buffer.size())
             state.SkipWithError("short read");
         benchmark::DoNotOptimize(buffer.data());
     }

@@ -1,5 +1,8 @@
 #include "support/GroupFile.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -37,12 +40,13 @@ std::vector<uint8_t> MakeGroupData(size_t dataSize)
 
 } // namespace
 
-std::vector<uint8_t> MakeGroupObjectFile(size_t dataSize)
+std::vector<uint8_t> MakeGroupObjectFile(size_t dataSize) { return GroupObjectFile(MakeGroupData(dataSize)); }
+
+std::vector<uint8_t> GroupObjectFile(std::vector<uint8_t> data, const char* name)
 {
-    std::vector<uint8_t> data = MakeGroupData(dataSize);
     tag_DATHEADER header;
     header.flags = 0x07;
-    std::memcpy(header.name, "BENCHGRP", 8);
+    std::memcpy(header.name, name, 8);
     header.checksum = ObjectChecksum(header, data.data(), data.size());
     tag_DATCHUNK chunk;
     chunk.encoding = 1;
@@ -55,6 +59,18 @@ std::vector<uint8_t> MakeGroupObjectFile(size_t dataSize)
     PutU32(file, chunk.length());
     file.insert(file.end(), chunk.data.begin(), chunk.data.end());
     return file;
+}
+
+size_t PlainRead(const std::string& path, std::vector<uint8_t>& buffer)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0)
+        return 0;
+    size_t done = 0;
+    for (ssize_t got; done < buffer.size() && (got = ::read(fd, buffer.data() + done, buffer.size() - done)) > 0;)
+        done += size_t(got);
+    ::close(fd);
+    return done;
 }
 
 } // namespace bench
