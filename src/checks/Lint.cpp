@@ -310,6 +310,9 @@ private:
         for (const tag_INSTALLEDOBJECT* object : m_index->FindByName(header.name)) {
             if (IsTheDocumentItself(*object))
                 continue;
+            // The original game reads no OpenRCT2 object, so only those count for OpenRCT2.
+            if (object->kind != InstalledFileKind::Dat && !ForOpenRct2(m_options.target))
+                continue;
             if (object->header.flags == header.flags && object->header.checksum == header.checksum)
                 continue;
             const bool official = (object->header.FlagsByte0() & kSourceNibble) != 0;

@@ -240,6 +240,26 @@ TEST_F(CliTest, CheckPrintsOneLinePerFileAndFailsIfAnyFailed)
     EXPECT_EQ(Run({"check", good}).status, 0);
 }
 
+TEST_F(CliTest, ResultsThatCannotBeWrittenFail)
+{
+    if (!fs::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    const std::string good = Fixture("good.dat", MakeObjectFile(0x07, "GOOD    ", MakeGroupData({}, {}, {}, {})));
+    struct Row {
+        std::vector<std::string> args;
+        std::string error;
+    };
+    for (const Row& row : {Row{{"check", good}, "error: Error writing the results to standard output\n"},
+                           Row{{"info", good}, "error: Error writing the document to standard output\n"}}) {
+        ASSERT_EQ(Run(row.args).status, 0);
+        std::vector<std::string> toFull = {"-c", "exec \"$0\" \"$@\" >/dev/full", CORVANE_CLI_PATH};
+        toFull.insert(toFull.end(), row.args.begin(), row.args.end());
+        const ProgramResult result = RunProgram("/bin/sh", toFull);
+        EXPECT_EQ(result.status, 1) << row.args[0];
+        EXPECT_EQ(result.err, row.error);
+    }
+}
+
 TEST_F(CliTest, StockQuestionIsAnsweredNoUnlessYesIsGiven)
 {
     const std::string out = dir / "stock.dat";
