@@ -540,6 +540,23 @@ private slots:
         QCOMPARE(host.texts.value(0), status);
     }
 
+    // A text longer than a line edit takes by default is shown and edited whole: an edit at its
+    // end must not cut what the field did not show.
+    void longTextEditedWhole()
+    {
+        const std::string stored = std::string(40000, 'y') + "END";
+        Editor e("");
+        e.doc->GetStringBlock(1).push_back(tag_SBKEL{1, stored});
+        e.view->OnInitialUpdate();
+        QLineEdit* edit = e.view->GetField(1);
+        QCOMPARE(edit->text().size(), qsizetype(stored.size()));
+        edit->end(false);
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        TypeText(edit, "!");
+        QCOMPARE(e.doc->GetStringBlock(1).size(), size_t(1));
+        QVERIFY(e.doc->GetStringBlock(1)[0].text == stored.substr(0, stored.size() - 1) + "!");
+    }
+
     void secondWindowNeverReachesAStalePosition()
     {
         Editor first("0=UK,1=US,2=FR");
