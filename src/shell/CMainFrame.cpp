@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -18,12 +19,14 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
+#include <QWindow>
 
 #include "checks/ObjectIndex.h"
 #include "framework/CDocument.h"
 #include "shell/CChildFrame.h"
 #include "shell/CDocManagerEx.h"
 #include "shell/CDocTemplate.h"
+#include "shell/CMenuBarStyle.h"
 #include "shell/CObjectIndexLoader.h"
 #include "shell/CPLOVEXApp.h"
 #include "shell/CProblemsPane.h"
@@ -113,6 +116,9 @@ bool CMainFrame::Create()
         return false;
     CreateProblemsPane();
     CreateMenus();
+    auto* menuBarStyle = new CMenuBarStyle;
+    menuBarStyle->setParent(menuBar());
+    menuBar()->setStyle(menuBarStyle);
 
     connect(m_mdiArea, &QMdiArea::subWindowActivated, this, [this] { OnSubWindowActivated(); });
     connect(qApp, &QApplication::focusChanged, this, [this] { ScheduleUpdate(); });
@@ -585,6 +591,24 @@ void CMainFrame::OnWindowArrange()
     }
 }
 
+void CMainFrame::ActivateNextWindow(bool next)
+{
+    QList<QMdiSubWindow*> windows; // back to front
+    for (QMdiSubWindow* window : m_mdiArea->subWindowList(QMdiArea::StackingOrder))
+        if (!window->isHidden())
+            windows << window;
+    QMdiSubWindow* active = m_mdiArea->activeSubWindow();
+    const qsizetype at = windows.indexOf(active);
+    if (windows.size() < 2 || at < 0)
+        return;
+    if (!next) {
+        m_mdiArea->setActiveSubWindow(windows.constFirst());
+        return;
+    }
+    m_mdiArea->setActiveSubWindow(windows.at(at > 0 ? at - 1 : windows.size() - 1));
+    active->lower();
+}
+
 void CMainFrame::OnSubWindowActivated()
 {
     // The message pane tells about the active window only: what its tree's selection showed, or
@@ -685,7 +709,8 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
     case QEvent::KeyPress:
-        if (SwallowDisabledShortcut(watched, static_cast<QKeyEvent*>(event)))
+        if (HandleWindowKey(watched, static_cast<QKeyEvent*>(event))
+            || SwallowDisabledShortcut(watched, static_cast<QKeyEvent*>(event)))
             return true;
         ScheduleUpdate();
         break;
@@ -738,6 +763,60 @@ void CMainFrame::ReturnKeyboardFromDialog()
     if (active == target || (active && active->isVisible()))
         return;
     target->activateWindow();
+}
+
+bool CMainFrame::HandleWindowKey(QObject* receiver, QKeyEvent* key)
+{
+    auto* widget = qobject_cast<QWidget*>(receiver);
+    if (!widget)
+        return false;
+    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+    QWidget* window = widget->window();
+    // Shift+F10 asks the widget with the focus for its context menu, as the Menu key does, in
+    // every window but a popup (an open menu keeps its keys).
+    if (key->key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier) {
+        if (window->windowType() == Qt::Popup || !window->windowHandle())
+            return false;
+        if (!key->isAutoRepeat()) {
+            QContextMenuEvent request(QContextMenuEvent::Keyboard, QPoint(), QPoint(), modifiers);
+            QCoreApplication::sendEvent(window->windowHandle(), &request);
+        }
+        return true;
+    }
+    if (window != this)
+        return false;
+    if (key->key() == Qt::Key_F10 && modifiers == Qt::NoModifier) {
+        if (!key->isAutoRepeat())
+            ToggleMenuBarKeyboard();
+        return true;
+    }
+    // The document windows' own keys.
+    CChildFrame* frame = GetActiveChildFrame();
+    if (!frame)
+        return false;
+    if (key->key() == Qt::Key_F4 && modifiers == Qt::ControlModifier) {
+        frame->close();
+        return true;
+    }
+    if (key->key() == Qt::Key_F6 && (modifiers == Qt::ControlModifier || modifiers == (Qt::ControlModifier | Qt::ShiftModifier))) {
+        ActivateNextWindow(!(modifiers & Qt::ShiftModifier));
+        return true;
+    }
+    return false;
+}
+
+void CMainFrame::ToggleMenuBarKeyboard()
+{
+    // The menu bar watches this window for Alt pressed and released on its own; it is shown that
+    // here. A key event reports the state of the modifiers after it, Alt down for the press and
+    // up for the release.
+    QMenuBar* bar = menuBar();
+    if (!bar->isVisible() || bar->actions().isEmpty())
+        return;
+    QKeyEvent press(QEvent::ShortcutOverride, Qt::Key_Alt, Qt::NoModifier);
+    QCoreApplication::sendEvent(this, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Alt, Qt::AltModifier);
+    QCoreApplication::sendEvent(this, &release);
 }
 
 bool CMainFrame::SwallowDisabledShortcut(QObject* receiver, QKeyEvent* key)

@@ -69,6 +69,10 @@ public:
     void OnWindowNew();
     void OnWindowCascade();
     void OnWindowArrange();
+    // Ctrl+F6: the window just behind the active one comes to the front, the active one goes to
+    // the back. Ctrl+Shift+F6 (previous): the window at the back comes to the front. Going next
+    // and previous thus visits every window in turn, in opposite orders.
+    void ActivateNextWindow(bool next);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -85,6 +89,11 @@ private:
     void PopulateWindowMenu();
     void UpdateIndicators();
     void ScheduleUpdate();
+    // The window keys of the desktop that no menu lists: F10 and Shift+F10, Ctrl+F4 and
+    // Ctrl+(Shift+)F6. True when the key was one of them and has been used.
+    bool HandleWindowKey(QObject* receiver, QKeyEvent* key);
+    // Puts the keyboard in the menu bar, or gives it back, as Alt pressed and released does.
+    void ToggleMenuBarKeyboard();
     // True when the key is a menu shortcut whose command is disabled; the key is then used up.
     bool SwallowDisabledShortcut(QObject* receiver, QKeyEvent* key);
     // True when a text field's loss of the focus to the menu bar was passed on as one to a popup.
