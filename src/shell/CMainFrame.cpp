@@ -798,8 +798,11 @@ bool CMainFrame::HandleWindowKey(QObject* receiver, QKeyEvent* key)
         frame->close();
         return true;
     }
-    if (key->key() == Qt::Key_F6 && (modifiers == Qt::ControlModifier || modifiers == (Qt::ControlModifier | Qt::ShiftModifier))) {
-        ActivateNextWindow(!(modifiers & Qt::ShiftModifier));
+    // Ctrl+Tab is Ctrl+F6 as well; the MDI area's own Ctrl+Tab would only ever go back and forth
+    // between the two windows used last.
+    const bool ctrl = modifiers == Qt::ControlModifier || modifiers == (Qt::ControlModifier | Qt::ShiftModifier);
+    if (ctrl && (key->key() == Qt::Key_F6 || key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)) {
+        ActivateNextWindow(!(modifiers & Qt::ShiftModifier) && key->key() != Qt::Key_Backtab);
         return true;
     }
     return false;

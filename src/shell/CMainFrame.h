@@ -69,7 +69,7 @@ public:
     void OnWindowNew();
     void OnWindowCascade();
     void OnWindowArrange();
-    // Ctrl+F6: the window just behind the active one comes to the front, the active one goes to
+    // Ctrl+F6 (next): the window just behind the active one comes to the front, the active one goes to
     // the back. Ctrl+Shift+F6 (previous): the window at the back comes to the front. Going next
     // and previous thus visits every window in turn, in opposite orders.
     void ActivateNextWindow(bool next);
@@ -89,8 +89,8 @@ private:
     void PopulateWindowMenu();
     void UpdateIndicators();
     void ScheduleUpdate();
-    // The window keys of the desktop that no menu lists: F10 and Shift+F10, Ctrl+F4 and
-    // Ctrl+(Shift+)F6. True when the key was one of them and has been used.
+    // The window keys of the desktop that no menu lists: F10 and Shift+F10, Ctrl+F4, and
+    // Ctrl+(Shift+)F6 or Ctrl+(Shift+)Tab. True when the key was one of them and has been used.
     bool HandleWindowKey(QObject* receiver, QKeyEvent* key);
     // Puts the keyboard in the menu bar, or gives it back, as Alt pressed and released does.
     void ToggleMenuBarKeyboard();

@@ -9,6 +9,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 #include <memory>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "shell/CommandTable.h"
 #include "uibase/CommandIds.h"
 #include "views/CLeftView.h"
+#include "views/CRctStatic.h"
 #include "views/CViewDat.h"
 #include "views/CViewImg.h"
 #include "views/CViewSbk.h"
@@ -78,6 +80,39 @@ void CloseMenus(CMainFrame* mainFrame)
     // The offscreen platform does not hand the activation back from a closed popup by itself.
     mainFrame->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(mainFrame));
+}
+
+// The menu title that the menu bar highlights, without a menu open; empty when none.
+QString HighlightedMenu(CMainFrame* mainFrame)
+{
+    QAction* action = mainFrame->menuBar()->activeAction();
+    return action && !QApplication::activePopupWidget() ? action->text() : QString();
+}
+
+// The texts of a menu's items as they read, without the mnemonic mark and the key.
+QStringList ItemTexts(const QMenu* menu)
+{
+    QStringList texts;
+    for (const QAction* action : menu->actions())
+        if (!action->isSeparator())
+            texts << action->text().section(u'\t', 0, 0).remove(u'&');
+    return texts;
+}
+
+// Presses the key and returns the items of the context menu it opened (closed again), or
+// nothing when none opened.
+QStringList ContextMenuOfKey(CMainFrame* mainFrame, Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    QStringList items{QStringLiteral("(no menu)")};
+    QTimer::singleShot(0, mainFrame, [&items] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            items = ItemTexts(menu);
+            menu->close();
+        }
+    });
+    Press(mainFrame, key, modifiers);
+    QCoreApplication::processEvents();
+    return items;
 }
 
 QStringList PackageNames(const CPLOVEXDoc& doc)
@@ -494,6 +529,288 @@ private slots:
 
         m_shell->app->GetDocManager()->CloseAllDocuments();
         QTRY_COMPARE(m_mainFrame->GetStatusText(), QStringLiteral("Ready"));
+    }
+
+    // Alt pressed and released on its own, or F10, puts the keyboard in the menu bar with the
+    // first menu highlighted; the arrows move, Down or Enter opens, Escape closes the menu and
+    // then leaves, giving the keyboard back to the view that had it (F10 and Alt leave too).
+    void menuBarTakesTheKeyboard_data()
+    {
+        QTest::addColumn<Place>("place");
+        QTest::addColumn<int>("enter");
+        QTest::addColumn<int>("open");
+        QTest::addColumn<int>("leave");
+        const struct {
+            const char* name;
+            Place place;
+        } places[] = {{"tree", TreeOnSprite}, {"hex editor", HexEditor}, {"name field", NameField},
+                      {"sprite view", SpriteView}, {"header view", HeaderView}};
+        const struct {
+            const char* name;
+            Qt::Key enter, open, leave;
+        } keys[] = {{"Alt, Down, Escape", Qt::Key_Alt, Qt::Key_Down, Qt::Key_Escape},
+                    {"F10, Enter, Escape", Qt::Key_F10, Qt::Key_Return, Qt::Key_Escape},
+                    {"F10, Down, F10", Qt::Key_F10, Qt::Key_Down, Qt::Key_F10},
+                    {"Alt, Enter, Alt", Qt::Key_Alt, Qt::Key_Return, Qt::Key_Alt}};
+        for (const auto& place : places)
+            for (const auto& key : keys)
+                QTest::addRow("%s, %s", place.name, key.name)
+                    << place.place << int(key.enter) << int(key.open) << int(key.leave);
+    }
+    void menuBarTakesTheKeyboard()
+    {
+        QFETCH(Place, place);
+        QFETCH(int, enter);
+        QFETCH(int, open);
+        QFETCH(int, leave);
+        CChildFrame* frame = OpenGroup();
+        QVERIFY(frame);
+        QVERIFY(FocusOn(frame, place));
+        QWidget* focus = QApplication::focusWidget();
+        QMenuBar* bar = m_mainFrame->menuBar();
+
+        Press(m_mainFrame, Qt::Key(enter));
+        QCOMPARE(QApplication::focusWidget(), bar);
+        QCOMPARE(HighlightedMenu(m_mainFrame), QStringLiteral("&File"));
+        Press(m_mainFrame, Qt::Key_Right);
+        QCOMPARE(HighlightedMenu(m_mainFrame), QStringLiteral("&Edit"));
+        Press(m_mainFrame, Qt::Key_Left);
+        Press(m_mainFrame, Qt::Key_Left);
+        QCOMPARE(HighlightedMenu(m_mainFrame), QStringLiteral("&Help"));
+        Press(m_mainFrame, Qt::Key_Right);
+        QCOMPARE(HighlightedMenu(m_mainFrame), QStringLiteral("&File"));
+
+        Press(m_mainFrame, Qt::Key(open));
+        QTRY_VERIFY(OpenPopup());
+        QCOMPARE(OpenPopup()->title(), QStringLiteral("&File"));
+        // Escape closes the menu and leaves its title highlighted.
+        Press(m_mainFrame, Qt::Key_Escape);
+        QTRY_VERIFY(!OpenPopup());
+        m_mainFrame->activateWindow(); // the offscreen platform does not give it back by itself
+        QVERIFY(QTest::qWaitForWindowActive(m_mainFrame));
+        QCOMPARE(QApplication::focusWidget(), bar);
+        QCOMPARE(HighlightedMenu(m_mainFrame), QStringLiteral("&File"));
+
+        Press(m_mainFrame, Qt::Key(leave));
+        QCOMPARE(QApplication::focusWidget(), focus);
+        QCOMPARE(bar->activeAction(), nullptr);
+        QCOMPARE(frame->GetActiveView(), FindView(focus));
+        QVERIFY(!Doc(frame)->IsModified());
+    }
+
+    // Alt held for a letter that opens no menu, or for a click, leaves the menu bar alone.
+    void altAsAModifierLeavesTheMenuBarAlone_data()
+    {
+        QTest::addColumn<Place>("place");
+        QTest::addColumn<bool>("click"); // else Alt+Q
+        QTest::newRow("Alt+Q in the tree") << TreeOnSprite << false;
+        QTest::newRow("Alt+Q in the name field") << NameField << false;
+        QTest::newRow("Alt+click in the tree") << TreeOnSprite << true;
+        QTest::newRow("Alt+click in the hex editor") << HexEditor << true;
+    }
+    void altAsAModifierLeavesTheMenuBarAlone()
+    {
+        QFETCH(Place, place);
+        QFETCH(bool, click);
+        CChildFrame* frame = OpenGroup();
+        QVERIFY(frame);
+        QVERIFY(FocusOn(frame, place));
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyPress(focus, Qt::Key_Alt);
+        if (click) {
+            auto* area = qobject_cast<QAbstractScrollArea*>(focus);
+            QWidget* target = area ? area->viewport() : focus;
+            QTest::mouseClick(target, Qt::LeftButton, Qt::AltModifier, QPoint(4, 4));
+        } else {
+            QTest::keyClick(focus, Qt::Key_Q, Qt::AltModifier);
+        }
+        QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Alt);
+        QCOMPARE(QApplication::focusWidget(), focus);
+        QCOMPARE(m_mainFrame->menuBar()->activeAction(), nullptr);
+        QVERIFY(!OpenPopup());
+    }
+
+    // Ctrl+F4 closes the active document window as its close button does, wherever the focus is
+    // in it: only the document's last window asks about the changes.
+    void ctrlF4ClosesTheActiveWindow_data()
+    {
+        QTest::addColumn<Place>("place");
+        QTest::newRow("tree") << TreeOnSprite;
+        QTest::newRow("hex editor") << HexEditor;
+        QTest::newRow("name field") << NameField;
+        QTest::newRow("sprite view") << SpriteView;
+        QTest::newRow("header view") << HeaderView;
+    }
+    void ctrlF4ClosesTheActiveWindow()
+    {
+        QFETCH(Place, place);
+        CChildFrame* first = OpenGroup();
+        QVERIFY(first);
+        CPLOVEXDoc* doc = Doc(first);
+        m_mainFrame->OnWindowNew();
+        QCOMPARE(m_mainFrame->GetChildFrames().size(), qsizetype{2});
+        CChildFrame* second = m_mainFrame->GetActiveChildFrame();
+        QVERIFY(second != first);
+        doc->SetModifiedFlag(true);
+
+        QVERIFY(FocusOn(second, place));
+        Press(m_mainFrame, Qt::Key_F4, Qt::ControlModifier);
+        QTRY_COMPARE(m_mainFrame->GetChildFrames(), QList<CChildFrame*>{first});
+        QVERIFY(m_shell->saveChanges.asked.empty());
+
+        QTRY_COMPARE(m_mainFrame->GetActiveChildFrame(), first);
+        QVERIFY(FocusOn(first, place));
+        m_shell->saveChanges.answers = {SaveChangesAnswer::Cancel, SaveChangesAnswer::No};
+        Press(m_mainFrame, Qt::Key_F4, Qt::ControlModifier);
+        QTRY_COMPARE(m_shell->saveChanges.asked.size(), size_t{1});
+        QCOMPARE(m_mainFrame->GetChildFrames(), QList<CChildFrame*>{first});
+        Press(m_mainFrame, Qt::Key_F4, Qt::ControlModifier);
+        QTRY_VERIFY(m_mainFrame->GetChildFrames().isEmpty());
+        QCOMPARE(m_shell->saveChanges.asked.size(), size_t{2});
+        QVERIFY(m_shell->saveChanges.asked.front().startsWith(QStringLiteral("Save changes to ")));
+
+        // With no document window the key does nothing.
+        Press(m_mainFrame, Qt::Key_F4, Qt::ControlModifier);
+        QVERIFY(m_mainFrame->isVisible());
+    }
+
+    // Ctrl+F6 or Ctrl+Tab brings the window behind the active one to the front and sends the
+    // active one to the back; Ctrl+Shift+F6 or Ctrl+Shift+Tab brings the one at the back forward.
+    // Either way every window comes in turn. No view keeps these keys.
+    void nextWindowKeys_data()
+    {
+        QTest::addColumn<Place>("place");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::addColumn<QList<int>>("order"); // windows by creation, from the active third one
+        const struct {
+            const char* name;
+            Place place;
+        } places[] = {{"tree", TreeOnSprite}, {"hex editor", HexEditor}, {"name field", NameField},
+                      {"sprite view", SpriteView}};
+        const struct {
+            const char* name;
+            Qt::Key key;
+            Qt::KeyboardModifiers modifiers;
+            QList<int> order;
+        } keys[] = {{"Ctrl+F6", Qt::Key_F6, Qt::ControlModifier, {1, 0, 2}},
+                    {"Ctrl+Tab", Qt::Key_Tab, Qt::ControlModifier, {1, 0, 2}},
+                    {"Ctrl+Shift+F6", Qt::Key_F6, Qt::ControlModifier | Qt::ShiftModifier, {0, 1, 2}},
+                    {"Ctrl+Shift+Tab", Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier, {0, 1, 2}},
+                    // What X sends for Tab with Shift.
+                    {"Ctrl+Shift+Backtab", Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, {0, 1, 2}}};
+        for (const auto& place : places)
+            for (const auto& key : keys)
+                QTest::addRow("%s, %s", place.name, key.name)
+                    << place.place << int(key.key) << key.modifiers << key.order;
+    }
+    void nextWindowKeys()
+    {
+        QFETCH(Place, place);
+        QFETCH(int, key);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        QFETCH(QList<int>, order);
+        QVERIFY(OpenGroup());
+        m_mainFrame->OnWindowNew();
+        m_mainFrame->OnWindowNew();
+        const QList<CChildFrame*> frames = m_mainFrame->GetChildFrames();
+        QCOMPARE(frames.size(), qsizetype{3});
+        QCOMPARE(m_mainFrame->GetActiveChildFrame(), frames[2]);
+        QVERIFY(FocusOn(frames[2], place));
+        QWidget* focus = QApplication::focusWidget();
+        CPLOVEXDoc* doc = Doc(frames[2]);
+        doc->SetModifiedFlag(false);
+
+        QList<int> visited;
+        for (qsizetype i = 0; i < order.size(); ++i) {
+            Press(m_mainFrame, Qt::Key(key), modifiers);
+            CChildFrame* active = m_mainFrame->GetActiveChildFrame();
+            visited << int(frames.indexOf(active));
+            // The window that comes forward takes the keyboard.
+            QVERIFY(active && active->isAncestorOf(QApplication::focusWidget()));
+        }
+        QCOMPARE(visited, order);
+        QCOMPARE(QApplication::focusWidget(), focus);
+        QCOMPARE(frames[2]->GetActiveView(), FindView(focus));
+        QVERIFY(!doc->IsModified());
+    }
+
+    // Shift+F10 opens the context menu of the widget with the focus, as the Menu key does; the
+    // tree has none, and nothing happens there.
+    void shiftF10OpensTheContextMenu_data()
+    {
+        QTest::addColumn<Place>("place");
+        QTest::addColumn<QString>("item"); // one item of the menu expected
+        QTest::newRow("sprite view") << SpriteView << QStringLiteral("Save Picture As...");
+        QTest::newRow("hex editor") << HexEditor << QStringLiteral("Paste");
+        QTest::newRow("name field") << NameField << QStringLiteral("Select All");
+        QTest::newRow("tree") << TreeOnSprite << QString();
+    }
+    void shiftF10OpensTheContextMenu()
+    {
+        QFETCH(Place, place);
+        QFETCH(QString, item);
+        CChildFrame* frame = OpenGroup();
+        QVERIFY(frame);
+        QVERIFY(FocusOn(frame, place));
+        QWidget* focus = QApplication::focusWidget();
+        QTreeWidgetItem* selected = frame->GetLeftView()->GetSelectedItem();
+        const QStringList items = ContextMenuOfKey(m_mainFrame, Qt::Key_F10, Qt::ShiftModifier);
+        if (item.isEmpty())
+            QCOMPARE(items, QStringList{QStringLiteral("(no menu)")});
+        else
+            QVERIFY2(items.contains(item), qPrintable(items.join(u'|')));
+        QTRY_VERIFY(!OpenPopup());
+        m_mainFrame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_mainFrame));
+        QTRY_COMPARE(QApplication::focusWidget(), focus);
+        QCOMPARE(frame->GetLeftView()->GetSelectedItem(), selected);
+        QCOMPARE(m_mainFrame->menuBar()->activeAction(), nullptr);
+        QVERIFY(!Doc(frame)->IsModified());
+    }
+
+    // A click on the sprite view, on the picture or beside it, gives it the keyboard: its keys
+    // and Shift+F10 reach it, and F6 goes on from it to the tree and back.
+    void clickingTheSpriteViewGivesItTheKeyboard_data()
+    {
+        QTest::addColumn<bool>("onPicture");
+        QTest::newRow("on the picture") << true;
+        QTest::newRow("beside the picture") << false;
+    }
+    void clickingTheSpriteViewGivesItTheKeyboard()
+    {
+        QFETCH(bool, onPicture);
+        CChildFrame* frame = OpenGroup();
+        QVERIFY(frame);
+        QVERIFY(FocusOn(frame, TreeOnSprite));
+        CLeftView* tree = frame->GetLeftView();
+        auto* view = RightView<CViewImg>(frame, RightViewKind::Sprite);
+        QVERIFY(view->isVisible());
+        if (onPicture)
+            QTest::mouseClick(view->GetSpriteControl(), Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+        else
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              QPoint(view->viewport()->width() - 5, view->viewport()->height() - 5));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(view));
+        QCOMPARE(frame->GetActiveView(), static_cast<CView*>(view));
+
+        QCOMPARE(ContextMenuOfKey(m_mainFrame, Qt::Key_F10, Qt::ShiftModifier), QStringList{"Save Picture As..."});
+        m_mainFrame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_mainFrame));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(view));
+        Press(m_mainFrame, Qt::Key_Plus, Qt::ControlModifier);
+        QCOMPARE(view->GetZoom(), 2);
+        // Up and Down are the view's, not the tree's.
+        QTreeWidgetItem* selected = tree->GetSelectedItem();
+        Press(m_mainFrame, Qt::Key_Up);
+        QCOMPARE(tree->GetSelectedItem(), selected);
+
+        Press(m_mainFrame, Qt::Key_F6);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(tree));
+        Press(m_mainFrame, Qt::Key_F6);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(view));
+        Press(m_mainFrame, Qt::Key_F6, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(tree));
     }
 
     // CAP, NUM and SCRL show the keyboard's lock state where the platform tells it; elsewhere
