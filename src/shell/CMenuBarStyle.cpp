@@ -19,9 +19,8 @@ int CMenuBarStyle::styleHint(StyleHint hint, const QStyleOption* option, const Q
 void CMenuBarStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                                 const QWidget* widget) const
 {
-    // Some styles (Fusion) mark a menu title only while its menu is open. The menu bar has the
-    // focus only in its keyboard mode: there the highlighted title is marked too, and a title
-    // under the mouse pointer stays as the style draws it.
+    // The menu bar has the focus only in its keyboard mode; a title under the mouse pointer
+    // stays as the style draws it.
     const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
     if (element == CE_MenuBarItem && item && (item->state & State_Selected) && !(item->state & State_Sunken)
         && widget && widget->hasFocus()) {

@@ -89,6 +89,16 @@ QString HighlightedMenu(CMainFrame* mainFrame)
     return action && !QApplication::activePopupWidget() ? action->text() : QString();
 }
 
+// The menu bar's title of the menu as it is drawn now.
+QImage TitleImage(CMainFrame* mainFrame, const QString& title)
+{
+    QMenuBar* bar = mainFrame->menuBar();
+    for (QAction* action : bar->actions())
+        if (action->text() == title)
+            return bar->grab(bar->actionGeometry(action)).toImage();
+    return {};
+}
+
 // The texts of a menu's items as they read, without the mnemonic mark and the key.
 QStringList ItemTexts(const QMenu* menu)
 {
@@ -568,10 +578,15 @@ private slots:
         QVERIFY(FocusOn(frame, place));
         QWidget* focus = QApplication::focusWidget();
         QMenuBar* bar = m_mainFrame->menuBar();
+        const QImage plainTitle = TitleImage(m_mainFrame, QStringLiteral("&File"));
+        QVERIFY(!plainTitle.isNull());
 
         Press(m_mainFrame, Qt::Key(enter));
         QCOMPARE(QApplication::focusWidget(), bar);
         QCOMPARE(HighlightedMenu(m_mainFrame), QStringLiteral("&File"));
+        // The highlighted title stands out, drawn as that of an open menu.
+        const QImage highlightedTitle = TitleImage(m_mainFrame, QStringLiteral("&File"));
+        QVERIFY(highlightedTitle != plainTitle);
         Press(m_mainFrame, Qt::Key_Right);
         QCOMPARE(HighlightedMenu(m_mainFrame), QStringLiteral("&Edit"));
         Press(m_mainFrame, Qt::Key_Left);
@@ -583,6 +598,7 @@ private slots:
         Press(m_mainFrame, Qt::Key(open));
         QTRY_VERIFY(OpenPopup());
         QCOMPARE(OpenPopup()->title(), QStringLiteral("&File"));
+        QCOMPARE(TitleImage(m_mainFrame, QStringLiteral("&File")), highlightedTitle);
         // Escape closes the menu and leaves its title highlighted.
         Press(m_mainFrame, Qt::Key_Escape);
         QTRY_VERIFY(!OpenPopup());
@@ -594,6 +610,7 @@ private slots:
         Press(m_mainFrame, Qt::Key(leave));
         QCOMPARE(QApplication::focusWidget(), focus);
         QCOMPARE(bar->activeAction(), nullptr);
+        QCOMPARE(TitleImage(m_mainFrame, QStringLiteral("&File")), plainTitle);
         QCOMPARE(frame->GetActiveView(), FindView(focus));
         QVERIFY(!Doc(frame)->IsModified());
     }
