@@ -810,9 +810,9 @@ bool CMainFrame::HandleWindowKey(QObject* receiver, QKeyEvent* key)
 
 void CMainFrame::ToggleMenuBarKeyboard()
 {
-    // The menu bar watches this window for Alt pressed and released on its own; it is shown that
-    // here. A key event reports the state of the modifiers after it, Alt down for the press and
-    // up for the release.
+    // The menu bar takes and gives back the keyboard when it sees Alt pressed and released on its
+    // own in this window; F10 plays that to it. The event of a modifier key reports the state
+    // after it: Alt down for the press, up for the release.
     QMenuBar* bar = menuBar();
     if (!bar->isVisible() || bar->actions().isEmpty())
         return;

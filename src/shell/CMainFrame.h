@@ -69,9 +69,9 @@ public:
     void OnWindowNew();
     void OnWindowCascade();
     void OnWindowArrange();
-    // Ctrl+F6 (next): the window just behind the active one comes to the front, the active one goes to
-    // the back. Ctrl+Shift+F6 (previous): the window at the back comes to the front. Going next
-    // and previous thus visits every window in turn, in opposite orders.
+    // Next (Ctrl+F6): the window just behind the active one comes to the front and the active
+    // one goes to the back. Previous (Ctrl+Shift+F6): the window at the back comes to the front.
+    // Either visits every window in turn, in opposite orders.
     void ActivateNextWindow(bool next);
 
 protected:
