@@ -113,7 +113,7 @@ PictureReadResult ReadPictureFile(const std::string& path, Picture& out)
         return PictureReadResult::NotAPicture;
     try {
         std::vector<uint8_t> bytes;
-        if (!ReadWholeFile(path, bytes))
+        if (!ReadWholeFile(path, bytes, kMaxPictureFileSize))
             return PictureReadResult::NotAPicture;
         return format->read(bytes.data(), bytes.size(), out);
     } catch (const std::bad_alloc&) {
