@@ -552,6 +552,7 @@ int main(int argc, char** argv)
     WriteSeeds(root, "object_file", ObjectFileSeeds(saved));
     WriteSeeds(root, "package_object", PackageSeeds());
     WriteSeeds(root, "template_file", TemplateSeeds(saved));
+    WriteSeeds(root, "document_checks", ObjectFileSeeds(saved));
     WriteSeeds(root, "bitmap_read", BitmapSeeds());
     std::vector<Seed> pictures = BitmapSeeds();
     for (Seed& png : PngSeeds())
