@@ -9,25 +9,63 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <malloc.h>
+
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "cli/CliCommands.h"
-#include "container/ChunkCodec.h"
-#include "container/tag_DATHEADER.h"
 #include "document/CPLOVEXDoc.h"
-#include "framework/LittleEndian.h"
 #include "framework/Messages.h"
-#include "support/SpriteArt.h"
+#include "support/GroupFile.h"
 
 namespace fs = std::filesystem;
+
+// Heap bytes held through operator new, and the most held since the last ResetHeapPeak: the peak
+// memory of opening is read from these.
+namespace {
+
+std::atomic<size_t> g_heapInUse{0};
+std::atomic<size_t> g_heapPeak{0};
+
+void* CountedAllocation(size_t size)
+{
+    void* block = std::malloc(size == 0 ? 1 : size);
+    if (block == nullptr)
+        throw std::bad_alloc();
+    const size_t inUse = g_heapInUse += malloc_usable_size(block);
+    for (size_t peak = g_heapPeak; inUse > peak && !g_heapPeak.compare_exchange_weak(peak, inUse);) {
+    }
+    return block;
+}
+
+void CountedRelease(void* block) noexcept
+{
+    if (block != nullptr) {
+        g_heapInUse -= malloc_usable_size(block);
+        std::free(block);
+    }
+}
+
+size_t ResetHeapPeak() { return g_heapPeak = g_heapInUse.load(); }
+
+} // namespace
+
+void* operator new(size_t size) { return CountedAllocation(size); }
+void* operator new[](size_t size) { return CountedAllocation(size); }
+void operator delete(void* block) noexcept { CountedRelease(block); }
+void operator delete[](void* block) noexcept { CountedRelease(block); }
+void operator delete(void* block, size_t) noexcept { CountedRelease(block); }
+void operator delete[](void* block, size_t) noexcept { CountedRelease(block); }
 
 namespace {
 
@@ -43,49 +81,6 @@ public:
 };
 
 SilentSink g_sink;
-
-// The plain object data of a scenery group of dataSize bytes: fixed data, two names, no members,
-// then shaded sprites in scanline form until the size is reached.
-Bytes MakeGroupData(size_t dataSize)
-{
-    std::mt19937 random(2024);
-    Bytes entries;
-    Bytes pixels;
-    Bytes head(270, 0);
-    head[264] = 40;
-    const char strings[] = "\0Bench Group\0\x02Groupe de banc\0\xFF\xFF";
-    head.insert(head.end(), strings, strings + sizeof strings - 1);
-    // Sprites a little narrower than the codec benchmarks' (24 to 61 pixels) give the sprite
-    // count of the real group at this size.
-    while (head.size() + 8 + entries.size() + pixels.size() < dataSize)
-        bench::AppendSprite(random, bench::kShaded, pixels, entries, 38);
-    Bytes data = head;
-    PutU32(data, static_cast<uint32_t>(entries.size() / 16));
-    PutU32(data, static_cast<uint32_t>(pixels.size()));
-    data.insert(data.end(), entries.begin(), entries.end());
-    data.insert(data.end(), pixels.begin(), pixels.end());
-    return data;
-}
-
-Bytes MakeObjectFile(size_t dataSize)
-{
-    Bytes data = MakeGroupData(dataSize);
-    tag_DATHEADER header;
-    header.flags = 0x07;
-    std::memcpy(header.name, "BENCHGRP", 8);
-    header.checksum = ObjectChecksum(header, data.data(), data.size());
-    tag_DATCHUNK chunk;
-    chunk.encoding = 1;
-    chunk.data = std::move(data);
-    if (!EncodeChunk(chunk))
-        std::abort();
-    Bytes file(tag_DATHEADER::kSize);
-    header.ToBytes(file.data());
-    file.push_back(1);
-    PutU32(file, chunk.length());
-    file.insert(file.end(), chunk.data.begin(), chunk.data.end());
-    return file;
-}
 
 void UseBenchSettings()
 {
@@ -142,7 +137,7 @@ public:
         if (!files.objectFile.empty())
             return files;
         files.objectFile = Path("IN" + std::to_string(mib) + ".DAT").string();
-        const Bytes file = MakeObjectFile(mib * kMiB);
+        const Bytes file = bench::MakeGroupObjectFile(mib * kMiB);
         std::FILE* out = std::fopen(files.objectFile.c_str(), "wb");
         std::fwrite(file.data(), 1, file.size(), out);
         std::fclose(out);
@@ -194,28 +189,30 @@ void BM_Read(benchmark::State& state, size_t mib)
     const SizeFiles& files = Files().ObjectFile(mib);
     Bytes buffer(files.fileBytes);
     for (auto _ : state) {
-        const int fd = ::open(files.objectFile.c_str(), O_RDONLY);
-        size_t done = 0;
-        for (ssize_t got; done < buffer.size() && (got = ::read(fd, buffer.data() + done, buffer.size() - done)) > 0;)
-            done += size_t(got);
-        ::close(fd);
-        if (done != buffer.size())
+        if (bench::PlainRead(files.objectFile, buffer) != buffer.size())
             state.SkipWithError("short read");
         benchmark::DoNotOptimize(buffer.data());
     }
     Report(state, files);
 }
 
+// Also the most heap the open held, the opened document included, next to the bound of the file
+// size plus twice the object data plus 16 MiB.
 void BM_Open(benchmark::State& state, size_t mib)
 {
     const SizeFiles& files = Files().ObjectFile(mib);
+    size_t peak = 0;
     for (auto _ : state) {
+        const size_t before = ResetHeapPeak();
         CPLOVEXDoc doc;
         if (!doc.OnOpenDocument(files.objectFile))
             state.SkipWithError("open failed");
         benchmark::DoNotOptimize(doc.GetImageList().data());
+        peak = std::max(peak, g_heapPeak - before);
     }
     Report(state, files);
+    state.counters["peak_heap_MiB"] = static_cast<double>(peak) / kMiB;
+    state.counters["bound_MiB"] = static_cast<double>(files.fileBytes + 2 * mib * kMiB) / kMiB + 16;
 }
 
 void BM_SaveObjectFile(benchmark::State& state, size_t mib)

@@ -14,12 +14,11 @@
 #include <unistd.h>
 #include <vector>
 
-#include "container/ChunkCodec.h"
-#include "container/tag_DATHEADER.h"
 #include "document/CPLOVEXDoc.h"
 #include "framework/LittleEndian.h"
 #include "framework/Messages.h"
 #include "sprites/Scanlines.h"
+#include "support/GroupFile.h"
 
 namespace {
 
@@ -71,22 +70,7 @@ Bytes MakeObjectFile(size_t dataSize)
         PutU32(data, 5);
     }
     AppendPixels(random, data, pixelBytes);
-
-    tag_DATHEADER header;
-    header.flags = 0x07;
-    std::memcpy(header.name, "BENCHGRP", 8);
-    header.checksum = ObjectChecksum(header, data.data(), data.size());
-    tag_DATCHUNK chunk;
-    chunk.encoding = 1;
-    chunk.data = std::move(data);
-    EncodeChunk(chunk);
-
-    Bytes file(tag_DATHEADER::kSize);
-    header.ToBytes(file.data());
-    file.push_back(1);
-    PutU32(file, chunk.length());
-    file.insert(file.end(), chunk.data.begin(), chunk.data.end());
-    return file;
+    return bench::GroupObjectFile(std::move(data));
 }
 
 // A folder of its own with the object file of each size written once.
@@ -127,19 +111,7 @@ public:
         PutU32(data, static_cast<uint32_t>(count));
         PutU32(data, 0);
         data.resize(data.size() + 16 * count, 0);
-        tag_DATHEADER header;
-        header.flags = 0x07;
-        std::memcpy(header.name, "EMPTYGRP", 8);
-        header.checksum = ObjectChecksum(header, data.data(), data.size());
-        tag_DATCHUNK chunk;
-        chunk.encoding = 1;
-        chunk.data = std::move(data);
-        EncodeChunk(chunk);
-        Bytes file(tag_DATHEADER::kSize);
-        header.ToBytes(file.data());
-        file.push_back(1);
-        PutU32(file, chunk.length());
-        file.insert(file.end(), chunk.data.begin(), chunk.data.end());
+        const Bytes file = bench::GroupObjectFile(std::move(data), "EMPTYGRP");
         FILE* out = std::fopen(path.c_str(), "wb");
         std::fwrite(file.data(), 1, file.size(), out);
         std::fclose(out);

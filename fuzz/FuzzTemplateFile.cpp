@@ -17,6 +17,7 @@
 #include "document/CPLOVEXDoc.h"
 #include "framework/Paths.h"
 #include "document/tag_TEMPLATEHEADER.h"
+#include "framework/GameText.h"
 #include "framework/LittleEndian.h"
 
 namespace {
@@ -146,14 +147,20 @@ void CheckOpened(const CPLOVEXDoc& document, const PlainBody& body, const std::s
     }
 }
 
-// What the document reopens as: texts of at most 255 characters, packages and images numbered
-// from 0 as their records are written.
+// What the document reopens as: texts of at most 255 bytes, cut after their last whole character,
+// packages and images numbered from 0 as their records are written.
 fuzz::DocumentSnapshot AsWritten(fuzz::DocumentSnapshot snapshot)
 {
     for (auto& block : snapshot.strings)
-        for (auto& element : block)
-            if (element.text.size() > 255)
-                element.text.resize(255);
+        for (auto& element : block) {
+            if (element.text.size() <= 255)
+                continue;
+            size_t end = 0;
+            for (const GameTextPiece& piece : DecodeGameTextPieces(element.language, element.text))
+                if (piece.byteEnd <= 255)
+                    end = piece.byteEnd;
+            element.text.resize(end);
+        }
     for (size_t i = 0; i < snapshot.packages.size(); ++i)
         snapshot.packages[i].index = static_cast<int32_t>(i);
     for (size_t i = 0; i < snapshot.images.size(); ++i)

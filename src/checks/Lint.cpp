@@ -66,23 +66,15 @@ bool IsTabType(uint8_t type)
 bool ForRct2(LintTarget target) { return target != LintTarget::OpenRct2; }
 bool ForOpenRct2(LintTarget target) { return target != LintTarget::Rct2; }
 
-// The 8 name bytes read as Latin-1, without the padding.
+// The 8 name bytes as the tree shows them (the game's single-byte page), without the padding.
 std::string NameText(const uint8_t name[8])
 {
     size_t length = 8;
     while (length > 0 && (name[length - 1] == ' ' || name[length - 1] == 0))
         --length;
-    std::string text;
-    for (size_t i = 0; i < length; ++i) {
-        const uint8_t c = name[i] == 0 ? ' ' : name[i];
-        if (c < 0x80) {
-            text += static_cast<char>(c);
-        } else {
-            text += static_cast<char>(0xC0 | (c >> 6));
-            text += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return text;
+    std::string bytes(reinterpret_cast<const char*>(name), length);
+    std::replace(bytes.begin(), bytes.end(), '\0', ' ');
+    return DecodeGameText(0, bytes);
 }
 
 // Positions in messages count from 1, as a person counts the items of a list.
@@ -317,6 +309,9 @@ private:
             return;
         for (const tag_INSTALLEDOBJECT* object : m_index->FindByName(header.name)) {
             if (IsTheDocumentItself(*object))
+                continue;
+            // The original game reads no OpenRCT2 object, so only those count for OpenRCT2.
+            if (object->kind != InstalledFileKind::Dat && !ForOpenRct2(m_options.target))
                 continue;
             if (object->header.flags == header.flags && object->header.checksum == header.checksum)
                 continue;

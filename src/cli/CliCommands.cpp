@@ -196,6 +196,11 @@ int RunCheck(const std::vector<std::string>& operands, CCliMessageSink& sink)
             status = kExitFailed;
     }
     sink.SetQuiet(false);
+    // Results that never reached their reader are not a clean result.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        ShowError("Error writing the results to standard output");
+        return kExitFailed;
+    }
     return status;
 }
 
@@ -540,6 +545,11 @@ int RunLint(const std::vector<std::string>& operands, CCliMessageSink& sink)
                             finding.message.c_str());
         }
         std::fflush(stdout);
+    }
+    // Findings that never reached their reader are not a clean result.
+    if (std::ferror(stdout)) {
+        ShowError("Error writing the findings to standard output");
+        return kExitFailed;
     }
     return status;
 }

@@ -179,6 +179,12 @@ public:
         Raw(key);
         Raw("\": ");
     }
+    // A member after the first.
+    void Next(int depth, std::string_view key)
+    {
+        Raw(",");
+        Member(depth, key);
+    }
     void Indent(int depth)
     {
         static constexpr std::string_view kSpaces = "                ";
@@ -281,26 +287,21 @@ struct DecodedTexts {
     }
 };
 
-void PrintStrings(CJsonPrinter& out, const StringBlock& block, const DecodedTexts& texts)
+// An array of count objects, a member of the document: each object on lines of its own, its
+// members printed by printMembers(i) at depth 3.
+template <class PrintMembers>
+void PrintObjects(CJsonPrinter& out, size_t count, PrintMembers printMembers)
 {
-    if (block.empty()) {
+    if (count == 0) {
         out.Raw("[]");
         return;
     }
     out.Raw("[");
-    for (size_t i = 0; i < block.size(); ++i) {
-        const tag_SBKEL& element = block[i];
+    for (size_t i = 0; i < count; ++i) {
         out.Raw(i == 0 ? "\n" : ",\n");
         out.Indent(2);
         out.Raw("{");
-        out.Member(3, "language");
-        out.Number(element.language);
-        out.Raw(",");
-        out.Member(3, "text");
-        out.Text(texts.strings[i]);
-        out.Raw(",");
-        out.Member(3, "bytes");
-        out.Hex(reinterpret_cast<const uint8_t*>(element.text.data()), element.text.size());
+        printMembers(i);
         out.Raw("\n");
         out.Indent(2);
         out.Raw("}");
@@ -308,87 +309,61 @@ void PrintStrings(CJsonPrinter& out, const StringBlock& block, const DecodedText
     out.Raw("\n");
     out.Indent(1);
     out.Raw("]");
+}
+
+void PrintStrings(CJsonPrinter& out, const StringBlock& block, const DecodedTexts& texts)
+{
+    PrintObjects(out, block.size(), [&](size_t i) {
+        const tag_SBKEL& element = block[i];
+        out.Member(3, "language");
+        out.Number(element.language);
+        out.Next(3, "text");
+        out.Text(texts.strings[i]);
+        out.Next(3, "bytes");
+        out.Hex(reinterpret_cast<const uint8_t*>(element.text.data()), element.text.size());
+    });
 }
 
 void PrintPackages(CJsonPrinter& out, const PackageList& packages, const DecodedTexts& texts)
 {
-    if (packages.empty()) {
-        out.Raw("[]");
-        return;
-    }
-    out.Raw("[");
-    for (size_t i = 0; i < packages.size(); ++i) {
+    PrintObjects(out, packages.size(), [&](size_t i) {
         const CDatHeader& entry = *packages[i];
         uint8_t header[tag_DATHEADER::kSize];
         entry.GetHeader().ToBytes(header);
-        out.Raw(i == 0 ? "\n" : ",\n");
-        out.Indent(2);
-        out.Raw("{");
         out.Member(3, "index");
         out.Number(entry.GetIndex());
-        out.Raw(",");
-        out.Member(3, "name");
+        out.Next(3, "name");
         out.Text(texts.packageNames[i]);
-        out.Raw(",");
-        out.Member(3, "path");
+        out.Next(3, "path");
         out.Text(PathText(entry.GetPath()));
-        out.Raw(",");
-        out.Member(3, "header");
+        out.Next(3, "header");
         out.Hex(header, sizeof header);
-        out.Raw("\n");
-        out.Indent(2);
-        out.Raw("}");
-    }
-    out.Raw("\n");
-    out.Indent(1);
-    out.Raw("]");
+    });
 }
 
 void PrintSprites(CJsonPrinter& out, const ImageList& images)
 {
-    if (images.empty()) {
-        out.Raw("[]");
-        return;
-    }
-    out.Raw("[");
-    for (size_t i = 0; i < images.size(); ++i) {
+    PrintObjects(out, images.size(), [&](size_t i) {
         const CRctImage& image = *images[i];
-        out.Raw(i == 0 ? "\n" : ",\n");
-        out.Indent(2);
-        out.Raw("{");
         out.Member(3, "number");
         out.Number(image.GetNumber());
-        out.Raw(",");
-        out.Member(3, "name");
+        out.Next(3, "name");
         out.Text(PathText(image.GetName()));
-        out.Raw(",");
-        out.Member(3, "bitmap_path");
+        out.Next(3, "bitmap_path");
         out.Text(PathText(image.GetBitmapPath()));
-        out.Raw(",");
-        out.Member(3, "width");
+        out.Next(3, "width");
         out.Number(image.width);
-        out.Raw(",");
-        out.Member(3, "height");
+        out.Next(3, "height");
         out.Number(image.height);
-        out.Raw(",");
-        out.Member(3, "x_offset");
+        out.Next(3, "x_offset");
         out.Number(image.xOffset);
-        out.Raw(",");
-        out.Member(3, "y_offset");
+        out.Next(3, "y_offset");
         out.Number(image.yOffset);
-        out.Raw(",");
-        out.Member(3, "flags");
+        out.Next(3, "flags");
         out.Number(image.flags);
-        out.Raw(",");
-        out.Member(3, "data");
+        out.Next(3, "data");
         out.Hex(image.GetData().data(), image.GetData().size());
-        out.Raw("\n");
-        out.Indent(2);
-        out.Raw("}");
-    }
-    out.Raw("\n");
-    out.Indent(1);
-    out.Raw("]");
+    });
 }
 
 } // namespace
@@ -414,32 +389,23 @@ bool PrintDocumentJson(const CPLOVEXDoc& doc, std::FILE* out)
     json.Raw("{");
     json.Member(1, "type");
     json.Number(doc.GetType());
-    json.Raw(",");
-    json.Member(1, "stock");
+    json.Next(1, "stock");
     json.Bool(doc.IsStock());
-    json.Raw(",");
-    json.Member(1, "template");
+    json.Next(1, "template");
     json.Bool(doc.IsTemplate());
-    json.Raw(",");
-    json.Member(1, "name");
+    json.Next(1, "name");
     json.Text(texts.name);
-    json.Raw(",");
-    json.Member(1, "object_path");
+    json.Next(1, "object_path");
     json.Text(PathText(doc.GetObjectFilePath()));
-    json.Raw(",");
-    json.Member(1, "complete");
+    json.Next(1, "complete");
     json.Bool(doc.IsComplete());
-    json.Raw(",");
-    json.Member(1, "fixed_data");
+    json.Next(1, "fixed_data");
     json.Hex(doc.GetFixedData(), doc.GetFixedDataLength());
-    json.Raw(",");
-    json.Member(1, "strings");
+    json.Next(1, "strings");
     PrintStrings(json, doc.GetStringBlock(1), texts);
-    json.Raw(",");
-    json.Member(1, "packages");
+    json.Next(1, "packages");
     PrintPackages(json, doc.GetPackageList(), texts);
-    json.Raw(",");
-    json.Member(1, "sprites");
+    json.Next(1, "sprites");
     PrintSprites(json, doc.GetImageList());
     json.Raw("\n}\n");
     return json.Finish();

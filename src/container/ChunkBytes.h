@@ -1,15 +1,30 @@
 #pragma once
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <new>
 #include <utility>
 #include <vector>
 
-// Gives out the standard allocator's blocks, but leaves the bytes of a block that is made or grown
-// for writing as they are instead of zero-filling them: a chunk block is filled completely by a
-// file read, a decoder or a builder right after, and zero-filling the megabytes of a large object
-// first costs as much as a pass of the decoder.
+namespace chunk {
+
+// Blocks of this size and more are mapped on their own, in large pages where the system has them:
+// the file and the object data of a large object are written once right after they are made, and
+// in small pages a 16 MiB block takes 4,096 page faults, which cost more than decoding it.
+constexpr size_t kLargeBlockBytes = size_t(2) << 20;
+
+// Throws std::bad_alloc when the memory cannot be had.
+void* AllocateLargeBlock(size_t bytes);
+void ReleaseLargeBlock(void* block, size_t bytes) noexcept;
+
+} // namespace chunk
+
+// Gives out the standard allocator's blocks (or, from chunk::kLargeBlockBytes on, blocks mapped on
+// their own), but leaves the bytes of a block that is made or grown for writing as they are
+// instead of zero-filling them: a chunk block is filled completely by a file read, a decoder or a
+// builder right after, and zero-filling the megabytes of a large object first costs as much as a
+// pass of the decoder.
 template <class T>
 struct UninitializedAllocator : std::allocator<T> {
     template <class U>
@@ -20,6 +35,19 @@ struct UninitializedAllocator : std::allocator<T> {
     template <class U>
     UninitializedAllocator(const UninitializedAllocator<U>&) noexcept
     {
+    }
+    T* allocate(size_t count)
+    {
+        if (count >= chunk::kLargeBlockBytes / sizeof(T) && count <= SIZE_MAX / sizeof(T))
+            return static_cast<T*>(chunk::AllocateLargeBlock(count * sizeof(T)));
+        return std::allocator<T>::allocate(count);
+    }
+    void deallocate(T* block, size_t count) noexcept
+    {
+        if (count >= chunk::kLargeBlockBytes / sizeof(T) && count <= SIZE_MAX / sizeof(T))
+            chunk::ReleaseLargeBlock(block, count * sizeof(T));
+        else
+            std::allocator<T>::deallocate(block, count);
     }
     template <class U>
     void construct(U* place) noexcept(std::is_nothrow_default_constructible_v<U>)

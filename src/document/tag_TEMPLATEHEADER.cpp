@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "framework/GameText.h"
 #include "framework/LittleEndian.h"
 
 namespace {
@@ -13,6 +14,22 @@ size_t BoundedLength(const char* text, size_t size, size_t limit)
     const size_t bounded = std::min(size, limit);
     const void* zero = std::memchr(text, 0, bounded);
     return zero ? static_cast<size_t>(static_cast<const char*>(zero) - text) : bounded;
+}
+
+// Length of the part of a text that a string record keeps. A text cut at the record's end is cut
+// after its last whole character: half of a 0xFF code would read as a broken one.
+size_t RecordTextLength(const tag_SBKEL& element)
+{
+    const size_t length = BoundedLength(element.text.data(), element.text.size(), kRecordTextMax);
+    if (length < kRecordTextMax || element.text.size() == kRecordTextMax)
+        return length;
+    size_t end = 0;
+    for (const GameTextPiece& piece : DecodeGameTextPieces(element.language, element.text)) {
+        if (piece.byteEnd > kRecordTextMax)
+            break;
+        end = piece.byteEnd;
+    }
+    return end;
 }
 
 } // namespace
@@ -60,7 +77,7 @@ void AppendStringRecord(std::vector<uint8_t>& body, const tag_SBKEL& element)
     const size_t start = body.size();
     body.resize(start + kStringRecordSize, 0);
     body[start] = element.language;
-    const size_t length = BoundedLength(element.text.data(), element.text.size(), kRecordTextMax);
+    const size_t length = RecordTextLength(element);
     std::memcpy(body.data() + start + 1, element.text.data(), length);
 }
 

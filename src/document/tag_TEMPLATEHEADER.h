@@ -37,7 +37,8 @@ constexpr size_t kRecordTextMax = 255;
 tag_DATHEADER TemplatePseudoHeader();
 
 // Appends a 257-byte string record: the language, then the text cut to 255 bytes (and at an
-// embedded zero byte, which the record could not tell from its end), zero-filled.
+// embedded zero byte, which the record could not tell from its end), zero-filled. A cut text ends
+// where a character of its language's text ends, never inside a three-byte 0xFF code.
 void AppendStringRecord(std::vector<uint8_t>& body, const tag_SBKEL& element);
 // Appends a 256-byte path record holding at most 255 characters, zero-filled.
 void AppendPathRecord(std::vector<uint8_t>& body, const std::string& path);

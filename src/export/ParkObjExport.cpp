@@ -347,12 +347,14 @@ tag_DATHEADER ExpectedGroupHeader(CPLOVEXDoc& doc)
 
 std::string ParkObjGroupName(CPLOVEXDoc& doc)
 {
-    std::string name = NameWithoutTrailingBlanks(ExpectedGroupHeader(doc).name);
-    if (name.empty())
-        name = doc.GetTitle();
-    if (name.empty())
-        name = "group";
-    return DecodeGameText(0, name);
+    const std::string name = NameWithoutTrailingBlanks(ExpectedGroupHeader(doc).name);
+    if (!name.empty())
+        return DecodeGameText(0, name);
+    // The title comes from a file name, which is already UTF-8 text where the system names files so.
+    const std::string& title = doc.GetTitle();
+    if (title.empty())
+        return "group";
+    return IsJsonText(title) ? title : DecodeGameText(0, title);
 }
 
 std::string DefaultParkObjId(CPLOVEXDoc& doc) { return "custom.scenery_group." + ToLowerAscii(ParkObjGroupName(doc)); }

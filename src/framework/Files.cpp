@@ -14,7 +14,7 @@
 #include <sys/random.h>
 #include <unistd.h>
 
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, uint64_t maxSize)
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out)
 {
     out.clear();
     // Non-blocking so that opening a FIFO returns at once (and is then refused as not a regular
@@ -23,8 +23,7 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, uint64_t 
     if (fd < 0)
         return false;
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0 ||
-        static_cast<uint64_t>(info.st_size) > maxSize) {
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
         return false;
     }

@@ -8,9 +8,8 @@
 #include <sys/types.h>
 #include <vector>
 
-// Reads the whole of an existing file. False when it cannot be opened or read, or when it holds
-// more than maxSize bytes (then nothing of it is read).
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, uint64_t maxSize = UINT64_MAX);
+// Reads the whole of an existing file. False when it cannot be opened or read.
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out);
 
 // Size of an existing regular file; false when there is none.
 bool GetFileSize(const std::string& path, uint64_t& size);

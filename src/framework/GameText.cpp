@@ -178,7 +178,16 @@ void DecodeRun(unsigned slot, CodePageRun& run, std::vector<GameTextPiece>& piec
         const char* const from = source;
         char32_t c = kReplacement;
         bool decodable = false;
-        if (converter) {
+        if (static_cast<unsigned char>(*source) < 0x80) {
+            // A character that starts below 0x80 is that ASCII character in all four code pages.
+            // ICU's table for 932 swaps the control bytes 0x1A, 0x1C and 0x7F, as IBM's
+            // pages do; Windows, and so the game, keeps them as they are.
+            if (*source != 0) {
+                c = static_cast<unsigned char>(*source);
+                decodable = true;
+            }
+            ++source;
+        } else if (converter) {
             UErrorCode status = U_ZERO_ERROR;
             const UChar32 decoded = ucnv_getNextUChar(converter, &source, limit, &status);
             if (U_SUCCESS(status) && decoded > 0 && IsScalarValue(static_cast<char32_t>(decoded))) {
@@ -187,9 +196,6 @@ void DecodeRun(unsigned slot, CodePageRun& run, std::vector<GameTextPiece>& piec
             } else {
                 ucnv_resetToUnicode(converter);
             }
-        } else if (static_cast<unsigned char>(*source) < 0x80) {
-            c = static_cast<unsigned char>(*source);
-            decodable = true;
         }
         if (source <= from)
             source = from + 1;
@@ -205,7 +211,13 @@ void DecodeRun(unsigned slot, CodePageRun& run, std::vector<GameTextPiece>& piec
 bool EncodeDoubleByte(unsigned slot, char32_t c, std::string& out)
 {
     UConverter* converter = SlotConverter(slot);
-    if (!converter || c == 0 || c == kReplacement)
+    if (c == 0 || c == kReplacement)
+        return false;
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+        return true;
+    }
+    if (!converter)
         return false;
     UChar units[2];
     int32_t unitCount = 0;

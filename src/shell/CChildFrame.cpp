@@ -276,12 +276,10 @@ void CChildFrame::OnUpdateCommand(CCmdUI& cmd)
 {
     switch (cmd.GetId()) {
     case ID_WINDOW_SPLIT:
-        // A minimised window shows no splitter bar to move.
-        cmd.Enable(m_wndSplitter != nullptr && !isMinimized());
-        break;
     case ID_NEXT_PANE:
     case ID_PREV_PANE:
-        cmd.Enable(m_wndSplitter != nullptr);
+        // A minimised window shows no splitter bar to move and no pane to type into.
+        cmd.Enable(m_wndSplitter != nullptr && !isMinimized());
         break;
     case ID_EDIT_FIND_MEMBER_FILES: {
         // For a group with a member that has no file, such as one opened from an object file.

@@ -693,6 +693,11 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
         if (KeepSelectionForMenuBar(watched, static_cast<QFocusEvent*>(event)))
             return true;
         break;
+    case QEvent::Hide:
+        if (auto* widget = qobject_cast<QWidget*>(watched);
+            widget && widget != this && (widget->windowType() == Qt::Dialog || widget->windowType() == Qt::Sheet))
+            QTimer::singleShot(0, this, &CMainFrame::ReturnKeyboardFromDialog);
+        break;
     case QEvent::KeyRelease:
     case QEvent::MouseButtonRelease:
     case QEvent::Drop:
@@ -717,6 +722,22 @@ bool CMainFrame::KeepSelectionForMenuBar(QObject* receiver, QFocusEvent* focus)
     QFocusEvent asForPopup(QEvent::FocusOut, Qt::PopupFocusReason);
     QCoreApplication::sendEvent(field, &asForPopup);
     return true;
+}
+
+void CMainFrame::ReturnKeyboardFromDialog()
+{
+    // A window manager activates the window below a dialog that closes; on a display without
+    // one the keyboard would go nowhere until the user clicks. The dialog still open below
+    // (a prompt's own question closed), else this window, is activated.
+    if (!isVisible() || isMinimized())
+        return;
+    QWidget* target = QApplication::activeModalWidget();
+    if (!target || !target->isVisible())
+        target = this;
+    const QWidget* active = QApplication::activeWindow();
+    if (active == target || (active && active->isVisible()))
+        return;
+    target->activateWindow();
 }
 
 bool CMainFrame::SwallowDisabledShortcut(QObject* receiver, QKeyEvent* key)

@@ -89,6 +89,8 @@ private:
     bool SwallowDisabledShortcut(QObject* receiver, QKeyEvent* key);
     // True when a text field's loss of the focus to the menu bar was passed on as one to a popup.
     bool KeepSelectionForMenuBar(QObject* receiver, QFocusEvent* focus);
+    // Gives the keyboard back to the window a closed dialog stood over.
+    void ReturnKeyboardFromDialog();
     void OnSubWindowActivated();
 
     bool OnCommand(unsigned id);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QApplication>
 #include <QCursor>
 #include <QEvent>
 #include <QKeyEvent>
@@ -233,6 +234,11 @@ void CMultiViewSplitter::LayoutPane(QWidget* pane)
 
 bool CMultiViewSplitter::eventFilter(QObject* watched, QEvent* event)
 {
+    // While the bar is tracked it holds the keyboard and the mouse; a menu or dialog that opens
+    // (by a shortcut, or from elsewhere) would get neither, so the tracking ends first.
+    if (m_tracking && event->type() == QEvent::Show)
+        if (auto* shown = qobject_cast<QWidget*>(watched); shown && shown->isWindow() && shown != window())
+            EndTracking(false);
     if (event->type() == QEvent::Resize)
         if (auto* pane = qobject_cast<QWidget*>(watched))
             LayoutPane(pane);
@@ -245,6 +251,9 @@ void CMultiViewSplitter::DoKeyboardSplit()
         return;
     m_tracking = true;
     m_sizesBeforeTracking = sizes();
+    QWidget* focus = QApplication::focusWidget();
+    m_focusBeforeTracking = focus && isAncestorOf(focus) ? focus : nullptr;
+    qApp->installEventFilter(this);
     setFocus(Qt::OtherFocusReason);
     grabKeyboard();
     grabMouse(QCursor(Qt::SplitHCursor));
@@ -269,12 +278,17 @@ void CMultiViewSplitter::EndTracking(bool accept)
     if (!m_tracking)
         return;
     m_tracking = false;
+    qApp->removeEventFilter(this);
     releaseKeyboard();
     releaseMouse();
     if (!accept) {
         setSizes(m_sizesBeforeTracking);
         RecalcLayout();
     }
+    // The view that had the keyboard before gets it back.
+    if (QWidget* focus = m_focusBeforeTracking.data(); focus && focus->isVisible())
+        focus->setFocus(Qt::OtherFocusReason);
+    m_focusBeforeTracking = nullptr;
 }
 
 void CMultiViewSplitter::hideEvent(QHideEvent* event)

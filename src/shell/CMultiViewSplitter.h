@@ -1,4 +1,5 @@
 #pragma once
+#include <QPointer>
 #include <QSplitter>
 #include <cstdint>
 #include <functional>
@@ -53,7 +54,8 @@ public:
     void RecalcLayout();
 
     // Keyboard tracking of the splitter bar: Left and Right move it (Ctrl for single pixels),
-    // Return or a left click accepts, Escape or a right click puts it back.
+    // Return or a left click accepts, Escape or a right click puts it back. A window that opens
+    // meanwhile (a menu, a dialog) puts it back too. The focus then returns where it was.
     void DoKeyboardSplit();
     bool IsTracking() const { return m_tracking; }
 
@@ -87,4 +89,5 @@ private:
     std::map<int, int> m_idealWidths;   // column -> width wanted once the splitter has a size
     bool m_tracking = false;
     QList<int> m_sizesBeforeTracking;
+    QPointer<QWidget> m_focusBeforeTracking;
 };

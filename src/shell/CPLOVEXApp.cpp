@@ -106,8 +106,11 @@ bool CPLOVEXApp::InitInstance(const QStringList& arguments, bool showWindow)
     if (!files.isEmpty() && !m_docManager->OpenDocumentFile(files.constFirst()))
         return false;
 
-    if (showWindow)
+    if (showWindow) {
         m_mainFrame->show();
+        // Where no window manager hands out the keyboard, the program takes it as it starts.
+        m_mainFrame->activateWindow();
+    }
     m_mainFrame->UpdateCommandUI();
     return true;
 }

@@ -28,6 +28,16 @@ QString ChoicesKey(const QString& objectName)
 
 std::string ToPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
+// The package's file name as the prompt proposes it, <id>.parkobj: an id may hold separators (a
+// group name read from an object file made elsewhere), which the prompt would take for folders.
+QString ProposedFileName(const QString& id)
+{
+    QString name = id;
+    name.replace(QLatin1Char('/'), QLatin1Char('_'));
+    name.replace(QLatin1Char('\\'), QLatin1Char('_'));
+    return name + QStringLiteral(".parkobj");
+}
+
 } // namespace
 
 bool CanExportForOpenRct2(const CDocument* document)
@@ -102,7 +112,7 @@ void ExportForOpenRct2(CPLOVEXDoc& doc, QWidget* parent)
     request.title = QStringLiteral("Export for OpenRCT2");
     request.filters = QStringList{QStringLiteral("OpenRCT2 Objects (*.parkobj)")};
     request.defaultSuffix = QStringLiteral("parkobj");
-    request.fileName = values.id + QStringLiteral(".parkobj");
+    request.fileName = ProposedFileName(values.id);
     request.initialFolder = OpenRct2ObjectFolder();
     if (request.initialFolder.isEmpty() && app)
         request.initialFolder = app->m_strLastDir;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <new>
+#include <stdexcept>
 #include <vector>
 
 #include "framework/CInputFile.h"
@@ -108,15 +109,28 @@ std::string InvalidImageFileMessage(const std::string& path)
 
 PictureReadResult ReadPictureFile(const std::string& path, Picture& out)
 {
-    const ImageFormat* format = RecogniseImageFile(path);
-    if (format == nullptr)
+    // One opening: the first bytes decide the format, and only a picture is read on to its end.
+    CInputFile file;
+    if (path.empty() || !file.Open(path))
         return PictureReadResult::NotAPicture;
+    if (file.Size() > kMaxPictureFileSize)
+        return PictureReadResult::NotAPicture;
+    const auto size = static_cast<size_t>(file.Size());
     try {
-        std::vector<uint8_t> bytes;
-        if (!ReadWholeFile(path, bytes, kMaxPictureFileSize))
+        std::vector<uint8_t> bytes(std::min(size, kImageHeadSize));
+        if (!file.Read(bytes.data(), bytes.size()))
+            return PictureReadResult::NotAPicture;
+        const ImageFormat* format = RecogniseImage(bytes.data(), bytes.size());
+        if (format == nullptr)
+            return PictureReadResult::NotAPicture;
+        const size_t head = bytes.size();
+        bytes.resize(size);
+        if (!file.Read(bytes.data() + head, size - head))
             return PictureReadResult::NotAPicture;
         return format->read(bytes.data(), bytes.size(), out);
     } catch (const std::bad_alloc&) {
+        return PictureReadResult::NotAPicture;
+    } catch (const std::length_error&) {
         return PictureReadResult::NotAPicture;
     }
 }

@@ -1,6 +1,8 @@
 #include "sprites/Scanlines.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -36,16 +38,33 @@ bool AppendStretch(const uint8_t* row, int start, int count, std::vector<uint8_t
             length = kMaxRunStart - x;
         if (length <= 0)
             return false;
-        tag_chunk run;
-        run.x = x;
-        run.length = length;
-        std::memcpy(run.pixels, row + x, static_cast<size_t>(length));
+        // The run's bytes go straight to the block: length, column, pixels.
         lastRunPos = out.size();
-        AppendRun(run, out);
+        out.resize(lastRunPos + 2 + static_cast<size_t>(length));
+        out[lastRunPos] = static_cast<uint8_t>(length);
+        out[lastRunPos + 1] = static_cast<uint8_t>(x);
+        std::memcpy(out.data() + lastRunPos + 2, row + x, static_cast<size_t>(length));
         x += length;
         left -= length;
     }
     return true;
+}
+
+// Column of the first opaque pixel of the row from column x on, or width when there is none. Rows
+// are mostly transparent margins, so they are skipped eight pixels at a time.
+int NextOpaque(const uint8_t* row, int x, int width)
+{
+    for (; x + 8 <= width; x += 8) {
+        uint64_t pixels;
+        std::memcpy(&pixels, row + x, sizeof pixels);
+        if (pixels != 0) {
+            const int zeros = std::endian::native == std::endian::little ? std::countr_zero(pixels) : std::countl_zero(pixels);
+            return x + zeros / 8;
+        }
+    }
+    while (x < width && row[x] == 0)
+        ++x;
+    return x;
 }
 
 // Encodes one row after the data written so far; the row's first run goes at out.size().
@@ -53,14 +72,9 @@ bool EncodeRow(const uint8_t* row, int width, std::vector<uint8_t>& out)
 {
     size_t lastRunPos = out.size();
     bool haveRun = false;
-    for (int x = 0; x < width;) {
-        if (row[x] == 0) {
-            ++x;
-            continue;
-        }
-        int end = x;
-        while (end < width && row[end] != 0)
-            ++end;
+    for (int x = NextOpaque(row, 0, width); x < width; x = NextOpaque(row, x, width)) {
+        const void* transparent = std::memchr(row + x, 0, static_cast<size_t>(width - x));
+        const int end = transparent ? static_cast<int>(static_cast<const uint8_t*>(transparent) - row) : width;
         if (!AppendStretch(row, x, end - x, out, lastRunPos))
             return false;
         haveRun = true;

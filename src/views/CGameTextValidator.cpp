@@ -94,7 +94,9 @@ void CGameTextValidator::TakeFirstLine(QString& input, int& pos) const
         return;
     // The text after the cursor is what followed the insertion point before the edit.
     const qsizetype tail = input.size() - pos;
-    if (tail > m_text.size() || !m_text.endsWith(QStringView(input).mid(pos)))
+    // Compared by content: an empty field holds a null text, which endsWith() finds to end
+    // with no empty text at all.
+    if (tail > m_text.size() || QStringView(m_text).right(tail) != QStringView(input).mid(pos))
         return;
     const QStringView before = QStringView(m_text).left(m_text.size() - tail);
     qsizetype start = 0;

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <algorithm>
+#include <limits>
 
 #include "document/CPLOVEXDoc.h"
 #include "framework/GameText.h"
@@ -76,6 +77,9 @@ CViewSbk::CViewSbk(QWidget* parent) : CFormView(QSize(226, 236), parent)
         field->setObjectName(QStringLiteral("edit%1").arg(id));
         field->setGeometry(DluRect(45, y, 175, 13));
         field->setFont(FieldFont(GetForm()->font(), n));
+        // A text in a file may be longer than a line edit takes by default; cut there, an edit of
+        // the field would lose the part it never showed.
+        field->setMaxLength(std::numeric_limits<int>::max());
         field->setToolTip(LocaleToolTip(n));
         auto* validator = new CGameTextValidator(static_cast<unsigned>(n), field);
         field->setValidator(validator);

@@ -179,6 +179,9 @@ const FaultRow kFaults[] = {
     {"member_missing",
      [](LintTest& t) { t.doc->GetPackageList().push_back(Member(MakeHeader(1, "GONE    "))); }, "member-missing",
      FindingLevel::Warning, FindingItem::Members, 2, "member 3 (GONE) is not installed"},
+    {"member_missing_named_as_the_tree_shows_it",
+     [](LintTest& t) { t.doc->GetPackageList().push_back(Member(MakeHeader(1, "\xC6" "BLE\xB5   "))); },
+     "member-missing", FindingLevel::Warning, FindingItem::Members, 2, "member 3 (\u0143BLE\u20AC) is not installed"},
     {"member_type",
      [](LintTest& t) {
          const Bytes ride = MakePackageFile(0, "RIDE1   ");
@@ -347,6 +350,26 @@ TEST_F(LintTest, MemberMissingFollowsHowEachGameFindsObjects)
     // Without an index nothing can be missing.
     options.index = nullptr;
     EXPECT_TRUE(LintDocument(*doc, options).empty());
+}
+
+TEST_F(LintTest, NameClashCountsOnlyObjectsTheTargetGameReads)
+{
+    // The same name as an OpenRCT2 object, which the original game never reads, and as a .DAT.
+    WriteText(installed / "scg.json",
+              ObjectJson("me.scenery_group.cleangrp", "scenery_group", OriginalId(0x07, "CLEANGRP", 9), "X"));
+    struct Row {
+        LintTarget target;
+        bool clash;
+    };
+    for (const Row& row : {Row{LintTarget::Rct2, false}, Row{LintTarget::OpenRct2, true}, Row{LintTarget::Both, true}}) {
+        options.target = row.target;
+        const auto findings = Lint();
+        EXPECT_EQ(RulesOf(findings), row.clash ? std::vector<std::string>{"name-clash"} : std::vector<std::string>{})
+            << Describe(findings);
+    }
+    Install("OLD/CLEANGRP.DAT", MakeObjectFile(0x07, "CLEANGRP", MakeGroupData({}, {}, {}, {})));
+    options.target = LintTarget::Rct2;
+    EXPECT_EQ(RulesOf(Lint()), std::vector<std::string>{"name-clash"});
 }
 
 TEST_F(LintTest, NameClashUsesTheNameTheSaveWillGive)

@@ -6,43 +6,17 @@
 #include <functional>
 #include <set>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include "support/DocumentTestBase.h"
+#include "support/ProgramRun.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct CliResult {
-    int status = -1;
-    std::string err;
-};
-
-std::string Quote(const std::string& arg)
-{
-    std::string quoted = "'";
-    for (const char c : arg)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
 class CliSavingTest : public DocumentTestBase {
 protected:
-    CliResult Run(const std::vector<std::string>& args)
-    {
-        std::string command = Quote(CORVANE_CLI_PATH);
-        for (const std::string& arg : args)
-            command += " " + Quote(arg);
-        const std::string errPath = m_errors / "stderr.txt";
-        command += " >/dev/null 2>" + Quote(errPath);
-        const int status = std::system(command.c_str());
-        CliResult result;
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        const Bytes err = ReadBytes(errPath);
-        result.err.assign(err.begin(), err.end());
-        return result;
-    }
+    ProgramResult Run(const std::vector<std::string>& args) { return RunProgram(CORVANE_CLI_PATH, args); }
 
     // Every path under the test folder, relative to it, without following links.
     std::set<std::string> Entries() const
@@ -59,7 +33,6 @@ protected:
         return std::string(bytes.begin(), bytes.end());
     }
 
-    CTempDir m_errors {"corvane-cli-err"};
 };
 
 // A save of each file kind through `convert` onto targets that must be refused or respected.
@@ -118,7 +91,7 @@ TEST_F(CliSavingTest, SavesRefuseWhatMayNotBeReplacedAndRespectWhatTheyReplace)
             ASSERT_EQ(::lstat(target.c_str(), &before), 0);
             const std::set<std::string> entriesBefore = Entries();
 
-            const CliResult result = Run({"convert", dir / "SOURCE.DAT", target});
+            const ProgramResult result = Run({"convert", dir / "SOURCE.DAT", target});
             struct stat after {};
             ASSERT_EQ(::lstat(target.c_str(), &after), 0);
             EXPECT_EQ(after.st_mode, before.st_mode);
@@ -152,7 +125,7 @@ TEST_F(CliSavingTest, NamesOfUpTo255BytesAreSavedAndExported)
         SCOPED_TRACE(length);
         for (const char* extension : {".DAT", ".DAX", ".ZIP"}) {
             const std::string target = dir / (std::string(length - 4, 'L') + extension);
-            const CliResult result = std::string(extension) == ".ZIP"
+            const ProgramResult result = std::string(extension) == ".ZIP"
                                          ? Run({"export", dir / "G.DAX", target})
                                          : Run({"convert", dir / "G.DAT", target});
             EXPECT_EQ(result.status, 0) << extension << ": " << result.err;
@@ -171,7 +144,7 @@ TEST_F(CliSavingTest, SpritesReplaceOldBitmapsAndReportOnesThatCannotBeWritten)
     fs::create_directories(dir.Path() / "out/001.bmp"); // a folder where a bitmap should go
     WriteBytes(dir / "out/002.bmp", Bytes{'o', 'l', 'd'});
 
-    const CliResult result = Run({"sprites", in, dir / "out"});
+    const ProgramResult result = Run({"sprites", in, dir / "out"});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "error: Error writing " + (dir / "out/001.bmp") + "\n");
     const std::set<std::string> expected = {"out", "out/000.bmp", "out/001.bmp", "out/002.bmp", "sprites.dat"};

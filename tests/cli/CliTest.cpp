@@ -4,37 +4,17 @@
 #include <cstdio>
 #include <filesystem>
 #include <set>
-#include <sys/wait.h>
 
 #include <nlohmann/json.hpp>
 
 #include "sprites/GamePalette.h"
 #include "support/DocumentTestBase.h"
 #include "support/PngFixtures.h"
+#include "support/ProgramRun.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-struct CliResult {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string Quote(const std::string& arg)
-{
-    std::string quoted = "'";
-    for (const char c : arg)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-std::string ReadText(const std::string& path)
-{
-    const Bytes bytes = ReadBytes(path);
-    return std::string(bytes.begin(), bytes.end());
-}
 
 std::string FixedHex()
 {
@@ -71,32 +51,14 @@ pngtest::PngRecipe GamePalettePng(const std::vector<uint16_t>& indexes)
 class CliTest : public DocumentTestBase {
 protected:
     // Runs corvane-cli with args, started from folder when one is given.
-    CliResult Run(const std::vector<std::string>& args, const std::string& folder = std::string())
+    ProgramResult Run(const std::vector<std::string>& args, const std::string& folder = std::string())
     {
-        std::string command = folder.empty() ? std::string() : "cd " + Quote(folder) + " && ";
-        command += Quote(CORVANE_CLI_PATH);
-        for (const std::string& arg : args)
-            command += " " + Quote(arg);
-        const std::string errPath = dir / "stderr.txt";
-        command += " 2>" + Quote(errPath);
-        CliResult result;
-        FILE* pipe = ::popen(command.c_str(), "r");
-        if (!pipe)
-            return result;
-        char buffer[4096];
-        size_t got = 0;
-        while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            result.out.append(buffer, got);
-        const int status = ::pclose(pipe);
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        result.err = ReadText(errPath);
-        fs::remove(errPath);
-        return result;
+        return RunProgram(CORVANE_CLI_PATH, args, {.environment = {}, .folder = folder});
     }
 
     nlohmann::ordered_json Info(const std::string& path)
     {
-        const CliResult result = Run({"info", path});
+        const ProgramResult result = Run({"info", path});
         EXPECT_EQ(result.status, 0) << result.err;
         return nlohmann::ordered_json::parse(result.out);
     }
@@ -104,7 +66,7 @@ protected:
 
 TEST_F(CliTest, HelpPrintsTheUsageAndSucceeds)
 {
-    const CliResult result = Run({"--help"});
+    const ProgramResult result = Run({"--help"});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out.rfind("Usage: corvane-cli", 0), 0u);
     for (const char* command : {"info", "check", "build", "convert", "export", "sprites", "--yes", "--keep-indices", "--png"})
@@ -115,7 +77,7 @@ class CliUsageTest : public CliTest, public ::testing::WithParamInterface<std::v
 
 TEST_P(CliUsageTest, UsageErrorExitsWithTwoAndShowsTheUsage)
 {
-    const CliResult result = Run(GetParam());
+    const ProgramResult result = Run(GetParam());
     EXPECT_EQ(result.status, 2);
     EXPECT_NE(result.err.find("Usage: corvane-cli"), std::string::npos) << result.err;
     EXPECT_TRUE(result.out.empty());
@@ -141,7 +103,7 @@ TEST_F(CliTest, BuiltObjectFileShowsInInfo)
     const std::string member = Fixture("a1.dat", MakePackageFile(1, "A1      "));
     const std::string bitmap = dir / "tree.bmp";
     WriteSolidBitmap8(bitmap, 5, 4, 30);
-    const CliResult built = Run({"build", dir / "group.dat", "--string", "0=Hello", "--string", "3=\xC3\x89t\xC3\xA9",
+    const ProgramResult built = Run({"build", dir / "group.dat", "--string", "0=Hello", "--string", "3=\xC3\x89t\xC3\xA9",
                                  "--member", member, "--sprite", bitmap, "--fixed", FixedHex()});
     ASSERT_EQ(built.status, 0) << built.err;
     EXPECT_TRUE(built.err.empty()) << built.err;
@@ -209,7 +171,7 @@ TEST_F(CliTest, StringsAreEncodedForTheirSlotAndReadBack)
         args.push_back("--string");
         args.push_back(std::to_string(row.language) + "=" + row.text);
     }
-    const CliResult built = Run(args);
+    const ProgramResult built = Run(args);
     ASSERT_EQ(built.status, 0) << built.err;
     const nlohmann::ordered_json strings = Info(dir / "NAMES.DAT")["strings"];
     ASSERT_EQ(strings.size(), std::size(rows));
@@ -229,7 +191,7 @@ TEST_F(CliTest, CharacterThatCannotBeStoredFailsTheBuild)
         {"1=\xE7\x86\x8A", "error: '\xE7\x86\x8A' (U+718A) cannot be stored in language 1 (en-US)\n"},
     };
     for (const auto& [argument, message] : rows) {
-        const CliResult result = Run({"build", dir / "out.dat", "--string", "2=ok", "--string", argument});
+        const ProgramResult result = Run({"build", dir / "out.dat", "--string", "2=ok", "--string", argument});
         EXPECT_EQ(result.status, 1) << argument;
         EXPECT_EQ(result.err, message);
         EXPECT_TRUE(result.out.empty());
@@ -272,24 +234,44 @@ TEST_F(CliTest, CheckPrintsOneLinePerFileAndFailsIfAnyFailed)
     broken[12] ^= 1;
     const std::string bad = Fixture("bad.dat", broken);
     const std::string missing = dir / "missing.dat";
-    const CliResult result = Run({"check", good, bad, missing});
+    const ProgramResult result = Run({"check", good, bad, missing});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, good + ": OK\n" + bad + ": Invalid Checksum\n" + missing + ": Error Opening File\n");
     EXPECT_TRUE(result.err.empty()) << result.err;
     EXPECT_EQ(Run({"check", good}).status, 0);
 }
 
+TEST_F(CliTest, ResultsThatCannotBeWrittenFail)
+{
+    if (!fs::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    const std::string good = Fixture("good.dat", MakeObjectFile(0x07, "GOOD    ", MakeGroupData({}, {}, {}, {})));
+    struct Row {
+        std::vector<std::string> args;
+        std::string error;
+    };
+    for (const Row& row : {Row{{"check", good}, "error: Error writing the results to standard output\n"},
+                           Row{{"info", good}, "error: Error writing the document to standard output\n"}}) {
+        ASSERT_EQ(Run(row.args).status, 0);
+        std::vector<std::string> toFull = {"-c", "exec \"$0\" \"$@\" >/dev/full", CORVANE_CLI_PATH};
+        toFull.insert(toFull.end(), row.args.begin(), row.args.end());
+        const ProgramResult result = RunProgram("/bin/sh", toFull);
+        EXPECT_EQ(result.status, 1) << row.args[0];
+        EXPECT_EQ(result.err, row.error);
+    }
+}
+
 TEST_F(CliTest, StockQuestionIsAnsweredNoUnlessYesIsGiven)
 {
     const std::string out = dir / "stock.dat";
-    const CliResult refused = Run({"build", out, "--stock"});
+    const ProgramResult refused = Run({"build", out, "--stock"});
     EXPECT_EQ(refused.status, 1);
     EXPECT_EQ(refused.err, "question: " + out +
                                " is a stock game object.  Overwriting it may lead to problems while playing the "
                                "game. Do you really want to overwrite it?\nerror: File not saved\n");
     EXPECT_FALSE(fs::exists(dir / "STOCK.DAT"));
 
-    const CliResult accepted = Run({"--yes", "build", out, "--stock"});
+    const ProgramResult accepted = Run({"--yes", "build", out, "--stock"});
     EXPECT_EQ(accepted.status, 0) << accepted.err;
     EXPECT_EQ(ReadBytes(dir / "STOCK.DAT").at(0), 0x87);
 }
@@ -311,7 +293,7 @@ TEST_P(CliRefusedItemTest, RefusedItemFailsTheBuildWithTheDropMessage)
     pngtest::Bytes png = pngtest::WritePng(GreyPng(4, 255));
     png.erase(png.end() - 20, png.end()); // cut inside IDAT
     WriteBytes(dir / "cut.png", png);
-    const CliResult result = Run({"build", dir / "out.dat", row.option, dir / row.file});
+    const ProgramResult result = Run({"build", dir / "out.dat", row.option, dir / row.file});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, row.expected);
     EXPECT_FALSE(fs::exists(dir / "OUT.DAT"));
@@ -331,7 +313,7 @@ TEST_F(CliTest, ConvertReportsItemsThatATemplateCannotKeep)
 {
     const Bytes plain = MakeGroupData({}, {{0, "Old"}}, {}, {{1, 1, 0, 0, 1, {3}}});
     const std::string in = Fixture("old.dat", MakeObjectFile(0x07, "OLD     ", plain));
-    const CliResult result = Run({"convert", in, dir / "old.dax"});
+    const ProgramResult result = Run({"convert", in, dir / "old.dax"});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "message: ERROR:  No file for Image 0\n");
     EXPECT_EQ(Info(dir / "OLD.DAX")["strings"][0]["text"], "Old");
@@ -344,7 +326,7 @@ TEST_F(CliTest, ExportRunsOnlyWhereTheCommandWouldBeEnabledAndAllowed)
     ASSERT_EQ(Run({"build", dir / "group.dax", "--member", member}).status, 0);
     ASSERT_EQ(Run({"build", dir / "unsaved.dax", "--member", member}).status, 0);
     // Saved as an object file and then as a template: the template now names its object file.
-    const CliResult converted = Run({"convert", dir / "GROUP.DAX", dir / "group.dat", dir / "group.dax"});
+    const ProgramResult converted = Run({"convert", dir / "GROUP.DAX", dir / "group.dat", dir / "group.dax"});
     ASSERT_EQ(converted.status, 0) << converted.err;
     EXPECT_EQ(Info(dir / "GROUP.DAX")["object_path"], dir / "GROUP.DAT");
     Bytes small(28, 0);
@@ -353,7 +335,7 @@ TEST_F(CliTest, ExportRunsOnlyWhereTheCommandWouldBeEnabledAndAllowed)
     AppendSpriteTable(small, {});
     const std::string smallScenery = Fixture("small.dat", MakeObjectFile(0x01, "SMALL   ", small));
 
-    const CliResult exported = Run({"export", dir / "GROUP.DAX", dir / "pack.zip"});
+    const ProgramResult exported = Run({"export", dir / "GROUP.DAX", dir / "pack.zip"});
     EXPECT_EQ(exported.status, 0) << exported.err;
     EXPECT_TRUE(exported.err.empty());
     ASSERT_TRUE(fs::exists(dir / "PACK.ZIP"));
@@ -361,15 +343,15 @@ TEST_F(CliTest, ExportRunsOnlyWhereTheCommandWouldBeEnabledAndAllowed)
     EXPECT_NE(std::search(zip.begin(), zip.end(), std::begin("GROUP.DAT") , std::end("GROUP.DAT") - 1), zip.end());
     EXPECT_NE(std::search(zip.begin(), zip.end(), std::begin("a1.dat"), std::end("a1.dat") - 1), zip.end());
 
-    const CliResult neverSaved = Run({"export", dir / "UNSAVED.DAX", dir / "x.zip"});
+    const ProgramResult neverSaved = Run({"export", dir / "UNSAVED.DAX", dir / "x.zip"});
     EXPECT_EQ(neverSaved.status, 1);
     EXPECT_EQ(neverSaved.err, "message: You must save this template as a DAT file before exporting a Zip file\n");
 
-    const CliResult members = Run({"export", dir / "GROUP.DAT", dir / "x.zip"});
+    const ProgramResult members = Run({"export", dir / "GROUP.DAT", dir / "x.zip"});
     EXPECT_EQ(members.status, 1);
     EXPECT_EQ(members.err, "error: Export is not available: package DAT A1       has no source file\n");
 
-    const CliResult notGroup = Run({"export", smallScenery, dir / "x.zip"});
+    const ProgramResult notGroup = Run({"export", smallScenery, dir / "x.zip"});
     EXPECT_EQ(notGroup.status, 1);
     EXPECT_EQ(notGroup.err, "error: Export is not available: " + smallScenery + " is not a scenery group\n");
     EXPECT_FALSE(fs::exists(dir / "X.ZIP"));
@@ -381,7 +363,7 @@ TEST_F(CliTest, SpritesAreWrittenAsNumberedBitmaps)
                                              {2, 2, 0, 0, 21, {1, 2, 3, 4}},
                                              {3, 1, 0, 0, 5, {0x02, 0x00, 0x82, 0x01, 20, 21}}};
     const std::string in = Fixture("sprites.dat", MakeObjectFile(0x07, "SPRITES ", MakeGroupData({}, {}, {}, sprites)));
-    const CliResult result = Run({"sprites", in, dir / "out"});
+    const ProgramResult result = Run({"sprites", in, dir / "out"});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, "message: Can't convert type 21 image to a bitmap\n");
     EXPECT_TRUE(fs::exists(dir / "out/000.bmp"));
@@ -412,7 +394,7 @@ TEST_F(CliTest, PngSpritesKeepTheirPathAndKeepIndicesKeepsTheirIndexes)
     // 100 has a colour of its own; 246 and 250 are black, which maps to 0 by colour.
     const std::string png = Fixture("remap.png", pngtest::WritePng(GamePalettePng({100, 246, 250, 100})));
     ASSERT_EQ(Run({"build", dir / "bycolour.dax", "--sprite", png}).status, 0);
-    const CliResult kept = Run({"--keep-indices", "build", dir / "kept.dax", "--sprite", png});
+    const ProgramResult kept = Run({"--keep-indices", "build", dir / "kept.dax", "--sprite", png});
     ASSERT_EQ(kept.status, 0) << kept.err;
 
     // The template keeps the PNG's path and reads it again on opening, by the option then in force.
@@ -420,13 +402,13 @@ TEST_F(CliTest, PngSpritesKeepTheirPathAndKeepIndicesKeepsTheirIndexes)
     EXPECT_EQ(byColour["sprites"][0]["bitmap_path"], png);
     EXPECT_EQ(byColour["sprites"][0]["name"], "remap.png");
     EXPECT_EQ(byColour["sprites"][0]["data"], "0200010064810364"); // two runs of one pixel
-    const CliResult keptInfo = Run({"info", dir / "KEPT.DAX", "--keep-indices"});
+    const ProgramResult keptInfo = Run({"info", dir / "KEPT.DAX", "--keep-indices"});
     ASSERT_EQ(keptInfo.status, 0) << keptInfo.err;
     EXPECT_EQ(nlohmann::ordered_json::parse(keptInfo.out)["sprites"][0]["data"], "0200840064f6fa64");
 
     // A PNG that no longer reads is named as a PNG when the template is opened.
     WriteBytes(png, {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'});
-    const CliResult reopened = Run({"info", dir / "KEPT.DAX"});
+    const ProgramResult reopened = Run({"info", dir / "KEPT.DAX"});
     EXPECT_EQ(reopened.status, 0);
     EXPECT_EQ(reopened.err, "message: ERROR: " + png + " is not a valid PNG file\n");
 }
@@ -437,7 +419,7 @@ TEST_F(CliTest, SpritesAreWrittenAsPngWithTheirOffsets)
                                              {2, 2, 0, 0, 21, {1, 2, 3, 4}},
                                              {3, 1, 0, 0, 5, {0x02, 0x00, 0x82, 0x01, 20, 21}}};
     const std::string in = Fixture("sprites.dat", MakeObjectFile(0x07, "SPRITES ", MakeGroupData({}, {}, {}, sprites)));
-    const CliResult result = Run({"sprites", "--png", in, dir / "out"});
+    const ProgramResult result = Run({"sprites", "--png", in, dir / "out"});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, "message: Can't convert type 21 image to a bitmap\n");
     EXPECT_TRUE(fs::exists(dir / "out/000.png"));
@@ -471,15 +453,15 @@ TEST_F(CliTest, RelativePathsTypedOnTheCommandLineAreKeptFull)
     WriteSolidBitmap8(dir / "art/tree.bmp", 5, 4, 30);
     const std::string root = fs::canonical(dir.Path()).string();
 
-    const CliResult built = Run({"build", "work/trees.dax", "--string", "0=Tree Group", "--member", "ObjData/TREE1.DAT",
+    const ProgramResult built = Run({"build", "work/trees.dax", "--string", "0=Tree Group", "--member", "ObjData/TREE1.DAT",
                                  "--sprite", "art/tree.bmp"},
                                 root);
     ASSERT_EQ(built.status, 0) << built.err;
-    const CliResult converted = Run({"convert", "work/TREES.DAX", "ObjData/trees.dat", "work/trees.dax"}, root);
+    const ProgramResult converted = Run({"convert", "work/TREES.DAX", "ObjData/trees.dat", "work/trees.dax"}, root);
     ASSERT_EQ(converted.status, 0) << converted.err;
 
     const std::string elsewhere = root + "/elsewhere";
-    const CliResult shown = Run({"info", "../work/TREES.DAX"}, elsewhere);
+    const ProgramResult shown = Run({"info", "../work/TREES.DAX"}, elsewhere);
     ASSERT_EQ(shown.status, 0) << shown.err;
     EXPECT_TRUE(shown.err.empty()) << shown.err;
     const nlohmann::ordered_json info = nlohmann::ordered_json::parse(shown.out);
@@ -490,10 +472,10 @@ TEST_F(CliTest, RelativePathsTypedOnTheCommandLineAreKeptFull)
     EXPECT_EQ(info["object_path"], root + "/ObjData/TREES.DAT");
     EXPECT_EQ(info["complete"], true);
 
-    const CliResult exported = Run({"export", "../work/TREES.DAX", "../dist/trees.zip"}, elsewhere);
+    const ProgramResult exported = Run({"export", "../work/TREES.DAX", "../dist/trees.zip"}, elsewhere);
     EXPECT_EQ(exported.status, 0) << exported.err;
     EXPECT_TRUE(fs::exists(dir / "dist/TREES.ZIP"));
-    const CliResult resaved = Run({"convert", "../work/TREES.DAX", "copy.dax"}, elsewhere);
+    const ProgramResult resaved = Run({"convert", "../work/TREES.DAX", "copy.dax"}, elsewhere);
     ASSERT_EQ(resaved.status, 0) << resaved.err;
     const nlohmann::ordered_json copy = Info(elsewhere + "/COPY.DAX");
     EXPECT_EQ(copy["packages"].size(), 1u);
@@ -507,7 +489,7 @@ TEST_F(CliTest, InfoPrintsWhatTheWholeJsonWouldPrint)
         {}, {{1, 1, 0, 0, 1, {7}}}, {{2, 1, 0, 0, 1, {1, 2}}, {1, 1, -3, 4, 5, {0x02, 0x00, 0x81, 0x00, 9}}, {0, 0, 0, 0, 1, {}}}};
     for (size_t i = 0; i < tables.size(); ++i) {
         const std::string in = Fixture("info.dat", MakeObjectFile(0x07, "INFO    ", MakeGroupData({}, {{0, "Name"}}, {}, tables[i])));
-        const CliResult result = Run({"info", in});
+        const ProgramResult result = Run({"info", in});
         ASSERT_EQ(result.status, 0) << result.err;
         EXPECT_EQ(result.out, nlohmann::ordered_json::parse(result.out).dump(2) + "\n") << i;
         EXPECT_EQ(nlohmann::ordered_json::parse(result.out)["sprites"].size(), tables[i].size());
@@ -516,7 +498,7 @@ TEST_F(CliTest, InfoPrintsWhatTheWholeJsonWouldPrint)
     const std::string bitmap = dir / "tr\"ee.bmp";
     WriteSolidBitmap8(bitmap, 2, 2, 30);
     ASSERT_EQ(Run({"build", dir / "quoted.dax", "--sprite", bitmap, "--sprite", bitmap}).status, 0);
-    const CliResult result = Run({"info", dir / "QUOTED.DAX"});
+    const ProgramResult result = Run({"info", dir / "QUOTED.DAX"});
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, nlohmann::ordered_json::parse(result.out).dump(2) + "\n");
     EXPECT_EQ(nlohmann::ordered_json::parse(result.out)["sprites"][1]["name"], "tr\"ee.bmp");
@@ -532,7 +514,7 @@ TEST_F(CliTest, SpritesThatAnnounceMoreThanTheyHoldAreNotWritten)
                                              {2, 1, 0, 0, 1, {8, 9}}};
     const std::string in = Fixture("huge.dat", MakeObjectFile(0x07, "HUGE    ", MakeGroupData({}, {}, {}, sprites), 1));
     ASSERT_LT(fs::file_size(in), 200u);
-    const CliResult result = Run({"sprites", in, dir / "out"});
+    const ProgramResult result = Run({"sprites", in, dir / "out"});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err,
               "message: Can't show Image 0: at 32767 x 32767 pixels it is larger than any game sprite\n"
@@ -560,10 +542,10 @@ TEST_F(CliTest, TargetsThatNameAFolderAreRefusedAndNothingIsWritten)
     const std::set<std::string> before = entries();
     for (const char* target : {".", "./", "./.", "sub/.", "sub/", "new.dat/", "new.dax/", "sub/new.dax/."}) {
         SCOPED_TRACE(target);
-        const CliResult converted = Run({"convert", source, target}, work);
+        const ProgramResult converted = Run({"convert", source, target}, work);
         EXPECT_EQ(converted.status, 1);
         EXPECT_EQ(converted.err, "error: Error Opening File\n");
-        const CliResult built = Run({"build", target, "--string", "0=Group"}, work);
+        const ProgramResult built = Run({"build", target, "--string", "0=Group"}, work);
         EXPECT_EQ(built.status, 1);
         EXPECT_EQ(built.err, "error: Error Opening File\n");
         EXPECT_EQ(entries(), before);

@@ -3,31 +3,17 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
-#include <sys/wait.h>
 
 #include <nlohmann/json.hpp>
 
 #include "CheckFixtures.h"
 #include "support/FixtureFiles.h"
 #include "support/CTempDir.h"
+#include "support/ProgramRun.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-struct LintResult {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string Quote(const std::string& arg)
-{
-    std::string quoted = "'";
-    for (const char c : arg)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
 
 std::vector<std::string> Lines(const std::string& text)
 {
@@ -55,28 +41,9 @@ protected:
         WriteBytes(tree, MakeMemberFile(1, "TREE1   ", "Oak", "MYGROUP "));
     }
 
-    LintResult Run(const std::vector<std::string>& args)
+    ProgramResult Run(const std::vector<std::string>& args)
     {
-        std::string command = "env HOME=" + Quote(dir / "home") + " XDG_CONFIG_HOME=" + Quote(dir / "home/.config") +
-                              " XDG_DATA_DIRS=" + Quote(dir / "data") + " " + Quote(CORVANE_CLI_PATH);
-        for (const std::string& arg : args)
-            command += " " + Quote(arg);
-        const std::string errPath = dir / "stderr.txt";
-        command += " 2>" + Quote(errPath);
-        LintResult result;
-        FILE* pipe = ::popen(command.c_str(), "r");
-        if (!pipe)
-            return result;
-        char buffer[4096];
-        size_t got = 0;
-        while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            result.out.append(buffer, got);
-        const int status = ::pclose(pipe);
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        const Bytes err = ReadBytes(errPath);
-        result.err.assign(err.begin(), err.end());
-        fs::remove(errPath);
-        return result;
+        return RunProgram(CORVANE_CLI_PATH, args, {.environment = SandboxEnvironment(dir.Path().string()), .folder = {}});
     }
 
     // A group with a UK English name, two tab sprites and the installed member: nothing to find.
@@ -97,7 +64,7 @@ TEST_F(LintCliTest, CleanGroupPrintsNothingAndSucceeds)
     ASSERT_EQ(Run(CleanBuild(dir / "mygroup.dat")).status, 0);
     ASSERT_EQ(Run(CleanBuild(dir / "mygroup.dax")).status, 0);
     for (const char* file : {"MYGROUP.DAT", "MYGROUP.DAX"}) {
-        const LintResult result = Run({"lint", dir / file, "--objects", dir / "objects"});
+        const ProgramResult result = Run({"lint", dir / file, "--objects", dir / "objects"});
         EXPECT_EQ(result.status, 0) << result.err;
         EXPECT_EQ(result.out, "") << file;
     }
@@ -123,7 +90,7 @@ TEST_P(LintCliFaultTest, PrintsTheFindingAndExitsByItsLevel)
     std::vector<std::string> build = CleanBuild(dir / (std::string(row.name) + ".dat"), false);
     build.insert(build.begin(), "--yes");
     build.insert(build.end(), row.buildExtra.begin(), row.buildExtra.end());
-    const LintResult built = Run(build);
+    const ProgramResult built = Run(build);
     ASSERT_EQ(built.status, 0) << built.err;
 
     std::string upper = row.name;
@@ -132,7 +99,7 @@ TEST_P(LintCliFaultTest, PrintsTheFindingAndExitsByItsLevel)
     const std::string saved = dir / (upper + ".DAT");
     std::vector<std::string> lint = {"lint", saved, "--objects", dir / "objects"};
     lint.insert(lint.end(), row.lintExtra.begin(), row.lintExtra.end());
-    const LintResult result = Run(lint);
+    const ProgramResult result = Run(lint);
     EXPECT_EQ(result.status, row.status) << result.out;
     const std::vector<std::string> lines = Lines(result.out);
     ASSERT_EQ(lines.size(), 1u) << result.out;
@@ -173,7 +140,7 @@ TEST_F(LintCliTest, UndecodableTextIsAnError)
     // corvane-cli build refuses such a text, so the object file is made by hand.
     const std::string group = dir / "ODDTEXT.DAT";
     WriteBytes(group, MakeObjectFile(0x07, "ODDTEXT ", MakeGroupData({}, {{0, "Odd"}, {2, "Arbres\xFF"}}, {}, {})));
-    const LintResult result = Run({"lint", group, "--objects", dir / "objects"});
+    const ProgramResult result = Run({"lint", group, "--objects", dir / "objects"});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(Lines(result.out).at(0).rfind(group + ": error: string-undecodable: the text \"Arbres", 0), 0u)
         << result.out;
@@ -184,12 +151,12 @@ TEST_F(LintCliTest, MissingMemberIsAWarningOnlyWithAnIndex)
     ASSERT_EQ(Run(CleanBuild(dir / "mygroup.dat")).status, 0);
     const std::string group = dir / "MYGROUP.DAT";
     fs::create_directories(dir.Path() / "empty");
-    const LintResult missing = Run({"lint", group, "--objects", dir / "empty"});
+    const ProgramResult missing = Run({"lint", group, "--objects", dir / "empty"});
     EXPECT_EQ(missing.status, 0);
     EXPECT_EQ(missing.out, group + ": warning: member-missing: member 1 (TREE1) is not installed: no object of that "
                                    "name was found\n");
     // No folder at all: no index, so nothing can be missing.
-    const LintResult noIndex = Run({"lint", group});
+    const ProgramResult noIndex = Run({"lint", group});
     EXPECT_EQ(noIndex.status, 0);
     EXPECT_EQ(noIndex.out, "");
 }
@@ -208,7 +175,7 @@ TEST_F(LintCliTest, TooManyMembersIsAnErrorOnlyForTheOriginalGame)
         const char* level;
     };
     for (const Row& row : {Row{"both", 1, "error"}, Row{"rct2", 1, "error"}, Row{"openrct2", 0, "note"}}) {
-        const LintResult result = Run({"lint", "--target", row.target, group, "--objects", dir / "objects"});
+        const ProgramResult result = Run({"lint", "--target", row.target, group, "--objects", dir / "objects"});
         EXPECT_EQ(result.status, row.status) << row.target;
         // TREE1 names MYGROUP as its group, the made-up members this one.
         EXPECT_EQ(result.out, group + ": " + row.level +
@@ -225,18 +192,41 @@ TEST_F(LintCliTest, FilesThatCannotBeOpenedAreErrorFindings)
     Bytes damaged = ReadBytes(dir / "MYGROUP.DAT");
     damaged[12] ^= 1;
     WriteBytes(dir / "DAMAGED.DAT", damaged);
-    const LintResult result =
+    const ProgramResult result =
         Run({"lint", dir / "MYGROUP.DAT", dir / "DAMAGED.DAT", dir / "missing.dax", "--objects", dir / "objects"});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, dir / "DAMAGED.DAT" + ": error: open-failed: Invalid Checksum\n" + dir / "missing.dax" +
                               ": error: open-failed: Error Opening File\n");
 }
 
+// Findings that cannot be written are a failure, whatever their levels, in both forms.
+TEST_F(LintCliTest, FindingsThatCannotBeWrittenFail)
+{
+    if (!fs::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    std::vector<std::string> build = CleanBuild(dir / "mygroup.dat");
+    build.insert(build.end(), {"--string", "2=Arbres~"}); // one warning: a formatting code
+    ASSERT_EQ(Run(build).status, 0);
+    for (const std::vector<std::string>& extra : {std::vector<std::string>{}, std::vector<std::string>{"--json"}}) {
+        std::vector<std::string> args = {"lint", dir / "MYGROUP.DAT", "--objects", dir / "objects"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        const ProgramResult written = Run(args);
+        ASSERT_EQ(written.status, 0);
+        ASSERT_NE(written.out.find("string-format-code"), std::string::npos) << written.out;
+        std::vector<std::string> toFull = {"-c", "exec \"$0\" \"$@\" >/dev/full", CORVANE_CLI_PATH};
+        toFull.insert(toFull.end(), args.begin(), args.end());
+        const ProgramResult result =
+            RunProgram("/bin/sh", toFull, {.environment = SandboxEnvironment(dir.Path().string()), .folder = {}});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, "error: Error writing the findings to standard output\n");
+    }
+}
+
 TEST_F(LintCliTest, JsonGivesOneObjectPerFile)
 {
     ASSERT_EQ(Run({"--yes", "build", dir / "stock.dat", "--stock", "--string", "3=  "}).status, 0);
     ASSERT_EQ(Run(CleanBuild(dir / "mygroup.dat")).status, 0);
-    const LintResult result =
+    const ProgramResult result =
         Run({"lint", "--json", dir / "STOCK.DAT", dir / "MYGROUP.DAT", "--objects", dir / "objects"});
     EXPECT_EQ(result.status, 1);
     const std::vector<std::string> lines = Lines(result.out);
@@ -274,7 +264,7 @@ TEST_F(LintCliTest, DefaultFoldersAreTheGamesAndOpenRct2s)
     // ...OpenRCT2's user folder an object of the group's name, the bundled folder another.
     WriteParkObj(dir / "home/.config/OpenRCT2/object/sub/mine.parkobj",
                  ObjectJson("me.scenery_group.mygroup", "scenery_group", OriginalId(7, "MYGROUP ", 42), "Mine"));
-    LintResult result = Run({"lint", group});
+    ProgramResult result = Run({"lint", group});
     EXPECT_EQ(result.status, 1);
     EXPECT_NE(result.out.find("error: name-clash: the name MYGROUP is also the name of the installed object "
                               "me.scenery_group.mygroup"),
@@ -298,7 +288,7 @@ TEST_P(LintCliUsageTest, UsageErrorExitsWithTwo)
     for (std::string& arg : args)
         if (arg == "DIR")
             arg = dir / "objects";
-    const LintResult result = Run(args);
+    const ProgramResult result = Run(args);
     EXPECT_EQ(result.status, 2);
     EXPECT_NE(result.err.find("Usage: corvane-cli"), std::string::npos) << result.err;
     EXPECT_EQ(result.out, "");

@@ -3,7 +3,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <sys/wait.h>
 
 #include <minizip/unzip.h>
 #include <nlohmann/json.hpp>
@@ -11,25 +10,12 @@
 #include "CheckFixtures.h"
 #include "support/CTempDir.h"
 #include "support/FixtureFiles.h"
+#include "support/ProgramRun.h"
 
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
 
 namespace {
-
-struct CliResult {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string Quote(const std::string& arg)
-{
-    std::string quoted = "'";
-    for (const char c : arg)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
 
 // The object.json of a package, read back with minizip; null when there is none.
 Json ObjectJsonOf(const std::string& path)
@@ -62,28 +48,9 @@ protected:
         WriteBytes(member, MakeMemberFile(1, "ROSE    ", "Rose", "TREES   "));
     }
 
-    CliResult Run(const std::vector<std::string>& args)
+    ProgramResult Run(const std::vector<std::string>& args)
     {
-        std::string command = "env HOME=" + Quote(dir / "home") + " XDG_CONFIG_HOME=" + Quote(dir / "home/.config") +
-                              " XDG_DATA_DIRS=" + Quote(dir / "data") + " " + Quote(CORVANE_CLI_PATH);
-        for (const std::string& arg : args)
-            command += " " + Quote(arg);
-        const std::string errPath = dir / "stderr.txt";
-        command += " 2>" + Quote(errPath);
-        CliResult result;
-        FILE* pipe = ::popen(command.c_str(), "r");
-        if (!pipe)
-            return result;
-        char buffer[4096];
-        size_t got = 0;
-        while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            result.out.append(buffer, got);
-        const int status = ::pclose(pipe);
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        const Bytes err = ReadBytes(errPath);
-        result.err.assign(err.begin(), err.end());
-        fs::remove(errPath);
-        return result;
+        return RunProgram(CORVANE_CLI_PATH, args, {.environment = SandboxEnvironment(dir.Path().string()), .folder = {}});
     }
 
     // TREES.DAT: two names, the member, two tab sprites.
@@ -106,7 +73,7 @@ TEST_F(ParkObjCliTest, DefaultsNameTheGroupAfterItsObjectFile)
 {
     const std::string group = BuildGroup();
     const std::string out = dir / "out.parkobj";
-    const CliResult result = Run({"parkobj", group, out});
+    const ProgramResult result = Run({"parkobj", group, out});
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "");
@@ -126,7 +93,7 @@ TEST_F(ParkObjCliTest, OptionsGiveTheIdAuthorsVersionAndOriginalId)
 {
     const std::string group = BuildGroup();
     const std::string out = dir / "ann.scenery_group.trees.parkobj";
-    const CliResult result = Run({"parkobj", group, out, "--id", "ann.scenery_group.trees", "--author", "Ann Maker",
+    const ProgramResult result = Run({"parkobj", group, out, "--id", "ann.scenery_group.trees", "--author", "Ann Maker",
                                   "--author", "Bo Ström", "--version", "2.0", "--original-id"});
     ASSERT_EQ(result.status, 0) << result.err;
     Json json = ObjectJsonOf(out);
@@ -159,7 +126,7 @@ TEST_F(ParkObjCliTest, MembersInstalledAsOpenRct2ObjectsAreNamedByTheirIds)
 TEST_F(ParkObjCliTest, TextsLeftOutAreNamedAsMessages)
 {
     const std::string group = BuildGroup(2, {"0=Trees", "12=Twelve"});
-    const CliResult result = Run({"parkobj", group, dir / "t.parkobj"});
+    const ProgramResult result = Run({"parkobj", group, dir / "t.parkobj"});
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err,
               "message: Left out of the OpenRCT2 object, which has no locale for it: the text of language 12.\n");
@@ -179,7 +146,7 @@ TEST_P(ParkObjCliRefusalTest, FailsWithTheMessageAndWritesNothing)
     const RefusalRow& row = GetParam();
     const std::string group = BuildGroup(row.sprites, row.strings);
     const std::string out = dir / "out.parkobj";
-    const CliResult result = Run({"parkobj", group, out});
+    const ProgramResult result = Run({"parkobj", group, out});
     EXPECT_EQ(result.status, 1);
     EXPECT_NE(result.err.find(std::string("error: ") + row.error), std::string::npos) << result.err;
     EXPECT_FALSE(fs::exists(out));
@@ -203,7 +170,7 @@ TEST_F(ParkObjCliTest, UsageErrors)
           {"parkobj", group, dir / "a.parkobj", "--author", "\xFF"},
           {"parkobj", group, dir / "a.parkobj", "--objects", dir / "missing"},
           {"parkobj", group, dir / "a.parkobj", "--colour"}}) {
-        const CliResult result = Run(args);
+        const ProgramResult result = Run(args);
         EXPECT_EQ(result.status, 2) << args.back();
         EXPECT_FALSE(fs::exists(dir / "a.parkobj"));
     }

@@ -170,6 +170,37 @@ TEST_F(TemplateFileTest, LongTextIsStoredAsItsFirst255CharactersWithAMessageNami
     EXPECT_EQ(Open(dir / "LONG.DAX")->GetStringBlock(1)[1].text, text.substr(0, 255));
 }
 
+// A text cut at the record's end keeps whole characters: a 0xFF code (or a double-byte pair)
+// that would straddle byte 255 is left out.
+TEST_F(TemplateFileTest, LongTextIsCutAfterItsLastWholeCharacter)
+{
+    using namespace std::string_literals;
+    std::string japanese = "A";
+    for (int i = 0; i < 100; ++i)
+        japanese += "\xFF\x95\x5C"s; // 表 as the ja-JP slot stores it
+    const struct {
+        uint8_t language;
+        std::string text;
+        size_t kept;
+    } rows[] = {
+        {8, japanese, 253},                                      // 'A' and 84 whole codes
+        {8, std::string(254, 'a') + "\x82\xA0"s, 254},         // lead byte at 254, trail past the end
+        {8, std::string(255, 'a') + "\xFF\x82\xA0"s, 255},    // a code just past the end
+        {0, std::string(253, 'x') + "\xFF\x01\x04"s + "y", 253}, // FF code over 253-255
+        {0, std::string(254, 'x') + "\xFF\x01\x04"s, 254},
+        {10, std::string(256, 'z'), 255},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::to_string(row.language) + " kept " + std::to_string(row.kept));
+        Bytes body;
+        AppendStringRecord(body, tag_SBKEL{row.language, row.text});
+        ASSERT_EQ(body.size(), kStringRecordSize);
+        const tag_SBKEL back = ReadStringRecord(body.data());
+        EXPECT_EQ(back.language, row.language);
+        EXPECT_EQ(back.text, row.text.substr(0, row.kept));
+    }
+}
+
 TEST_F(TemplateFileTest, RecordFilledToItsEndReadsOnlyItsOwnBytes)
 {
     Bytes body = Body(0x07, 2, 0, 0, 0);

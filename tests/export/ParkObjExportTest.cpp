@@ -241,9 +241,27 @@ TEST_F(ParkObjExportTest, DefaultIdIsTheGroupNameInLowerCaseWithoutTrailingBlank
     EXPECT_EQ(json["authors"], Json::array());
     EXPECT_FALSE(json.contains("originalId"));
 
-    auto untitled = GroupWithTabs();
-    untitled->SetTitle("PLOVEX1");
-    EXPECT_EQ(DefaultParkObjId(*untitled), "custom.scenery_group.plovex1");
+}
+
+// A group that has no name yet takes its document's title, which is text already: only a title that
+// is not UTF-8 is read as the game's bytes.
+TEST_F(ParkObjExportTest, DefaultIdOfAGroupWithoutANameIsItsTitle)
+{
+    const struct {
+        const char* title;
+        const char* id;
+    } cases[] = {
+        {"PLOVEX1", "custom.scenery_group.plovex1"},
+        {"GR\xC3\x9CN", "custom.scenery_group.gr\xC3\x9Cn"},       // GRÜN, as a file name gives it
+        {"B\xC3\xA4ume 2", "custom.scenery_group.b\xC3\xA4ume 2"},  // Bäume 2
+        {"GR\xDCN", "custom.scenery_group.gr\xC3\x9Cn"},             // not UTF-8: the game's Ü
+        {"", "custom.scenery_group.group"},
+    };
+    for (const auto& c : cases) {
+        auto untitled = GroupWithTabs();
+        untitled->SetTitle(c.title);
+        EXPECT_EQ(DefaultParkObjId(*untitled), c.id) << c.title;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,3 +1,5 @@
+#include <QDialog>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QSignalSpy>
 #include <QtTest>
@@ -56,6 +58,7 @@ private slots:
     void lookupsOfUnknownIdsLeaveOutputsAlone();
     void paneKeysKeepSignedHalves();
     void keyboardSplitMovesOnlyTheBar();
+    void keyboardSplitGivesTheKeyboardBack();
     void childFrameCreatesTheTreeAndFourEditors();
     void childFrameShowsEditorsAtThePaneSize();
 };
@@ -191,6 +194,42 @@ void MultiViewSplitterTest::keyboardSplitMovesOnlyTheBar()
     QTest::keyClick(&splitter, Qt::Key_Left);
     QTest::keyClick(&splitter, Qt::Key_Escape);
     QCOMPARE(splitter.sizes()[0], 180 + 17);
+}
+
+void MultiViewSplitterTest::keyboardSplitGivesTheKeyboardBack()
+{
+    CMultiViewSplitter splitter;
+    splitter.CreateStatic(1, 2);
+    auto* field = new QLineEdit(splitter.GetPane(0, 0));
+    splitter.resize(600, 300);
+    splitter.show();
+    splitter.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&splitter));
+    field->setFocus();
+    QCOMPARE(QApplication::focusWidget(), field);
+
+    // Accepted or put back, the bar gives the focus back to where it was.
+    for (const Qt::Key end : {Qt::Key_Return, Qt::Key_Escape}) {
+        splitter.DoKeyboardSplit();
+        QCOMPARE(QWidget::keyboardGrabber(), &splitter);
+        QTest::keyClick(&splitter, Qt::Key_Left);
+        QTest::keyClick(&splitter, end);
+        QVERIFY(!splitter.IsTracking());
+        QCOMPARE(QApplication::focusWidget(), field);
+    }
+
+    // A window that opens while the bar is tracked (a dialog from a shortcut, a menu) gets the
+    // keyboard and the mouse: the tracking ends and the bar goes back.
+    const QList<int> before = splitter.sizes();
+    splitter.DoKeyboardSplit();
+    QTest::keyClick(&splitter, Qt::Key_Right);
+    QDialog dialog(&splitter);
+    dialog.show();
+    QVERIFY(!splitter.IsTracking());
+    QVERIFY(QWidget::keyboardGrabber() == nullptr);
+    QVERIFY(QWidget::mouseGrabber() == nullptr);
+    QCOMPARE(splitter.sizes(), before);
+    dialog.hide();
 }
 
 void MultiViewSplitterTest::childFrameCreatesTheTreeAndFourEditors()

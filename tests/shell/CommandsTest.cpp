@@ -44,7 +44,7 @@ private slots:
     void statusBarShowsReadyPromptsAndLockPanes();
     void paneKeysMoveTheFocusBetweenPanes();
     void splitStartsKeyboardTracking();
-    void splitIsDisabledWhileTheWindowIsMinimised();
+    void paneCommandsAreDisabledWhileTheWindowIsMinimised();
     void cascadeKeepsWindowsUsable_data();
     void cascadeKeepsWindowsUsable();
     void arrangeIconsLinesUpMinimisedWindows();
@@ -241,8 +241,11 @@ void CommandsTest::splitStartsKeyboardTracking()
     QVERIFY(!splitter->IsTracking());
 }
 
-void CommandsTest::splitIsDisabledWhileTheWindowIsMinimised()
+void CommandsTest::paneCommandsAreDisabledWhileTheWindowIsMinimised()
 {
+    // A minimised window shows neither its splitter bar nor its panes: Split, F6 and Shift+F6
+    // would give the keyboard to something the user cannot see (F6 and typing changed the
+    // hidden hex editor's bytes).
     ShellFixture shell(*m_home);
     shell.newTypes = {7};
     CMainFrame* mainFrame = shell.app->GetMainFrame();
@@ -251,17 +254,23 @@ void CommandsTest::splitIsDisabledWhileTheWindowIsMinimised()
     shell.app->GetDocManager()->OnFileNew();
     CChildFrame* frame = mainFrame->GetActiveChildFrame();
     CMultiViewSplitter* splitter = frame->GetSplitter();
+    const unsigned paneCommands[] = {ID_WINDOW_SPLIT, ID_NEXT_PANE, ID_PREV_PANE};
 
     frame->showMinimized();
     mainFrame->UpdateCommandUI();
-    QVERIFY(!mainFrame->IsCommandEnabled(ID_WINDOW_SPLIT));
-    QVERIFY(!mainFrame->GetAction(ID_WINDOW_SPLIT)->isEnabled());
-    QVERIFY(!mainFrame->RouteCommand(ID_WINDOW_SPLIT));
+    for (unsigned id : paneCommands) {
+        QVERIFY2(!mainFrame->IsCommandEnabled(id), qPrintable(QString::number(id)));
+        QVERIFY(!mainFrame->GetAction(id)->isEnabled());
+        QVERIFY(!mainFrame->RouteCommand(id));
+    }
     QVERIFY(!splitter->IsTracking());
+    for (CView* view : frame->GetViews())
+        QVERIFY(!view->GetWidget()->hasFocus() && !view->GetWidget()->isAncestorOf(QApplication::focusWidget()));
 
     frame->showNormal();
     mainFrame->UpdateCommandUI();
-    QVERIFY(mainFrame->GetAction(ID_WINDOW_SPLIT)->isEnabled());
+    for (unsigned id : paneCommands)
+        QVERIFY(mainFrame->GetAction(id)->isEnabled());
     QVERIFY(mainFrame->RouteCommand(ID_WINDOW_SPLIT));
     QVERIFY(splitter->IsTracking());
     // A window minimised while its bar is tracked lets the keyboard go.

@@ -1,3 +1,4 @@
+#include <QDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -62,6 +63,7 @@ private slots:
     void aboutBox();
     void messageBoxesAreCaptionedPlovex();
     void messageBoxesBelongToTheMainWindow();
+    void closedDialogsGiveTheKeyboardBack();
     void saveChangesOffersYesNoCancel_data();
     void saveChangesOffersYesNoCancel();
 };
@@ -219,6 +221,41 @@ void DialogsTest::messageBoxesBelongToTheMainWindow()
         QVERIFY2(qAbs(offset.x()) <= 2 && qAbs(offset.y()) <= 2,
                  qPrintable(QStringLiteral("%1, %2").arg(offset.x()).arg(offset.y())));
     }
+}
+
+void DialogsTest::closedDialogsGiveTheKeyboardBack()
+{
+    // A window manager activates the window below a dialog that closes. Without one (a bare X
+    // display) nothing was active afterwards, and every key after File New's question was lost.
+    SandboxHome home;
+    ShellFixture shell(home);
+    QVERIFY(shell.started);
+    CMainFrame* mainFrame = shell.app->GetMainFrame();
+    mainFrame->show();
+    mainFrame->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(mainFrame));
+
+    CMessageBoxSink sink;
+    BoxSeen box;
+    PressInNextBox(box, QStringLiteral("OK"));
+    sink.ShowMessage("Invalid Checksum", MessageKind::Error);
+    QTRY_COMPARE(QApplication::activeWindow(), mainFrame);
+
+    // A question over a dialog gives the keyboard back to that dialog, and the dialog to the
+    // main window.
+    QDialog outer(mainFrame);
+    QWidget* activeAfterQuestion = nullptr;
+    OnNextModal([&](QWidget*) {
+        BoxSeen question;
+        PressInNextBox(question, QStringLiteral("No"));
+        sink.AskYesNo("Overwrite it?");
+        QTRY_VERIFY(QApplication::activeWindow() == &outer);
+        activeAfterQuestion = QApplication::activeWindow();
+        outer.accept();
+    });
+    outer.exec();
+    QCOMPARE(activeAfterQuestion, &outer);
+    QTRY_COMPARE(QApplication::activeWindow(), mainFrame);
 }
 
 void DialogsTest::saveChangesOffersYesNoCancel_data()

@@ -34,6 +34,36 @@ QStringList MenuTexts(const QList<QAction*>& actions)
     return texts;
 }
 
+// The access key of a menu text (the letter after a single '&'), upper-cased, or none.
+QChar AccessKey(const QString& text)
+{
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text.at(i) != u'&')
+            continue;
+        if (text.at(i + 1) != u'&')
+            return text.at(i + 1).toUpper();
+        ++i;
+    }
+    return QChar();
+}
+
+// The texts in a list of menu entries that share an access key with an earlier one.
+QStringList SharedAccessKeys(const QStringList& texts)
+{
+    QStringList shared;
+    QHash<QChar, QString> owners;
+    for (const QString& text : texts) {
+        const QChar key = AccessKey(text);
+        if (key.isNull())
+            continue;
+        if (owners.contains(key))
+            shared << owners.value(key) + QStringLiteral(" / ") + text;
+        else
+            owners.insert(key, text);
+    }
+    return shared;
+}
+
 } // namespace
 
 class DocumentsTest : public QObject {
@@ -57,6 +87,7 @@ private slots:
     void openingAnOpenFileBringsItsWindowForward();
     void recentFileThatCannotBeOpenedLeavesTheList();
     void menusFollowTheActiveWindow();
+    void accessKeysAreUniqueInEveryMenu();
 
 private:
     std::unique_ptr<SandboxHome> m_home;
@@ -385,7 +416,7 @@ void DocumentsTest::menusFollowTheActiveWindow()
     QCOMPARE(MenuTexts(mainFrame->GetShownMenus()[0]->actions()),
              (QStringList{"&New", "&Open...", "-", "Recent File", "-", "E&xit"}));
     QCOMPARE(MenuTexts(mainFrame->GetShownMenus()[1]->actions()),
-             (QStringList{"&Toolbar", "&Status Bar", "S&plit", "-", "&Problems", "Re&build Object Index"}));
+             (QStringList{"&Toolbar", "&Status Bar", "S&plit", "-", "P&roblems", "Re&build Object Index"}));
     QCOMPARE(MenuTexts(mainFrame->GetShownMenus()[2]->actions()), QStringList{"&About Corvane..."});
 
     shell.app->AddToRecentFileList(QStringLiteral("/a/B.DAX"));
@@ -393,7 +424,7 @@ void DocumentsTest::menusFollowTheActiveWindow()
     QCOMPARE(titles(), (QStringList{"&File", "&Edit", "&View", "&Window", "&Help"}));
     QCOMPARE(MenuTexts(mainFrame->GetShownMenus()[0]->actions()),
              (QStringList{"&New", "&Open...", "&Close", "&Save", "Save &As...", "-", "&Export...",
-                          "Export for &OpenRCT2...", "-", "&1 /a/B.DAX", "-", "E&xit"}));
+                          "Export for Open&RCT2...", "-", "&1 /a/B.DAX", "-", "E&xit"}));
     QCOMPARE(MenuTexts(mainFrame->GetShownMenus()[1]->actions()),
              (QStringList{"&Undo", "-", "Cu&t", "&Copy", "&Paste", "-", "Find &Member Files", "Save Picture As...",
                           "Keep Palette Indices"}));
@@ -403,6 +434,32 @@ void DocumentsTest::menusFollowTheActiveWindow()
 
     QVERIFY(mainFrame->RouteCommand(ID_FILE_CLOSE));
     QCOMPARE(titles(), (QStringList{"&File", "&View", "&Help"}));
+}
+
+void DocumentsTest::accessKeysAreUniqueInEveryMenu()
+{
+    // Alt+F, O must open a file: a letter that two entries of a menu share only moves between
+    // them. Checked for the menu bar and every menu, without and with a document, with the
+    // recent files and the window list shown.
+    ShellFixture shell(*m_home);
+    shell.newTypes = {7, 7};
+    CMainFrame* mainFrame = shell.app->GetMainFrame();
+    shell.app->AddToRecentFileList(QStringLiteral("/a/B.DAX"));
+    auto check = [&] {
+        QStringList titles;
+        for (QMenu* menu : mainFrame->GetShownMenus()) {
+            titles << menu->title();
+            emit menu->aboutToShow();
+            QVERIFY2(SharedAccessKeys(MenuTexts(menu->actions())).isEmpty(),
+                     qPrintable(menu->title() + QStringLiteral(": ") +
+                                SharedAccessKeys(MenuTexts(menu->actions())).join(u',')));
+        }
+        QVERIFY2(SharedAccessKeys(titles).isEmpty(), qPrintable(SharedAccessKeys(titles).join(u',')));
+    };
+    check();
+    shell.app->GetDocManager()->OnFileNew();
+    shell.app->GetDocManager()->OnFileNew();
+    check();
 }
 
 QTEST_MAIN(DocumentsTest)

@@ -86,6 +86,8 @@ private slots:
     void cancelledDialogAsksNothingMore();
     void refusedGroupIsNotOfferedASavePrompt();
     void promptStartsInTheLastFolderWithoutAnOpenRct2ObjectFolder();
+    void proposedFileNameHasNoFolders_data();
+    void proposedFileNameHasNoFolders();
 
 private:
     // A new scenery group with sprites made from the test's bitmap and an English name.
@@ -146,7 +148,7 @@ void ParkObjCommandTest::menuItemFollowsExport()
     QVERIFY(exportAt >= 0);
     QAction* item = actions.value(exportAt + 1);
     QCOMPARE(item, mainFrame->GetAction(ID_FILE_EXPORT_OPENRCT2));
-    QCOMPARE(item->text(), QStringLiteral("Export for &OpenRCT2..."));
+    QCOMPARE(item->text(), QStringLiteral("Export for Open&RCT2..."));
     QVERIFY(item->isEnabled());
 }
 
@@ -332,6 +334,34 @@ void ParkObjCommandTest::promptStartsInTheLastFolderWithoutAnOpenRct2ObjectFolde
     QVERIFY(shell.app->GetMainFrame()->RouteCommand(ID_FILE_EXPORT_OPENRCT2));
     QCOMPARE(shell.filePrompt.requests.size(), size_t(1));
     QCOMPARE(shell.filePrompt.requests.front().initialFolder, m_files.path());
+}
+
+void ParkObjCommandTest::proposedFileNameHasNoFolders_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("fileName");
+    QTest::newRow("plain") << QStringLiteral("custom.scenery_group.trees")
+                           << QStringLiteral("custom.scenery_group.trees.parkobj");
+    QTest::newRow("slash") << QStringLiteral("custom.scenery_group.a/b")
+                           << QStringLiteral("custom.scenery_group.a_b.parkobj");
+    QTest::newRow("backslash and slash") << QStringLiteral("me.scenery_group.\\x/../y")
+                                         << QStringLiteral("me.scenery_group._x_.._y.parkobj");
+}
+
+// The id itself is written as given; only the name the prompt proposes loses its separators.
+void ParkObjCommandTest::proposedFileNameHasNoFolders()
+{
+    QFETCH(QString, id);
+    QFETCH(QString, fileName);
+    ShellFixture shell(*m_home);
+    QVERIFY(NewGroup(shell, 2));
+    const QString target = m_files.filePath(QStringLiteral("proposed.parkobj"));
+    shell.filePrompt.answers = {target};
+    AnswerDialog(nullptr, id, QString(), QStringLiteral("1.0"), false);
+    QVERIFY(shell.app->GetMainFrame()->RouteCommand(ID_FILE_EXPORT_OPENRCT2));
+    QCOMPARE(shell.filePrompt.requests.size(), size_t(1));
+    QCOMPARE(shell.filePrompt.requests.front().fileName, fileName);
+    QVERIFY(ReadObjectJson(target)["id"] == id.toStdString());
 }
 
 QTEST_MAIN(ParkObjCommandTest)

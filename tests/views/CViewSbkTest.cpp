@@ -382,6 +382,8 @@ private slots:
         QTest::newRow("first line replaces the selection") << "0=Hello" << 0 << 1 << 3 << "ctrl+v" << "x\ny" << "Hxo" << true << "";
         QTest::newRow("without a break as it is") << "0=Hello" << 0 << 5 << 0 << "command" << "!" << "Hello!" << true << "";
         QTest::newRow("dropped or middle-clicked text") << "0=Hi" << 0 << -1 << 0 << "insert" << "!\n?" << "Hi!" << true << "";
+        QTest::newRow("dropped or middle-clicked into an empty field")
+            << "" << 1 << -1 << 0 << "insert" << "Line1\nLine2" << "Line1" << true << "";
         QTest::newRow("inserted text that starts like what follows")
             << "0=ab" << 0 << 1 << 0 << "insert" << "b\nx" << "abb" << true << "";
         QTest::newRow("refused first line") << "" << 0 << -1 << 0 << "command" << QString::fromUtf8("\u00e6\nok") << ""
@@ -536,6 +538,23 @@ private slots:
         QCOMPARE(StoredHex(e, language), bytes);
         QCOMPARE(e.doc->IsModified(), modified);
         QCOMPARE(host.texts.value(0), status);
+    }
+
+    // A text longer than a line edit takes by default is shown and edited whole: an edit at its
+    // end must not cut what the field did not show.
+    void longTextEditedWhole()
+    {
+        const std::string stored = std::string(40000, 'y') + "END";
+        Editor e("");
+        e.doc->GetStringBlock(1).push_back(tag_SBKEL{1, stored});
+        e.view->OnInitialUpdate();
+        QLineEdit* edit = e.view->GetField(1);
+        QCOMPARE(edit->text().size(), qsizetype(stored.size()));
+        edit->end(false);
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        TypeText(edit, "!");
+        QCOMPARE(e.doc->GetStringBlock(1).size(), size_t(1));
+        QVERIFY(e.doc->GetStringBlock(1)[0].text == stored.substr(0, stored.size() - 1) + "!");
     }
 
     void secondWindowNeverReachesAStalePosition()
