@@ -55,8 +55,10 @@ void CheckDecode(const Bytes& data, int width, int height)
     FUZZ_CHECK(difference.empty(), Case(width, height, data) + "\n" + difference);
 }
 
-// Whether the scanline form can hold the picture: every run (an opaque stretch, split after
-// 127 pixels) starts by column 255, and every row's runs start by byte 65535.
+// Whether the scanline form can hold the picture. A run holds at most 127 pixels and starts by
+// column 255, so an opaque stretch fits when it starts by column 255 and ends by column 381
+// (255 + 126); it then takes the fewest runs its length allows, ceil(length / 127), however the
+// encoder places them. Every row's runs must start by byte 65535.
 bool FormCanHold(const PixelMatrix& picture)
 {
     size_t position = 2 * static_cast<size_t>(picture.height);
@@ -70,11 +72,12 @@ bool FormCanHold(const PixelMatrix& picture)
                 continue;
             }
             int length = 0;
-            while (x + length < picture.width && length < 127 && picture.at(x + length, y) != 0)
+            while (x + length < picture.width && picture.at(x + length, y) != 0)
                 ++length;
-            if (x > 255)
+            if (x > 255 || x + length - 1 > 381)
                 return false;
-            position += 2 + static_cast<size_t>(length);
+            const size_t runs = (static_cast<size_t>(length) + 126) / 127;
+            position += 2 * runs + static_cast<size_t>(length);
             anyRun = true;
             x += length;
         }

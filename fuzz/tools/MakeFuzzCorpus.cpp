@@ -5,6 +5,7 @@
 //   corvane-fuzz-corpus fuzz/corpus
 //
 // Each target's folder loses its old "seed-" files first; other files in it are kept.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -387,6 +388,15 @@ std::vector<Seed> ScanlineSeeds()
     }
     // An empty row (80 00) between two rows with runs.
     seeds.push_back({"empty-row", Concat({SizeHeader(3, 3), {6, 0, 10, 0, 12, 0, 0x82, 0, 7, 8, 0x80, 0, 0x81, 2, 9}})});
+    // Opaque stretches near the widest the form takes, as a one-row picture: columns 10-265 (its
+    // runs split so that the last starts at column 255), 0-381 (the longest stretch that fits) and
+    // 0-382 (refused).
+    for (auto [first, last] : {std::pair{10, 265}, {0, 381}, {0, 382}}) {
+        Bytes row(static_cast<size_t>(last + 1), 0);
+        std::fill(row.begin() + first, row.end(), uint8_t{0x6A});
+        seeds.push_back({"stretch-" + std::to_string(first) + "-" + std::to_string(last),
+                         Concat({SizeHeader(last + 1, 1), row})});
+    }
     return seeds;
 }
 
@@ -542,6 +552,7 @@ int main(int argc, char** argv)
     WriteSeeds(root, "object_file", ObjectFileSeeds(saved));
     WriteSeeds(root, "package_object", PackageSeeds());
     WriteSeeds(root, "template_file", TemplateSeeds(saved));
+    WriteSeeds(root, "document_checks", ObjectFileSeeds(saved));
     WriteSeeds(root, "bitmap_read", BitmapSeeds());
     std::vector<Seed> pictures = BitmapSeeds();
     for (Seed& png : PngSeeds())

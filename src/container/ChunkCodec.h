@@ -11,6 +11,11 @@ constexpr size_t kRepeatWorkAreaSize = 6291456;
 // small file announcing huge output is refused before the memory is taken.
 constexpr uint64_t kMaxDecodedChunkSize = uint64_t(256) << 20;
 
+// Longest encoded data that can decode within kMaxDecodedChunkSize: no encoding takes more than two
+// bytes for one byte it gives (a one-byte literal run). A reader refuses a longer chunk as decoding
+// would, before it takes the memory to read it.
+constexpr uint64_t kMaxEncodedChunkSize = 2 * kMaxDecodedChunkSize;
+
 // A chunk buffer: the encoding and the chunk's bytes (encoded or plain). length is data.size().
 struct tag_DATCHUNK {
     uint8_t encoding = 0;

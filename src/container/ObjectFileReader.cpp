@@ -75,7 +75,8 @@ std::unique_ptr<CDatHeader> ReadPackageFromFile(CInputFile& file, const std::str
     if (!file.Read(start, sizeof start))
         return nullptr;
     const ChunkHeader parsed = ParseChunkHeader(start);
-    if (!IsPackageType(parsed.header.GetType()) || !LengthMatchesFile(parsed.length, fileSize))
+    if (!IsPackageType(parsed.header.GetType()) || !LengthMatchesFile(parsed.length, fileSize) ||
+        parsed.length > kMaxEncodedChunkSize)
         return nullptr;
 
     tag_DATCHUNK chunk;
@@ -106,6 +107,8 @@ const char* LoadDocumentChunk(CInputFile& file, const ChunkHeader& parsed, tag_D
         return "Can't Read Object Type";
     if (!LengthMatchesFile(parsed.length, file.Size()))
         return "Actual File Size Does Not Match Header Value";
+    if (parsed.length > kMaxEncodedChunkSize)
+        return "Error While Expanding SC6 Chunk";
     bool noMemory = false;
     if (!ReadChunkData(file, parsed.length, chunk, noMemory))
         return noMemory ? "Could Not Allocate Memory For Chunk Data" : "Error Opening File";

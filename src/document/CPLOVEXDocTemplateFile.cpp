@@ -29,6 +29,11 @@ bool CPLOVEXDoc::ReadTemplateFile(CInputFile& file, const std::string& path, std
         return false;
     }
     const uint32_t stored = ReadU32(checksumBytes);
+    // Data that could not decode within the limit is refused before the memory to read it is taken.
+    if (file.Size() - kChecksumSize > kMaxEncodedChunkSize) {
+        error = "Error While Expanding SC6 Chunk";
+        return false;
+    }
     m_chunk.encoding = 1;
     try {
         m_chunk.data.resize(static_cast<size_t>(file.Size() - kChecksumSize));

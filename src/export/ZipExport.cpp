@@ -25,19 +25,24 @@ struct ZipMember {
     std::string name;
 };
 
+// The first moment the MS-DOS form holds, 1980-01-01 00:00:00.
+constexpr uLong kFirstDosTime = (1u << 5 | 1u) << 16;
+
 // The file's last-write time in local time, packed as an MS-DOS date (high 16 bits) and time
-// (low 16 bits). 0 when the file cannot be found. Times outside what the packed form can hold
-// become the nearest it can: the first moment of 1980, or the last two-second step of 2107.
+// (low 16 bits). Times outside what the packed form can hold become the nearest it can: the first
+// moment of 1980, or the last two-second step of 2107. A file that cannot be found gets the first
+// moment too: the library would otherwise pack its zero time as day 0 of January 1980, which no
+// date is.
 uLong DosTimeOf(const std::string& path)
 {
     std::time_t written = 0;
     if (!GetFileWriteTime(path, written))
-        return 0;
+        return kFirstDosTime;
     std::tm local {};
     if (!localtime_r(&written, &local))
-        return 0;
+        return kFirstDosTime;
     if (local.tm_year < 80)
-        return (1u << 5 | 1u) << 16;
+        return kFirstDosTime;
     if (local.tm_year > 80 + 127)
         return static_cast<uLong>(127u << 9 | 12u << 5 | 31u) << 16 | (23u << 11 | 59u << 5 | 29u);
     const uLong date = static_cast<uLong>((local.tm_year - 80) << 9 | (local.tm_mon + 1) << 5 | local.tm_mday);

@@ -127,5 +127,11 @@ std::string AbsolutePath(const std::string& path)
         }
         start = end + 1;
     }
+    // A path that ends in a separator or in "." names a folder, not a file in it: it keeps a
+    // trailing separator, so that it is never taken for a file of the folder's name.
+    const bool namesFolder = splits(path.back()) || path == "." ||
+                             (path.size() >= 2 && path.back() == '.' && splits(path[path.size() - 2]));
+    if (namesFolder && !splits(full.back()))
+        full += '/';
     return full;
 }

@@ -35,7 +35,8 @@ bool IsAbsolutePath(const std::string& path);
 
 // The path as the current folder makes it: a relative path joined to the current folder, with
 // "." components and repeated separators dropped (".." is kept, so that a folder reached through
-// a symbolic link still resolves as it did). Absolute and empty paths are returned as they are,
+// a symbolic link still resolves as it did). A path that ends in a separator or in "." ends in a
+// separator here too, as a folder it names. Absolute and empty paths are returned as they are,
 // and so is every path when the current folder cannot be had.
 std::string AbsolutePath(const std::string& path);
 

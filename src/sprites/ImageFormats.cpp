@@ -1,7 +1,6 @@
 #include "sprites/ImageFormats.h"
 
 #include <algorithm>
-#include <limits>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -114,7 +113,7 @@ PictureReadResult ReadPictureFile(const std::string& path, Picture& out)
     CInputFile file;
     if (path.empty() || !file.Open(path))
         return PictureReadResult::NotAPicture;
-    if (file.Size() > std::numeric_limits<size_t>::max())
+    if (file.Size() > kMaxPictureFileSize)
         return PictureReadResult::NotAPicture;
     const auto size = static_cast<size_t>(file.Size());
     try {

@@ -54,6 +54,11 @@ const ImageFormat& ImageFormatForMessages(const std::string& path);
 std::string InvalidImageMessage(const std::string& path);
 std::string InvalidImageFileMessage(const std::string& path);
 
+// Largest picture file that is read: 256 MiB, far above any sprite's source, and the most that the
+// whole file, its pixels and the mapped copy can take together stays a small part of memory. A
+// larger file is refused before anything of it is read (NotAPicture).
+inline constexpr uint64_t kMaxPictureFileSize = uint64_t{256} << 20;
+
 // Reads the file as whatever format its first bytes say it is.
 PictureReadResult ReadPictureFile(const std::string& path, Picture& out);
 

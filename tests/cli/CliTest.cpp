@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <set>
 
 #include <nlohmann/json.hpp>
 
@@ -523,6 +524,32 @@ TEST_F(CliTest, SpritesThatAnnounceMoreThanTheyHoldAreNotWritten)
     for (const char* name : {"000.bmp", "001.bmp", "002.bmp", "003.bmp"})
         EXPECT_FALSE(fs::exists(dir.Path() / "out" / name)) << name;
     EXPECT_TRUE(fs::exists(dir / "out/004.bmp"));
+}
+
+// A target typed as a folder ("." or a name with a trailing slash) is refused as a folder is; it
+// never becomes a file named after the folder beside it.
+TEST_F(CliTest, TargetsThatNameAFolderAreRefusedAndNothingIsWritten)
+{
+    fs::create_directories(dir.Path() / "work/sub");
+    const std::string source = Fixture("group.dat", MakeObjectFile(0x07, "GROUP   ", MakeGroupData({}, {}, {}, {})));
+    const std::string work = fs::canonical(dir.Path() / "work").string();
+    const auto entries = [this] {
+        std::set<std::string> names;
+        for (const auto& entry : fs::recursive_directory_iterator(dir.Path()))
+            names.insert(entry.path().lexically_relative(dir.Path()).string());
+        return names;
+    };
+    const std::set<std::string> before = entries();
+    for (const char* target : {".", "./", "./.", "sub/.", "sub/", "new.dat/", "new.dax/", "sub/new.dax/."}) {
+        SCOPED_TRACE(target);
+        const ProgramResult converted = Run({"convert", source, target}, work);
+        EXPECT_EQ(converted.status, 1);
+        EXPECT_EQ(converted.err, "error: Error Opening File\n");
+        const ProgramResult built = Run({"build", target, "--string", "0=Group"}, work);
+        EXPECT_EQ(built.status, 1);
+        EXPECT_EQ(built.err, "error: Error Opening File\n");
+        EXPECT_EQ(entries(), before);
+    }
 }
 
 } // namespace

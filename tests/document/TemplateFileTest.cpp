@@ -311,6 +311,20 @@ TEST_P(BrokenTemplateTest, OpenFailsWithItsMessageAndReadsNoItem)
 INSTANTIATE_TEST_SUITE_P(Rows, BrokenTemplateTest, ::testing::ValuesIn(kBrokenTemplates),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A template far larger than its data could decode to is refused before it is read.
+TEST_F(TemplateFileTest, HugeFileIsRefusedUnread)
+{
+    const std::string path = Fixture("huge.dax", MakeTemplateFile(Body(0x07, 0, 0, 0, 0)));
+    std::error_code error;
+    fs::resize_file(path, uint64_t{100} << 30, error); // 100 GiB, sparse
+    if (error)
+        GTEST_SKIP() << "the file system takes no sparse file of 100 GiB";
+    CPLOVEXDoc doc;
+    EXPECT_FALSE(doc.OnOpenDocument(path));
+    EXPECT_EQ(sink.Errors(), std::vector<std::string>{"Error While Expanding SC6 Chunk"});
+    EXPECT_EQ(sink.Messages().size(), 1u);
+}
+
 // ---- paths enter the document as full paths ----
 
 // Members, bitmaps and the object file are named relative to the folder the work starts in; the

@@ -133,6 +133,8 @@ TEST_F(ZipExportTest, MissingPackageFileLeavesAnEmptyMemberAfterItsMessage)
     ASSERT_EQ(members.size(), 3u);
     EXPECT_EQ(members[1].name, "a1.dat");
     EXPECT_TRUE(members[1].content.empty());
+    // 1980-01-01 00:00:00, the first time the member's MS-DOS form holds (its day is never 0).
+    EXPECT_EQ(members[1].dosDate, uLong{0x00210000}) << std::hex << members[1].dosDate;
     EXPECT_EQ(members[2].content, ReadBytes(b2));
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "framework/Paths.h"
+#include "support/CCurrentFolder.h"
+#include "support/CTempDir.h"
 
 namespace {
 
@@ -51,6 +53,28 @@ TEST(Paths, UpperCaseFileNameKeepsFolders)
     EXPECT_EQ(UpperCaseFileName("pack.zip"), "PACK.ZIP");
     EXPECT_TRUE(EndsWithNoCase("/a/B.DaX", ".dax"));
     EXPECT_FALSE(EndsWithNoCase("dax", ".dax"));
+}
+
+// Relative paths join the current folder; one that ends in a separator or "." still names a folder.
+TEST(Paths, AbsolutePathJoinsTheCurrentFolderAndKeepsAFolderAFolder)
+{
+    CTempDir dir("corvane-paths");
+    const std::string root = std::filesystem::canonical(dir.Path()).string();
+    CCurrentFolder inside(root);
+    const struct {
+        const char* typed;
+        const char* expected; // after the current folder
+    } rows[] = {
+        {"a.dat", "/a.dat"},         {"./sub//a.dat", "/sub/a.dat"}, {"../a.dat", "/../a.dat"},
+        {"sub/..", "/sub/.."},       {".", "/"},                     {"./", "/"},
+        {"./.", "/"},                {"sub/", "/sub/"},              {"sub/.", "/sub/"},
+        {"a.dat//", "/a.dat/"},      {"a.dat/./", "/a.dat/"},        {"..a", "/..a"},
+        {"a.", "/a."},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(AbsolutePath(row.typed), root + row.expected) << row.typed;
+    EXPECT_EQ(AbsolutePath("/x/./y/"), "/x/./y/");
+    EXPECT_EQ(AbsolutePath(""), "");
 }
 
 } // namespace

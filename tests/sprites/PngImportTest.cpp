@@ -485,6 +485,33 @@ TEST_F(PngSpriteTest, MissingOrUnknownFilesAreNamedByTheirExtension)
     EXPECT_EQ(InvalidImageMessage(m_dir.Write("really-a-png.bmp", WritePng(BlockPicture()))), "ERROR: Invalid PNG file!");
 }
 
+// A picture file larger than any sprite source is refused before it is read: a good picture
+// followed by a sparse stretch (nothing of which is used) would otherwise be read whole into memory.
+TEST_F(PngSpriteTest, PictureFilesPastTheReadLimitAreRefusedUnread)
+{
+    const struct {
+        const char* name;
+        Bytes file;
+    } rows[] = {
+        {"block.png", WritePng(BlockPicture())},
+        {"block.bmp", BuildBmp(BlackBmpWith(20, 10, 0x47AF27, {{5, 2, 4, 3}}))},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string path = m_dir.Write(row.name, row.file);
+        CRctImage sprite(0);
+        ASSERT_TRUE(sprite.LoadBitmapFile(path));
+        std::error_code error;
+        std::filesystem::resize_file(path, kMaxPictureFileSize + 1, error); // sparse
+        if (error)
+            GTEST_SKIP() << "the file system takes no sparse file of 256 MiB";
+        CRctImage refused(1);
+        EXPECT_FALSE(refused.LoadBitmapFile(path));
+        EXPECT_FALSE(refused.HasBitmapFile());
+        EXPECT_TRUE(m_sink.Plain().empty());
+    }
+}
+
 // ---- writing -------------------------------------------------------------------------------------
 
 // A sprite in scanline form of every pixel value 1-255 once, 17 x 16, with gaps.
