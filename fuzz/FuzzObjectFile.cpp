@@ -120,11 +120,6 @@ void Check(const Bytes& file)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const Bytes file(data, data + size);
-    Check(file);
-    Bytes sealed = file;
-    fuzz::SealObjectFile(sealed);
-    if (sealed != file)
-        Check(sealed);
+    fuzz::CheckAsGivenAndSealed(data, size, Check);
     return 0;
 }

@@ -275,6 +275,16 @@ void SealObjectFile(Bytes& file)
     WriteU32(&file[12], ObjectChecksum(header, chunk.data.data(), chunk.data.size()));
 }
 
+void CheckAsGivenAndSealed(const uint8_t* data, size_t size, const std::function<void(const Bytes&)>& check)
+{
+    const Bytes file(data, data + size);
+    check(file);
+    Bytes sealed = file;
+    SealObjectFile(sealed);
+    if (sealed != file)
+        check(sealed);
+}
+
 void SealTemplateFile(Bytes& file)
 {
     if (file.size() < 4)

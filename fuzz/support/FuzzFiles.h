@@ -3,6 +3,7 @@
 // the core, and the sealing that lets a fuzzed file get past its length and checksum checks.
 // The corpus generator (tools/MakeFuzzCorpus.cpp) and the targets share them.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,9 @@ void WriteParkObj(const std::string& path, const std::string& objectJson, bool d
 // bytes that follow, and the checksum to that of the decoded data when the data decodes.
 // Shorter than 22 bytes: left alone.
 void SealObjectFile(Bytes& file);
+// Runs check on the fuzzed object file as it is, then once more sealed when sealing changes it, so
+// that mutations also reach what lies past the length and checksum checks.
+void CheckAsGivenAndSealed(const uint8_t* data, size_t size, const std::function<void(const Bytes&)>& check);
 // Sets a fuzzed template file's checksum to that of its encoded body (4 bytes or more).
 void SealTemplateFile(Bytes& file);
 
