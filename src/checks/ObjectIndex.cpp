@@ -190,10 +190,11 @@ public:
     bool binary(binary_t&) override { return true; }
     bool string(string_t& value) override
     {
-        if (!AllObjects())
+        // Only members of objects count, never array elements at any level.
+        if (m_arrays != 0)
             return true;
-        if (m_frames.size() == 1) {
-            const std::string& key = m_frames[0].key;
+        if (m_kinds.size() == 1) {
+            const std::string& key = m_keys[0];
             if (key == "id") {
                 id = value;
                 hasId = true;
@@ -202,48 +203,54 @@ public:
             } else if (key == "originalId") {
                 originalId = value;
             }
-        } else if (m_frames.size() == 3 && m_frames[0].key == "strings" && m_frames[1].key == "name" &&
-                   m_frames[2].key == "en-GB") {
+        } else if (m_kinds.size() == 3 && m_keys[0] == "strings" && m_keys[1] == "name" && m_keys[2] == "en-GB") {
             englishName = value;
         }
         return true;
     }
     bool start_object(std::size_t) override
     {
-        m_frames.push_back({true, {}});
+        Push(false);
         return true;
     }
     bool key(string_t& value) override
     {
-        if (!m_frames.empty())
-            m_frames.back().key = value;
+        if (!m_kinds.empty() && m_kinds.size() <= kKeptLevels)
+            m_keys[m_kinds.size() - 1] = value;
         return true;
     }
     bool end_object() override { return Pop(); }
     bool start_array(std::size_t) override
     {
-        m_frames.push_back({false, {}});
+        Push(true);
         return true;
     }
     bool end_array() override { return Pop(); }
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
 
 private:
-    struct Frame {
-        bool object;
-        std::string key;
-    };
-    bool AllObjects() const
+    // The fields read lie at most three objects deep; deeper levels keep only whether they are
+    // arrays, a bit each, so that a file of nothing but brackets costs little and each value is
+    // judged at once however deep it lies.
+    static constexpr size_t kKeptLevels = 3;
+    void Push(bool array)
     {
-        return std::all_of(m_frames.begin(), m_frames.end(), [](const Frame& f) { return f.object; });
+        m_kinds.push_back(array);
+        m_arrays += array ? 1 : 0;
+        if (m_kinds.size() <= kKeptLevels)
+            m_keys[m_kinds.size() - 1].clear();
     }
     bool Pop()
     {
-        if (!m_frames.empty())
-            m_frames.pop_back();
+        if (!m_kinds.empty()) {
+            m_arrays -= m_kinds.back() ? 1 : 0;
+            m_kinds.pop_back();
+        }
         return true;
     }
-    std::vector<Frame> m_frames;
+    std::vector<bool> m_kinds; // of the open objects (false) and arrays (true), outermost first
+    size_t m_arrays = 0;
+    std::string m_keys[kKeptLevels];
 };
 
 bool ReadJsonObject(const std::string& text, tag_INSTALLEDOBJECT& object)

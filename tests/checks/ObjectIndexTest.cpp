@@ -323,4 +323,23 @@ INSTANTIATE_TEST_SUITE_P(
                       "", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A file of objects nested deep with a string at every level is judged a value at a time: the
+// fields after it are read, and a scan of it costs no more than its length (it once looked at
+// every open level for every string: 13 s for these 3 MB, growing with the square of the size).
+TEST(ObjectJsonNesting, DeepNestingBeforeTheFieldsIsSkipped)
+{
+    constexpr int kDepth = 200000;
+    std::string text = R"({"strings":{"name":{"en-GB":"Bench","more":)";
+    for (int i = 0; i < kDepth; ++i)
+        text += R"({"id":"deep","x":)";
+    text += R"(["deep"])";
+    text.append(kDepth, '}');
+    text += R"(}},"id":"me.bench","objectType":"scenery_small"})";
+    tag_INSTALLEDOBJECT object;
+    ASSERT_TRUE(ParseObjectJson(text, object));
+    EXPECT_EQ(object.id, "me.bench");
+    EXPECT_EQ(object.objectType, "scenery_small");
+    EXPECT_EQ(object.englishName, "Bench");
+}
+
 } // namespace
