@@ -115,17 +115,21 @@ bool EncodeStrings(std::vector<BuildStep>& steps)
     return true;
 }
 
+// The value after the option at args[i], which i then names; a usage error when there is none.
+const std::string& OptionValue(const std::vector<std::string>& args, size_t& i)
+{
+    if (i + 1 >= args.size())
+        throw UsageError{args[i] + " needs a value"};
+    return args[++i];
+}
+
 BuildArguments ParseBuild(const std::vector<std::string>& args)
 {
     BuildArguments parsed;
     bool haveOut = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        auto value = [&]() -> const std::string& {
-            if (i + 1 >= args.size())
-                throw UsageError{arg + " needs a value"};
-            return args[++i];
-        };
+        auto value = [&]() -> const std::string& { return OptionValue(args, i); };
         if (arg == "--string") {
             parsed.steps.push_back(ParseString(value()));
         } else if (arg == "--member") {
@@ -327,11 +331,7 @@ ParkObjArguments ParseParkObj(const std::vector<std::string>& args)
     std::vector<std::string> files;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        auto value = [&]() -> const std::string& {
-            if (i + 1 >= args.size())
-                throw UsageError{arg + " needs a value"};
-            return args[++i];
-        };
+        auto value = [&]() -> const std::string& { return OptionValue(args, i); };
         auto text = [&]() -> const std::string& {
             const std::string& given = value();
             if (!IsValidUtf8(given))
@@ -441,11 +441,7 @@ LintArguments ParseLint(const std::vector<std::string>& args)
     LintArguments parsed;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        auto value = [&]() -> const std::string& {
-            if (i + 1 >= args.size())
-                throw UsageError{arg + " needs a value"};
-            return args[++i];
-        };
+        auto value = [&]() -> const std::string& { return OptionValue(args, i); };
         if (arg == "--objects") {
             const std::string& folder = value();
             std::error_code error;

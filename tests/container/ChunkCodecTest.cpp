@@ -6,6 +6,7 @@
 
 #include "CFailingAllocations.h"
 #include "container/ChunkCodec.h"
+#include "support/FixtureFiles.h"
 
 namespace {
 
@@ -137,15 +138,6 @@ struct RoundTripInput {
     const char* name;
     Bytes (*make)();
 };
-
-Bytes RandomBytes(size_t count, unsigned seed)
-{
-    std::mt19937 random(seed);
-    Bytes bytes(count);
-    for (uint8_t& b : bytes)
-        b = static_cast<uint8_t>(random());
-    return bytes;
-}
 
 // Runs of 1 to 300 bytes from a few values, like pixel data with transparent stretches.
 Bytes RunsOfFewValues(size_t count, unsigned seed)

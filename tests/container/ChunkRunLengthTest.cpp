@@ -13,6 +13,7 @@
 
 #include "container/ChunkCodec.h"
 #include "container/ChunkRunLength.h"
+#include "support/FixtureFiles.h"
 
 namespace {
 
@@ -95,15 +96,6 @@ Bytes RunAcrossBlockEnd()
     const Bytes more = Distinct(4096 * 2 + 7, 9);
     all.insert(all.end(), more.begin(), more.end());
     return all;
-}
-
-Bytes RandomBytes(size_t count, unsigned seed)
-{
-    std::mt19937 random(seed);
-    Bytes bytes(count);
-    for (uint8_t& b : bytes)
-        b = static_cast<uint8_t>(random());
-    return bytes;
 }
 
 // Runs of 1 to 300 bytes of few values, literal stretches of random bytes between them.

@@ -20,6 +20,8 @@ Bytes ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const Bytes& bytes);
 
 Bytes BytesOf(const std::string& text);
+// count bytes of a fixed pseudo-random sequence for the seed.
+Bytes RandomBytes(size_t count, unsigned seed);
 void AppendText(Bytes& out, const std::string& text);
 uint32_t U32At(const Bytes& bytes, size_t offset);
 void SetU32At(Bytes& bytes, size_t offset, uint32_t value);
