@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
 
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${CORVANE_JOBS:-$(nproc 2>/dev/null || echo 2)}
 export QT_QPA_PLATFORM=offscreen
 
 run_build() {
