@@ -3,6 +3,7 @@
 #include <string>
 
 #include "container/tag_DATHEADER.h"
+#include "framework/ItemId.h"
 
 // A package entry: an object header with its display name, the path it was read from and its
 // position in the list that owns it.
@@ -25,9 +26,12 @@ public:
     bool HasPath() const { return !m_path.empty(); }
     int32_t GetIndex() const { return m_index; }
     void SetIndex(int32_t index) { m_index = index; }
+    // Given at construction; a copy keeps it (it stands for the same member).
+    ItemId GetItemId() const { return m_itemId; }
 
 private:
     int32_t m_index;
+    ItemId m_itemId;
     tag_DATHEADER m_header;
     char m_name[9] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', 0};
     std::string m_path;

@@ -4,6 +4,7 @@
 #include <new>
 #include <utility>
 
+#include "document/ObjectTypes.h"
 #include "framework/CInputFile.h"
 #include "framework/LastFile.h"
 #include "framework/Messages.h"
@@ -59,6 +60,7 @@ bool CPLOVEXDoc::OnNewDocument()
     InitFixedData();
     RememberLastFile(std::string());
     m_template = true;
+    Notify(DocumentChange{});
     return true;
 }
 
@@ -90,6 +92,8 @@ bool CPLOVEXDoc::OnOpenDocument(const std::string& path)
     }
     file.Close();
     ReleaseChunk();
+    m_history.Clear();
+    Notify(DocumentChange{});
     if (!ok)
         ShowError(error);
     return ok;
@@ -97,7 +101,7 @@ bool CPLOVEXDoc::OnOpenDocument(const std::string& path)
 
 bool CPLOVEXDoc::OnSaveDocument(const std::string& path)
 {
-    if (m_type != ObjectType::SceneryGroup) {
+    if (!DescribeObjectType(m_type).writable) {
         ShowError("Can't Write Object Type");
         return false;
     }
@@ -120,7 +124,9 @@ void CPLOVEXDoc::DeleteContents()
     EmptyContainers("CPLOVEXDoc::DeleteContents removing image %d at %.8X\n",
                     "CPLOVEXDoc::DeleteContents removing DAT %d at %.8X\n");
     m_type = kNoType;
+    m_history.Clear();
     CDocument::DeleteContents();
+    Notify(DocumentChange{});
 }
 
 void CPLOVEXDoc::EmptyContainers(const char* imageTrace, const char* datTrace)
@@ -153,6 +159,12 @@ bool CPLOVEXDoc::IsModified() const { return m_modified; }
 
 void CPLOVEXDoc::SetModifiedFlag(bool modified)
 {
+    // Cleared, the flag says the document is as saved; set from outside the history, that state
+    // is one no undo or redo leads back to.
+    if (!modified)
+        m_history.SetClean();
+    else if (!m_inHistoryStep)
+        m_history.ForgetClean();
     m_modified = modified;
     CDocument::SetModifiedFlag(modified);
     if (g_changeListener)
@@ -173,12 +185,7 @@ void CPLOVEXDoc::InitFixedData()
     m_stock = false;
 }
 
-uint32_t CPLOVEXDoc::FixedDataSizeOfType(uint8_t type)
-{
-    if (type == ObjectType::SmallScenery)
-        return kSmallSceneryFixedSize;
-    return type == ObjectType::SceneryGroup ? kGroupFixedSize : 0;
-}
+uint32_t CPLOVEXDoc::FixedDataSizeOfType(uint8_t type) { return DescribeObjectType(type).fixedDataSize; }
 
 void CPLOVEXDoc::SetFixedData(const uint8_t* bytes)
 {

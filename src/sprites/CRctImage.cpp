@@ -73,7 +73,7 @@ void PlaceOnFrame(const PixelMatrix& sprite, PixelMatrix& frame)
 // from an object file costs little more than their pixel data.
 static_assert(sizeof(void*) != 8 || sizeof(CRctImage) <= 56, "CRctImage grew: keep rare members in Extras");
 
-CRctImage::CRctImage(int32_t number) : m_number(number) {}
+CRctImage::CRctImage(int32_t number) : m_number(number), m_itemId(NewItemId()) {}
 
 CRctImage::~CRctImage() = default;
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/ItemId.h"
+
 // A sprite's displayable image: an 8-bit picture with the game palette, stored bottom row first
 // with rows of stride bytes (width rounded up to a multiple of 4), 0 = transparent (black).
 struct DisplayImage {
@@ -27,6 +29,8 @@ public:
     CRctImage& operator=(const CRctImage&) = delete;
 
     int32_t GetNumber() const { return m_number; }
+    // Given at construction, the sprite's identity in trees and undo steps.
+    ItemId GetItemId() const { return m_itemId; }
 
     // Discards the saved framed form and keeps a copy of the bytes as the pixel data. False, with
     // the sprite unchanged, when the memory for the copy cannot be had.
@@ -109,5 +113,6 @@ public:
 
 private:
     NameKind m_nameKind = NameKind::None;
+    ItemId m_itemId; // fills the room after m_nameKind: a sprite is no larger for it
     std::unique_ptr<Extras> m_extras;
 };

@@ -1,0 +1,70 @@
+#include "document/ObjectTypes.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+// Every rule: a scenery group is checked against all of them.
+constexpr std::string_view kGroupRules[] = {
+    "stock-flag",     "name-clash",     "member-missing",     "member-type",        "member-duplicate",
+    "member-group",   "too-many-members", "runtime-bytes",    "string-missing",     "string-blank",
+    "string-format-code", "string-undecodable", "tab-images",  "special-colours",
+};
+// What every object has: its header and its name texts.
+constexpr std::string_view kObjectRules[] = {
+    "stock-flag", "name-clash", "string-missing", "string-blank", "string-format-code", "string-undecodable",
+};
+
+ObjectTypeInfo Row(ObjectType type, uint32_t fixedSize, bool editable, bool members, std::span<const std::string_view> rules)
+{
+    ObjectTypeInfo info;
+    info.code = TypeCode(type);
+    info.name = kObjectTypeNames[info.code];
+    info.fixedDataSize = fixedSize;
+    info.offeredForNew = editable;
+    info.writable = editable;
+    info.hasMembers = members;
+    info.lintRules = rules;
+    return info;
+}
+
+const std::array<ObjectTypeInfo, kNamedObjectTypes>& Table()
+{
+    static const std::array<ObjectTypeInfo, kNamedObjectTypes> table = {
+        Row(ObjectType::Ride, 0, false, false, kObjectRules),
+        Row(ObjectType::SmallScenery, kSmallSceneryFixedDataSize, false, false, kObjectRules),
+        Row(ObjectType::LargeScenery, 0, false, false, kObjectRules),
+        Row(ObjectType::Walls, 0, false, false, kObjectRules),
+        Row(ObjectType::PathSigns, 0, false, false, kObjectRules),
+        Row(ObjectType::Paths, 0, false, false, kObjectRules),
+        Row(ObjectType::PathExtras, 0, false, false, kObjectRules),
+        Row(ObjectType::SceneryGroup, kGroupFixedDataSize, true, true, kGroupRules),
+    };
+    return table;
+}
+
+} // namespace
+
+bool ObjectTypeInfo::HasLintRule(std::string_view id) const
+{
+    return std::find(lintRules.begin(), lintRules.end(), id) != lintRules.end();
+}
+
+const ObjectTypeInfo& DescribeObjectType(uint8_t code)
+{
+    if (code < kNamedObjectTypes)
+        return Table()[code];
+    // Unnamed codes share rows of their own, made once each.
+    static const std::array<ObjectTypeInfo, 256> unnamed = [] {
+        std::array<ObjectTypeInfo, 256> rows{};
+        for (size_t c = 0; c < rows.size(); ++c) {
+            rows[c].code = static_cast<uint8_t>(c);
+            rows[c].lintRules = kObjectRules;
+        }
+        return rows;
+    }();
+    return unnamed[code];
+}
+
+std::span<const ObjectTypeInfo> ObjectTypeTable() { return Table(); }
