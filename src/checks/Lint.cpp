@@ -10,6 +10,7 @@
 #include "container/CDatHeader.h"
 #include "container/ObjectType.h"
 #include "document/CPLOVEXDoc.h"
+#include "document/ObjectTypes.h"
 #include "framework/Format.h"
 #include "framework/GameText.h"
 
@@ -85,8 +86,8 @@ std::string MemberLabel(const CDatHeader& member, size_t position)
 
 std::string TypeLabel(uint8_t type)
 {
-    if (type < kNamedObjectTypes)
-        return FormatString("%s (type %u)", kObjectTypeNames[type], type);
+    if (const ObjectTypeInfo& info = DescribeObjectType(type); *info.name)
+        return FormatString("%s (type %u)", info.name, type);
     return FormatString("type %u", type);
 }
 
@@ -254,14 +255,19 @@ public:
     std::vector<tag_FINDING> Run()
     {
         const tag_DATHEADER header = GroupHeader();
-        CheckStockFlag(header);
-        CheckNameClash(header);
-        if (m_doc.GetType() == ObjectType::SceneryGroup) {
+        // The object type's description says which rules apply; a check runs for its rules.
+        const ObjectTypeInfo& type = DescribeObjectType(m_doc.GetType());
+        if (type.HasLintRule("stock-flag"))
+            CheckStockFlag(header);
+        if (type.HasLintRule("name-clash"))
+            CheckNameClash(header);
+        if (type.HasLintRule("member-type")) {
             CheckMembers(header);
             CheckFixedData();
         }
-        CheckStrings();
-        if (m_doc.GetType() == ObjectType::SceneryGroup) {
+        if (type.HasLintRule("string-missing"))
+            CheckStrings();
+        if (type.HasLintRule("tab-images")) {
             CheckTabImages();
             CheckColours();
         }
@@ -299,7 +305,7 @@ private:
         if (header.IsStock())
             Add("stock-flag", FindingLevel::Error, FindingItem::Object, -1,
                 FormatString("the stock flag is set: OpenRCT2 will not list the %s",
-                             m_doc.GetType() == ObjectType::SceneryGroup ? "group" : "object"));
+                             DescribeObjectType(m_doc.GetType()).hasMembers ? "group" : "object"));
     }
 
     void CheckNameClash(const tag_DATHEADER& header)

@@ -16,6 +16,7 @@
 #include "cli/DocumentJson.h"
 #include "container/ObjectFileReader.h"
 #include "document/CPLOVEXDoc.h"
+#include "document/ObjectTypes.h"
 #include "export/ParkObjExport.h"
 #include "framework/Files.h"
 #include "framework/Format.h"
@@ -281,7 +282,7 @@ int RunConvert(const std::vector<std::string>& operands)
 // Where the Export command would be disabled, says why.
 bool ReportExportUnavailable(const CPLOVEXDoc& doc, const std::string& path)
 {
-    if (doc.GetType() != ObjectType::SceneryGroup) {
+    if (!DescribeObjectType(doc.GetType()).writable) {
         ShowError(FormatString("Export is not available: %s is not a scenery group", path.c_str()));
         return true;
     }

@@ -273,7 +273,7 @@ tag_DATCHUNK CPLOVEXDoc::BuildObjectDataOrThrow() const
 
 tag_DATHEADER CPLOVEXDoc::PredictObjectHeader(const std::string& path)
 {
-    if (m_type != ObjectType::SceneryGroup)
+    if (!DescribeObjectType(m_type).writable)
         return m_header;
     tag_DATHEADER header;
     header.flags = static_cast<uint32_t>(m_type | (m_stock ? kStockFlag : 0x00));

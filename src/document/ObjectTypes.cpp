@@ -16,7 +16,8 @@ constexpr std::string_view kObjectRules[] = {
     "stock-flag", "name-clash", "string-missing", "string-blank", "string-format-code", "string-undecodable",
 };
 
-ObjectTypeInfo Row(ObjectType type, uint32_t fixedSize, bool editable, bool members, std::span<const std::string_view> rules)
+ObjectTypeInfo Row(ObjectType type, uint32_t fixedSize, bool editable, bool members,
+                   std::span<const std::string_view> rules)
 {
     ObjectTypeInfo info;
     info.code = TypeCode(type);
@@ -25,6 +26,7 @@ ObjectTypeInfo Row(ObjectType type, uint32_t fixedSize, bool editable, bool memb
     info.offeredForNew = editable;
     info.writable = editable;
     info.hasMembers = members;
+    info.exportsParkObj = editable;
     info.lintRules = rules;
     return info;
 }

@@ -21,6 +21,7 @@ struct ObjectTypeInfo {
     bool offeredForNew = false;    // the new-template dialog lets the user choose it
     bool writable = false;         // object files, templates and packages of it can be written
     bool hasMembers = false;       // a member list ("Package DATs"): object files may be dropped
+    bool exportsParkObj = false;   // File > Export for OpenRCT2 writes a package of it
     // The ids of the lint rules that apply to the type (the rest are silent for it).
     std::span<const std::string_view> lintRules;
 

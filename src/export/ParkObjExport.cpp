@@ -11,6 +11,7 @@
 #include "checks/ObjectIndex.h"
 #include "container/ObjectType.h"
 #include "document/CPLOVEXDoc.h"
+#include "document/ObjectTypes.h"
 #include "framework/Format.h"
 #include "framework/GameText.h"
 #include "framework/LittleEndian.h"
@@ -124,7 +125,8 @@ public:
 
     bool Build(tag_PARKOBJCONTENT& content)
     {
-        if (m_doc.GetType() != ObjectType::SceneryGroup || m_doc.GetFixedDataLength() < CPLOVEXDoc::kGroupFixedSize) {
+        if (!DescribeObjectType(m_doc.GetType()).exportsParkObj ||
+            m_doc.GetFixedDataLength() < CPLOVEXDoc::kGroupFixedSize) {
             ShowError("Only scenery groups can be exported for OpenRCT2.");
             return false;
         }
@@ -331,7 +333,7 @@ private:
 
 bool CanExportParkObj(const CPLOVEXDoc& doc)
 {
-    return doc.GetType() == ObjectType::SceneryGroup && doc.GetImageList().size() >= 2;
+    return DescribeObjectType(doc.GetType()).exportsParkObj && doc.GetImageList().size() >= 2;
 }
 
 tag_DATHEADER ExpectedGroupHeader(CPLOVEXDoc& doc)
