@@ -22,8 +22,6 @@ constexpr size_t kRuntimeEnd = 0x108;
 constexpr size_t kRuntimeByte = 0x109;
 constexpr int kTabWidth = 31;
 constexpr int kTabHeight = 27;
-constexpr uint32_t kScanlineForm = 5;
-constexpr uint32_t kPlainForm = 1;
 constexpr unsigned kLastSlot = 15;
 constexpr size_t kListedValues = 6;
 

@@ -1,6 +1,7 @@
 #include "checks/ObjectIndex.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <filesystem>
 #include <string_view>
@@ -291,27 +292,13 @@ bool ReadCandidate(const Candidate& candidate, tag_INSTALLEDOBJECT& object)
     return false;
 }
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
+// Hex digits only, every one of them used (no sign, no prefix, no space).
 bool ParseHex32(std::string_view text, uint32_t& value)
 {
     value = 0;
-    for (const char c : text) {
-        const int digit = HexDigit(c);
-        if (digit < 0)
-            return false;
-        value = value << 4 | static_cast<uint32_t>(digit);
-    }
-    return true;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value, 16);
+    return error == std::errc() && stop == end;
 }
 
 // Bytes of fixed data before the string table, by object type; 0 where it is not known here.

@@ -1,6 +1,7 @@
 #include "cli/CliCommands.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -59,24 +60,17 @@ int UsageFailure(const std::string& problem)
 
 bool ParseHex(const std::string& hex, std::vector<uint8_t>& bytes)
 {
-    auto digit = [](char c) -> int {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    };
     if (hex.size() % 2 != 0)
         return false;
     bytes.clear();
     for (size_t i = 0; i < hex.size(); i += 2) {
-        const int high = digit(hex[i]);
-        const int low = digit(hex[i + 1]);
-        if (high < 0 || low < 0)
+        // Two hex digits a byte: no sign, no prefix.
+        uint8_t byte = 0;
+        const char* pair = hex.data() + i;
+        const auto [stop, error] = std::from_chars(pair, pair + 2, byte, 16);
+        if (error != std::errc() || stop != pair + 2)
             return false;
-        bytes.push_back(static_cast<uint8_t>(high << 4 | low));
+        bytes.push_back(byte);
     }
     return true;
 }

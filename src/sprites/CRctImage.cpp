@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr uint32_t kPlainForm = 1;
-constexpr uint32_t kScanlineForm = 5;
 constexpr size_t kMaxTextLength = 255;
 
 constexpr int kFrameWidth = 31;

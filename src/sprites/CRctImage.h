@@ -7,6 +7,10 @@
 
 #include "framework/ItemId.h"
 
+// The forms of a sprite's pixel data, as its entry's flags give them.
+inline constexpr uint32_t kPlainForm = 1;    // width x height palette indexes, top row first
+inline constexpr uint32_t kScanlineForm = 5; // rows of runs (sprites/Scanlines.h)
+
 // A sprite's displayable image: an 8-bit picture with the game palette, stored bottom row first
 // with rows of stride bytes (width rounded up to a multiple of 4), 0 = transparent (black).
 struct DisplayImage {
@@ -105,7 +109,7 @@ private:
 
 public:
     // Entry fields (bytes 4-15 of a sprite entry), read and set directly.
-    uint32_t flags = 0; // 5 = scanline form, 1 = plain form
+    uint32_t flags = 0; // kScanlineForm, kPlainForm or another game form
     int16_t width = 0;
     int16_t height = 0;
     int16_t xOffset = 0;

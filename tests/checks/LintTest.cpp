@@ -42,7 +42,7 @@ std::unique_ptr<CRctImage> SolidSprite(int32_t number, int width, int height, ui
     sprite->SetData(encoded.data(), static_cast<uint32_t>(encoded.size()));
     sprite->width = static_cast<int16_t>(width);
     sprite->height = static_cast<int16_t>(height);
-    sprite->flags = 5;
+    sprite->flags = kScanlineForm;
     sprite->SetName("Image " + std::to_string(number));
     return sprite;
 }
@@ -240,7 +240,7 @@ const FaultRow kFaults[] = {
          sprite->SetData(pixels, sizeof pixels);
          sprite->width = 2;
          sprite->height = 2;
-         sprite->flags = 1;
+         sprite->flags = kPlainForm;
          t.doc->GetImageList().push_back(std::move(sprite));
      },
      "special-colours", FindingLevel::Warning, FindingItem::Sprites, 3, "5, 255"},

@@ -21,7 +21,7 @@ void FillOpaque(CRctImage& sprite, int w, int h, uint8_t value)
     sprite.SetData(data.data(), static_cast<uint32_t>(data.size()));
     sprite.width = static_cast<int16_t>(w);
     sprite.height = static_cast<int16_t>(h);
-    sprite.flags = 5;
+    sprite.flags = kScanlineForm;
 }
 
 PixelMatrix Decoded(const CRctImage& sprite)
@@ -98,7 +98,7 @@ TEST_P(FramedFormTest, PlacesTheSpriteOnTheFrame)
     EXPECT_EQ(sprite.height, 27);
     EXPECT_EQ(sprite.xOffset, 0);
     EXPECT_EQ(sprite.yOffset, 0);
-    EXPECT_EQ(sprite.flags, 5u);
+    EXPECT_EQ(sprite.flags, kScanlineForm);
 
     const PixelMatrix frame = Decoded(sprite);
     for (int y = 0; y < 27; ++y) {
@@ -139,7 +139,7 @@ TEST(FramedForm, RestoreGivesBackEverything)
     EXPECT_EQ(sprite.height, 3);
     EXPECT_EQ(sprite.xOffset, -3);
     EXPECT_EQ(sprite.yOffset, 12);
-    EXPECT_EQ(sprite.flags, 5u);
+    EXPECT_EQ(sprite.flags, kScanlineForm);
 
     sprite.RestoreFramedForm(); // nothing left to restore
     EXPECT_EQ(sprite.GetData(), before);
@@ -298,7 +298,7 @@ TEST(DisplayImage, EmptySpriteShowsNothingWithoutAMessage)
     CRecordingSink sink;
     for (const auto& [w, h] : {std::pair{0, 0}, std::pair{4, 0}, std::pair{0, 4}, std::pair{-2, 3}}) {
         CRctImage sprite(0);
-        sprite.flags = 5;
+        sprite.flags = kScanlineForm;
         sprite.width = static_cast<int16_t>(w);
         sprite.height = static_cast<int16_t>(h);
         EXPECT_EQ(sprite.GetDisplayBitmap(), nullptr) << w << " x " << h;
@@ -353,7 +353,7 @@ TEST_P(OutOfMemoryTest, FailsAndLeavesTheSpriteAsItWas)
     EXPECT_EQ(sprite.GetData(), before);
     EXPECT_EQ(sprite.width, 200);
     EXPECT_EQ(sprite.height, 200);
-    EXPECT_EQ(sprite.flags, 5u);
+    EXPECT_EQ(sprite.flags, kScanlineForm);
     EXPECT_FALSE(sprite.HasBitmapFile());
     EXPECT_FALSE(sprite.HasDisplayBitmap());
     if (c.message)

@@ -52,7 +52,7 @@ std::unique_ptr<CPLOVEXDoc> NewDocument(int type)
 void AddPackage(CPLOVEXDoc& document, const char name[8], const std::string& path)
 {
     tag_DATHEADER header;
-    header.flags = 1;
+    header.flags = kPlainForm;
     for (int i = 0; i < 8; ++i)
         header.name[i] = static_cast<uint8_t>(name[i]);
     auto entry = std::make_unique<CDatHeader>(static_cast<int32_t>(document.GetPackageList().size()));
@@ -72,7 +72,7 @@ void AddSprite(CPLOVEXDoc& document, const std::string& bitmapPath)
         const uint8_t pixels[2] = {static_cast<uint8_t>(20 + number), 243};
         sprite->width = 2;
         sprite->height = 1;
-        sprite->flags = 1;
+        sprite->flags = kPlainForm;
         sprite->SetData(pixels, 2);
         sprite->SetName("Image " + std::to_string(number));
     }
