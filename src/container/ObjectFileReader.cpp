@@ -6,7 +6,6 @@
 #include "framework/LittleEndian.h"
 #include "framework/Messages.h"
 #include "framework/Paths.h"
-#include "sprites/ImageFormats.h"
 
 namespace {
 
@@ -135,20 +134,6 @@ std::unique_ptr<CDatHeader> ReadPackageObject(const std::string& path)
         ShowError("Could Not Allocate Memory For Chunk Data");
         return nullptr;
     }
-}
-
-int ClassifyDroppedFile(const std::string& path)
-{
-    if (path.empty())
-        return 0;
-    if (IsImportableImageFile(path))
-        return 2;
-    // A file that cannot be opened is refused here, silently; ReadPackageObject would say so.
-    CInputFile file;
-    if (!file.Open(path))
-        return 0;
-    file.Close();
-    return ReadPackageObject(path) ? 1 : 0;
 }
 
 bool ReadObjectFileForDocument(CInputFile& file, tag_DATHEADER& header, tag_DATCHUNK& chunk, std::string& error)

@@ -20,6 +20,7 @@
 
 #include "container/ObjectFileReader.h"
 #include "document/CPLOVEXDoc.h"
+#include "document/DroppedFiles.h"
 #include "framework/GameText.h"
 #include "framework/Messages.h"
 #include "framework/Paths.h"

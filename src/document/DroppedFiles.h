@@ -1,0 +1,10 @@
+#pragma once
+#include <string>
+
+// What a file dragged onto the contents tree can become.
+enum DroppedFileKind { DroppedNothing = 0, DroppedObjectFile = 1, DroppedImage = 2 };
+
+// DroppedImage for an image file that can become a sprite (a 256-colour BMP, any PNG; see
+// sprites/ImageFormats.h), DroppedObjectFile for an object file ReadPackageObject accepts,
+// DroppedNothing otherwise. Silent.
+int ClassifyDroppedFile(const std::string& path);
