@@ -127,7 +127,7 @@ void CChildFrame::SetStatusText(const QString& text)
 QString CChildFrame::GetLastDir() const
 {
     const CPLOVEXApp* app = CPLOVEXApp::Instance();
-    return app ? app->m_strLastDir : QString();
+    return app ? app->GetSettings().lastDir : QString();
 }
 
 std::shared_ptr<const CObjectIndex> CChildFrame::GetObjectIndex() const

@@ -115,7 +115,7 @@ void ExportForOpenRct2(CPLOVEXDoc& doc, QWidget* parent)
     request.fileName = ProposedFileName(values.id);
     request.initialFolder = OpenRct2ObjectFolder();
     if (request.initialFolder.isEmpty() && app)
-        request.initialFolder = app->m_strLastDir;
+        request.initialFolder = app->GetSettings().lastDir;
     request.confirmOverwrite = true;
     QString chosen;
     if (!GetFilePrompt().Prompt(request, chosen))

@@ -111,7 +111,7 @@ void DocumentsTest::untitledDocumentsCountOnlyDocumentsMade()
     QCOMPARE(shell.app->GetMainFrame()->windowTitle(), QStringLiteral("Corvane - PLOVEX2"));
     QVERIFY(!second->IsModified());
     // A new document makes the last type ".dax".
-    QCOMPARE(shell.app->m_strLastType, QStringLiteral(".dax"));
+    QCOMPARE(shell.app->Settings().lastType, QStringLiteral(".dax"));
 }
 
 void DocumentsTest::titleIsCutForTheProposedName_data()
@@ -160,7 +160,7 @@ void DocumentsTest::saveAsProposesAndRetitles()
     QCOMPARE(shell.app->GetMainFrame()->windowTitle(), QStringLiteral("Corvane - MY GROUP.DAX"));
     QCOMPARE(shell.app->GetMainFrame()->GetStatusText(), "Saved " + QDir::toNativeSeparators(written));
     QCOMPARE(shell.app->GetRecentFileList().GetPath(0), written);
-    QCOMPARE(shell.app->m_strLastDir, folder.path());
+    QCOMPARE(shell.app->Settings().lastDir, folder.path());
 
     // A document with a path proposes that path and Save writes there without asking.
     QVERIFY(shell.app->GetMainFrame()->RouteCommand(ID_FILE_SAVE_AS));
@@ -342,7 +342,7 @@ void DocumentsTest::commandLineFileThatCannotBeOpenedEndsStartUp()
     QCOMPARE(shell.messages.Messages().front().kind, MessageKind::Error);
     QCOMPARE(shell.app->GetDocManager()->GetOpenDocumentCount(), 0);
     // The failed open still moved the last folder.
-    QCOMPARE(shell.app->m_strLastDir, QStringLiteral("/no/such/folder"));
+    QCOMPARE(shell.app->Settings().lastDir, QStringLiteral("/no/such/folder"));
 }
 
 void DocumentsTest::newWindowShowsTheDocumentTwice()
