@@ -12,7 +12,7 @@ class CInputFile;
 // Reads a package object (any type but 7 and 10-15). Silent on every refusal except
 // "Error Opening File" and "Could Not Allocate Memory For Chunk Data", which it shows with the
 // error icon. The entry's index is -1 and its path is path made absolute (AbsolutePath).
-std::unique_ptr<CDatHeader> ReadPackageObject(const std::string& path);
+[[nodiscard]] std::unique_ptr<CDatHeader> ReadPackageObject(const std::string& path);
 
 // The document's reading of the object file open in file, read from its start: the 21 bytes of
 // header, encoding and length first, checked in order, then the encoded data once, straight into
@@ -22,4 +22,4 @@ std::unique_ptr<CDatHeader> ReadPackageObject(const std::string& path);
 // "Invalid Checksum", or "Error Opening File" when the file cannot be read to its end); header is
 // filled whenever the file reached the type check, and chunk.data is left empty. A file of 21
 // bytes or less, which the document refuses before calling this, gives "File Too Small".
-bool ReadObjectFileForDocument(CInputFile& file, tag_DATHEADER& header, tag_DATCHUNK& chunk, std::string& error);
+[[nodiscard]] bool ReadObjectFileForDocument(CInputFile& file, tag_DATHEADER& header, tag_DATCHUNK& chunk, std::string& error);

@@ -126,7 +126,7 @@ public:
     uint32_t GetFixedDataLength() const { return m_fixedDataLength; }
 
     // Takes the plain object data in the chunk buffer apart into the document.
-    bool DecodeObjectData();
+    [[nodiscard]] bool DecodeObjectData();
     // The plain object data of a scenery group, in a chunk buffer with encoding 1. Its data is
     // empty (never so for a built group) when the memory for it cannot be had.
     tag_DATCHUNK BuildObjectData() const;
@@ -143,7 +143,7 @@ public:
 
     // The two refusals of the Export command: false with the message to show when the document is
     // modified or has never been saved as an object file.
-    bool CheckExportAllowed(std::string& refusal) const;
+    [[nodiscard]] bool CheckExportAllowed(std::string& refusal) const;
     // Writes the Zip archive of the object file and the package DATs; reports problems itself.
     // The file name of path is written in upper case. The archive only replaces an existing file
     // once it is complete. True when the archive was written with every member's whole file;

@@ -187,8 +187,9 @@ bool CPLOVEXDoc::DecodeSpriteTable(CByteReader& reader)
         image->flags = ReadU32(entry + 12);
         if (!image->SetData(area + offset, end - offset))
             return false;
-        // "Image %d", made without a formatted print: a group may hold thousands of sprites.
-        image->SetName("Image " + std::to_string(i));
+        // "Image %d", made without a formatted print: a group may hold thousands of sprites. Where
+        // memory runs out for it the sprite shows the same name from its number.
+        (void)image->SetName("Image " + std::to_string(i));
         m_images.push_back(std::move(image));
     }
     return true;
@@ -302,7 +303,8 @@ std::unique_ptr<CRctImage> CPLOVEXDoc::CopyFramedSprite(size_t position)
         auto copy = std::make_unique<CRctImage>(sprite.GetNumber());
         if (!copy->SetData(sprite.GetData().data(), sprite.GetDataSize()))
             return nullptr;
-        copy->SetName(sprite.GetName());
+        if (!copy->SetName(sprite.GetName()))
+            return nullptr;
         copy->flags = sprite.flags;
         copy->width = sprite.width;
         copy->height = sprite.height;

@@ -247,12 +247,10 @@ private:
     bool MakeImage(int position, tag_PARKOBJCONTENT& content)
     {
         std::unique_ptr<CRctImage> sprite = m_doc.CopyFramedSprite(static_cast<size_t>(position));
-        if (!sprite) {
+        if (!sprite || (sprite->GetName().empty() && !sprite->SetName(FormatString("Image %d", position)))) {
             ShowError(FormatString("Sprite %d cannot be exported for OpenRCT2: there is not enough memory.", position));
             return false;
         }
-        if (sprite->GetName().empty())
-            sprite->SetName(FormatString("Image %d", position));
         if (sprite->width > kMaxImageSize || sprite->height > kMaxImageSize) {
             ShowError(FormatString("Sprite %d (%s) cannot be exported for OpenRCT2: at %d x %d pixels it is larger "
                                    "than the %d x %d that OpenRCT2 takes.",

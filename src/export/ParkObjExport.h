@@ -54,12 +54,12 @@ std::string DatMemberEntry(const tag_DATHEADER& header);
 // group, fewer than two sprites, a tab sprite that cannot be shown, an entry that is not exactly
 // 22 characters, no text in a language slot that OpenRCT2 reads, an id, author or version that is
 // not UTF-8, an empty version. Texts left out of strings.name are named in plain messages. Never throws.
-bool BuildParkObjContent(CPLOVEXDoc& doc, const tag_PARKOBJOPTIONS& options, tag_PARKOBJCONTENT& content);
+[[nodiscard]] bool BuildParkObjContent(CPLOVEXDoc& doc, const tag_PARKOBJOPTIONS& options, tag_PARKOBJCONTENT& content);
 
 // Encodes the images and writes the package to path (the name kept as given): object.json, then
 // images/0.png and images/1.png, deflated. An existing file is replaced only once the archive is
 // complete. False, with the message shown, when the file could not be written.
-bool WriteParkObjPackage(const std::string& path, const tag_PARKOBJCONTENT& content);
+[[nodiscard]] bool WriteParkObjPackage(const std::string& path, const tag_PARKOBJCONTENT& content);
 
 // BuildParkObjContent, then WriteParkObjPackage.
 bool ExportParkObj(CPLOVEXDoc& doc, const std::string& path, const tag_PARKOBJOPTIONS& options);

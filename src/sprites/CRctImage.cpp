@@ -180,7 +180,8 @@ bool CRctImage::LoadBitmapFile(const std::string& path)
     }
 }
 
-void CRctImage::MakeNameFromPath() { SetName(FileNameOf(GetBitmapPath())); }
+// A name too long to keep leaves the sprite numbered, as SetName says.
+void CRctImage::MakeNameFromPath() { (void)SetName(FileNameOf(GetBitmapPath())); }
 
 bool CRctImage::ImportBitmap(const std::string& path)
 {

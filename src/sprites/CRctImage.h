@@ -38,13 +38,13 @@ public:
 
     // Discards the saved framed form and keeps a copy of the bytes as the pixel data. False, with
     // the sprite unchanged, when the memory for the copy cannot be had.
-    bool SetData(const uint8_t* bytes, uint32_t size);
+    [[nodiscard]] bool SetData(const uint8_t* bytes, uint32_t size);
     const std::vector<uint8_t>& GetData() const { return m_data; }
     uint32_t GetDataSize() const { return static_cast<uint32_t>(m_data.size()); }
 
     // Names of 256 characters or more are ignored (false), and so is any name when memory runs
     // out.
-    bool SetName(const std::string& name);
+    [[nodiscard]] bool SetName(const std::string& name);
     std::string GetName() const;
 
     bool HasBitmapFile() const { return m_extras && !m_extras->bitmapPath.empty(); }
@@ -54,14 +54,14 @@ public:
     // its path (made absolute) and name. False, with the sprite unchanged, when the file cannot be
     // imported (the import shows its own messages; the caller shows the invalid-file message),
     // when the full path has 256 characters or more, or when memory runs out.
-    bool LoadBitmapFile(const std::string& path);
-    bool ImportBitmap(const std::string& path);
+    [[nodiscard]] bool LoadBitmapFile(const std::string& path);
+    [[nodiscard]] bool ImportBitmap(const std::string& path);
     void MakeNameFromPath();
 
     // Around an object-file build only: stands the 31 x 27 framed form in for the sprite, and back.
     // False, with the sprite unchanged, for a sprite that is not in sound scanline form and when
     // memory runs out (then *noMemory, if given, is set).
-    bool MakeFramedForm(bool first, bool* noMemory = nullptr);
+    [[nodiscard]] bool MakeFramedForm(bool first, bool* noMemory = nullptr);
     void RestoreFramedForm();
 
     // Makes a fresh display image (releasing any earlier one) and returns it, or nullptr when the

@@ -39,11 +39,11 @@ std::unique_ptr<CRctImage> SolidSprite(int32_t number, int width, int height, ui
     std::vector<uint8_t> encoded;
     EXPECT_TRUE(EncodeScanlines(pixels, encoded));
     auto sprite = std::make_unique<CRctImage>(number);
-    sprite->SetData(encoded.data(), static_cast<uint32_t>(encoded.size()));
+    EXPECT_TRUE(sprite->SetData(encoded.data(), static_cast<uint32_t>(encoded.size())));
     sprite->width = static_cast<int16_t>(width);
     sprite->height = static_cast<int16_t>(height);
     sprite->flags = kScanlineForm;
-    sprite->SetName("Image " + std::to_string(number));
+    EXPECT_TRUE(sprite->SetName("Image " + std::to_string(number)));
     return sprite;
 }
 
@@ -237,7 +237,7 @@ const FaultRow kFaults[] = {
      [](LintTest& t) {
          auto sprite = std::make_unique<CRctImage>(3);
          const uint8_t pixels[] = {0, 5, 100, 255};
-         sprite->SetData(pixels, sizeof pixels);
+         EXPECT_TRUE(sprite->SetData(pixels, sizeof pixels));
          sprite->width = 2;
          sprite->height = 2;
          sprite->flags = kPlainForm;
@@ -284,7 +284,7 @@ TEST_F(LintTest, DamagedSpritesAreReadOnlyWithinTheirData)
         sprite->width = damaged.width;
         sprite->height = damaged.height;
         sprite->flags = damaged.flags;
-        sprite->SetData(damaged.data.data(), static_cast<uint32_t>(damaged.data.size()));
+        EXPECT_TRUE(sprite->SetData(damaged.data.data(), static_cast<uint32_t>(damaged.data.size())));
         doc->GetImageList().push_back(std::move(sprite));
     }
     const auto findings = Lint();

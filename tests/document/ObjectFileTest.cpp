@@ -67,7 +67,7 @@ TEST_F(ObjectFileTest, SpriteEntriesCarryRunningOffsets)
         image->yOffset = 7;
         image->flags = kPlainForm;
         const Bytes data = Pattern(sizes[i], static_cast<uint8_t>(i));
-        image->SetData(data.data(), static_cast<uint32_t>(data.size()));
+        EXPECT_TRUE(image->SetData(data.data(), static_cast<uint32_t>(data.size())));
         doc->GetImageList().push_back(std::move(image));
     }
     const Bytes data = doc->BuildObjectData().data;

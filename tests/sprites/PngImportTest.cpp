@@ -523,7 +523,7 @@ void FillAllIndexes(CRctImage& sprite)
     m.pixels[40] = m.pixels[41] = 0;
     std::vector<uint8_t> data;
     ASSERT_TRUE(EncodeScanlines(m, data));
-    sprite.SetData(data.data(), static_cast<uint32_t>(data.size()));
+    EXPECT_TRUE(sprite.SetData(data.data(), static_cast<uint32_t>(data.size())));
     sprite.width = 17;
     sprite.height = 16;
     sprite.flags = kScanlineForm;

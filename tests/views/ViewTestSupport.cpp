@@ -1,5 +1,7 @@
 #include "ViewTestSupport.h"
 
+#include <QTest>
+
 #include "container/tag_DATHEADER.h"
 #include "document/CPLOVEXDoc.h"
 #include "shell/RightViews.h"
@@ -67,14 +69,14 @@ void AddSprite(CPLOVEXDoc& document, const std::string& bitmapPath)
     const auto number = static_cast<int32_t>(document.GetImageList().size());
     auto sprite = std::make_unique<CRctImage>(number);
     if (!bitmapPath.empty()) {
-        sprite->LoadBitmapFile(bitmapPath);
+        QVERIFY2(sprite->LoadBitmapFile(bitmapPath), bitmapPath.c_str());
     } else {
         const uint8_t pixels[2] = {static_cast<uint8_t>(20 + number), 243};
         sprite->width = 2;
         sprite->height = 1;
         sprite->flags = kPlainForm;
-        sprite->SetData(pixels, 2);
-        sprite->SetName("Image " + std::to_string(number));
+        QVERIFY(sprite->SetData(pixels, 2));
+        QVERIFY(sprite->SetName("Image " + std::to_string(number)));
     }
     document.GetImageList().push_back(std::move(sprite));
 }
