@@ -56,11 +56,7 @@ constexpr std::array<uint8_t, 256> kSpecialIndex = [] {
 }();
 
 // The member types a scenery tab shows.
-bool IsTabType(uint8_t type)
-{
-    return type == ObjectType::SmallScenery || type == ObjectType::LargeScenery || type == ObjectType::Walls ||
-           type == ObjectType::PathSigns || type == ObjectType::PathExtras;
-}
+bool IsTabType(uint8_t type) { return DescribeObjectType(type).onSceneryTab; }
 
 bool ForRct2(LintTarget target) { return target != LintTarget::OpenRct2; }
 bool ForOpenRct2(LintTarget target) { return target != LintTarget::Rct2; }

@@ -16,12 +16,13 @@ constexpr std::string_view kObjectRules[] = {
     "stock-flag", "name-clash", "string-missing", "string-blank", "string-format-code", "string-undecodable",
 };
 
-ObjectTypeInfo Row(ObjectType type, uint32_t fixedSize, bool editable, bool members,
+ObjectTypeInfo Row(ObjectType type, uint32_t storedFixedSize, uint32_t fixedSize, bool editable, bool members,
                    std::span<const std::string_view> rules)
 {
     ObjectTypeInfo info;
     info.code = TypeCode(type);
     info.name = kObjectTypeNames[info.code];
+    info.storedFixedDataSize = storedFixedSize;
     info.fixedDataSize = fixedSize;
     info.offeredForNew = editable;
     info.writable = editable;
@@ -31,17 +32,24 @@ ObjectTypeInfo Row(ObjectType type, uint32_t fixedSize, bool editable, bool memb
     return info;
 }
 
+ObjectTypeInfo OnSceneryTab(ObjectTypeInfo info)
+{
+    info.onSceneryTab = true;
+    return info;
+}
+
 const std::array<ObjectTypeInfo, kNamedObjectTypes>& Table()
 {
     static const std::array<ObjectTypeInfo, kNamedObjectTypes> table = {
-        Row(ObjectType::Ride, 0, false, false, kObjectRules),
-        Row(ObjectType::SmallScenery, kSmallSceneryFixedDataSize, false, false, kObjectRules),
-        Row(ObjectType::LargeScenery, 0, false, false, kObjectRules),
-        Row(ObjectType::Walls, 0, false, false, kObjectRules),
-        Row(ObjectType::PathSigns, 0, false, false, kObjectRules),
-        Row(ObjectType::Paths, 0, false, false, kObjectRules),
-        Row(ObjectType::PathExtras, 0, false, false, kObjectRules),
-        Row(ObjectType::SceneryGroup, kGroupFixedDataSize, true, true, kGroupRules),
+        // type, stored fixed data, fixed data kept, made and written, members, lint rules
+        Row(ObjectType::Ride, 0x1C2, 0, false, false, kObjectRules),
+        OnSceneryTab(Row(ObjectType::SmallScenery, 0x1C, kSmallSceneryFixedDataSize, false, false, kObjectRules)),
+        OnSceneryTab(Row(ObjectType::LargeScenery, 0x1A, 0, false, false, kObjectRules)),
+        OnSceneryTab(Row(ObjectType::Walls, 0x0E, 0, false, false, kObjectRules)),
+        OnSceneryTab(Row(ObjectType::PathSigns, 0x0C, 0, false, false, kObjectRules)),
+        Row(ObjectType::Paths, 0x0E, 0, false, false, kObjectRules),
+        OnSceneryTab(Row(ObjectType::PathExtras, 0x0E, 0, false, false, kObjectRules)),
+        Row(ObjectType::SceneryGroup, 0x10E, kGroupFixedDataSize, true, true, kGroupRules),
     };
     return table;
 }
@@ -64,6 +72,8 @@ const ObjectTypeInfo& DescribeObjectType(uint8_t code)
             rows[c].code = static_cast<uint8_t>(c);
             rows[c].lintRules = kObjectRules;
         }
+        rows[8].storedFixedDataSize = 0x08; // park entrance
+        rows[9].storedFixedDataSize = 0x10; // water
         return rows;
     }();
     return unnamed[code];
