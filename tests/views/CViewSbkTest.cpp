@@ -577,6 +577,46 @@ private slots:
         QVERIFY(second.Consistent());
     }
 
+    // Typing is one step per field until the focus leaves it; a cut or a paste is a step of its
+    // own, and Undo puts back what the fields showed before each step.
+    void typingStepsEndWithTheFocusAndAtCutsAndPastes()
+    {
+        Editor e("");
+        e.view->show();
+        QApplication::setActiveWindow(e.view.get());
+        QVERIFY(QTest::qWaitForWindowActive(e.view.get()));
+        QLineEdit* uk = e.view->GetField(0);
+        QLineEdit* us = e.view->GetField(1);
+        auto focus = [](QLineEdit* field) {
+            field->setFocus();
+            QTRY_VERIFY(field->hasFocus());
+        };
+        focus(uk);
+        QTest::keyClicks(uk, "Tre");
+        QTest::keyClicks(uk, "e");
+        focus(us);
+        QTest::keyClicks(us, "US");
+        focus(uk);
+        QTest::keyClicks(uk, "s");
+        QApplication::clipboard()->setText("!");
+        QTest::keyClick(uk, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClicks(uk, "?");
+        QCOMPARE(e.Block(), QString("0=Trees!?,1=US"));
+        const QStringList steps{"0=Trees!,1=US", "0=Trees,1=US", "0=Tree,1=US", "0=Tree", ""};
+        for (const QString& before : steps) {
+            QVERIFY(e.doc->Undo());
+            QCOMPARE(e.Block(), before);
+            QVERIFY(e.Consistent());
+        }
+        QVERIFY(!e.doc->Undo());
+        QVERIFY(!e.doc->IsModified());
+        // Redo brings every step back, the fields with them.
+        while (e.doc->Redo()) {
+        }
+        QCOMPARE(e.Block(), QString("0=Trees!?,1=US"));
+        QCOMPARE(uk->text(), QString("Trees!?"));
+    }
+
     void editCommands()
     {
         Editor e("0=Hello");
