@@ -691,6 +691,80 @@ private slots:
         QVERIFY(m_mainFrame->isVisible());
     }
 
+    // Ctrl+W closes the document (all its windows), Ctrl+Shift+S saves it under a new name and
+    // Ctrl+Q quits, wherever the focus is, and the File menu shows each key beside its item.
+    void desktopFileKeys_data()
+    {
+        QTest::addColumn<Place>("place");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::addColumn<uint>("command");
+        const struct {
+            const char* name;
+            Place place;
+        } places[] = {{"tree", TreeOnSprite}, {"hex editor", HexEditor}, {"name field", NameField},
+                      {"sprite view", SpriteView}};
+        const struct {
+            const char* name;
+            Qt::Key key;
+            Qt::KeyboardModifiers modifiers;
+            unsigned command;
+        } keys[] = {{"Ctrl+W", Qt::Key_W, Qt::ControlModifier, ID_FILE_CLOSE},
+                    {"Ctrl+Shift+S", Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier, ID_FILE_SAVE_AS},
+                    {"Ctrl+Q", Qt::Key_Q, Qt::ControlModifier, ID_APP_EXIT}};
+        for (const auto& place : places)
+            for (const auto& key : keys)
+                QTest::addRow("%s, %s", place.name, key.name)
+                    << place.place << int(key.key) << key.modifiers << uint(key.command);
+    }
+    void desktopFileKeys()
+    {
+        QFETCH(Place, place);
+        QFETCH(int, key);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        QFETCH(uint, command);
+        QCOMPARE(m_mainFrame->GetAction(command)->shortcut(), QKeySequence(QKeyCombination(modifiers, Qt::Key(key))));
+        CChildFrame* first = OpenGroup();
+        QVERIFY(first);
+        CPLOVEXDoc* doc = Doc(first);
+        m_mainFrame->OnWindowNew();
+        CChildFrame* second = m_mainFrame->GetActiveChildFrame();
+        QVERIFY(second != first);
+        doc->SetModifiedFlag(true);
+        QVERIFY(FocusOn(second, place));
+
+        switch (command) {
+        case ID_FILE_CLOSE:
+            m_shell->saveChanges.answers = {SaveChangesAnswer::No};
+            Press(m_mainFrame, Qt::Key(key), modifiers);
+            QTRY_VERIFY(m_mainFrame->GetChildFrames().isEmpty());
+            QCOMPARE(m_shell->saveChanges.asked.size(), size_t{1});
+            QCOMPARE(m_shell->app->GetDocManager()->GetOpenDocumentCount(), 0);
+            break;
+        case ID_FILE_SAVE_AS:
+            Press(m_mainFrame, Qt::Key(key), modifiers);
+            QTRY_COMPARE(m_shell->filePrompt.requests.size(), size_t{1});
+            QVERIFY(!m_shell->filePrompt.requests.front().open);
+            QCOMPARE(m_shell->filePrompt.requests.front().fileName, QStringLiteral("PLOVEX1.dax"));
+            QCOMPARE(m_mainFrame->GetChildFrames().size(), qsizetype{2});
+            break;
+        case ID_APP_EXIT:
+            m_shell->saveChanges.answers = {SaveChangesAnswer::Cancel, SaveChangesAnswer::No};
+            Press(m_mainFrame, Qt::Key(key), modifiers);
+            QTRY_COMPARE(m_shell->saveChanges.asked.size(), size_t{1});
+            QVERIFY(m_mainFrame->isVisible());
+            QCOMPARE(m_mainFrame->GetChildFrames().size(), qsizetype{2});
+            QVERIFY(FocusOn(second, place));
+            Press(m_mainFrame, Qt::Key(key), modifiers);
+            QTRY_VERIFY(!m_mainFrame->isVisible());
+            QCOMPARE(m_shell->saveChanges.asked.size(), size_t{2});
+            QVERIFY(m_mainFrame->GetChildFrames().isEmpty());
+            break;
+        default:
+            QFAIL("no such command");
+        }
+    }
+
     // Ctrl+F6 or Ctrl+Tab brings the window behind the active one to the front and sends the
     // active one to the back; Ctrl+Shift+F6 or Ctrl+Shift+Tab brings the one at the back forward.
     // Either way every window comes in turn. No view keeps these keys.
