@@ -60,7 +60,7 @@ int main(int argc, char* argv[])
     int exitCode = 0;
     {
         CPLOVEXApp app;
-        // A message shown while the command-line file opens, before the main window, must not
+        // A message shown during start-up (about the file named on the command line) must not
         // count as the last window closing.
         QApplication::setQuitOnLastWindowClosed(false);
         const bool started = app.InitInstance(QApplication::arguments());

@@ -82,7 +82,7 @@ private slots:
     void closeAsksToSaveAModifiedDocument();
     void exitAsksForEveryModifiedDocument();
     void commandLineOpensTheNamedFile();
-    void commandLineFileThatCannotBeOpenedEndsStartUp();
+    void commandLineFileThatCannotBeOpenedLeavesTheProgramOpen();
     void newWindowShowsTheDocumentTwice();
     void openingAnOpenFileBringsItsWindowForward();
     void recentFileThatCannotBeOpenedLeavesTheList();
@@ -333,10 +333,13 @@ void DocumentsTest::commandLineOpensTheNamedFile()
     QCOMPARE(empty.app->GetDocManager()->GetOpenDocumentCount(), 0);
 }
 
-void DocumentsTest::commandLineFileThatCannotBeOpenedEndsStartUp()
+void DocumentsTest::commandLineFileThatCannotBeOpenedLeavesTheProgramOpen()
 {
     ShellFixture shell(*m_home, {QStringLiteral("corvane"), QStringLiteral("/no/such/folder/TREE1.DAT")});
-    QVERIFY(!shell.started);
+    // The program runs on with its main window and no document.
+    QVERIFY(shell.started);
+    QVERIFY(shell.app->GetMainFrame());
+    QVERIFY(!shell.app->GetMainFrame()->IsDocumentMenuShown());
     QCOMPARE(shell.messages.Messages().size(), size_t(1));
     QCOMPARE(shell.messages.Messages().front().text, std::string("Error Opening File"));
     QCOMPARE(shell.messages.Messages().front().kind, MessageKind::Error);
