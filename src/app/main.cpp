@@ -1,5 +1,4 @@
 #include <QApplication>
-#include <QDebug>
 #include <cstdio>
 #include <cstring>
 
@@ -8,6 +7,7 @@
 #include "resources/CorvaneResources.h"
 #include "shell/CMessageBoxSink.h"
 #include "shell/CPLOVEXApp.h"
+#include "shell/TraceLog.h"
 
 namespace {
 
@@ -50,12 +50,7 @@ int main(int argc, char* argv[])
 
     CMessageBoxSink messageBoxes;
     SetMessageSink(&messageBoxes);
-    SetTraceSink([](const std::string& line) {
-        QString text = QString::fromStdString(line);
-        while (text.endsWith(u'\n'))
-            text.chop(1);
-        qDebug().noquote() << text;
-    });
+    SetTraceSink(QtTraceSink());
 
     int exitCode = 0;
     {
