@@ -105,6 +105,8 @@ void CChildFrame::InitialUpdate()
 {
     for (CView* view : GetViews())
         view->OnInitialUpdate();
+    if (m_leftView)
+        m_leftView->SelectFirstItem();
 }
 
 void CChildFrame::ShowRightView(RightViewKind kind)

@@ -28,7 +28,7 @@ public:
     // Creates the splitter, the tree and the four right-pane editors; false when the splitter
     // cannot be created.
     bool OnCreateClient(const CCreateContext& context);
-    // The initial update of every view, the tree first.
+    // The initial update of every view, the tree first; then the tree selects its first item.
     void InitialUpdate();
 
     void ShowRightView(RightViewKind kind) override;

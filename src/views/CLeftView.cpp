@@ -305,6 +305,8 @@ void CLeftView::OnSelChanged(QTreeWidgetItem* item)
         m_shownSprite = sprite;
         element = sprite;
         elementText = sprite && sprite->HasBitmapFile() ? FromStdPath(sprite->GetBitmapPath()) : kNoFile;
+    } else if (item == m_hImages || (m_hPackageDats && item == m_hPackageDats)) {
+        kind = RightViewKind::Group;
     } else {
         return;
     }

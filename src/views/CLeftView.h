@@ -46,6 +46,9 @@ public:
 
     // Selection: switches the right pane and the status text.
     void OnSelChanged(QTreeWidgetItem* item);
+    // Selects the first root, as a window does when it opens, so that the keyboard can move
+    // through the tree at once.
+    void SelectFirstItem() { SelectItem(topLevelItem(0)); }
     // Shows the selected package DAT again, after its entry changed (its file was found).
     void RefreshSelectedPackage();
     // The status text the last selection showed; empty before the first one.

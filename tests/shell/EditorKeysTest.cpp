@@ -29,6 +29,7 @@
 #include "views/CLeftView.h"
 #include "views/CRctStatic.h"
 #include "views/CViewDat.h"
+#include "views/CViewGroup.h"
 #include "views/CViewImg.h"
 #include "views/CViewSbk.h"
 
@@ -689,6 +690,68 @@ private slots:
         // With no document window the key does nothing.
         Press(m_mainFrame, Qt::Key_F4, Qt::ControlModifier);
         QVERIFY(m_mainFrame->isVisible());
+    }
+
+    // A window that opens has its first item selected and the keyboard in its tree: the arrow
+    // keys walk the tree at once, and a group item shows the empty page, not the editor before.
+    void keyboardEntersTheTreeOfANewWindow_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("File New") << "new";
+        QTest::newRow("File Open") << "open";
+        QTest::newRow("Window New Window") << "window";
+    }
+    void keyboardEntersTheTreeOfANewWindow()
+    {
+        QFETCH(QString, how);
+        const QString dax = Path(QStringLiteral("KEYS.DAX"));
+        {
+            auto* doc = dynamic_cast<CPLOVEXDoc*>(m_shell->app->GetDocManager()->OnFileNew());
+            QVERIFY(doc);
+            viewtest::AddSprite(*doc, ToStdPath(Path("a.bmp")));
+            QVERIFY(doc->OnSaveDocument(ToStdPath(dax)));
+            if (how != "window")
+                m_shell->app->GetDocManager()->CloseAllDocuments();
+        }
+        if (how == "new") {
+            Press(m_mainFrame, Qt::Key_N, Qt::ControlModifier);
+        } else if (how == "open") {
+            m_shell->filePrompt.answers = {dax};
+            Press(m_mainFrame, Qt::Key_O, Qt::ControlModifier);
+        } else {
+            QVERIFY(m_mainFrame->RouteCommand(ID_WINDOW_NEW));
+        }
+        QTRY_VERIFY(m_mainFrame->GetActiveChildFrame());
+        CChildFrame* frame = m_mainFrame->GetActiveChildFrame();
+        CLeftView* tree = frame->GetLeftView();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(tree));
+        QCOMPARE(tree->GetSelectedItem(), tree->GetBinaryDataItem());
+        QCOMPARE(frame->GetCurrentViewId(), frame->GetViewId(RightViewKind::BinaryData));
+
+        const auto shown = [frame] {
+            int id = -1;
+            frame->GetSplitter()->GetPaneView(0, 1, id);
+            return id;
+        };
+        Press(m_mainFrame, Qt::Key_Down);
+        QCOMPARE(tree->GetSelectedItem(), tree->GetStringBlocksItem());
+        QCOMPARE(shown(), frame->GetViewId(RightViewKind::StringBlocks));
+        Press(m_mainFrame, Qt::Key_Down);
+        QCOMPARE(tree->GetSelectedItem(), tree->GetPackageDatsItem());
+        QCOMPARE(shown(), frame->GetViewId(RightViewKind::Group));
+        Press(m_mainFrame, Qt::Key_Down);
+        QCOMPARE(tree->GetSelectedItem(), tree->GetImagesItem());
+        if (how == "new")
+            return;
+        Press(m_mainFrame, Qt::Key_Right);
+        Press(m_mainFrame, Qt::Key_Down);
+        QCOMPARE(tree->GetSelectedItem(), tree->GetImagesItem()->child(0));
+        QCOMPARE(shown(), frame->GetViewId(RightViewKind::Sprite));
+        Press(m_mainFrame, Qt::Key_Up);
+        QCOMPARE(tree->GetSelectedItem(), tree->GetImagesItem());
+        QCOMPARE(shown(), frame->GetViewId(RightViewKind::Group));
+        QVERIFY(RightView<CViewImg>(frame, RightViewKind::Sprite)->isHidden());
+        QVERIFY(!RightView<CViewGroup>(frame, RightViewKind::Group)->isHidden());
     }
 
     // Ctrl+W closes the document (all its windows), Ctrl+Shift+S saves it under a new name and

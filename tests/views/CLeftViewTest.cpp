@@ -252,24 +252,23 @@ private slots:
     void selection_data()
     {
         QTest::addColumn<QString>("item");
-        QTest::addColumn<bool>("switches");
         QTest::addColumn<RightViewKind>("kind");
         QTest::addColumn<QString>("status");
         const QString pkgPath = Path("pkgzero.dat");
         const QString bmpPath = Path("a.bmp");
-        QTest::newRow("binary data") << "binary" << true << RightViewKind::BinaryData << "Ready";
-        QTest::newRow("string blocks") << "strings" << true << RightViewKind::StringBlocks << "Ready";
-        QTest::newRow("package with file") << "pkg:0" << true << RightViewKind::PackageHeader << pkgPath;
-        QTest::newRow("package without file") << "pkg:1" << true << RightViewKind::PackageHeader << "No File";
-        QTest::newRow("imported sprite") << "img:0" << true << RightViewKind::Sprite << bmpPath;
-        QTest::newRow("sprite from object data") << "img:2" << true << RightViewKind::Sprite << "No File";
-        QTest::newRow("package group") << "packages" << false << RightViewKind::BinaryData << "Ready";
-        QTest::newRow("image group") << "images" << false << RightViewKind::BinaryData << "Ready";
+        QTest::newRow("binary data") << "binary" << RightViewKind::BinaryData << "Ready";
+        QTest::newRow("string blocks") << "strings" << RightViewKind::StringBlocks << "Ready";
+        QTest::newRow("package with file") << "pkg:0" << RightViewKind::PackageHeader << pkgPath;
+        QTest::newRow("package without file") << "pkg:1" << RightViewKind::PackageHeader << "No File";
+        QTest::newRow("imported sprite") << "img:0" << RightViewKind::Sprite << bmpPath;
+        QTest::newRow("sprite from object data") << "img:2" << RightViewKind::Sprite << "No File";
+        // A group item shows the empty page, never the editor of the item selected before.
+        QTest::newRow("package group") << "packages" << RightViewKind::Group << "Ready";
+        QTest::newRow("image group") << "images" << RightViewKind::Group << "Ready";
     }
     void selection()
     {
         QFETCH(QString, item);
-        QFETCH(bool, switches);
         QFETCH(RightViewKind, kind);
         QFETCH(QString, status);
         Window w(Group());
@@ -277,12 +276,8 @@ private slots:
 
         QCOMPARE(w.host.statusTexts.value(0), QString("Ready"));
         QCOMPARE(w.host.statusTexts.last(), status);
-        if (switches) {
-            QCOMPARE(w.host.shown.size(), size_t(1));
-            QCOMPARE(w.host.shown.back(), kind);
-        } else {
-            QVERIFY(w.host.shown.empty());
-        }
+        QCOMPARE(w.host.shown.size(), size_t(1));
+        QCOMPARE(w.host.shown.back(), kind);
         const bool sprite = item.startsWith("img:");
         QCOMPARE(w.host.ImageView()->GetCurrentImage(), sprite ? w.tree->SpriteOf(w.Item(item)) : nullptr);
         QVERIFY(!w.doc->IsModified());
