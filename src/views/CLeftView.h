@@ -63,7 +63,8 @@ public:
     void OnLButtonUp(const QPoint& point);
     bool IsDragging() const { return m_dragging; }
 
-    // Files dragged in from outside; each returns whether the drag is accepted.
+    // Files dragged in from outside; each returns whether the drag is accepted, and a refusal
+    // says why in the status bar.
     bool OnDragEnter(const QMimeData* data);
     bool OnDragOver(const QPoint& point);
     void OnDragLeave();
@@ -136,6 +137,11 @@ private:
     void ScheduleColumnFit();
     void FitColumnToContents();
     void EndDragImage();
+    // The status bar's text for a file dragged over a place that does not take it.
+    QString DropPlaceRefusal() const;
+    // Shows why the file being dragged in is refused, or with an empty text, the selection's
+    // status again.
+    void ShowDropStatus(const QString& text);
     void DropPackage(QTreeWidgetItem* target);
     void DropSprite(QTreeWidgetItem* target);
 
@@ -161,6 +167,7 @@ private:
     int m_dropKind = DropNone;
     QString m_droppedFilePath;
     QPersistentModelIndex m_dropTarget;
+    QString m_dropStatus;
 
     QPersistentModelIndex m_markHighlighted;
     QPersistentModelIndex m_markLineItem;

@@ -136,6 +136,7 @@ class LeftViewTest : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_dir;
+    QString m_deepPicture;
     CRecordingSink* m_messages = nullptr;
 
     QString Path(const QString& name) const { return m_dir.filePath(name); }
@@ -177,6 +178,14 @@ private slots:
         WriteBytes(ToStdPath(Path("pkgdrop.dat")), MakeObjectFile(1, "PKGDROP ", data));
         WriteBytes(ToStdPath(Path("group.dat")), MakeObjectFile(7, "OTHERGRP", data));
         QVERIFY(QDir(m_dir.path()).mkdir("folder"));
+        WriteBytes(ToStdPath(Path("notes.txt")), BytesOf("a few words, not a picture"));
+        // A picture in nested folders whose path is longer than a template record holds.
+        QString deep = m_dir.path();
+        while (deep.size() <= 300)
+            deep += QStringLiteral("/") + QString(60, u'd');
+        QVERIFY(QDir().mkpath(deep));
+        m_deepPicture = deep + QStringLiteral("/deep.bmp");
+        WriteBitmap8(ToStdPath(m_deepPicture), 8, 4, picture);
     }
 
     void init() { m_messages = new CRecordingSink; }
@@ -655,26 +664,35 @@ private slots:
         QCOMPARE(w.host.ImageView()->GetCurrentImage(), w.doc->GetImageList()[0].get());
     }
 
+    // A refused file says why in the status bar; a taken one leaves the status bar alone.
     void dragEnter_data()
     {
         QTest::addColumn<QStringList>("files");
         QTest::addColumn<int>("kind");
-        QTest::newRow("256-colour bitmap") << QStringList{"a.bmp"} << 2;
-        QTest::newRow("package object file") << QStringList{"pkgdrop.dat"} << 1;
-        QTest::newRow("two files") << QStringList{"a.bmp", "b.bmp"} << 0;
-        QTest::newRow("24-bit bitmap") << QStringList{"rgb.bmp"} << 0;
-        QTest::newRow("PNG picture") << QStringList{"c.png"} << 2;
+        QTest::addColumn<QString>("status");
+        QTest::newRow("256-colour bitmap") << QStringList{"a.bmp"} << 2 << "";
+        QTest::newRow("package object file") << QStringList{"pkgdrop.dat"} << 1 << "";
+        QTest::newRow("two files") << QStringList{"a.bmp", "b.bmp"} << 0 << "Cannot drop 2 files: drop one file at a time";
+        QTest::newRow("24-bit bitmap")
+            << QStringList{"rgb.bmp"} << 0
+            << "Cannot drop rgb.bmp: it is a BMP picture of a kind that cannot become a sprite; save it with 256 colours";
+        QTest::newRow("PNG picture") << QStringList{"c.png"} << 2 << "";
         // Taken by its first bytes; the drop then says what is wrong with it.
-        QTest::newRow("PNG that does not read") << QStringList{"broken.png"} << 2;
-        QTest::newRow("scenery group object file") << QStringList{"group.dat"} << 0;
-        QTest::newRow("missing file") << QStringList{"nothere.bmp"} << 0;
-        QTest::newRow("folder") << QStringList{"folder"} << 0;
-        QTest::newRow("no file list") << QStringList{} << 0;
+        QTest::newRow("PNG that does not read") << QStringList{"broken.png"} << 2 << "";
+        QTest::newRow("scenery group object file")
+            << QStringList{"group.dat"} << 0
+            << "Cannot drop group.dat: it is a scenery group, and a group cannot be a member of another group";
+        QTest::newRow("text file") << QStringList{"notes.txt"} << 0
+                                   << "Cannot drop notes.txt: it is neither a picture (BMP or PNG) nor an object file";
+        QTest::newRow("missing file") << QStringList{"nothere.bmp"} << 0 << "Cannot drop nothere.bmp: it is not a file";
+        QTest::newRow("folder") << QStringList{"folder"} << 0 << "Cannot drop folder: it is not a file";
+        QTest::newRow("no file list") << QStringList{} << 0 << "Only files can be dropped here";
     }
     void dragEnter()
     {
         QFETCH(QStringList, files);
         QFETCH(int, kind);
+        QFETCH(QString, status);
         Window w(Group());
         QStringList paths;
         for (const QString& file : files)
@@ -685,7 +703,23 @@ private slots:
         QCOMPARE(w.tree->OnDragEnter(data.get()), kind != 0);
         QCOMPARE(w.tree->GetDropKind(), kind);
         QCOMPARE(w.tree->GetDroppedFilePath(), kind ? paths.value(0) : QString());
+        QCOMPARE(w.host.statusTexts, status.isEmpty() ? QStringList{} : QStringList{status});
         QVERIFY(m_messages->Messages().empty());
+    }
+
+    // A picture takes any path, however long; only a template save needs it to fit its record.
+    void dropOfAPictureWithALongPath()
+    {
+        Window w(Group());
+        QVERIFY(w.Show());
+        auto data = FileList({m_deepPicture});
+        QVERIFY(w.tree->OnDragEnter(data.get()));
+        QVERIFY(w.tree->OnDragOver(w.RowPoint("images") + QPoint(0, w.tree->GetItemHeight() / 2)));
+        w.tree->OnDrop();
+        QVERIFY(m_messages->Messages().empty());
+        QCOMPARE(w.Sprites(), (QStringList{"deep.bmp", "a.bmp", "Image 1", "Image 2", "Image 3"}));
+        QCOMPARE(FromStdPath(w.doc->GetImageList()[0]->GetBitmapPath()), m_deepPicture);
+        QCOMPARE(w.host.statusTexts.last(), m_deepPicture);
     }
 
     void remoteUrlIsRefused()
@@ -702,21 +736,26 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("item");
         QTest::addColumn<bool>("accepted");
-        QTest::newRow("bitmap over Images") << "a.bmp" << "images" << true;
-        QTest::newRow("bitmap over a sprite") << "a.bmp" << "img:3" << true;
-        QTest::newRow("bitmap over Package DATs") << "a.bmp" << "packages" << false;
-        QTest::newRow("bitmap over a package") << "a.bmp" << "pkg:0" << false;
-        QTest::newRow("bitmap over Binary Data") << "a.bmp" << "binary" << false;
-        QTest::newRow("object over Package DATs") << "pkgdrop.dat" << "packages" << true;
-        QTest::newRow("object over a package") << "pkgdrop.dat" << "pkg:2" << true;
-        QTest::newRow("object over Images") << "pkgdrop.dat" << "images" << false;
-        QTest::newRow("object over a sprite") << "pkgdrop.dat" << "img:0" << false;
+        QTest::addColumn<QString>("status"); // the status bar's text; empty where nothing is said
+        const QString picture = "Cannot drop a.bmp here: a picture goes on \"Images\" or one of its sprites";
+        const QString object =
+            "Cannot drop pkgdrop.dat here: an object file goes on \"Package DATs\" or one of its members";
+        QTest::newRow("bitmap over Images") << "a.bmp" << "images" << true << "";
+        QTest::newRow("bitmap over a sprite") << "a.bmp" << "img:3" << true << "";
+        QTest::newRow("bitmap over Package DATs") << "a.bmp" << "packages" << false << picture;
+        QTest::newRow("bitmap over a package") << "a.bmp" << "pkg:0" << false << picture;
+        QTest::newRow("bitmap over Binary Data") << "a.bmp" << "binary" << false << picture;
+        QTest::newRow("object over Package DATs") << "pkgdrop.dat" << "packages" << true << "";
+        QTest::newRow("object over a package") << "pkgdrop.dat" << "pkg:2" << true << "";
+        QTest::newRow("object over Images") << "pkgdrop.dat" << "images" << false << object;
+        QTest::newRow("object over a sprite") << "pkgdrop.dat" << "img:0" << false << object;
     }
     void dragOverAcceptsOnlyTheFilesGroup()
     {
         QFETCH(QString, file);
         QFETCH(QString, item);
         QFETCH(bool, accepted);
+        QFETCH(QString, status);
         Window w(Group());
         QVERIFY(w.Show());
         auto data = FileList({Path(file)});
@@ -725,6 +764,10 @@ private slots:
         // The hit test looks half an item height above the pointer.
         const QPoint point = w.RowPoint(item) + QPoint(0, w.tree->GetItemHeight() / 2);
         QCOMPARE(w.tree->OnDragOver(point), accepted);
+        QCOMPARE(w.host.statusTexts, status.isEmpty() ? QStringList{} : QStringList{status});
+        // Said once, however long the pointer moves there.
+        QCOMPARE(w.tree->OnDragOver(point + QPoint(1, 0)), accepted);
+        QCOMPARE(w.host.statusTexts.size(), status.isEmpty() ? 0 : 1);
         QCOMPARE(w.tree->GetDropTarget(), accepted ? w.Item(item) : nullptr);
         // The drop target is highlighted with the line after it, where the new item goes.
         const CLeftView::TargetMark mark = w.tree->GetTargetMark();
@@ -743,6 +786,7 @@ private slots:
         QVERIFY(w.tree->OnDragEnter(data.get()));
         for (int y = 0; y < w.tree->viewport()->height(); y += 3)
             QVERIFY2(!w.tree->OnDragOver(QPoint(40, y)), qPrintable(QString("accepted at y = %1").arg(y)));
+        QCOMPARE(w.host.statusTexts, QStringList{"Cannot drop pkgdrop.dat: only a scenery group has package DATs"});
     }
 
     void refusedPositionKeepsTheDropTarget()
@@ -761,6 +805,8 @@ private slots:
         QCOMPARE(w.tree->GetDropTarget(), w.Item("img:1"));
         QVERIFY(w.tree->OnDragOver(w.RowPoint("img:2") + QPoint(0, w.tree->GetItemHeight() / 2)));
         QCOMPARE(w.tree->GetTargetMark().highlighted, w.Item("img:2"));
+        // Over a place that takes the file again, the status bar is the selection's again.
+        QCOMPARE(w.host.statusTexts.last(), QStringLiteral("Ready"));
         w.tree->OnDragLeave();
         QCOMPARE(w.tree->GetDropKind(), 0);
         QVERIFY(!w.tree->GetTargetMark().highlighted && !w.tree->GetTargetMark().lineItem);
