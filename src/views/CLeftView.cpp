@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHelpEvent>
 #include <QHeaderView>
 #include <QIcon>
 #include <QImage>
@@ -13,6 +14,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QToolTip>
 #include <QUrl>
 #include <algorithm>
 #include <optional>
@@ -1020,6 +1022,22 @@ void CLeftView::resizeEvent(QResizeEvent* event)
 {
     QTreeWidget::resizeEvent(event);
     FitColumnToContents();
+}
+
+bool CLeftView::viewportEvent(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QTreeWidget::viewportEvent(event);
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const QModelIndex index = indexAt(help->pos());
+    const QRect row = visualRect(index);
+    // The row reaches across the whole column; the item itself ends where its text does.
+    const int right = row.left() + sizeHintForIndex(index).width();
+    if (index.isValid() && (row.left() < 0 || right > viewport()->width()))
+        QToolTip::showText(help->globalPos(), index.data(Qt::DisplayRole).toString(), viewport(), row);
+    else
+        QToolTip::hideText();
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -105,6 +105,8 @@ protected:
     void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // An item whose text the pane cuts off shows it whole as its tooltip.
+    bool viewportEvent(QEvent* event) override;
 
 private:
     enum class Placement { First, Last, Before };

@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QToolTip>
 #include <QUrl>
 #include <QtTest>
 
@@ -1053,6 +1054,34 @@ private slots:
         // Scrolled to the end, the row of the long name still ends inside the column.
         w.tree->horizontalScrollBar()->setValue(w.tree->horizontalScrollBar()->maximum());
         QVERIFY(w.tree->visualItemRect(item).right() <= w.tree->viewport()->width() + 1);
+    }
+
+    // A name the pane cuts off shows whole as the item's tooltip; a name that fits has none.
+    void cutOffNamesHaveTooltips()
+    {
+        const QString longName = QString(60, u'w') + QStringLiteral(".bmp");
+        QVERIFY(QFile::copy(Path("a.bmp"), Path(longName)) || QFile::exists(Path(longName)));
+        auto doc = Group();
+        AddSprite(*doc, ToStdPath(Path(longName)));
+        Window w(std::move(doc));
+        w.tree->resize(160, 400);
+        QVERIFY(w.Show());
+        const auto tooltipAt = [&w](const QString& item) -> QString {
+            QToolTip::hideText();
+            if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }))
+                return QStringLiteral("(a tooltip stays)");
+            const QPoint point = w.RowPoint(item);
+            QHelpEvent help(QEvent::ToolTip, point, w.tree->viewport()->mapToGlobal(point));
+            QApplication::sendEvent(w.tree->viewport(), &help);
+            return QToolTip::isVisible() ? QToolTip::text() : QString();
+        };
+        QCOMPARE(tooltipAt("img:4"), longName);
+        QCOMPARE(tooltipAt("img:0"), QString());
+        QCOMPARE(tooltipAt("binary"), QString());
+        // Scrolled to the end, the long name is still cut at its start.
+        w.tree->horizontalScrollBar()->setValue(w.tree->horizontalScrollBar()->maximum());
+        QCOMPARE(tooltipAt("img:4"), longName);
+        QToolTip::hideText();
     }
 
     void savePictureSavesTheSelectedSprite()
