@@ -3,6 +3,7 @@
 #include <new>
 
 #include "framework/CInputFile.h"
+#include "framework/Format.h"
 #include "framework/LittleEndian.h"
 #include "framework/Messages.h"
 #include "framework/Paths.h"
@@ -65,29 +66,57 @@ bool DecodeWithoutThrowing(tag_DATCHUNK& chunk)
     }
 }
 
-std::unique_ptr<CDatHeader> ReadPackageFromFile(CInputFile& file, const std::string& path)
+// Why a file is not taken as a package DAT, as the tree tells a user who drops it.
+const char* const kNotAnObjectFile = "not an object file";
+const char* const kUnreadable = kUnreadableFile;
+const char* const kGroupInGroup = "it is a scenery group, and a group cannot be a member of another group";
+const char* const kCannotExpand = "it is a damaged object file (Error While Expanding SC6 Chunk)";
+const char* const kBadChecksum = "it is a damaged object file (Invalid Checksum)";
+const char* const kNoMemory = "there is not enough memory to read it";
+
+// refusal: why the file is not a package DAT, when it is not (kNotAnObjectFile for a file that
+// does not look like an object file at all).
+std::unique_ptr<CDatHeader> ReadPackageFromFile(CInputFile& file, const std::string& path, const char*& refusal)
 {
+    refusal = kNotAnObjectFile;
     const uint64_t fileSize = file.Size();
     if (fileSize <= kChunkStart)
         return nullptr;
     uint8_t start[kChunkStart];
-    if (!file.Read(start, sizeof start))
+    if (!file.Read(start, sizeof start)) {
+        refusal = kUnreadable;
         return nullptr;
+    }
     const ChunkHeader parsed = ParseChunkHeader(start);
-    if (!IsPackageType(parsed.header.GetType()) || !LengthMatchesFile(parsed.length, fileSize) ||
-        parsed.length > kMaxEncodedChunkSize)
+    if (!LengthMatchesFile(parsed.length, fileSize))
+        return nullptr;
+    if (parsed.header.GetType() == ObjectType::SceneryGroup) {
+        refusal = kGroupInGroup;
+        return nullptr;
+    }
+    if (!IsPackageType(parsed.header.GetType()))
+        return nullptr;
+    refusal = kCannotExpand;
+    if (parsed.length > kMaxEncodedChunkSize)
         return nullptr;
 
     tag_DATCHUNK chunk;
     chunk.encoding = parsed.encoding;
     bool noMemory = false;
     if (!ReadChunkData(file, parsed.length, chunk, noMemory)) {
-        if (noMemory)
+        refusal = kUnreadable;
+        if (noMemory) {
             ShowError("Could Not Allocate Memory For Chunk Data");
+            refusal = kNoMemory;
+        }
         return nullptr;
     }
-    if (!DecodeWithoutThrowing(chunk) || !ChecksumMatches(parsed.header, chunk))
+    if (!DecodeWithoutThrowing(chunk))
         return nullptr;
+    refusal = kBadChecksum;
+    if (!ChecksumMatches(parsed.header, chunk))
+        return nullptr;
+    refusal = nullptr;
 
     auto entry = std::make_unique<CDatHeader>(-1);
     entry->SetHeader(parsed.header);
@@ -118,6 +147,19 @@ const char* LoadDocumentChunk(CInputFile& file, const ChunkHeader& parsed, tag_D
     return nullptr;
 }
 
+// ReadPackageObject once the file is open.
+std::unique_ptr<CDatHeader> ReadOpenPackage(CInputFile& file, const std::string& path, const char*& refusal)
+{
+    try {
+        return ReadPackageFromFile(file, path, refusal);
+    } catch (const std::bad_alloc&) {
+        // The entry and its path are small; only a machine that has run out of memory gets here.
+        ShowError("Could Not Allocate Memory For Chunk Data");
+        refusal = kNoMemory;
+        return nullptr;
+    }
+}
+
 } // namespace
 
 std::unique_ptr<CDatHeader> ReadPackageObject(const std::string& path)
@@ -127,13 +169,23 @@ std::unique_ptr<CDatHeader> ReadPackageObject(const std::string& path)
         ShowError("Error Opening File");
         return nullptr;
     }
-    try {
-        return ReadPackageFromFile(file, path);
-    } catch (const std::bad_alloc&) {
-        // The entry and its path are small; only a machine that has run out of memory gets here.
-        ShowError("Could Not Allocate Memory For Chunk Data");
+    const char* refusal = nullptr;
+    return ReadOpenPackage(file, path, refusal);
+}
+
+std::unique_ptr<CDatHeader> ProbePackageObject(const std::string& path, std::string& refusal)
+{
+    refusal.clear();
+    CInputFile file;
+    if (path.empty() || !file.Open(path)) {
+        refusal = kUnreadable;
         return nullptr;
     }
+    const char* why = nullptr;
+    std::unique_ptr<CDatHeader> entry = ReadOpenPackage(file, path, why);
+    if (!entry && why != kNotAnObjectFile)
+        refusal = why;
+    return entry;
 }
 
 bool ReadObjectFileForDocument(CInputFile& file, tag_DATHEADER& header, tag_DATCHUNK& chunk, std::string& error)

@@ -14,6 +14,12 @@ class CInputFile;
 // error icon. The entry's index is -1 and its path is path made absolute (AbsolutePath).
 [[nodiscard]] std::unique_ptr<CDatHeader> ReadPackageObject(const std::string& path);
 
+// ReadPackageObject without "Error Opening File": when the file is no package DAT, refusal
+// receives why, as a clause about the file ("it is a scenery group, ..."; kUnreadableFile when it
+// cannot be opened), or is empty when the file does not look like an object file at all.
+[[nodiscard]] std::unique_ptr<CDatHeader> ProbePackageObject(const std::string& path, std::string& refusal);
+inline constexpr const char* kUnreadableFile = "it cannot be read";
+
 // The document's reading of the object file open in file, read from its start: the 21 bytes of
 // header, encoding and length first, checked in order, then the encoded data once, straight into
 // chunk.data. On failure returns false with the message of the first check that failed

@@ -6,5 +6,6 @@ enum DroppedFileKind { DroppedNothing = 0, DroppedObjectFile = 1, DroppedImage =
 
 // DroppedImage for an image file that can become a sprite (a 256-colour BMP, any PNG; see
 // sprites/ImageFormats.h), DroppedObjectFile for an object file ReadPackageObject accepts,
-// DroppedNothing otherwise. Silent.
-int ClassifyDroppedFile(const std::string& path);
+// DroppedNothing otherwise. For DroppedNothing, refusal (optional) receives why, as a clause about
+// the file ("it is a scenery group, ..."); it is emptied otherwise. Silent.
+int ClassifyDroppedFile(const std::string& path, std::string* refusal = nullptr);

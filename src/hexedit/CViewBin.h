@@ -16,9 +16,13 @@ class CHexEditBase;
 class CViewBin : public QScrollArea, public CView {
     Q_OBJECT
 public:
-    // Form and control place, in dialog units.
+    // Form and control place, in dialog units. In a pane narrower or lower than the form the
+    // control moves to kCrampedMarginDlu from the edge and takes the room there is, down to
+    // kMinEditPx, so that it stays in view (large fonts, a scaled screen, a small window).
     static constexpr int kFormWidthDlu = 376, kFormHeightDlu = 226;
     static constexpr int kEditLeftDlu = 25, kEditTopDlu = 65, kEditWidthDlu = 335, kEditHeightDlu = 150;
+    static constexpr int kCrampedMarginDlu = 4;
+    static constexpr QSize kMinEditPx{100, 60};
 
     explicit CViewBin(QWidget* parent = nullptr);
 
@@ -34,12 +38,15 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void OnChangeHexEdit();
     void OnDocumentChange(const DocumentChange& change);
     // Copies the document's fixed data into the control's buffer.
     void LoadBytes(bool rebind);
+    // Places the control and sizes the form for the pane's room.
+    void LayOutForm();
 
     QWidget* m_form = nullptr;
     CHexEditBase* m_wndHexEdit = nullptr;
