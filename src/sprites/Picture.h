@@ -21,6 +21,12 @@ struct Picture {
 
     // Rgba: four bytes per pixel, red, green, blue, alpha (255 opaque).
     std::vector<uint8_t> rgba;
+
+    // Where the file places the picture's top left pixel relative to the sprite's origin (a PNG's
+    // grAb chunk), when it says.
+    bool hasOffsets = false;
+    int32_t xOffset = 0;
+    int32_t yOffset = 0;
 };
 
 enum class PictureReadResult {
