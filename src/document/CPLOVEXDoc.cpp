@@ -137,6 +137,8 @@ void CPLOVEXDoc::EmptyContainers(const char* imageTrace, const char* datTrace)
     m_packages.clear();
     for (StringBlock& block : m_stringBlocks)
         block.clear();
+    m_sceneryGroupHeader = tag_DATHEADER();
+    m_frameOffsets.clear();
     m_groupFixedData.clear();
     m_smallSceneryFixedData.clear();
     m_fixedData = nullptr;
