@@ -134,6 +134,38 @@ std::string ShownPackageName(const CDatHeader& entry)
 
 bool FitsPathRecord(const std::string& path) { return path.size() <= kRecordTextMax; }
 
+// The most items a message lists by name; the rest are counted.
+constexpr size_t kListedItems = 5;
+
+std::string CountOf(size_t count, const char* one, const char* many)
+{
+    return FormatString("%zu %s", count, count == 1 ? one : many);
+}
+
+// Lists the first few lines, and how many more there are.
+std::string ListedLines(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (size_t i = 0; i < lines.size() && i < kListedItems; ++i)
+        text += "\n" + lines[i];
+    if (lines.size() > kListedItems)
+        text += FormatString("\n... and %zu more", lines.size() - kListedItems);
+    return text;
+}
+
+std::string LeftOutQuestion(const std::string& target, size_t packages, size_t sprites,
+                            const std::vector<std::string>& lines)
+{
+    std::string counted;
+    if (packages > 0)
+        counted = CountOf(packages, "package DAT", "package DATs");
+    if (sprites > 0)
+        counted += (counted.empty() ? "" : " and ") + CountOf(sprites, "sprite", "sprites");
+    return FormatString("%s\nkeeps only what has a file of its own: %s without one would be left out.",
+                        target.c_str(), counted.c_str()) +
+           ListedLines(lines) + "\nSave the template without them?";
+}
+
 } // namespace
 
 // A path that the record would cut names another file, or none, at the next open: such a
@@ -168,22 +200,32 @@ bool CPLOVEXDoc::WriteTemplateFile(const std::string& path, std::string& error)
     const std::string target = UpperCaseFileName(AbsolutePath(path));
     SetNameFromPath(target);
 
+    // A template keeps items by their files; those without one are left out, after one question.
     std::vector<const CDatHeader*> packages;
+    std::vector<std::string> leftOut;
+    size_t packagesLeftOut = 0;
     for (const auto& entry : m_packages) {
-        if (entry->HasPath())
+        if (entry->HasPath()) {
             packages.push_back(entry.get());
-        else
-            ShowMessage(FormatString("ERROR:  No file for %s", entry->GetName().c_str()));
+        } else {
+            leftOut.push_back(FormatString("ERROR:  No file for %s", entry->GetName().c_str()));
+            ++packagesLeftOut;
+        }
     }
     std::vector<const CRctImage*> images;
     for (const auto& image : m_images) {
         if (image->HasBitmapFile())
             images.push_back(image.get());
         else
-            ShowMessage(FormatString("ERROR:  No file for Image %d", image->GetNumber()));
+            leftOut.push_back(FormatString("ERROR:  No file for Image %d", image->GetNumber()));
     }
     if (!CheckTemplatePaths(packages, images, error))
         return false;
+    if (!leftOut.empty() &&
+        !AskYesNo(LeftOutQuestion(target, packagesLeftOut, leftOut.size() - packagesLeftOut, leftOut))) {
+        error = "File not saved";
+        return false;
+    }
     for (const StringBlock& strings : m_stringBlocks)
         for (const tag_SBKEL& element : strings)
             if (element.text.size() > kRecordTextMax)

@@ -384,6 +384,7 @@ TEST_F(LintTest, NameClashUsesTheNameTheSaveWillGive)
     // A template is checked under the name of its object file.
     options.savePath.clear();
     ASSERT_TRUE(doc->OnSaveDocument(dir / "SCGTREES.DAT"));
+    sink.ScriptAnswer(true); // its sprites have no files: the template leaves them out
     ASSERT_TRUE(doc->OnSaveDocument(dir / "mine.dax"));
     doc = Open(dir / "MINE.DAX");
     const auto findings = Lint();

@@ -309,13 +309,23 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedItemRow{"MissingPng", "--sprite", "none.png", "message: ERROR: Invalid PNG file!\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(CliTest, ConvertReportsItemsThatATemplateCannotKeep)
+TEST_F(CliTest, ConvertLeavesOutItemsThatATemplateCannotKeepOnlyWhenToldTo)
 {
     const Bytes plain = MakeGroupData({}, {{0, "Old"}}, {}, {{1, 1, 0, 0, 1, {3}}});
     const std::string in = Fixture("old.dat", MakeObjectFile(0x07, "OLD     ", plain));
-    const ProgramResult result = Run({"convert", in, dir / "old.dax"});
+    const std::string question = "question: " + std::string(dir / "OLD.DAX") +
+                                 " keeps only what has a file of its own: 1 sprite without one would be left out. "
+                                 "ERROR:  No file for Image 0 Save the template without them?\n";
+    // The question is answered No: nothing is written, and the outputs after it are not tried.
+    const ProgramResult refused = Run({"convert", in, dir / "old.dax", dir / "again.dat"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, question + "error: File not saved\n");
+    EXPECT_FALSE(fs::exists(dir / "OLD.DAX"));
+    EXPECT_FALSE(fs::exists(dir / "AGAIN.DAT"));
+
+    const ProgramResult result = Run({"--yes", "convert", in, dir / "old.dax"});
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.err, "message: ERROR:  No file for Image 0\n");
+    EXPECT_EQ(result.err, question);
     EXPECT_EQ(Info(dir / "OLD.DAX")["strings"][0]["text"], "Old");
     EXPECT_EQ(Run({"convert", dir / "none.dat", dir / "x.dax"}).status, 1);
 }

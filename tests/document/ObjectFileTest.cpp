@@ -662,6 +662,8 @@ TEST_P(OutOfMemorySaveTest, SaveFailsWritesNothingAndKeepsTheDocument)
     for (const auto& image : doc->GetImageList())
         before.push_back(StateOf(*image));
     sink.Clear();
+    // The template leaves out the sprite without a bitmap when told to.
+    sink.ScriptAnswer(true);
 
     bool saved = true;
     {

@@ -121,7 +121,7 @@ TEST_F(TemplateFileTest, ObjectFilePathIsKeptSoTheExportIsAvailableAtOnce)
     EXPECT_TRUE(reread->CheckExportAllowed(refusal)) << refusal;
 }
 
-TEST_F(TemplateFileTest, ItemsWithoutFilesAreReportedAndLeftOut)
+TEST_F(TemplateFileTest, ItemsWithoutFilesAreLeftOutOnlyWhenTheUserSaysSo)
 {
     Bytes members[2] = {Bytes(16), Bytes(16)};
     MakeHeader(0x01, "TREE1   ").ToBytes(members[0].data());
@@ -129,15 +129,44 @@ TEST_F(TemplateFileTest, ItemsWithoutFilesAreReportedAndLeftOut)
     const Bytes plain = MakeGroupData({}, {{0, "Old"}}, {members[0], members[1]},
                                       {{1, 1, 0, 0, 1, {3}}, {1, 1, 0, 0, 1, {4}}});
     auto doc = Open(Fixture("old.dat", MakeObjectFile(0x07, "OLD     ", plain)));
+    const std::string question = std::string(dir / "OLD.DAX") +
+                                 "\nkeeps only what has a file of its own: 2 package DATs and 2 sprites without one "
+                                 "would be left out.\nERROR:  No file for TREE1   \nERROR:  No file for TREE2   "
+                                 "\nERROR:  No file for Image 0\nERROR:  No file for Image 1\nSave the template "
+                                 "without them?";
+
+    // Answered No, nothing is written and the document stays as it was.
+    doc->SetModifiedFlag(true);
+    EXPECT_FALSE(doc->OnSaveDocument(dir / "old.dax"));
+    EXPECT_EQ(sink.Questions(), std::vector<std::string>{question});
+    EXPECT_EQ(sink.Errors(), std::vector<std::string>{"File not saved"});
+    EXPECT_FALSE(fs::exists(dir / "OLD.DAX"));
+    EXPECT_TRUE(doc->IsModified());
+
+    sink.Clear();
+    sink.ScriptAnswer(true);
     ASSERT_TRUE(doc->OnSaveDocument(dir / "old.dax"));
-    EXPECT_EQ(sink.Plain(), (std::vector<std::string>{"ERROR:  No file for TREE1   ", "ERROR:  No file for TREE2   ",
-                                                      "ERROR:  No file for Image 0", "ERROR:  No file for Image 1"}));
-    EXPECT_TRUE(sink.Errors().empty());
+    EXPECT_EQ(sink.Questions(), std::vector<std::string>{question});
+    EXPECT_TRUE(sink.Messages().empty());
     const Bytes body = DecodeTemplateBody(ReadBytes(dir / "OLD.DAX"));
     EXPECT_EQ(U32At(body, 4), 1u);
     EXPECT_EQ(U32At(body, 16), 0u);
     EXPECT_EQ(U32At(body, 20), 0u);
     EXPECT_EQ(body.size(), 88u + 270 + 257);
+}
+
+TEST_F(TemplateFileTest, QuestionAboutManyItemsNamesTheFirstFew)
+{
+    std::vector<SpriteEntry> sprites(8, SpriteEntry{1, 1, 0, 0, 1, {3}});
+    const Bytes plain = MakeGroupData({}, {}, {}, sprites);
+    auto doc = Open(Fixture("many.dat", MakeObjectFile(0x07, "MANY    ", plain)));
+    EXPECT_FALSE(doc->OnSaveDocument(dir / "many.dax"));
+    ASSERT_EQ(sink.Questions().size(), 1u);
+    EXPECT_NE(sink.Questions()[0].find(": 8 sprites without one would be left out.\nERROR:  No file for Image 0\n"),
+              std::string::npos);
+    EXPECT_NE(sink.Questions()[0].find("\nERROR:  No file for Image 4\n... and 3 more\nSave the template"),
+              std::string::npos);
+    EXPECT_EQ(sink.Questions()[0].find("Image 5"), std::string::npos);
 }
 
 TEST_F(TemplateFileTest, StockFlagRoundTrips)
