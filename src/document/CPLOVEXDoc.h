@@ -104,9 +104,20 @@ public:
     // runs out.
     std::unique_ptr<CRctImage> CopyFramedSprite(size_t position);
 
-    // The two refusals of the Export command: false with the message to show when the document is
-    // modified or has never been saved as an object file.
+    // The refusals of the Export command: false with the message to show when the document is
+    // modified, has never been saved as an object file, or has an item that is missing.
     bool CheckExportAllowed(std::string& refusal) const;
+
+    // Items whose file could not be read when the template was opened (ItemFileState) keep their
+    // places; nothing built from the document can hold them. False while there is one, with
+    // refusal "<what>: <the first such item> is missing: PATH" and how many more there are.
+    bool CheckNothingMissing(const char* what, std::string& refusal) const;
+    bool HasMissingItems() const;
+    // Points the sprite (package DAT) at position, one that is missing, at the file at path and
+    // reads it. True, with the document modified, when it read; otherwise the item stays as it
+    // was and the message of the failed read is shown ("ERROR: Invalid BMP file!").
+    bool LocateSprite(size_t position, const std::string& path);
+    bool LocatePackage(size_t position, const std::string& path);
     // Writes the Zip archive of the object file and the package DATs; reports problems itself.
     // The file name of path is written in upper case. The archive only replaces an existing file
     // once it is complete. True when the archive was written with every member's whole file;

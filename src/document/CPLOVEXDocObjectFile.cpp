@@ -361,6 +361,8 @@ std::unique_ptr<CRctImage> CPLOVEXDoc::CopyFramedSprite(size_t position)
 
 bool CPLOVEXDoc::WriteObjectFile(const std::string& path, std::string& error)
 {
+    if (!CheckNothingMissing("File not saved", error))
+        return false;
     if (m_stock) {
         const std::string question = FormatString(
             "%s\nis a stock game object.  Overwriting it may lead to problems while playing the game.\n"

@@ -175,6 +175,26 @@ bool CRctImage::LoadBitmapFile(const std::string& path)
             return false;
         extras.bitmapPath = std::move(full);
         extras.name = std::move(name);
+        extras.fileState = ItemFileState::Read;
+        m_nameKind = NameKind::Stored;
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+bool CRctImage::SetFileProblem(const std::string& path, ItemFileState state)
+{
+    try {
+        std::string full = AbsolutePath(path);
+        std::string name = FileNameOf(full);
+        Extras& extras = EnsureExtras();
+        AdoptData(std::vector<uint8_t>());
+        width = height = xOffset = yOffset = 0;
+        flags = kScanlineForm;
+        extras.bitmapPath = std::move(full);
+        extras.name = std::move(name);
+        extras.fileState = state;
         m_nameKind = NameKind::Stored;
         return true;
     } catch (const std::bad_alloc&) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/ItemFileState.h"
+
 // A sprite's displayable image: an 8-bit picture with the game palette, stored bottom row first
 // with rows of stride bytes (width rounded up to a multiple of 4), 0 = transparent (black).
 struct DisplayImage {
@@ -50,6 +52,13 @@ public:
     bool ImportBitmap(const std::string& path);
     void MakeNameFromPath();
 
+    // A sprite whose picture file could not be read: it keeps the path (made absolute, so
+    // HasBitmapFile stays true and a template save names the file) and the file's name, and has
+    // no pixels. A later LoadBitmapFile that succeeds makes it whole. False when memory runs out.
+    bool SetFileProblem(const std::string& path, ItemFileState state);
+    ItemFileState GetFileState() const { return m_extras ? m_extras->fileState : ItemFileState::Read; }
+    bool IsMissing() const { return GetFileState() != ItemFileState::Read; }
+
     // Around an object-file build only: stands the 31 x 27 framed form in for the sprite, and back.
     // False, with the sprite unchanged, for a sprite that is not in sound scanline form and when
     // memory runs out (then *noMemory, if given, is set).
@@ -83,6 +92,7 @@ private:
         std::string bitmapPath;
         std::string name;
         bool hasSavedForm = false;
+        ItemFileState fileState = ItemFileState::Read;
         SavedForm saved;
         std::unique_ptr<DisplayImage> display;
     };
