@@ -400,12 +400,12 @@ TEST_F(LintTest, ItemsMissingTheirFilesAreErrorsAndNothingElse)
         entry->SetFileProblem(dir / "lost.dat", state);
         doc->GetPackageList().push_back(std::move(entry));
     }
-    ASSERT_TRUE(doc->GetImageList()[2]->SetFileProblem(dir / "lost.bmp", ItemFileState::Missing));
+    ASSERT_TRUE(doc->GetImageList()[0]->SetFileProblem(dir / "lost.bmp", ItemFileState::Missing));
     const auto findings = Lint();
     ASSERT_EQ(RulesOf(findings), (std::vector<std::string>{"file-missing", "file-missing", "file-missing"}))
         << Describe(findings);
     const std::pair<FindingItem, int> places[] = {{FindingItem::Members, 2}, {FindingItem::Members, 3},
-                                                  {FindingItem::Sprites, 2}};
+                                                  {FindingItem::Sprites, 0}};
     const std::string messages[] = {"missing: " + (dir / "lost.dat"), "unreadable: " + (dir / "lost.dat"),
                                     "missing: " + (dir / "lost.bmp")};
     for (size_t i = 0; i < findings.size(); ++i) {
