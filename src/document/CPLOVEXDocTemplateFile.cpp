@@ -23,16 +23,20 @@ constexpr size_t kChecksumSize = 4;
 // The most items a message lists by name; the rest are counted.
 constexpr size_t kListedItems = 5;
 
-// Whether anything is at path; a file that is there but cannot be read is another problem.
+// Whether there is a file at path (a folder or a device is none); one that is there but does not
+// read is another problem.
 bool FileIsThere(const std::string& path)
 {
     std::error_code error;
     const std::filesystem::file_status status = std::filesystem::status(std::filesystem::path(path), error);
-    return !path.empty() && std::filesystem::exists(status);
+    return !path.empty() && std::filesystem::is_regular_file(status);
 }
 
-std::string CannotBeFoundMessage(const std::string& path)
+// A damaged template may hold an empty record: its item has no file to find.
+std::string CannotBeFoundMessage(const std::string& path, const char* item, uint32_t position)
 {
+    if (path.empty())
+        return FormatString("ERROR: the record of %s %u names no file", item, position);
     return FormatString("ERROR: %s cannot be found", path.c_str());
 }
 
@@ -148,7 +152,7 @@ bool CPLOVEXDoc::ReadTemplateFile(CInputFile& file, const std::string& path, std
             entry = std::make_unique<CDatHeader>();
             entry->SetFileProblem(packagePath, found ? ItemFileState::Unreadable : ItemFileState::Missing);
             problems.push_back(found ? FormatString("ERROR: %s is not a valid DAT file", packagePath.c_str())
-                                     : CannotBeFoundMessage(packagePath));
+                                     : CannotBeFoundMessage(packagePath, "package DAT", i + 1));
         }
         entry->SetIndex(static_cast<int32_t>(i));
         m_packages.push_back(std::move(entry));
@@ -161,7 +165,7 @@ bool CPLOVEXDoc::ReadTemplateFile(CInputFile& file, const std::string& path, std
         if (!found || !image->LoadBitmapFile(bitmapPath)) {
             if (!image->SetFileProblem(bitmapPath, found ? ItemFileState::Unreadable : ItemFileState::Missing))
                 throw std::bad_alloc();
-            problems.push_back(found ? InvalidImageFileMessage(bitmapPath) : CannotBeFoundMessage(bitmapPath));
+            problems.push_back(found ? InvalidImageFileMessage(bitmapPath) : CannotBeFoundMessage(bitmapPath, "sprite", i));
         }
         m_images.push_back(std::move(image));
     }

@@ -192,10 +192,11 @@ bool CRctImage::SetFileProblem(const std::string& path, ItemFileState state)
         AdoptData(std::vector<uint8_t>());
         width = height = xOffset = yOffset = 0;
         flags = kScanlineForm;
+        // Without a path there is no file name to show: the sprite is named after its number.
+        m_nameKind = name.empty() ? NameKind::Numbered : NameKind::Stored;
         extras.bitmapPath = std::move(full);
         extras.name = std::move(name);
         extras.fileState = state;
-        m_nameKind = NameKind::Stored;
         return true;
     } catch (const std::bad_alloc&) {
         return false;

@@ -406,12 +406,37 @@ TEST_F(TemplateFileTest, FileThatIsThereButDoesNotReadIsUnreadable)
     EXPECT_FALSE(doc->CheckNothingMissing("Not done", refusal));
     EXPECT_EQ(refusal, "Not done: package DAT 1 is unreadable: " + badDat + " (and 1 more item)");
 
-    // One problem is one message of its own.
+    // One problem is one message of its own; a folder is no file.
     sink.Clear();
     Bytes one = Body(0x07, 0, 0, 1, 0);
-    AppendPath(one, dir / "gone.bmp");
-    Open(Fixture("one.dax", MakeTemplateFile(one)));
-    EXPECT_EQ(sink.Plain(), std::vector<std::string>{"ERROR: " + (dir / "gone.bmp") + " cannot be found"});
+    const std::string folder = dir.Path().string();
+    AppendPath(one, folder);
+    EXPECT_EQ(Open(Fixture("one.dax", MakeTemplateFile(one)))->GetImageList()[0]->GetFileState(), ItemFileState::Missing);
+    EXPECT_EQ(sink.Plain(), std::vector<std::string>{"ERROR: " + folder + " cannot be found"});
+}
+
+TEST_F(TemplateFileTest, EmptyRecordsKeepTheirPlaceWithoutAFile)
+{
+    Bytes body = Body(0x07, 0, 1, 2, 0);
+    AppendPath(body, "");
+    AppendPath(body, "");
+    const std::string tab = dir / "tab.bmp";
+    WriteSolidBitmap8(tab, 4, 3, 40);
+    AppendPath(body, tab);
+    auto doc = Open(Fixture("empty.dax", MakeTemplateFile(body)));
+    ASSERT_EQ(doc->GetPackageList().size(), 1u);
+    EXPECT_TRUE(doc->GetPackageList()[0]->IsMissing());
+    EXPECT_FALSE(doc->GetPackageList()[0]->HasPath());
+    ASSERT_EQ(doc->GetImageList().size(), 2u);
+    EXPECT_TRUE(doc->GetImageList()[0]->IsMissing());
+    EXPECT_FALSE(doc->GetImageList()[0]->HasBitmapFile());
+    EXPECT_EQ(doc->GetImageList()[0]->GetName(), "Image 0");
+    EXPECT_EQ(doc->GetImageList()[1]->GetBitmapPath(), tab);
+    ASSERT_EQ(sink.Plain().size(), 1u);
+    EXPECT_NE(sink.Plain()[0].find(":\nERROR: the record of package DAT 1 names no file\nERROR: the record of "
+                                   "sprite 0 names no file"),
+              std::string::npos)
+        << sink.Plain()[0];
 }
 
 TEST_F(TemplateFileTest, ThousandsOfMissingFilesAreOneMessage)
