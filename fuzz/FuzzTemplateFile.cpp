@@ -214,6 +214,11 @@ void CheckSaveAndReopen(CPLOVEXDoc& document, const std::string& what)
     fuzz::DocumentSnapshot kept = fuzz::Snapshot(document);
     std::erase_if(kept.packages, [](const fuzz::DocumentSnapshot::Package& entry) { return entry.path.empty(); });
     std::erase_if(kept.images, [](const fuzz::DocumentSnapshot::Image& image) { return image.bitmapPath.empty(); });
+    // A sprite whose path names no file ("/") is named after its number, which the reopened
+    // template gives anew.
+    for (size_t i = 0; i < kept.images.size(); ++i)
+        if (kept.images[i].name == "Image " + std::to_string(kept.images[i].number))
+            kept.images[i].name = "Image " + std::to_string(i);
     const fuzz::DocumentSnapshot expected = AsWritten(std::move(kept));
     const Bytes savedBytes = fuzz::ReadFileOrDie(saved);
 
