@@ -44,7 +44,7 @@ public:
     bool HasBitmapFile() const { return m_extras && !m_extras->bitmapPath.empty(); }
     const std::string& GetBitmapPath() const;
 
-    // Imports a picture file (a 256-colour BMP or any PNG, through the image formats) and records
+    // Imports a picture file (an 8-bit or 4-bit BMP or any PNG, through the image formats) and records
     // its path (made absolute) and name. False, with the sprite unchanged, when the file cannot be
     // imported (the import shows its own messages; the caller shows the invalid-file message),
     // when the full path has 256 characters or more, or when memory runs out.

@@ -32,5 +32,5 @@ struct Picture {
 enum class PictureReadResult {
     Ok,
     NotAPicture,  // missing, unreadable, malformed, truncated, too large, or of a form not taken
-    NotPalettised // a sound bitmap file, but not one of 256 colours (BMP only)
+    NotPalettised // a sound bitmap file, but not one of 256 or 16 colours (BMP only)
 };
