@@ -122,8 +122,8 @@ void CheckOpened(const CPLOVEXDoc& document, const PlainBody& body, const std::s
                    StartsEnds(shown.text, "ERROR: ", " cannot be found") ||
                    StartsEnds(shown.text, "ERROR: the record of ", " names no file")) {
             ++problems;
-        } else if (const size_t end = shown.text.find(summary); end != std::string::npos && end > 0 &&
-                   shown.text.find_first_not_of("0123456789") == end) {
+        } else if (const size_t end = shown.text.find(summary);
+                   end != std::string::npos && end > 0 && shown.text.find_first_not_of("0123456789") == end) {
             summarised += std::stoul(shown.text.substr(0, end));
         } else {
             FUZZ_CHECK(shown.text == "Bitmap does not have a 256-color palette!" ||

@@ -269,8 +269,8 @@ bool CPLOVEXDoc::CheckNothingMissing(const char* what, std::string& refusal) con
     for (size_t i = 0; i < m_packages.size(); ++i) {
         const CDatHeader& entry = *m_packages[i];
         if (entry.IsMissing() && count++ == 0)
-            refusal = FormatString("%s: package DAT %zu is %s: %s", what, i + 1, ItemFileStateName(entry.GetFileState()),
-                                   entry.GetPath().c_str());
+            refusal = FormatString("%s: package DAT %zu is %s: %s", what, i + 1,
+                                   ItemFileStateName(entry.GetFileState()), entry.GetPath().c_str());
     }
     for (size_t i = 0; i < m_images.size(); ++i) {
         const CRctImage& image = *m_images[i];

@@ -165,7 +165,8 @@ bool CPLOVEXDoc::ReadTemplateFile(CInputFile& file, const std::string& path, std
         if (!found || !image->LoadBitmapFile(bitmapPath)) {
             if (!image->SetFileProblem(bitmapPath, found ? ItemFileState::Unreadable : ItemFileState::Missing))
                 throw std::bad_alloc();
-            problems.push_back(found ? InvalidImageFileMessage(bitmapPath) : CannotBeFoundMessage(bitmapPath, "sprite", i));
+            problems.push_back(found ? InvalidImageFileMessage(bitmapPath)
+                                     : CannotBeFoundMessage(bitmapPath, "sprite", i));
         }
         m_images.push_back(std::move(image));
     }
@@ -205,8 +206,8 @@ std::string LeftOutQuestion(const std::string& target, size_t packages, size_t s
         counted = CountOf(packages, "package DAT", "package DATs");
     if (sprites > 0)
         counted += (counted.empty() ? "" : " and ") + CountOf(sprites, "sprite", "sprites");
-    return FormatString("%s\nkeeps only what has a file of its own: %s without one would be left out.",
-                        target.c_str(), counted.c_str()) +
+    return FormatString("%s\nkeeps only what has a file of its own: %s without one would be left out.", target.c_str(),
+                        counted.c_str()) +
            ListedLines(lines) + "\nSave the template without them?";
 }
 

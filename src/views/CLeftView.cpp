@@ -1,6 +1,7 @@
 #include "views/CLeftView.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,7 +9,6 @@
 #include <QIcon>
 #include <QImage>
 #include <QKeyEvent>
-#include <QContextMenuEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
@@ -137,8 +137,14 @@ QString PackageText(const CDatHeader& entry)
     return QString::fromStdString(DecodeGameText(0, entry.GetName()));
 }
 QString SpriteText(const CRctImage& sprite) { return FromStdPath(sprite.GetName()); }
-int PackageImage(const CDatHeader& entry) { return entry.IsMissing() ? CLeftView::MissingItem : CLeftView::MagentaDiamond; }
-int SpriteImage(const CRctImage& sprite) { return sprite.IsMissing() ? CLeftView::MissingItem : CLeftView::OrangeDiamond; }
+int PackageImage(const CDatHeader& entry)
+{
+    return entry.IsMissing() ? CLeftView::MissingItem : CLeftView::MagentaDiamond;
+}
+int SpriteImage(const CRctImage& sprite)
+{
+    return sprite.IsMissing() ? CLeftView::MissingItem : CLeftView::OrangeDiamond;
+}
 
 // What the status bar says of an item: its file, whether that is missing, or that it has none.
 QString FileStatus(ItemFileState state, const std::string& path)
@@ -1009,8 +1015,9 @@ void CLeftView::OnLocate()
         return;
 
     const std::string path = ToStdPath(chosen);
-    const bool located = entry ? document->LocatePackage(static_cast<size_t>(IndexOf(document->GetPackageList(), entry)), path)
-                               : document->LocateSprite(static_cast<size_t>(IndexOf(document->GetImageList(), sprite)), path);
+    const bool located =
+        entry ? document->LocatePackage(static_cast<size_t>(IndexOf(document->GetPackageList(), entry)), path)
+              : document->LocateSprite(static_cast<size_t>(IndexOf(document->GetImageList(), sprite)), path);
     if (!located)
         return;
     RefreshChild(item);

@@ -404,8 +404,8 @@ TEST_F(LintTest, ItemsMissingTheirFilesAreErrorsAndNothingElse)
     const auto findings = Lint();
     ASSERT_EQ(RulesOf(findings), (std::vector<std::string>{"file-missing", "file-missing", "file-missing"}))
         << Describe(findings);
-    const std::pair<FindingItem, int> places[] = {{FindingItem::Members, 2}, {FindingItem::Members, 3},
-                                                  {FindingItem::Sprites, 0}};
+    const std::pair<FindingItem, int> places[] = {
+        {FindingItem::Members, 2}, {FindingItem::Members, 3}, {FindingItem::Sprites, 0}};
     const std::string messages[] = {"missing: " + (dir / "lost.dat"), "unreadable: " + (dir / "lost.dat"),
                                     "missing: " + (dir / "lost.bmp")};
     for (size_t i = 0; i < findings.size(); ++i) {

@@ -338,12 +338,12 @@ TEST_F(CliTest, CommandsRefuseATemplateWithAMissingMemberAndNameIt)
     const std::string bitmaps[] = {dir / "tab.bmp", dir / "pressed.bmp"};
     for (const std::string& bitmap : bitmaps)
         WriteSolidBitmap8(bitmap, 5, 4, 30);
-    ASSERT_EQ(Run({"build", dir / "group.dat", "--member", member, "--sprite", bitmaps[0], "--sprite", bitmaps[1]})
-                  .status,
-              0);
-    ASSERT_EQ(Run({"build", dir / "group.dax", "--member", member, "--sprite", bitmaps[0], "--sprite", bitmaps[1]})
-                  .status,
-              0);
+    ASSERT_EQ(
+        Run({"build", dir / "group.dat", "--member", member, "--sprite", bitmaps[0], "--sprite", bitmaps[1]}).status,
+        0);
+    ASSERT_EQ(
+        Run({"build", dir / "group.dax", "--member", member, "--sprite", bitmaps[0], "--sprite", bitmaps[1]}).status,
+        0);
     ASSERT_EQ(Run({"convert", dir / "GROUP.DAX", dir / "group.dat", dir / "group.dax"}).status, 0);
     fs::remove(member);
     const std::string found = "message: ERROR: " + member + " cannot be found\n";

@@ -294,10 +294,10 @@ TEST_F(MissingFilesTest, KeepTheirItemsInPlaceMarkedAndAreToldOnce)
 
     EXPECT_FALSE(doc->IsModified());
     EXPECT_TRUE(doc->HasMissingItems());
-    EXPECT_EQ(sink.Plain(), std::vector<std::string>{"2 files this template names cannot be found or read; their "
-                                                     "items are kept in place, marked missing:\nERROR: " +
-                                                     missingDat + " cannot be found\nERROR: " + missingBmp +
-                                                     " cannot be found"});
+    EXPECT_EQ(sink.Plain(),
+              std::vector<std::string>{"2 files this template names cannot be found or read; their "
+                                       "items are kept in place, marked missing:\nERROR: " +
+                                       missingDat + " cannot be found\nERROR: " + missingBmp + " cannot be found"});
     EXPECT_TRUE(sink.Errors().empty());
 }
 
@@ -411,7 +411,8 @@ TEST_F(TemplateFileTest, FileThatIsThereButDoesNotReadIsUnreadable)
     Bytes one = Body(0x07, 0, 0, 1, 0);
     const std::string folder = dir.Path().string();
     AppendPath(one, folder);
-    EXPECT_EQ(Open(Fixture("one.dax", MakeTemplateFile(one)))->GetImageList()[0]->GetFileState(), ItemFileState::Missing);
+    EXPECT_EQ(Open(Fixture("one.dax", MakeTemplateFile(one)))->GetImageList()[0]->GetFileState(),
+              ItemFileState::Missing);
     EXPECT_EQ(sink.Plain(), std::vector<std::string>{"ERROR: " + folder + " cannot be found"});
 }
 

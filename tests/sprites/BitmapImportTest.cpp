@@ -300,9 +300,9 @@ const Bytes kRunLength8 = {0, 5, 5, 6, 7, 8, 9, 0, 0, 0, //
                            0, 2, 2, 0, 2, 4, 0, 0,       //
                            3, 1, 1, 2, 1, 3, 0, 1};
 // The same with 4-bit values: a run repeats its two values in turn.
-const Bytes kRunLength4 = {0, 5, 0x56, 0x78, 0x90, 0, 0, 0, //
-                           2, 0x00, 2, 0x44, 1, 0x00, 0, 0, //
-                           3, 0x11, 2, 0x23, 0, 1};
+const Bytes kRunLength4 = {0, 5,    0x56, 0x78, 0x90, 0,    0, 0, //
+                           2, 0x00, 2,    0x44, 1,    0x00, 0, 0, //
+                           3, 0x11, 2,    0x23, 0,    1};
 // The last row's end of row instead of the end marker.
 const Bytes kRunLength8EndOfRow = [] {
     Bytes data = kRunLength8;
@@ -312,19 +312,19 @@ const Bytes kRunLength8EndOfRow = [] {
 // Runs longer than the row are cut at its end; the picture ends early: what is left stays 0.
 const Bytes kRunLengthCut = {9, 7, 0, 0, 0, 1};
 
-INSTANTIATE_TEST_SUITE_P(
-    Forms, BitmapStoredForm,
-    ::testing::Values(StoredForm{"Plain8", 8, 0, false, kPlain8, kFormsPicture},
-                      StoredForm{"Plain4", 4, 0, false, kPlain4, kFormsPicture},
-                      StoredForm{"Plain4TopDown", 4, 0, true, kPlain4TopDown, kFormsPicture},
-                      StoredForm{"Plain4LastRowUnpadded", 4, 0, false, Bytes(kPlain4.begin(), kPlain4.end() - 1),
-                                 kFormsPicture},
-                      StoredForm{"RunLength8", 8, 1, false, kRunLength8, kFormsPicture},
-                      StoredForm{"RunLength4", 4, 2, false, kRunLength4, kFormsPicture},
-                      StoredForm{"RunLength8EndsEarly", 8, 1, false, kRunLengthCut,
-                                 Bytes{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7, 7, 7, 7, 7}},
-                      StoredForm{"RunLength8EndingInAnEndOfRow", 8, 1, false, kRunLength8EndOfRow, kFormsPicture}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Forms, BitmapStoredForm,
+                         ::testing::Values(StoredForm{"Plain8", 8, 0, false, kPlain8, kFormsPicture},
+                                           StoredForm{"Plain4", 4, 0, false, kPlain4, kFormsPicture},
+                                           StoredForm{"Plain4TopDown", 4, 0, true, kPlain4TopDown, kFormsPicture},
+                                           StoredForm{"Plain4LastRowUnpadded", 4, 0, false,
+                                                      Bytes(kPlain4.begin(), kPlain4.end() - 1), kFormsPicture},
+                                           StoredForm{"RunLength8", 8, 1, false, kRunLength8, kFormsPicture},
+                                           StoredForm{"RunLength4", 4, 2, false, kRunLength4, kFormsPicture},
+                                           StoredForm{"RunLength8EndsEarly", 8, 1, false, kRunLengthCut,
+                                                      Bytes{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7, 7, 7, 7, 7}},
+                                           StoredForm{"RunLength8EndingInAnEndOfRow", 8, 1, false, kRunLength8EndOfRow,
+                                                      kFormsPicture}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct BadRunCase {
     const char* name;
@@ -338,8 +338,12 @@ class BitmapBadRuns : public BitmapImportTest, public ::testing::WithParamInterf
 
 TEST_P(BitmapBadRuns, AreRefusedAsNotABitmap)
 {
-    StoredForm form{"", GetParam().compression == 1 ? uint16_t{8} : uint16_t{4}, GetParam().compression, false,
-                    GetParam().pixelData, {}};
+    StoredForm form{"",
+                    GetParam().compression == 1 ? uint16_t{8} : uint16_t{4},
+                    GetParam().compression,
+                    false,
+                    GetParam().pixelData,
+                    {}};
     const Bytes file = BmpWithPixelData(form);
     Picture picture;
     EXPECT_EQ(ParseBitmapFile(file.data(), file.size(), picture), PictureReadResult::NotAPicture);
@@ -348,15 +352,15 @@ TEST_P(BitmapBadRuns, AreRefusedAsNotABitmap)
     EXPECT_TRUE(m_sink.Plain().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Runs, BitmapBadRuns,
-    ::testing::Values(BadRunCase{"NoData", 1, {}}, BadRunCase{"EndsInARun", 1, {2, 4}},
-                      BadRunCase{"HalfAPair", 1, {2, 4, 0}}, BadRunCase{"AbsolutePastTheData", 1, {0, 5, 1, 2, 3}},
-                      BadRunCase{"AbsolutePaddingPastTheData", 1, {0, 3, 1, 2, 3}},
-                      BadRunCase{"DeltaPastTheData", 1, {0, 2, 1}},
-                      BadRunCase{"FourBitAbsolutePastTheData", 2, {0, 5, 0x12, 0x34}},
-                      BadRunCase{"FourBitEndsInARun", 2, {2, 0x44, 0, 0}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Runs, BitmapBadRuns,
+                         ::testing::Values(BadRunCase{"NoData", 1, {}}, BadRunCase{"EndsInARun", 1, {2, 4}},
+                                           BadRunCase{"HalfAPair", 1, {2, 4, 0}},
+                                           BadRunCase{"AbsolutePastTheData", 1, {0, 5, 1, 2, 3}},
+                                           BadRunCase{"AbsolutePaddingPastTheData", 1, {0, 3, 1, 2, 3}},
+                                           BadRunCase{"DeltaPastTheData", 1, {0, 2, 1}},
+                                           BadRunCase{"FourBitAbsolutePastTheData", 2, {0, 5, 0x12, 0x34}},
+                                           BadRunCase{"FourBitEndsInARun", 2, {2, 0x44, 0, 0}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BitmapImportTest, RunLengthPicturesLargerThanAnyImportAreRefused)
 {

@@ -387,8 +387,8 @@ INSTANTIATE_TEST_SUITE_P(
                       GrabCase{"AtTheOrigin", {{"grAb", GrabChunk(0, 0)}}, true, 5, 2},
                       GrabCase{"Negative", {{"grAb", GrabChunk(-20, -15)}}, true, -15, -13},
                       GrabCase{"NotEightBytes", {{"grAb", Bytes{0, 0, 0, 1, 0, 0, 0}}}, true, 0, 0},
-                      GrabCase{"BesideOtherChunks", {{"tEXt", Bytes{'a', 0, 'b'}}, {"grAb", GrabChunk(3, 4)}}, true,
-                               8, 6},
+                      GrabCase{
+                          "BesideOtherChunks", {{"tEXt", Bytes{'a', 0, 'b'}}, {"grAb", GrabChunk(3, 4)}}, true, 8, 6},
                       GrabCase{"PastTheSpriteFields", {{"grAb", GrabChunk(32765, 0)}}, false, 0, 0},
                       GrabCase{"FarPastThem", {{"grAb", GrabChunk(0, -2147483647)}}, false, 0, 0}),
     [](const ::testing::TestParamInfo<GrabCase>& info) { return std::string(info.param.name); });

@@ -1,12 +1,12 @@
 // The contents tree against the document's lists: structure, selection, Delete, in-tree moves,
 // files dropped from outside and the Export command.
 #include <QClipboard>
-#include <QGuiApplication>
 #include <QDir>
+#include <QGuiApplication>
+#include <QHeaderView>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QHeaderView>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QUrl>

@@ -13,13 +13,13 @@
 #include "container/CDatHeader.h"
 #include "container/ObjectFileReader.h"
 #include "document/CPLOVEXDoc.h"
+#include "sprites/BitmapFile.h"
+#include "sprites/PngFile.h"
+#include "uibase/CCmdUI.h"
+#include "uibase/CommandIds.h"
 #include "views/CRctStatic.h"
 #include "views/CViewDat.h"
 #include "views/CViewImg.h"
-#include "uibase/CCmdUI.h"
-#include "uibase/CommandIds.h"
-#include "sprites/BitmapFile.h"
-#include "sprites/PngFile.h"
 
 #include <QMenu>
 
