@@ -143,20 +143,20 @@ void CSetPackagePathCommand::Revert(CPLOVEXDoc& document)
 
 // ---------------------------------------------------------------------------------------------
 
-CReplaceSpriteCommand::CReplaceSpriteCommand(size_t position, std::unique_ptr<CRctImage> replacement)
-    : CEditCommand("Re-import Sprite"), m_position(position), m_other(std::move(replacement))
+CReplaceItemCommand::CReplaceItemCommand(std::string name, ItemKind kind, size_t position, OwnedItem replacement)
+    : CEditCommand(std::move(name)), m_kind(kind), m_position(position), m_other(std::move(replacement))
 {
 }
 
-void CReplaceSpriteCommand::Swap(CPLOVEXDoc& document)
+void CReplaceItemCommand::Swap(CPLOVEXDoc& document)
 {
     if (!m_other.IsEmpty())
-        (void)document.ReplaceItem(ItemKind::Sprite, m_position, m_other);
+        (void)document.ReplaceItem(m_kind, m_position, m_other);
 }
 
-void CReplaceSpriteCommand::Apply(CPLOVEXDoc& document) { Swap(document); }
+void CReplaceItemCommand::Apply(CPLOVEXDoc& document) { Swap(document); }
 
-void CReplaceSpriteCommand::Revert(CPLOVEXDoc& document) { Swap(document); }
+void CReplaceItemCommand::Revert(CPLOVEXDoc& document) { Swap(document); }
 
 // ---------------------------------------------------------------------------------------------
 

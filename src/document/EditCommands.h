@@ -91,16 +91,18 @@ private:
     std::string m_after;
 };
 
-// Puts another sprite in the place of the one at position (a picture imported again); the
-// command keeps whichever of the two is out: "Re-import Sprite".
-class CReplaceSpriteCommand : public CEditCommand {
+// Puts another element in the place of the one at position (a file located for a missing item,
+// a picture imported again); the command keeps whichever of the two is out. The replacement
+// should carry the id of the element it stands in for (CDatHeader copies do; KeepItemIdOf).
+class CReplaceItemCommand : public CEditCommand {
 public:
-    CReplaceSpriteCommand(size_t position, std::unique_ptr<CRctImage> replacement);
+    CReplaceItemCommand(std::string name, ItemKind kind, size_t position, OwnedItem replacement);
     void Apply(CPLOVEXDoc& document) override;
     void Revert(CPLOVEXDoc& document) override;
 
 private:
     void Swap(CPLOVEXDoc& document);
+    ItemKind m_kind;
     size_t m_position;
     OwnedItem m_other;
 };

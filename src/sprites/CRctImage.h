@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/ItemFileState.h"
 #include "framework/ItemId.h"
 
 // The forms of a sprite's pixel data, as its entry's flags give them.
@@ -35,6 +36,8 @@ public:
     int32_t GetNumber() const { return m_number; }
     // Given at construction, the sprite's identity in trees and undo steps.
     ItemId GetItemId() const { return m_itemId; }
+    // Takes the id of the sprite this one stands in for (a picture read again in its place).
+    void KeepItemIdOf(const CRctImage& other) { m_itemId = other.m_itemId; }
 
     // Discards the saved framed form and keeps a copy of the bytes as the pixel data. False, with
     // the sprite unchanged, when the memory for the copy cannot be had.
@@ -50,13 +53,20 @@ public:
     bool HasBitmapFile() const { return m_extras && !m_extras->bitmapPath.empty(); }
     const std::string& GetBitmapPath() const;
 
-    // Imports a picture file (a 256-colour BMP or any PNG, through the image formats) and records
+    // Imports a picture file (an 8-bit or 4-bit BMP or any PNG, through the image formats) and records
     // its path (made absolute) and name. False, with the sprite unchanged, when the file cannot be
     // imported (the import shows its own messages; the caller shows the invalid-file message),
     // when the full path has 256 characters or more, or when memory runs out.
     [[nodiscard]] bool LoadBitmapFile(const std::string& path);
     [[nodiscard]] bool ImportBitmap(const std::string& path);
     void MakeNameFromPath();
+
+    // A sprite whose picture file could not be read: it keeps the path (made absolute, so
+    // HasBitmapFile stays true and a template save names the file) and the file's name, and has
+    // no pixels. A later LoadBitmapFile that succeeds makes it whole. False when memory runs out.
+    bool SetFileProblem(const std::string& path, ItemFileState state);
+    ItemFileState GetFileState() const { return m_extras ? m_extras->fileState : ItemFileState::Read; }
+    bool IsMissing() const { return GetFileState() != ItemFileState::Read; }
 
     // Around an object-file build only: stands the 31 x 27 framed form in for the sprite, and back.
     // False, with the sprite unchanged, for a sprite that is not in sound scanline form and when
@@ -91,6 +101,7 @@ private:
         std::string bitmapPath;
         std::string name;
         bool hasSavedForm = false;
+        ItemFileState fileState = ItemFileState::Read;
         SavedForm saved;
         std::unique_ptr<DisplayImage> display;
     };

@@ -108,8 +108,11 @@ const std::vector<CommandCase>& CommandCases()
          "members m3 m1 m2 | sprites A B C | texts | fixed 00 00 00 00 | not stock"},
         {"memberFile", [](CPLOVEXDoc& d) { return std::make_unique<CSetPackagePathCommand>(d, 1, "/objects/m2.DAT"); },
          "Set Member File", "members m1 /objects/m2.DAT m3 | sprites A B C | texts | fixed 00 00 00 00 | not stock"},
-        {"replaceSprite", [](CPLOVEXDoc&) { return std::make_unique<CReplaceSpriteCommand>(2, Sprite("C2")); },
-         "Re-import Sprite", "members m1 m2 m3 | sprites A B C2 | texts | fixed 00 00 00 00 | not stock"},
+        {"replaceSprite",
+         [](CPLOVEXDoc&) {
+             return std::make_unique<CReplaceItemCommand>("Locate Sprite", ItemKind::Sprite, 2, OwnedItem(Sprite("C2")));
+         },
+         "Locate Sprite", "members m1 m2 m3 | sprites A B C2 | texts | fixed 00 00 00 00 | not stock"},
         {"typing",
          [](CPLOVEXDoc&) {
              return std::make_unique<CSetStringBlockCommand>(1, StringBlock{{0, "Trees"}, {2, "Arbres"}}, 2, 1);
