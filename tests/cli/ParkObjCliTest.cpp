@@ -194,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
     Groups, ParkObjCliRefusalTest,
     ::testing::Values(
         RefusalRow{"OneSprite", 1, {"0=Trees"}, "The group cannot be exported for OpenRCT2: it has 1 sprite,"},
-        RefusalRow{"NoNameWithALocale", 2, {"14=Fourteen"},
+        RefusalRow{"NoNameThatOpenRct2Shows", 2, {"0= \t "},
                    "The group cannot be exported for OpenRCT2: it has no name in a language that OpenRCT2 reads"}),
     [](const ::testing::TestParamInfo<RefusalRow>& info) { return std::string(info.param.name); });
 

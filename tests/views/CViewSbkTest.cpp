@@ -619,8 +619,8 @@ private slots:
         QCOMPARE(field->text(), QString("llo"));
         QCOMPARE(e.Block(), QString("0=llo"));
 
-        // Pasting text outside Latin-1 changes nothing.
-        clipboard->setText(QString::fromUtf8("\u0416"));
+        // Pasting text the slot cannot store changes nothing.
+        clipboard->setText(QString::fromUtf8("\u0100"));
         QVERIFY(e.view->OnCommand(ID_EDIT_PASTE));
         QCOMPARE(e.Block(), QString("0=llo"));
 
