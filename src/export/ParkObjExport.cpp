@@ -181,10 +181,7 @@ private:
         }
         if (m_options.index && IsJsonText(m_id)) {
             if (const tag_INSTALLEDOBJECT* other = FindParkObjIdConflict(*m_options.index, m_id, m_options.replacing)) {
-                ShowError(FormatString("The id %s is already the id of the installed object %s: OpenRCT2 would "
-                                       "report an object conflict and leave the package out. Choose another id, or "
-                                       "write the package over that file.",
-                                       m_id.c_str(), other->path.c_str()));
+                ShowError(ParkObjIdConflictMessage(m_id, other->path));
                 ok = false;
             }
         }
@@ -439,6 +436,13 @@ bool IsParkObjVersion(const std::string& version)
         at = dot + 1;
     }
     return fields >= 1 && fields <= kMaxFields;
+}
+
+std::string ParkObjIdConflictMessage(const std::string& id, const std::string& path)
+{
+    return FormatString("The id %s is already the id of the installed object %s: OpenRCT2 would report an object "
+                        "conflict and leave the package out. Choose another id, or write the package over that file.",
+                        id.c_str(), path.c_str());
 }
 
 const tag_INSTALLEDOBJECT* FindParkObjIdConflict(const CObjectIndex& index, const std::string& id,

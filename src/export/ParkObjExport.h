@@ -69,6 +69,9 @@ bool IsParkObjVersion(const std::string& version);
 const tag_INSTALLEDOBJECT* FindParkObjIdConflict(const CObjectIndex& index, const std::string& id,
                                                  const std::string& replacing);
 
+// The refusal of an id that the installed object at path has.
+std::string ParkObjIdConflictMessage(const std::string& id, const std::string& path);
+
 // Builds object.json and the images. Refusals are shown as errors and give false: not a scenery
 // group, fewer than two sprites, a tab sprite that cannot be shown, an entry that is not exactly
 // 22 characters, no name that OpenRCT2 shows, an id or author that is not UTF-8, a version that
