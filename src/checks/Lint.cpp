@@ -604,13 +604,22 @@ private:
             if (name.locale.empty())
                 continue;
             const std::string shownText = Shortened(name.text);
-            for (const size_t hidden : name.hidden)
-                found.push_back(tag_FINDING{
-                    "string-duplicate", FindingLevel::Warning,
-                    FormatString("%s is never shown: the language has %zu texts, and OpenRCT2 shows \"%s\", the first "
-                                 "in alphabetical order (capitals and small letters alike)",
-                                 TextLabel(strings[hidden]).c_str(), name.hidden.size() + 1, shownText.c_str()),
-                    FindingItem::Strings, static_cast<int>(hidden)});
+            for (const size_t hidden : name.hidden) {
+                const std::string label = TextLabel(strings[hidden]);
+                const std::string other = OpenRct2Name(strings[hidden].language, strings[hidden].text).value_or("");
+                // Names equal but for capitals come out of OpenRCT2's sort in no fixed order.
+                const bool tie = !OpenRct2NameBefore(other, name.text) && !OpenRct2NameBefore(name.text, other);
+                const std::string message =
+                    tie ? FormatString("%s is a further text of its language, equal to \"%s\" but for capitals: "
+                                       "OpenRCT2 shows one of them, and which one depends on how its sort leaves them "
+                                       "(the package writes the first)",
+                                       label.c_str(), shownText.c_str())
+                        : FormatString("%s is never shown: the language has %zu texts, and OpenRCT2 shows \"%s\", the "
+                                       "first in alphabetical order (capitals and small letters alike)",
+                                       label.c_str(), name.hidden.size() + 1, shownText.c_str());
+                found.push_back(tag_FINDING{"string-duplicate", FindingLevel::Warning, message, FindingItem::Strings,
+                                            static_cast<int>(hidden)});
+            }
         }
         if (ForOpenRct2(m_options.target)) {
             for (size_t i = 0; i < strings.size(); ++i) {

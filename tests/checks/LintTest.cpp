@@ -227,7 +227,9 @@ const FaultRow kFaults[] = {
      "the text \"Clean Group\" of language 0 (en-GB) is never shown: the language has 2 texts, and OpenRCT2 "
      "shows \"another group\""},
     {"string_duplicate_equal_but_for_case", [](LintTest& t) { t.doc->GetStringBlock(1).push_back({2, "groupe propre"}); },
-     "string-duplicate", FindingLevel::Warning, FindingItem::Strings, 2, "OpenRCT2 shows \"Groupe propre\""},
+     "string-duplicate", FindingLevel::Warning, FindingItem::Strings, 2,
+     "the text \"groupe propre\" of language 2 (fr-FR) is a further text of its language, equal to \"Groupe "
+     "propre\" but for capitals: OpenRCT2 shows one of them"},
     {"string_unshown_slot", [](LintTest& t) { t.doc->GetStringBlock(1).push_back({12, "Twaalf"}); },
      "string-unshown-slot", FindingLevel::Warning, FindingItem::Strings, 2,
      "the text \"Twaalf\" of language 12 belongs to no language of OpenRCT2, which never shows it: players whose "
