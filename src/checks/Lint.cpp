@@ -298,10 +298,11 @@ public:
 
     std::vector<tag_FINDING> Run()
     {
-        CheckMissingFiles();
-        const tag_DATHEADER header = GroupHeader();
         // The object type's description says which rules apply; a check runs for its rules.
         const ObjectTypeInfo& type = DescribeObjectType(m_doc.GetType());
+        if (type.HasLintRule("file-missing"))
+            CheckMissingFiles();
+        const tag_DATHEADER header = GroupHeader();
         if (type.HasLintRule("stock-flag"))
             CheckStockFlag(header);
         if (type.HasLintRule("name-clash"))

@@ -4,11 +4,13 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "CheckFixtures.h"
 #include "support/DocumentTestBase.h"
 #include "checks/Lint.h"
 #include "checks/ObjectIndex.h"
+#include "document/ObjectTypes.h"
 #include "sprites/Scanlines.h"
 
 namespace fs = std::filesystem;
@@ -504,6 +506,21 @@ TEST_F(LintTest, EveryRuleIdIsListedOnce)
     EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
     for (const FaultRow& row : kFaults)
         EXPECT_NE(std::find(ids.begin(), ids.end(), row.rule), ids.end()) << row.rule;
+}
+
+// The object types' descriptions name the rules that apply to them: only rules there are, and a
+// scenery group every one of them, so that a new rule cannot be left out of its checks.
+TEST_F(LintTest, ObjectTypesNameKnownRulesAndAGroupAllOfThem)
+{
+    std::vector<std::string_view> ids;
+    for (const tag_LINTRULE& rule : LintRules())
+        ids.push_back(rule.id);
+    for (const ObjectTypeInfo& type : ObjectTypeTable())
+        for (std::string_view rule : type.lintRules)
+            EXPECT_NE(std::find(ids.begin(), ids.end(), rule), ids.end()) << type.name << ": " << rule;
+    const ObjectTypeInfo& group = DescribeObjectType(TypeCode(ObjectType::SceneryGroup));
+    for (std::string_view id : ids)
+        EXPECT_TRUE(group.HasLintRule(id)) << id;
 }
 
 } // namespace
