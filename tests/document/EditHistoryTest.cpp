@@ -10,6 +10,9 @@
 #include "document/CPLOVEXDoc.h"
 #include "framework/Format.h"
 #include "sprites/CRctImage.h"
+#include "support/CRecordingSink.h"
+#include "support/CTempDir.h"
+#include "support/FixtureFiles.h"
 
 namespace {
 
@@ -341,6 +344,33 @@ TEST(EditHistory, OpeningOrEmptyingTheDocumentDropsTheHistory)
     EXPECT_FALSE(doc->GetHistory().CanUndo());
     EXPECT_FALSE(doc->Undo());
     EXPECT_EQ(heard.lines, (std::vector<std::string>{"reloaded"}));
+}
+
+TEST(EditHistory, LocatingAMissingPictureIsAStepAndTheSpriteKeepsItsId)
+{
+    CTempDir dir;
+    CRecordingSink sink;
+    const std::string picture = dir.PathOf("FOUND.BMP");
+    WriteBitmap8(picture, 2, 2, Bytes{64, 64, 64, 64});
+    auto doc = MakeFilledGroup();
+    ASSERT_TRUE(doc->GetSprite(1)->SetFileProblem(dir.PathOf("GONE.BMP"), ItemFileState::Missing));
+    const ItemId id = doc->GetItemId(ItemKind::Sprite, 1);
+    const CRctImage* missing = doc->GetSprite(1);
+
+    ASSERT_TRUE(doc->LocateSprite(1, picture));
+    EXPECT_FALSE(doc->GetSprite(1)->IsMissing());
+    EXPECT_EQ(doc->GetSprite(1)->GetName(), "FOUND.BMP");
+    EXPECT_EQ(doc->GetItemId(ItemKind::Sprite, 1), id);
+    EXPECT_EQ(doc->GetHistory().GetUndoName(), "Locate Sprite");
+    EXPECT_TRUE(doc->IsModified());
+
+    ASSERT_TRUE(doc->Undo());
+    EXPECT_EQ(doc->GetSprite(1), missing);
+    EXPECT_TRUE(doc->GetSprite(1)->IsMissing());
+    EXPECT_FALSE(doc->IsModified());
+    ASSERT_TRUE(doc->Redo());
+    EXPECT_EQ(doc->GetSprite(1)->GetName(), "FOUND.BMP");
+    EXPECT_TRUE(sink.Messages().empty());
 }
 
 TEST(ObjectTypes, EveryNamedTypeHasItsRow)
