@@ -285,6 +285,13 @@ bool CChildFrame::OnCommand(unsigned id)
     case ID_EDIT_FIND_MEMBER_FILES:
         OnFindMemberFiles();
         return true;
+    case ID_EDIT_ADD_PICTURES:
+    case ID_EDIT_ADD_MEMBERS:
+    case ID_EDIT_DELETE:
+    case ID_EDIT_MOVE_UP:
+    case ID_EDIT_MOVE_DOWN:
+        // The tree's commands, whichever pane is active: they act on the tree's selection.
+        return GetLeftView() && GetLeftView()->OnCommand(id);
     default:
         return false;
     }
@@ -309,6 +316,14 @@ void CChildFrame::OnUpdateCommand(CCmdUI& cmd)
         cmd.Enable(pathless);
         break;
     }
+    case ID_EDIT_ADD_PICTURES:
+    case ID_EDIT_ADD_MEMBERS:
+    case ID_EDIT_DELETE:
+    case ID_EDIT_MOVE_UP:
+    case ID_EDIT_MOVE_DOWN:
+        if (GetLeftView())
+            GetLeftView()->OnUpdateCommand(cmd);
+        break;
     default:
         break;
     }

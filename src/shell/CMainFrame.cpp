@@ -256,6 +256,12 @@ void CMainFrame::CreateMenus()
     editMenu->addAction(GetAction(ID_EDIT_COPY));
     editMenu->addAction(GetAction(ID_EDIT_PASTE));
     editMenu->addSeparator();
+    editMenu->addAction(GetAction(ID_EDIT_ADD_PICTURES));
+    editMenu->addAction(GetAction(ID_EDIT_ADD_MEMBERS));
+    editMenu->addAction(GetAction(ID_EDIT_DELETE));
+    editMenu->addAction(GetAction(ID_EDIT_MOVE_UP));
+    editMenu->addAction(GetAction(ID_EDIT_MOVE_DOWN));
+    editMenu->addSeparator();
     editMenu->addAction(GetAction(ID_EDIT_FIND_MEMBER_FILES));
     editMenu->addAction(GetAction(ID_EDIT_LOCATE));
     editMenu->addAction(GetAction(ID_EDIT_SAVE_PICTURE));

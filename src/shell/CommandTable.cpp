@@ -32,6 +32,17 @@ const QList<CommandInfo>& CommandTable()
          false, {QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::Key_Insert)}},
         {ID_EDIT_PASTE, "&Paste", "Insert Clipboard contents\nPaste", ":/corvane/toolbar/paste.png", false,
          {QKeySequence(Qt::CTRL | Qt::Key_V), QKeySequence(Qt::SHIFT | Qt::Key_Insert)}},
+        {ID_EDIT_ADD_PICTURES, "&Add Pictures...", "Add BMP or PNG pictures as sprites at the end of \"Images\"\nAdd Pictures",
+         nullptr, false, {}},
+        {ID_EDIT_ADD_MEMBERS, "Add M&embers...", "Add object files as members at the end of \"Package DATs\"\nAdd Members",
+         nullptr, false, {}},
+        // Delete is the tree's own key (the text fields and the hex editor keep theirs); the menu
+        // shows it.
+        {ID_EDIT_DELETE, "&Delete\tDel", "Delete the selected sprite or member\nDelete", nullptr, false, {}},
+        {ID_EDIT_MOVE_UP, "M&ove Up", "Move the selected sprite or member one place up\nMove Up", nullptr, false,
+         {QKeySequence(Qt::ALT | Qt::Key_Up)}},
+        {ID_EDIT_MOVE_DOWN, "Move Dow&n", "Move the selected sprite or member one place down\nMove Down", nullptr,
+         false, {QKeySequence(Qt::ALT | Qt::Key_Down)}},
         {ID_EDIT_FIND_MEMBER_FILES, "Find &Member Files",
          "Give each member without a file the installed object file with its header\nFind Member Files", nullptr,
          false, {}},

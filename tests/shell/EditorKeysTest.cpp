@@ -1040,7 +1040,7 @@ private slots:
         QTest::newRow("sprite view") << SpriteView << QStringLiteral("Save Picture As...");
         QTest::newRow("hex editor") << HexEditor << QStringLiteral("Paste");
         QTest::newRow("name field") << NameField << QStringLiteral("Select All");
-        QTest::newRow("tree") << TreeOnSprite << QString();
+        QTest::newRow("tree") << TreeOnSprite << QStringLiteral("Move Up");
     }
     void shiftF10OpensTheContextMenu()
     {
@@ -1052,10 +1052,7 @@ private slots:
         QWidget* focus = QApplication::focusWidget();
         QTreeWidgetItem* selected = frame->GetLeftView()->GetSelectedItem();
         const QStringList items = ContextMenuOfKey(m_mainFrame, Qt::Key_F10, Qt::ShiftModifier);
-        if (item.isEmpty())
-            QCOMPARE(items, QStringList{QStringLiteral("(no menu)")});
-        else
-            QVERIFY2(items.contains(item), qPrintable(items.join(u'|')));
+        QVERIFY2(items.contains(item), qPrintable(items.join(u'|')));
         QTRY_VERIFY(!OpenPopup());
         m_mainFrame->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_mainFrame));

@@ -679,7 +679,10 @@ private slots:
         QTest::addColumn<QString>("status");
         QTest::newRow("256-colour bitmap") << QStringList{"a.bmp"} << 2 << "";
         QTest::newRow("package object file") << QStringList{"pkgdrop.dat"} << 1 << "";
-        QTest::newRow("two files") << QStringList{"a.bmp", "b.bmp"} << 0 << "Cannot drop 2 files: drop one file at a time";
+        // Several files go each where its kind goes; which are taken is said once they land.
+        QTest::newRow("two files") << QStringList{"a.bmp", "notes.txt"} << 3 << "";
+        QTest::newRow("two files, neither there") << QStringList{"nothere.bmp", "folder"} << 0
+                                                  << "Cannot drop 2 files: none of them is a file";
         QTest::newRow("24-bit bitmap")
             << QStringList{"rgb.bmp"} << 0
             << "Cannot drop rgb.bmp: it is a BMP picture of a kind that cannot become a sprite; save it with 256 colours";
@@ -709,7 +712,8 @@ private slots:
             data->setText("a.bmp");
         QCOMPARE(w.tree->OnDragEnter(data.get()), kind != 0);
         QCOMPARE(w.tree->GetDropKind(), kind);
-        QCOMPARE(w.tree->GetDroppedFilePath(), kind ? paths.value(0) : QString());
+        QCOMPARE(w.tree->GetDroppedFilePath(), kind == 1 || kind == 2 ? paths.value(0) : QString());
+        QCOMPARE(w.tree->GetDroppedFilePaths(), kind == 3 ? paths : QStringList{});
         QCOMPARE(w.host.statusTexts, status.isEmpty() ? QStringList{} : QStringList{status});
         QVERIFY(m_messages->Messages().empty());
     }
@@ -897,13 +901,21 @@ private slots:
         QApplication::sendEvent(viewport, &dropped);
         QCOMPARE(w.Sprites(), (QStringList{"a.bmp", "b.bmp", "Image 1", "Image 2", "Image 3"}));
 
-        // Right after a successful drop, two files are refused.
-        auto two = FileList({Path("a.bmp"), Path("b.bmp")});
+        // Then two files together, after the same sprite, in the order of their names, as one step.
+        auto two = FileList({Path("b.bmp"), Path("a.bmp")});
         QDragEnterEvent again(point, Qt::CopyAction, two.get(), Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(viewport, &again);
-        QVERIFY(!again.isAccepted());
-        QCOMPARE(w.tree->GetDropKind(), 0);
-        QVERIFY(!w.tree->OnDragOver(point));
+        QVERIFY(again.isAccepted());
+        QDragMoveEvent moveTwo(point, Qt::CopyAction, two.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &moveTwo);
+        QVERIFY(moveTwo.isAccepted());
+        QDropEvent droppedTwo(point, Qt::CopyAction, two.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &droppedTwo);
+        QCOMPARE(w.Sprites(), (QStringList{"a.bmp", "a.bmp", "b.bmp", "b.bmp", "Image 1", "Image 2", "Image 3"}));
+        QCOMPARE(w.host.statusTexts.last(), QString("Added 2 sprites"));
+        QVERIFY(w.TreeFollowsLists());
+        w.doc->Undo();
+        QCOMPARE(w.Sprites(), (QStringList{"a.bmp", "b.bmp", "Image 1", "Image 2", "Image 3"}));
     }
 
     void dropOfUnreadableFile_data()
@@ -1148,19 +1160,25 @@ private slots:
         QCOMPARE(w.Item("img:1")->icon(0).cacheKey(), missing);
         QCOMPARE(w.Item("img:0")->icon(0).cacheKey(), CLeftView::TreeIcon(CLeftView::OrangeDiamond).cacheKey());
 
-        // Only a missing item is located, and only it has a context menu.
+        // Only a missing item is located, and only its context menu offers it.
+        auto locateOf = [](const QMenu& menu) -> QAction* {
+            for (QAction* action : menu.actions())
+                if (action->data().toUInt() == ID_EDIT_LOCATE)
+                    return action;
+            return nullptr;
+        };
         for (const char* item : {"binary", "packages", "pkg:0", "pkg:2", "img:0", "img:2"}) {
             w.tree->setCurrentItem(w.Item(item));
             QVERIFY2(!enabled(), item);
-            QVERIFY2(!w.tree->CreateItemMenu(w.Item(item)), item);
+            const std::unique_ptr<QMenu> menu = w.tree->CreateItemMenu(w.Item(item));
+            QVERIFY2(menu && !locateOf(*menu), item);
         }
         w.tree->setCurrentItem(w.Item("img:1"));
         QCOMPARE(w.host.statusTexts.last(), "missing: " + lostBmp);
         QVERIFY(enabled());
         const std::unique_ptr<QMenu> menu = w.tree->CreateItemMenu(w.Item("img:1"));
-        QVERIFY(menu);
-        QCOMPARE(menu->actions().size(), qsizetype(1));
-        QCOMPARE(menu->actions()[0]->text(), QString("&Locate..."));
+        QVERIFY(menu && locateOf(*menu));
+        QCOMPARE(locateOf(*menu)->text(), QString("&Locate..."));
 
         // Cancelled, and then a file that does not read: the sprite stays missing.
         QVERIFY(w.tree->OnCommand(ID_EDIT_LOCATE));
@@ -1179,7 +1197,7 @@ private slots:
 
         // The context menu's Locate.
         prompt.answers.push_back(Path("b.bmp"));
-        menu->actions()[0]->trigger();
+        locateOf(*menu)->trigger();
         QVERIFY(!w.doc->GetImageList()[1]->IsMissing());
         QCOMPARE(w.Item("img:1")->text(0), QString("b.bmp"));
         QCOMPARE(w.Item("img:1")->icon(0).cacheKey(), CLeftView::TreeIcon(CLeftView::OrangeDiamond).cacheKey());
