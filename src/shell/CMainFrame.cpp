@@ -906,7 +906,14 @@ bool CMainFrame::SwallowDisabledShortcut(QObject* receiver, QKeyEvent* key)
     if (!widget || widget->window() != this)
         return false;
     const unsigned id = CommandOfKey(key->keyCombination());
-    if (id == 0 || IsCommandEnabled(id))
+    if (id == 0)
+        return false;
+    const bool enabled = IsCommandEnabled(id);
+    QAction* action = GetAction(id);
+    // The actions are refreshed once the events waiting have been handled; a key that came
+    // before that (typed quickly after a selection change) finds its action still disabled,
+    // and is carried out here by the state of now.
+    if (enabled && !(action && !action->isEnabled()))
         return false;
     // A widget that claims the key ahead of the menus keeps it (the hex editor's Ctrl+A, C, V).
     QKeyEvent probe(QEvent::ShortcutOverride, key->key(), key->modifiers(), key->nativeScanCode(),
@@ -917,6 +924,8 @@ bool CMainFrame::SwallowDisabledShortcut(QObject* receiver, QKeyEvent* key)
     if (probe.isAccepted())
         return false;
     key->accept();
+    if (enabled)
+        RouteCommand(id);
     return true;
 }
 

@@ -95,7 +95,8 @@ private:
     bool HandleWindowKey(QObject* receiver, QKeyEvent* key);
     // Puts the keyboard in the menu bar, or gives it back, as Alt pressed and released does.
     void ToggleMenuBarKeyboard();
-    // True when the key is a menu shortcut whose command is disabled; the key is then used up.
+    // True when the key is a menu shortcut whose command is disabled, or enabled while its action
+    // has not been refreshed yet (the command is then carried out); the key is used up.
     bool SwallowDisabledShortcut(QObject* receiver, QKeyEvent* key);
     // True when a text field's loss of the focus to the menu bar was passed on as one to a popup.
     bool KeepSelectionForMenuBar(QObject* receiver, QFocusEvent* focus);

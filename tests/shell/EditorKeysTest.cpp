@@ -289,6 +289,7 @@ private slots:
         const std::vector<uint8_t> picture(8 * 4, 64);
         WriteBitmap8(ToStdPath(Path("a.bmp")), 8, 4, picture);
         WriteBitmap8(ToStdPath(Path("b.bmp")), 8, 4, picture);
+        WriteBytes(ToStdPath(Path("PKGZERO.DAT")), MakeObjectFile(1, "PKGZERO ", std::vector<uint8_t>(40, 7)));
     }
     void cleanupTestCase() { m_home.reset(); }
 
@@ -428,6 +429,64 @@ private slots:
         QCOMPARE(doc->GetFixedData()[0], uint8_t{0xAB});
         QCOMPARE(doc->GetFixedData()[1], uint8_t{0xCD});
         QVERIFY(doc->IsModified());
+    }
+
+    // A group built from the keyboard alone: Insert on "Images" and on "Package DATs" asks for
+    // files, Alt+Up and Alt+Down move the selected item, the Edit menu's Delete removes it, and
+    // each is one step that Ctrl+Z takes back.
+    void buildingAGroupFromTheKeyboard()
+    {
+        CChildFrame* frame = OpenGroup();
+        QVERIFY(frame);
+        CPLOVEXDoc* doc = Doc(frame);
+        CLeftView* tree = frame->GetLeftView();
+        QVERIFY(FocusOn(frame, TreeOnSprite));
+        // Up to "Images" from its second sprite.
+        Press(m_mainFrame, Qt::Key_Up);
+        Press(m_mainFrame, Qt::Key_Up);
+        QCOMPARE(tree->GetSelectedItem(), tree->GetImagesItem());
+        m_shell->filePrompt.answers.push_back(Path("b.bmp") + u'\n' + Path("a.bmp"));
+        Press(m_mainFrame, Qt::Key_Insert);
+        QCOMPARE(m_shell->filePrompt.requests.back().title, QStringLiteral("Add Pictures"));
+        QCOMPARE(SpriteNames(*doc), (QStringList{"a.bmp", "b.bmp", "a.bmp", "b.bmp"}));
+        QCOMPARE(m_mainFrame->GetStatusText(), QStringLiteral("Added 2 sprites"));
+        // The last one added is selected: up it goes, and down again.
+        QCOMPARE(tree->SpriteOf(tree->GetSelectedItem()), doc->GetSprite(3));
+        Press(m_mainFrame, Qt::Key_Up, Qt::AltModifier);
+        QCOMPARE(tree->SpriteOf(tree->GetSelectedItem()), doc->GetSprite(2));
+        QCOMPARE(doc->GetSprite(2)->GetName(), std::string("b.bmp"));
+        QTRY_COMPARE(UndoText(), QStringLiteral("&Undo Move Sprite"));
+        Press(m_mainFrame, Qt::Key_Down, Qt::AltModifier);
+        QCOMPARE(tree->SpriteOf(tree->GetSelectedItem()), doc->GetSprite(3));
+        // Alt+Down on the last one does nothing.
+        Press(m_mainFrame, Qt::Key_Down, Qt::AltModifier);
+        QCOMPARE(tree->SpriteOf(tree->GetSelectedItem()), doc->GetSprite(3));
+        QCOMPARE(QApplication::focusWidget(), tree);
+
+        // Edit > Delete through the menu bar's keys: Alt+E, then D.
+        Press(m_mainFrame, Qt::Key_E, Qt::AltModifier);
+        QTRY_VERIFY(OpenPopup());
+        Press(m_mainFrame, Qt::Key_D);
+        QTRY_VERIFY(!OpenPopup());
+        QCOMPARE(SpriteNames(*doc), (QStringList{"a.bmp", "b.bmp", "a.bmp"}));
+        QTRY_COMPARE(UndoText(), QStringLiteral("&Undo Delete Sprite"));
+
+        // Insert on "Package DATs".
+        m_mainFrame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_mainFrame));
+        ClickItem(tree, tree->GetPackageDatsItem());
+        m_shell->filePrompt.answers.push_back(Path("PKGZERO.DAT"));
+        Press(m_mainFrame, Qt::Key_Insert);
+        QCOMPARE(m_shell->filePrompt.requests.back().title, QStringLiteral("Add Members"));
+        QCOMPARE(PackageNames(*doc), (QStringList{"PKGZERO", "PKGONE", "PKGZERO"}));
+        QTRY_COMPARE(UndoText(), QStringLiteral("&Undo Add Member"));
+
+        // Each of those was one step.
+        for (int i = 0; i < 4; ++i)
+            Press(m_mainFrame, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(SpriteNames(*doc), (QStringList{"a.bmp", "b.bmp", "a.bmp", "b.bmp"}));
+        Press(m_mainFrame, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(DocumentState(*doc), QString::fromLatin1(kUntouched));
     }
 
     // Alt and a digit or a letter A to F is no hex digit: the byte under the caret stays.

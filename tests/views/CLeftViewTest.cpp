@@ -671,6 +671,147 @@ private slots:
         QCOMPARE(w.host.ImageView()->GetCurrentImage(), w.doc->GetImageList()[0].get());
     }
 
+    // Add Pictures... and Add Members... take several files from one prompt and add them, by name,
+    // at the end of their group as one step; files that do not fit are left out and said so.
+    void addCommands_data()
+    {
+        QTest::addColumn<int>("command");
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<QStringList>("chosen");
+        QTest::addColumn<QStringList>("sprites");
+        QTest::addColumn<QStringList>("members");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("undoName");
+        const QStringList sprites{"a.bmp", "Image 1", "Image 2", "Image 3"};
+        const QStringList members{"PKGZERO", "PKGONE", "PKGTWO"};
+        QTest::newRow("pictures, sorted by name, at the end whatever is selected")
+            << int(ID_EDIT_ADD_PICTURES) << "img:0" << QStringList{"c.png", "b.bmp"} << sprites + QStringList{"b.bmp", "c.png"}
+            << members << "Added 2 sprites" << "Add Sprites";
+        QTest::newRow("one picture")
+            << int(ID_EDIT_ADD_PICTURES) << "binary" << QStringList{"b.bmp"} << sprites + QStringList{"b.bmp"} << members
+            << "Added 1 sprite" << "Add Sprite";
+        QTest::newRow("members, with files that are no member left out")
+            << int(ID_EDIT_ADD_MEMBERS) << "packages" << QStringList{"pkgdrop.dat", "group.dat", "notes.txt"} << sprites
+            << members + QStringList{"PKGDROP"}
+            << "Added 1 member; left out 2 files: group.dat (it is a scenery group, and a group cannot be a member of "
+               "another group), notes.txt (it is neither a picture (BMP or PNG) nor an object file)"
+            << "Add Member";
+        QTest::newRow("a picture that does not read among good ones")
+            << int(ID_EDIT_ADD_PICTURES) << "images" << QStringList{"rgb.bmp", "a.bmp"} << sprites + QStringList{"a.bmp"}
+            << members
+            << "Added 1 sprite; left out 1 file: rgb.bmp (it is a BMP picture of a kind that cannot become a sprite; save "
+               "it with 256 colours)"
+            << "Add Sprite";
+        QTest::newRow("pictures and members from one prompt go each to its group")
+            << int(ID_EDIT_ADD_PICTURES) << "images" << QStringList{"pkgdrop.dat", "b.bmp"} << sprites + QStringList{"b.bmp"}
+            << members + QStringList{"PKGDROP"} << "Added 1 sprite and 1 member" << "Add Files";
+        QTest::newRow("cancelled") << int(ID_EDIT_ADD_MEMBERS) << "pkg:0" << QStringList{} << sprites << members << ""
+                                   << "";
+    }
+    void addCommands()
+    {
+        QFETCH(int, command);
+        QFETCH(QString, selected);
+        QFETCH(QStringList, chosen);
+        QFETCH(QStringList, sprites);
+        QFETCH(QStringList, members);
+        QFETCH(QString, status);
+        QFETCH(QString, undoName);
+        CScriptedFilePrompt prompt;
+        Window w(Group());
+        QVERIFY(w.Show());
+        const QStringList spritesBefore = w.Sprites();
+        const QStringList membersBefore = w.Packages();
+        w.tree->setCurrentItem(w.Item(selected));
+        w.host.statusTexts.clear();
+        QStringList paths;
+        for (const QString& file : chosen)
+            paths << Path(file);
+        prompt.answers.push_back(paths.join(u'\n'));
+        CCmdUI state(static_cast<unsigned>(command));
+        w.tree->OnUpdateCommand(state);
+        QVERIFY(state.IsEnabled());
+        QVERIFY(w.tree->OnCommand(static_cast<unsigned>(command)));
+
+        QCOMPARE(prompt.requests.size(), size_t(1));
+        QCOMPARE(prompt.requests[0].filters.value(0),
+                 command == ID_EDIT_ADD_PICTURES ? QString("Pictures (*.bmp *.png)") : QString("DAT Files (*.dat)"));
+        QCOMPARE(w.Sprites(), sprites);
+        QCOMPARE(w.Packages(), members);
+        QVERIFY(w.TreeFollowsLists());
+        QVERIFY(m_messages->Messages().empty());
+        QCOMPARE(w.host.statusTexts.isEmpty() ? QString() : w.host.statusTexts.last(), status);
+        QCOMPARE(QString::fromStdString(w.doc->GetHistory().GetUndoName()), undoName);
+        if (undoName.isEmpty())
+            return;
+        // The last file added is selected; one undo takes them all away again.
+        QVERIFY(w.tree->SpriteOf(w.tree->GetSelectedItem()) || w.tree->PackageOf(w.tree->GetSelectedItem()));
+        QVERIFY(w.doc->Undo());
+        QCOMPARE(w.Sprites(), spritesBefore);
+        QCOMPARE(w.Packages(), membersBefore);
+        QVERIFY(w.TreeFollowsLists());
+    }
+
+    // Delete, Move Up and Move Down act on the selected sprite or member, are enabled only where
+    // they can act, and are one step each; the moved item stays selected.
+    void deleteAndMoveCommands_data()
+    {
+        QTest::addColumn<int>("command");
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<QStringList>("sprites");
+        QTest::addColumn<QStringList>("members");
+        const QStringList sprites{"a.bmp", "Image 1", "Image 2", "Image 3"};
+        const QStringList members{"PKGZERO", "PKGONE", "PKGTWO"};
+        QTest::newRow("move a sprite up") << int(ID_EDIT_MOVE_UP) << "img:2" << true
+                                          << QStringList{"a.bmp", "Image 2", "Image 1", "Image 3"} << members;
+        QTest::newRow("move a member down") << int(ID_EDIT_MOVE_DOWN) << "pkg:0" << true << sprites
+                                            << QStringList{"PKGONE", "PKGZERO", "PKGTWO"};
+        QTest::newRow("first sprite up") << int(ID_EDIT_MOVE_UP) << "img:0" << false << sprites << members;
+        QTest::newRow("last member down") << int(ID_EDIT_MOVE_DOWN) << "pkg:2" << false << sprites << members;
+        QTest::newRow("move a group") << int(ID_EDIT_MOVE_DOWN) << "images" << false << sprites << members;
+        QTest::newRow("delete a sprite") << int(ID_EDIT_DELETE) << "img:3" << true
+                                         << QStringList{"a.bmp", "Image 1", "Image 2"} << members;
+        QTest::newRow("delete a group") << int(ID_EDIT_DELETE) << "packages" << false << sprites << members;
+        QTest::newRow("delete the binary data") << int(ID_EDIT_DELETE) << "binary" << false << sprites << members;
+    }
+    void deleteAndMoveCommands()
+    {
+        QFETCH(int, command);
+        QFETCH(QString, selected);
+        QFETCH(bool, enabled);
+        QFETCH(QStringList, sprites);
+        QFETCH(QStringList, members);
+        Window w(Group());
+        QVERIFY(w.Show());
+        QTreeWidgetItem* item = w.Item(selected);
+        w.tree->setCurrentItem(item);
+        const CRctImage* sprite = w.tree->SpriteOf(item);
+        const CDatHeader* member = w.tree->PackageOf(item);
+        CCmdUI state(static_cast<unsigned>(command));
+        w.tree->OnUpdateCommand(state);
+        QCOMPARE(state.IsEnabled(), enabled);
+        // The context menu offers the same, enabled alike.
+        const std::unique_ptr<QMenu> menu = w.tree->CreateItemMenu(item);
+        QVERIFY(menu);
+        bool listed = false;
+        for (QAction* action : menu->actions())
+            if (action->data().toUInt() == static_cast<unsigned>(command)) {
+                listed = true;
+                QCOMPARE(action->isEnabled(), enabled);
+            }
+        QCOMPARE(listed, sprite || member);
+        QVERIFY(w.tree->OnCommand(static_cast<unsigned>(command)));
+        QCOMPARE(w.Sprites(), sprites);
+        QCOMPARE(w.Packages(), members);
+        QVERIFY(w.TreeFollowsLists());
+        QCOMPARE(w.doc->IsModified(), enabled);
+        if (enabled && command != ID_EDIT_DELETE) {
+            QTreeWidgetItem* now = w.tree->GetSelectedItem();
+            QVERIFY(sprite ? w.tree->SpriteOf(now) == sprite : w.tree->PackageOf(now) == member);
+        }
+    }
+
     // A refused file says why in the status bar; a taken one leaves the status bar alone.
     void dragEnter_data()
     {
