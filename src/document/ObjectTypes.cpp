@@ -35,6 +35,12 @@ ObjectTypeInfo Row(ObjectType type, uint32_t storedFixedSize, uint32_t fixedSize
     return info;
 }
 
+ObjectTypeInfo WithPanel(ObjectTypeInfo info, PropertiesPanel panel)
+{
+    info.propertiesPanel = panel;
+    return info;
+}
+
 ObjectTypeInfo OnSceneryTab(ObjectTypeInfo info)
 {
     info.onSceneryTab = true;
@@ -52,7 +58,8 @@ const std::array<ObjectTypeInfo, kNamedObjectTypes>& Table()
         OnSceneryTab(Row(ObjectType::PathSigns, 0x0C, 0, false, false, kObjectRules)),
         Row(ObjectType::Paths, 0x0E, 0, false, false, kObjectRules),
         OnSceneryTab(Row(ObjectType::PathExtras, 0x0E, 0, false, false, kObjectRules)),
-        Row(ObjectType::SceneryGroup, 0x10E, kGroupFixedDataSize, true, true, kGroupRules),
+        WithPanel(Row(ObjectType::SceneryGroup, 0x10E, kGroupFixedDataSize, true, true, kGroupRules),
+                  PropertiesPanel::Group),
     };
     return table;
 }

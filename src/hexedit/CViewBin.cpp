@@ -8,6 +8,7 @@
 #include "document/CPLOVEXDoc.h"
 #include "framework/Messages.h"
 #include "hexedit/CHexEditBase.h"
+#include "hexedit/CPropertiesPanel.h"
 #include "uibase/DialogUnits.h"
 
 CViewBin::CViewBin(QWidget* parent) : QScrollArea(parent)
@@ -38,6 +39,8 @@ CViewBin::CViewBin(QWidget* parent) : QScrollArea(parent)
     });
 }
 
+CViewBin::~CViewBin() = default;
+
 void CViewBin::OnInitialUpdate()
 {
     if (!m_wndHexEdit) {
@@ -48,6 +51,12 @@ void CViewBin::OnInitialUpdate()
     m_wndHexEdit->SetShowAddress(true, false);
     m_wndHexEdit->SetShowAscii(false, false);
     m_wndHexEdit->SetBytesPerRow(16, false, true);
+    if (const CPLOVEXDoc* document = GetDocument()) {
+        m_panel = CPropertiesPanel::Create(DescribeObjectType(document->GetType()).propertiesPanel, m_form);
+        if (m_panel)
+            m_panel->SetEditHandler([this](std::vector<uint8_t> bytes) { OnPanelEdit(std::move(bytes)); });
+    }
+    LayOutForm();
     m_subscription.Attach(GetDocument(), [this](const DocumentChange& change) { OnDocumentChange(change); });
     LoadBytes(true);
 }
@@ -64,6 +73,18 @@ void CViewBin::LoadBytes(bool rebind)
                                  true);
     else
         m_wndHexEdit->viewport()->update();
+    if (m_panel)
+        m_panel->ShowBytes(m_bytes);
+}
+
+void CViewBin::OnPanelEdit(std::vector<uint8_t> bytes)
+{
+    CPLOVEXDoc* document = GetDocument();
+    if (!document || bytes.size() != m_bytes.size())
+        return;
+    // A step of its own; the hex editor and the panel hear of it as of any other change.
+    m_typingSession = 0;
+    document->Perform(std::make_unique<CSetFixedDataCommand>(std::move(bytes), 0));
 }
 
 void CViewBin::OnDocumentChange(const DocumentChange& change)
@@ -87,8 +108,19 @@ void CViewBin::LayOutForm()
         return;
     const QSize form(DluToPxX(kFormWidthDlu), DluToPxY(kFormHeightDlu));
     const QSize margin(DluToPxX(kCrampedMarginDlu), DluToPxY(kCrampedMarginDlu));
-    // The room without scroll bars: a form that fits needs none.
-    const QSize room = maximumViewportSize();
+    // The room without scroll bars: a form that fits needs none. The panel of named fields takes
+    // its column on the right first, where there is room for it beside the smallest control;
+    // in a pane too small for both, the control alone stays in view.
+    QSize room = maximumViewportSize();
+    const QSize panelHint = m_panel ? m_panel->sizeHint() : QSize();
+    const int panelWidth = std::max(DluToPxX(kPanelWidthDlu), panelHint.width());
+    const int column = DluToPxX(kPanelGapDlu) + panelWidth;
+    const bool panelShown = m_panel && room.width() - column >= kMinEditPx.width() + 2 * margin.width()
+                            && room.height() >= panelHint.height() + 2 * margin.height();
+    if (m_panel)
+        m_panel->setVisible(panelShown);
+    if (panelShown)
+        room.setWidth(room.width() - column);
     QRect edit = DluRect(kEditLeftDlu, kEditTopDlu, kEditWidthDlu, kEditHeightDlu);
     QSize formSize = form;
     if (room.width() < form.width()) {
@@ -102,6 +134,13 @@ void CViewBin::LayOutForm()
         formSize.setHeight(edit.bottom() + 1 + margin.height());
     }
     m_wndHexEdit->setGeometry(edit);
+    if (panelShown) {
+        const QRect panel(edit.right() + 1 + DluToPxX(kPanelGapDlu), edit.top(), panelWidth,
+                          std::max(edit.height(), panelHint.height()));
+        m_panel->setGeometry(panel);
+        formSize.setWidth(std::max(formSize.width(), panel.right() + 1 + margin.width()));
+        formSize.setHeight(std::max(formSize.height(), panel.bottom() + 1 + margin.height()));
+    }
     if (m_form->size() != formSize)
         m_form->setFixedSize(formSize);
 }
@@ -123,6 +162,8 @@ void CViewBin::OnChangeHexEdit()
     m_applying = true;
     document->Perform(std::make_unique<CSetFixedDataCommand>(m_bytes, session));
     m_applying = false;
+    if (m_panel)
+        m_panel->ShowBytes(m_bytes);
 }
 
 bool CViewBin::eventFilter(QObject* watched, QEvent* event)

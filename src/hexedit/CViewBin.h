@@ -2,17 +2,20 @@
 #include <QElapsedTimer>
 #include <QScrollArea>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "document/CPLOVEXDoc.h"
 #include "uibase/CView.h"
 
 class CHexEditBase;
+class CPropertiesPanel;
 
 // The right-pane editor of "Binary Data": a form holding one hex edit control over a copy of the
 // document's fixed data block. Each change the control reports goes into the document as a step
 // of its edit history ("Edit Fixed Data"; digits typed one after another merge, a paste is a step
-// of its own), and the copy follows every change of the block, such as an undo.
+// of its own), and the copy follows every change of the block, such as an undo. Beside it, the
+// panel of the type's named fields edits the same block, one step per change.
 class CViewBin : public QScrollArea, public CView {
     Q_OBJECT
 public:
@@ -23,8 +26,11 @@ public:
     static constexpr int kEditLeftDlu = 25, kEditTopDlu = 65, kEditWidthDlu = 335, kEditHeightDlu = 150;
     static constexpr int kCrampedMarginDlu = 4;
     static constexpr QSize kMinEditPx{100, 60};
+    // The panel of named fields of the document's type stands right of the control.
+    static constexpr int kPanelGapDlu = 8, kPanelWidthDlu = 110;
 
     explicit CViewBin(QWidget* parent = nullptr);
+    ~CViewBin() override;
 
     QWidget* GetWidget() override { return this; }
     // Binds the control to the copy of the document's fixed data.
@@ -35,6 +41,8 @@ public:
 
     // nullptr when the control could not get a fixed-pitch font; the pane is then empty.
     CHexEditBase* GetHexEdit() const { return m_wndHexEdit; }
+    // The named fields of the document's type ("Group Properties"); nullptr for a type without.
+    CPropertiesPanel* GetPropertiesPanel() const { return m_panel.get(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -48,8 +56,11 @@ private:
     // Places the control and sizes the form for the pane's room.
     void LayOutForm();
 
+    void OnPanelEdit(std::vector<uint8_t> bytes);
+
     QWidget* m_form = nullptr;
     CHexEditBase* m_wndHexEdit = nullptr;
+    std::unique_ptr<CPropertiesPanel> m_panel;
     std::vector<uint8_t> m_bytes;
     CChangeSubscription m_subscription;
     bool m_applying = false;
