@@ -11,11 +11,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh package
 
+# safe.directory: root may build in a checkout that another user owns.
 if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
-  SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null) ||
+  SOURCE_DATE_EPOCH=$(git -c safe.directory="$PWD" log -1 --format=%ct 2>/dev/null) ||
     SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l data/debian/changelog -S Timestamp)
 fi
 export SOURCE_DATE_EPOCH
+echo "SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH ($(date -u -d "@$SOURCE_DATE_EPOCH" '+%F %T UTC'))"
 
 # Debian's build flags with every hardening feature: stack protector, fortify, format checks,
 # relro, bindnow and PIE.
