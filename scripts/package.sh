@@ -25,6 +25,14 @@ export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 cxxflags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
 ldflags=$(dpkg-buildflags --get LDFLAGS)
 
+# What the build wrote with another date (the resources' times that rcc embeds) is not rebuilt when
+# only the date changes: a new date starts the build afresh.
+if [ "$(cat build-package/source-date-epoch 2>/dev/null)" != "$SOURCE_DATE_EPOCH" ]; then
+  rm -rf build-package
+  mkdir build-package
+  echo "$SOURCE_DATE_EPOCH" >build-package/source-date-epoch
+fi
+
 cmake -S . -B build-package -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
   -DCORVANE_BUILD_TESTS=OFF -DCORVANE_BUILD_BENCH=OFF \
   -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" -DCMAKE_SHARED_LINKER_FLAGS="$ldflags"
