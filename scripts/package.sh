@@ -2,7 +2,8 @@
 # Installs what is missing, builds Corvane in release mode with Debian's build flags and makes its
 # Debian package with CPack: ./corvane_<version>-<revision>_<arch>.deb, which installs with
 # `apt-get install ./corvane_*.deb`. Then checks it as a distribution would: lintian (no error, no
-# warning) and hardening-check on every program in it.
+# warning), the AppStream and desktop entry checks on its files, and hardening-check on every
+# program in it.
 #
 # The package is reproducible: its dates are SOURCE_DATE_EPOCH, by default the time of the last
 # commit (outside a git checkout, the date of the changelog's entry), so that two runs from the
@@ -48,6 +49,9 @@ lintian --fail-on error,warning --tag-display-limit 0 "$deb"
 contents=$(mktemp -d)
 trap 'rm -rf "$contents"' EXIT
 dpkg-deb -x "$deb" "$contents"
+# The desktop entry and the metainfo as installed, with the icon and the files they name.
+appstreamcli validate-tree --no-net "$contents"
+desktop-file-validate "$contents"/usr/share/applications/*.desktop
 # Control flow protection is left out: Debian 12's C library start files lack its marking, so
 # that no program linked on Debian 12 has it (hardening-check /usr/bin/ls fails it too).
 for program in "$contents"/usr/bin/*; do

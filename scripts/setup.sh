@@ -7,7 +7,8 @@
 #   run      build and run the editor and corvane-cli (xvfb-run comes with xvfb)
 #   test     run, and what the tests use: GoogleTest, the desktop file checkers, mandoc, xdotool
 #   bench    run, and Google Benchmark
-#   package  run, and what makes and checks the Debian package: dpkg-dev, lintian, hardening-check
+#   package  run, and what makes and checks the Debian package: dpkg-dev, lintian, hardening-check,
+#            the AppStream and desktop entry checkers
 #   fuzz     run, and clang with its sanitizer and libFuzzer runtimes
 #
 # As root it installs with apt-get; otherwise through sudo. Without sudo it prints the command to
@@ -26,7 +27,7 @@ run=(
 )
 test=(libgtest-dev libgmock-dev libbenchmark-dev xdotool desktop-file-utils appstream mandoc)
 bench=(libbenchmark-dev)
-package=(dpkg-dev file fakeroot lintian devscripts binutils)
+package=(dpkg-dev file fakeroot lintian devscripts binutils appstream desktop-file-utils)
 fuzz=(clang libclang-rt-14-dev)
 
 tasks=("$@")
