@@ -11,8 +11,8 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "editor of custom scenery objects for Roll
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "Corvane builds the object files (.DAT) that RollerCoaster Tycoon 2 and\n"
     "OpenRCT2 load: scenery groups with their member objects, sprites made from\n"
-    "256-colour BMP or PNG pictures, names in up to sixteen languages and fixed\n"
-    "data edited in a hex editor. Work is kept as resumable template files (.dax).\n"
+    "BMP or PNG pictures, names in up to sixteen languages and fixed data edited\n"
+    "in a hex editor. Work is kept as resumable template files (.dax).\n"
     ".\n"
     "Before a group is shipped, its checks list what either game would mishandle,\n"
     "looking at the objects the player has installed. A finished group is exported\n"
