@@ -27,6 +27,7 @@
 namespace {
 
 constexpr int kTreeWidthPx = 180;
+int g_initialTreeWidth = kTreeWidthPx;
 
 // Gives the focus to the view, or to its first child that takes it when the view itself does not.
 void FocusView(QWidget* view)
@@ -103,7 +104,7 @@ bool CChildFrame::OnCreateClient(const CCreateContext& context)
     for (const RightViewEntry& entry : RightViews())
         m_viewIds[entry.kind] = m_wndSplitter->AddView(0, 1, entry.create, context, entry.tag);
 
-    m_wndSplitter->SetColumnInfo(0, kTreeWidthPx, 0);
+    m_wndSplitter->SetColumnInfo(0, g_initialTreeWidth, 0);
     return true;
 }
 
@@ -267,6 +268,21 @@ void CChildFrame::UpdateFrameTitle()
     title.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
     setWindowTitle(title + QStringLiteral("[*]"));
     setWindowModified(m_document && m_document->IsModified());
+}
+
+int CChildFrame::GetTreeWidth() const
+{
+    const QWidget* pane = m_wndSplitter ? m_wndSplitter->GetPane(0, 0) : nullptr;
+    return pane ? pane->width() : 0;
+}
+
+int CChildFrame::InitialTreeWidth() { return g_initialTreeWidth; }
+
+void CChildFrame::SetInitialTreeWidth(int px)
+{
+    // A width from another screen or an old profile that would hide the tree or the editor is not
+    // taken.
+    g_initialTreeWidth = px >= 40 && px <= 2000 ? px : kTreeWidthPx;
 }
 
 bool CChildFrame::OnCommand(unsigned id)

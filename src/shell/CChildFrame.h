@@ -42,6 +42,11 @@ public:
     CPLOVEXDoc* GetTemplateDocument() const;
     CDocTemplate* GetDocTemplate() const { return m_docTemplate; }
     CMultiViewSplitter* GetSplitter() const { return m_wndSplitter; }
+    // The width of the tree's pane now; 0 without a splitter.
+    int GetTreeWidth() const;
+    // The width a new window gives its tree (the one the user left last run).
+    static int InitialTreeWidth();
+    static void SetInitialTreeWidth(int px);
     CLeftView* GetLeftView() const { return m_leftView; }
     // The id AddView returned for the role; -1 when that view could not be created.
     int GetViewId(RightViewKind kind) const;

@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSettings>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -929,6 +930,33 @@ bool CMainFrame::SwallowDisabledShortcut(QObject* receiver, QKeyEvent* key)
     return true;
 }
 
+void CMainFrame::SaveLayout() const
+{
+    std::unique_ptr<QSettings> profile = CPLOVEXApp::OpenProfile();
+    profile->beginGroup(QStringLiteral("Layout"));
+    profile->setValue(QStringLiteral("Geometry"), saveGeometry());
+    profile->setValue(QStringLiteral("State"), saveState());
+    const CChildFrame* frame = GetActiveChildFrame();
+    const int treeWidth = frame && frame->GetTreeWidth() > 0 ? frame->GetTreeWidth() : CChildFrame::InitialTreeWidth();
+    profile->setValue(QStringLiteral("TreeWidth"), treeWidth);
+    profile->endGroup();
+    profile->sync();
+}
+
+void CMainFrame::RestoreLayout()
+{
+    std::unique_ptr<QSettings> profile = CPLOVEXApp::OpenProfile();
+    profile->beginGroup(QStringLiteral("Layout"));
+    // What cannot be read leaves the first-run layout.
+    if (profile->contains(QStringLiteral("Geometry")))
+        (void)restoreGeometry(profile->value(QStringLiteral("Geometry")).toByteArray());
+    if (profile->contains(QStringLiteral("State")))
+        (void)restoreState(profile->value(QStringLiteral("State")).toByteArray());
+    if (profile->contains(QStringLiteral("TreeWidth")))
+        CChildFrame::SetInitialTreeWidth(profile->value(QStringLiteral("TreeWidth")).toInt());
+    profile->endGroup();
+}
+
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
     CDocManagerEx* manager = m_app ? m_app->GetDocManager() : nullptr;
@@ -936,6 +964,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    SaveLayout();
     if (manager)
         manager->CloseAllDocuments();
     event->accept();

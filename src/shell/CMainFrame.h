@@ -64,6 +64,11 @@ public:
     void WatchObjectIndex(CObjectIndexLoader* loader);
     QProgressBar* GetIndexProgress() const { return m_indexProgress; }
 
+    // The window's place and size, its bars and panes, and the width of the documents' trees, as
+    // the user left them; restored before the window is shown.
+    void SaveLayout() const;
+    void RestoreLayout();
+
     void UpdateMenus();
     void UpdateFrameTitle();
     void UpdateRecentFileMenu();

@@ -2,9 +2,14 @@
 #include <memory>
 
 #include "ShellTestSupport.h"
+#include "document/CPLOVEXDoc.h"
 #include "framework/LastFile.h"
 #include "shell/CPLOVEXApp.h"
+#include "shell/CChildFrame.h"
+#include "shell/CDocManagerEx.h"
 #include "shell/CMainFrame.h"
+#include "shell/CMultiViewSplitter.h"
+#include "shell/CProblemsPane.h"
 #include "uibase/CommandIds.h"
 #include "shell/GameFolder.h"
 #include "sprites/SpriteFromPicture.h"
@@ -38,6 +43,7 @@ private slots:
     void gamePathIsReadFromOpenRct2Config();
     void recentFilesKeepTheTenNewestAcrossRuns();
     void keepPaletteIndicesIsAToggleKeptAcrossRuns();
+    void windowLayoutIsKeptAcrossRuns();
 
 private:
     std::unique_ptr<SandboxHome> m_home;
@@ -233,6 +239,66 @@ void SettingsTest::keepPaletteIndicesIsAToggleKeptAcrossRuns()
         app.ExitInstance();
     }
     QCOMPARE(Profile(QStringLiteral("Settings/KEEPINDICES")), QStringLiteral("false"));
+}
+
+// The main window's size, the problems pane and the width the user gave a document's tree come
+// back in the next run; a layout that cannot be read leaves the first-run one.
+void SettingsTest::windowLayoutIsKeptAcrossRuns()
+{
+    QSize firstSize;
+    {
+        CPLOVEXApp app;
+        QVERIFY(app.InitInstance({QStringLiteral("corvane")}, false));
+        CPLOVEXDoc::SetNewTypeChooser([] { return 7; });
+        CMainFrame* frame = app.GetMainFrame();
+        firstSize = frame->size();
+        frame->show();
+        QVERIFY(QTest::qWaitForWindowExposed(frame));
+        QVERIFY(app.GetDocManager()->OnFileNew());
+        CChildFrame* child = frame->GetActiveChildFrame();
+        QVERIFY(child);
+        QCOMPARE(child->GetTreeWidth(), 180);
+        child->GetSplitter()->SetColumnInfo(0, 260, 0);
+        child->GetSplitter()->RecalcLayout();
+        QTRY_COMPARE(child->GetTreeWidth(), 260);
+        frame->resize(700, 500);
+        QVERIFY(frame->RouteCommand(ID_VIEW_PROBLEMS));
+        QVERIFY(frame->GetProblemsPane()->isVisible());
+        QVERIFY(frame->close());
+        app.ExitInstance();
+    }
+    {
+        CPLOVEXApp app;
+        QVERIFY(app.InitInstance({QStringLiteral("corvane")}, false));
+        CPLOVEXDoc::SetNewTypeChooser([] { return 7; });
+        CMainFrame* frame = app.GetMainFrame();
+        QCOMPARE(frame->size(), QSize(700, 500));
+        frame->show();
+        QVERIFY(QTest::qWaitForWindowExposed(frame));
+        QVERIFY(frame->GetProblemsPane()->isVisible());
+        QVERIFY(app.GetDocManager()->OnFileNew());
+        QTRY_COMPARE(frame->GetActiveChildFrame()->GetTreeWidth(), 260);
+        frame->close();
+        app.ExitInstance();
+    }
+    {
+        QSettings profile(QStringLiteral("Ombrel"), QStringLiteral("PLOVEX"));
+        profile.setValue(QStringLiteral("Layout/Geometry"), QByteArray("not a layout"));
+        profile.setValue(QStringLiteral("Layout/State"), QByteArray("\x01\x02"));
+        profile.setValue(QStringLiteral("Layout/TreeWidth"), -5);
+    }
+    {
+        CPLOVEXApp app;
+        QVERIFY(app.InitInstance({QStringLiteral("corvane")}, false));
+        CPLOVEXDoc::SetNewTypeChooser([] { return 7; });
+        QCOMPARE(app.GetMainFrame()->size(), firstSize);
+        QVERIFY(app.GetDocManager()->OnFileNew());
+        app.GetMainFrame()->show();
+        QTRY_COMPARE(app.GetMainFrame()->GetActiveChildFrame()->GetTreeWidth(), 180);
+        app.GetDocManager()->CloseAllDocuments();
+        app.ExitInstance();
+    }
+    CPLOVEXDoc::SetNewTypeChooser(nullptr);
 }
 
 QTEST_MAIN(SettingsTest)
