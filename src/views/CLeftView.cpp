@@ -37,6 +37,7 @@
 #include "uibase/FilePrompt.h"
 #include "uibase/IViewHost.h"
 #include "uibase/QtPaths.h"
+#include "views/CViewGroup.h"
 #include "views/CViewImg.h"
 #include "views/SpritePicture.h"
 
@@ -416,6 +417,8 @@ void CLeftView::OnSelChanged(QTreeWidgetItem* item)
         return;
     }
     host->ShowRightView(kind);
+    if (auto* group = dynamic_cast<CViewGroup*>(host->GetCurrentView()))
+        group->ShowGroup(item == m_hImages ? ItemKind::Sprite : ItemKind::Package);
     // The status bar names the element only when its editor could be shown.
     if (CView* view = host->GetCurrentView()) {
         view->OnShowElement(element);

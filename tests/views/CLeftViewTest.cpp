@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QListView>
+#include <QTableView>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -15,10 +17,12 @@
 
 #include "ViewTestSupport.h"
 #include "document/CPLOVEXDoc.h"
+#include "document/EditCommands.h"
 #include "uibase/CCmdUI.h"
 #include "uibase/CommandIds.h"
 #include "views/CLeftView.h"
 #include "views/CRctStatic.h"
+#include "views/CViewGroup.h"
 #include "views/CViewImg.h"
 
 using namespace viewtest;
@@ -809,6 +813,57 @@ private slots:
         if (enabled && command != ID_EDIT_DELETE) {
             QTreeWidgetItem* now = w.tree->GetSelectedItem();
             QVERIFY(sprite ? w.tree->SpriteOf(now) == sprite : w.tree->PackageOf(now) == member);
+        }
+    }
+
+    // "Images" shows every sprite as a thumbnail, made only for those in view however many there
+    // are, and the tab as the game draws it; "Package DATs" shows the members as a table.
+    void groupItemsShowAnOverview()
+    {
+        auto doc = Group();
+        for (int i = 0; i < 10000; ++i)
+            AddSprite(*doc);
+        Window w(std::move(doc));
+        QVERIFY(w.Show());
+        w.tree->setCurrentItem(w.Item("images"));
+        auto* page = dynamic_cast<CViewGroup*>(w.host.GetCurrentView());
+        QVERIFY(page);
+        page->resize(600, 400);
+        page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(page));
+        QCOMPARE(page->GetShownGroup(), ItemKind::Sprite);
+        QListView* grid = page->GetSpriteGrid();
+        QCOMPARE(grid->model()->rowCount(), 10004);
+        QCOMPARE(grid->model()->index(1, 0).data().toString(), QString("1: 2 x 1\n(0, 0)"));
+        QTRY_VERIFY(page->GetThumbnailsMade() > 0);
+        QVERIFY2(page->GetThumbnailsMade() < 200, qPrintable(QString::number(page->GetThumbnailsMade())));
+        grid->scrollToBottom();
+        QCoreApplication::processEvents();
+        QVERIFY2(page->GetThumbnailsMade() < 400, qPrintable(QString::number(page->GetThumbnailsMade())));
+        // The tab: sprite 0 (a.bmp, 8 x 4 with its opaque middle) at its offsets in the 31 x 27 frame.
+        const QImage tab = page->GetTabPreview()->TabImage(0, 1);
+        QCOMPARE(tab.size(), QSize(31, 27));
+        QCOMPARE(page->GetTabPreview()->TabImage(0, 2).size(), QSize(62, 54));
+        QVERIFY(tab.pixel(0, 0) != tab.pixel(30, 26) || tab.pixel(0, 0) == qRgb(0x8F, 0x8F, 0x8F));
+
+        // A sprite deleted in the tree leaves the grid at once.
+        w.doc->Perform(std::make_unique<CRemoveItemCommand>(*w.doc, ItemKind::Sprite, 0));
+        QCOMPARE(grid->model()->rowCount(), 10003);
+
+        w.tree->setCurrentItem(w.Item("packages"));
+        QCOMPARE(dynamic_cast<CViewGroup*>(w.host.GetCurrentView()), page);
+        QCOMPARE(page->GetShownGroup(), ItemKind::Package);
+        QAbstractItemModel* table = page->GetMemberTable()->model();
+        QCOMPARE(table->rowCount(), 3);
+        QCOMPARE(table->headerData(0, Qt::Horizontal).toString(), QString("Name"));
+        QCOMPARE(table->index(1, 0).data().toString(), QString("PKGONE"));
+        QCOMPARE(table->index(1, 4).data().toString(), QString("(none)"));
+        QCOMPARE(table->index(0, 4).data().toString(), Path("pkgzero.dat"));
+        if (qEnvironmentVariableIsSet("CORVANE_GRAB")) {
+            w.tree->setCurrentItem(w.Item("images"));
+            grid->scrollToTop();
+            QTest::qWait(300);
+            page->grab().save(qEnvironmentVariable("CORVANE_GRAB"));
         }
     }
 
