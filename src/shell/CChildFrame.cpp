@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QMenu>
 #include <QTimer>
 
@@ -51,6 +54,7 @@ CChildFrame::CChildFrame(CMainFrame* mainFrame, CDocTemplate* docTemplate, CDocu
     : m_mainFrame(mainFrame), m_docTemplate(docTemplate), m_document(document)
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
+    setAcceptDrops(true);
     // The window's own menu gives up the keys of the program's commands (its Close would take
     // Ctrl+W from File > Close, and two owners of a key leave it doing nothing).
     if (QMenu* menu = systemMenu())
@@ -343,6 +347,45 @@ void CChildFrame::OnUpdateCommand(CCmdUI& cmd)
     default:
         break;
     }
+}
+
+namespace {
+
+QStringList LocalFilesOf(const QMimeData* data)
+{
+    QStringList paths;
+    if (data && data->hasUrls())
+        for (const QUrl& url : data->urls())
+            if (url.isLocalFile())
+                paths << url.toLocalFile();
+    return paths;
+}
+
+} // namespace
+
+void CChildFrame::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (m_leftView && m_leftView->GetDocument() && !LocalFilesOf(event->mimeData()).isEmpty()) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void CChildFrame::dragMoveEvent(QDragMoveEvent* event)
+{
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+void CChildFrame::dropEvent(QDropEvent* event)
+{
+    const QStringList paths = LocalFilesOf(event->mimeData());
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    if (m_leftView && !paths.isEmpty())
+        m_leftView->AddFiles(paths, nullptr);
 }
 
 void CChildFrame::closeEvent(QCloseEvent* event)

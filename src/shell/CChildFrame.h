@@ -73,6 +73,11 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Files dropped anywhere on the window that no pane takes for itself go where their kinds go
+    // (the tree's AddFiles), at the end of their groups.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
     // Edit > Find Member Files: each member without a file gets the installed file with its header.
     void OnFindMemberFiles();

@@ -9,6 +9,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QUrl>
+#include <QMimeData>
+#include <QDropEvent>
 #include <QSettings>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -166,6 +169,8 @@ bool CMainFrame::Create()
     m_mdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_mdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(m_mdiArea);
+    // Templates and object files dropped on the workspace, outside any document window, open.
+    m_mdiArea->viewport()->setAcceptDrops(true);
 
     CreateActions();
     if (!CreateToolBar() || !CreateDialogBar() || !CreateStatusBar())
@@ -782,8 +787,36 @@ void CMainFrame::UpdateIndicators()
     }
 }
 
+bool CMainFrame::HandleWorkspaceDrop(QEvent* event)
+{
+    auto* drop = static_cast<QDropEvent*>(event);
+    QStringList paths;
+    if (drop->mimeData() && drop->mimeData()->hasUrls())
+        for (const QUrl& url : drop->mimeData()->urls())
+            if (url.isLocalFile())
+                paths << url.toLocalFile();
+    if (paths.isEmpty()) {
+        drop->ignore();
+        return true;
+    }
+    drop->setDropAction(Qt::CopyAction);
+    drop->accept();
+    if (event->type() == QEvent::Drop && m_app && m_app->GetDocManager()) {
+        // After the drop has ended, so that a message about a file does not stand in its way.
+        QTimer::singleShot(0, this, [this, paths] {
+            for (const QString& path : paths)
+                if (m_app && m_app->GetDocManager())
+                    m_app->GetDocManager()->OpenDocumentFile(path);
+        });
+    }
+    return true;
+}
+
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
 {
+    if (m_mdiArea && watched == m_mdiArea->viewport()
+        && (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove || event->type() == QEvent::Drop))
+        return HandleWorkspaceDrop(event);
     switch (event->type()) {
     case QEvent::KeyPress:
         if (HandleWindowKey(watched, static_cast<QKeyEvent*>(event))

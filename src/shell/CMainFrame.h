@@ -105,6 +105,8 @@ private:
     bool SwallowDisabledShortcut(QObject* receiver, QKeyEvent* key);
     // True when a text field's loss of the focus to the menu bar was passed on as one to a popup.
     bool KeepSelectionForMenuBar(QObject* receiver, QFocusEvent* focus);
+    // A drag over the workspace outside any document window: its files open as documents.
+    bool HandleWorkspaceDrop(QEvent* event);
     // Gives the keyboard back to the window a closed dialog stood over.
     void ReturnKeyboardFromDialog();
     void OnSubWindowActivated();

@@ -1079,6 +1079,7 @@ int CLeftView::AddFiles(const QStringList& paths, QTreeWidgetItem* target)
     std::vector<OwnedItem> sprites;
     std::vector<OwnedItem> members;
     QStringList refused;
+    bool saidSo = false; // a single file that did not read has shown its messages
     const bool hasMembers = m_hPackageDats != nullptr;
     for (qsizetype i = 0; i < ordered.size(); ++i) {
         if (progress) {
@@ -1100,6 +1101,7 @@ int CLeftView::AddFiles(const QStringList& paths, QTreeWidgetItem* target)
             if (!entry) {
                 if (single)
                     ShowMessage("ERROR: Invalid DAT file!");
+                saidSo = single;
                 refused << QStringLiteral("%1 (%2)").arg(name, collected ? collected->Take(QStringLiteral("ERROR: Invalid DAT file!")) : QString());
                 continue;
             }
@@ -1110,6 +1112,7 @@ int CLeftView::AddFiles(const QStringList& paths, QTreeWidgetItem* target)
             if (!sprite->LoadBitmapFile(ToStdPath(path))) {
                 if (single)
                     ShowMessage(InvalidImageMessage(ToStdPath(path)));
+                saidSo = single;
                 refused << QStringLiteral("%1 (%2)").arg(name, collected ? collected->Take(QString::fromStdString(InvalidImageMessage(ToStdPath(path))))
                                                                           : QString());
                 continue;
@@ -1156,8 +1159,8 @@ int CLeftView::AddFiles(const QStringList& paths, QTreeWidgetItem* target)
     if (step)
         PerformAndSelect(std::move(step), lastKind, lastId);
 
-    // What happened, in one line; a single file that did not read has said so in its messages.
-    if (single && added == 0)
+    // What happened, in one line.
+    if (saidSo)
         return 0;
     QString text;
     if (added > 0) {

@@ -290,6 +290,7 @@ private slots:
         WriteBitmap8(ToStdPath(Path("a.bmp")), 8, 4, picture);
         WriteBitmap8(ToStdPath(Path("b.bmp")), 8, 4, picture);
         WriteBytes(ToStdPath(Path("PKGZERO.DAT")), MakeObjectFile(1, "PKGZERO ", std::vector<uint8_t>(40, 7)));
+        WriteBytes(ToStdPath(Path("notes.txt")), BytesOf("a few words, not a picture"));
     }
     void cleanupTestCase() { m_home.reset(); }
 
@@ -487,6 +488,54 @@ private slots:
         QCOMPARE(SpriteNames(*doc), (QStringList{"a.bmp", "b.bmp", "a.bmp", "b.bmp"}));
         Press(m_mainFrame, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(DocumentState(*doc), QString::fromLatin1(kUntouched));
+    }
+
+    // Files dropped on a document window's pane that does not take them itself go by their kind
+    // to the end of their groups, as one step; a template dropped on the workspace opens.
+    void dropsOnTheWindowAndOnTheWorkspace()
+    {
+        CChildFrame* frame = OpenGroup();
+        QVERIFY(frame);
+        CPLOVEXDoc* doc = Doc(frame);
+        QVERIFY(FocusOn(frame, HexEditor));
+        QWidget* hex = RightView<CViewBin>(frame, RightViewKind::BinaryData)->GetHexEdit()->viewport();
+        auto drop = [](QWidget* target, const QStringList& paths) {
+            QMimeData data;
+            QList<QUrl> urls;
+            for (const QString& path : paths)
+                urls << QUrl::fromLocalFile(path);
+            data.setUrls(urls);
+            const QPoint point = target->rect().center();
+            QDragEnterEvent enter(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(target, &enter);
+            if (!enter.isAccepted())
+                return false;
+            QDragMoveEvent move(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(target, &move);
+            QDropEvent dropped(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(target, &dropped);
+            return dropped.isAccepted();
+        };
+        QVERIFY(drop(hex, {Path("notes.txt"), Path("PKGZERO.DAT"), Path("b.bmp")}));
+        QCOMPARE(DocumentState(*doc),
+                 QStringLiteral("members PKGZERO,PKGONE,PKGZERO | sprites a.bmp,b.bmp,b.bmp | texts  | fixed 00 00"));
+        QCOMPARE(m_mainFrame->GetStatusText(),
+                 QStringLiteral("Added 1 sprite and 1 member; left out 1 file: notes.txt (it is neither a picture (BMP "
+                                "or PNG) nor an object file)"));
+        QTRY_COMPARE(UndoText(), QStringLiteral("&Undo Add Files"));
+        Press(m_mainFrame, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(DocumentState(*doc), QString::fromLatin1(kUntouched));
+
+        // The workspace outside the windows opens what lands on it.
+        const QString saved = Path("DROPPED.DAX");
+        QVERIFY(doc->OnSaveDocument(ToStdPath(saved)));
+        m_shell->app->GetDocManager()->CloseAllDocuments();
+        QVERIFY(!m_mainFrame->GetActiveChildFrame());
+        QVERIFY(drop(m_mainFrame->GetMdiArea()->viewport(), {saved}));
+        QTRY_VERIFY(m_mainFrame->GetActiveChildFrame());
+        CPLOVEXDoc* opened = Doc(m_mainFrame->GetActiveChildFrame());
+        QCOMPARE(QString::fromStdString(opened->GetPathName()), saved);
+        QCOMPARE(PackageNames(*opened), (QStringList{"PKGZERO", "PKGONE"}));
     }
 
     // Alt and a digit or a letter A to F is no hex digit: the byte under the caret stays.
