@@ -29,6 +29,7 @@
 #include "checks/ObjectIndex.h"
 #include "framework/CDocument.h"
 #include "shell/CChildFrame.h"
+#include "shell/CObjectBrowser.h"
 #include "shell/CDocManagerEx.h"
 #include "shell/CDocTemplate.h"
 #include "shell/CMenuBarStyle.h"
@@ -176,6 +177,7 @@ bool CMainFrame::Create()
     if (!CreateToolBar() || !CreateDialogBar() || !CreateStatusBar())
         return false;
     CreateProblemsPane();
+    CreateObjectBrowser();
     CreateMenus();
     auto* menuBarStyle = new CMenuBarStyle;
     menuBarStyle->setParent(menuBar());
@@ -279,6 +281,7 @@ void CMainFrame::CreateMenus()
     viewMenu->addAction(GetAction(ID_WINDOW_SPLIT));
     viewMenu->addSeparator();
     viewMenu->addAction(GetAction(ID_VIEW_PROBLEMS));
+    viewMenu->addAction(GetAction(ID_VIEW_OBJECTS));
     viewMenu->addAction(GetAction(ID_VIEW_REBUILD_INDEX));
 
     m_windowMenu = new QMenu(QStringLiteral("&Window"), this);
@@ -354,6 +357,22 @@ bool CMainFrame::CreateStatusBar()
     return true;
 }
 
+void CMainFrame::CreateObjectBrowser()
+{
+    m_objectBrowser = new CObjectBrowser(this);
+    addDockWidget(Qt::RightDockWidgetArea, m_objectBrowser);
+    m_objectBrowser->hide();
+    connect(m_objectBrowser, &QDockWidget::visibilityChanged, this, [this] { ScheduleUpdate(); });
+    // The objects become members of the active document, as their files would by a drop.
+    m_objectBrowser->SetAddHandler([this](const QStringList& paths) {
+        CChildFrame* frame = GetActiveChildFrame();
+        if (frame && frame->GetLeftView())
+            frame->GetLeftView()->AddFiles(paths, nullptr);
+        else
+            SetStatusText(QStringLiteral("Open a scenery group to add members to"));
+    });
+}
+
 void CMainFrame::CreateProblemsPane()
 {
     m_problemsPane = new CProblemsPane(this);
@@ -381,7 +400,9 @@ void CMainFrame::WatchObjectIndex(CObjectIndexLoader* loader)
         if (const std::shared_ptr<const CObjectIndex> index = loader->GetIndex())
             SetStatusText(IndexSummary(*index));
         m_problemsPane->ScheduleRefresh();
+        m_objectBrowser->SetIndex(loader->GetIndex());
     });
+    m_objectBrowser->SetIndex(loader->GetIndex());
 }
 
 QAction* CMainFrame::GetAction(unsigned id) const
@@ -556,6 +577,11 @@ bool CMainFrame::OnCommand(unsigned id)
         if (m_problemsPane->isVisible())
             m_problemsPane->Refresh();
         return true;
+    case ID_VIEW_OBJECTS:
+        m_objectBrowser->setVisible(m_objectBrowser->isHidden());
+        if (m_objectBrowser->isVisible())
+            m_objectBrowser->GetSearch()->setFocus();
+        return true;
     case ID_VIEW_REBUILD_INDEX:
         if (m_app)
             m_app->RebuildObjectIndex();
@@ -591,6 +617,10 @@ void CMainFrame::OnUpdateCommand(CCmdUI& cmd) const
     case ID_VIEW_PROBLEMS:
         cmd.Enable();
         cmd.SetCheck(!m_problemsPane->isHidden());
+        break;
+    case ID_VIEW_OBJECTS:
+        cmd.Enable();
+        cmd.SetCheck(!m_objectBrowser->isHidden());
         break;
     case ID_VIEW_REBUILD_INDEX:
         cmd.Enable(m_app != nullptr);

@@ -5,6 +5,7 @@
 
 class CCmdUI;
 class CChildFrame;
+class CObjectBrowser;
 class CObjectIndexLoader;
 class CPLOVEXApp;
 class CProblemsPane;
@@ -60,6 +61,7 @@ public:
     // CAP, NUM, SCRL: the lock indicator panes.
     QList<QLabel*> GetIndicatorPanes() const { return m_indicators; }
     CProblemsPane* GetProblemsPane() const { return m_problemsPane; }
+    CObjectBrowser* GetObjectBrowser() const { return m_objectBrowser; }
     // Shows the loader's progress in the status bar and refreshes the problems when it is done.
     void WatchObjectIndex(CObjectIndexLoader* loader);
     QProgressBar* GetIndexProgress() const { return m_indexProgress; }
@@ -92,6 +94,7 @@ private:
     bool CreateDialogBar();
     bool CreateStatusBar();
     void CreateProblemsPane();
+    void CreateObjectBrowser();
     QMenu* CreateFileMenu(bool documentMenu);
     void PopulateWindowMenu();
     void UpdateIndicators();
@@ -121,6 +124,7 @@ private:
     QLabel* m_messagePane = nullptr;
     QList<QLabel*> m_indicators;
     CProblemsPane* m_problemsPane = nullptr;
+    CObjectBrowser* m_objectBrowser = nullptr;
     QProgressBar* m_indexProgress = nullptr;
     std::map<unsigned, QAction*> m_actions;
     QList<QAction*> m_recentFileActions;

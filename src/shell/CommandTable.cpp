@@ -57,6 +57,8 @@ const QList<CommandInfo>& CommandTable()
         {ID_VIEW_STATUS_BAR, "&Status Bar", "Show or hide the status bar\nToggle StatusBar", nullptr, true, {}},
         {ID_VIEW_PROBLEMS, "P&roblems", "Show or hide the problems found in the active document\nProblems", nullptr,
          true, {}},
+        {ID_VIEW_OBJECTS, "&Objects", "Show or hide the installed objects, to add as members\nObjects", nullptr, true,
+         {}},
         {ID_VIEW_REBUILD_INDEX, "Re&build Object Index",
          "Scan the installed objects again for the problem checks\nRebuild Object Index", nullptr, false, {}},
         {ID_WINDOW_SPLIT, "S&plit", "Split the active window into panes\nSplit", nullptr, false, {}},

@@ -442,7 +442,7 @@ void DocumentsTest::menusFollowTheActiveWindow()
     QCOMPARE(MenuTexts(mainFrame->GetShownMenus()[0]->actions()),
              (QStringList{"&New", "&Open...", "-", "Recent File", "-", "E&xit"}));
     QCOMPARE(MenuTexts(mainFrame->GetShownMenus()[1]->actions()),
-             (QStringList{"&Toolbar", "&Status Bar", "S&plit", "-", "P&roblems", "Re&build Object Index"}));
+             (QStringList{"&Toolbar", "&Status Bar", "S&plit", "-", "P&roblems", "&Objects", "Re&build Object Index"}));
     QCOMPARE(MenuTexts(mainFrame->GetShownMenus()[2]->actions()), QStringList{"&About Corvane..."});
 
     shell.app->AddToRecentFileList(QStringLiteral("/a/B.DAX"));

@@ -3,7 +3,9 @@
 // menu bar and the views all take part as they do on a desktop.
 #include <QClipboard>
 #include <QLabel>
+#include <QComboBox>
 #include <QLineEdit>
+#include <QTableView>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
@@ -24,6 +26,8 @@
 #include "shell/CChildFrame.h"
 #include "shell/CDocManagerEx.h"
 #include "shell/CMainFrame.h"
+#include "shell/CObjectBrowser.h"
+#include "shell/CObjectIndexLoader.h"
 #include "shell/CMultiViewSplitter.h"
 #include "shell/CommandTable.h"
 #include "uibase/CommandIds.h"
@@ -291,6 +295,10 @@ private slots:
         WriteBitmap8(ToStdPath(Path("b.bmp")), 8, 4, picture);
         WriteBytes(ToStdPath(Path("PKGZERO.DAT")), MakeObjectFile(1, "PKGZERO ", std::vector<uint8_t>(40, 7)));
         WriteBytes(ToStdPath(Path("notes.txt")), BytesOf("a few words, not a picture"));
+        // One object installed where OpenRCT2 keeps the user's, for the object browser.
+        QDir().mkpath(m_home->ConfigPath() + QStringLiteral("/OpenRCT2/object"));
+        WriteBytes(ToStdPath(m_home->ConfigPath() + QStringLiteral("/OpenRCT2/object/TREEONE.DAT")),
+                   MakeObjectFile(1, "TREEONE ", std::vector<uint8_t>(40, 7)));
     }
     void cleanupTestCase() { m_home.reset(); }
 
@@ -536,6 +544,47 @@ private slots:
         CPLOVEXDoc* opened = Doc(m_mainFrame->GetActiveChildFrame());
         QCOMPARE(QString::fromStdString(opened->GetPathName()), saved);
         QCOMPARE(PackageNames(*opened), (QStringList{"PKGZERO", "PKGONE"}));
+    }
+
+    // View > Objects from the keyboard: the search narrows the installed objects, Down goes into
+    // the list and Enter adds the object's file as a member of the active group.
+    void objectBrowserAddsMembersFromTheKeyboard()
+    {
+        CObjectIndexLoader* loader = m_shell->app->GetObjectIndexLoader();
+        QVERIFY(loader && loader->WaitForIndex());
+        CChildFrame* frame = OpenGroup();
+        QVERIFY(frame);
+        CPLOVEXDoc* doc = Doc(frame);
+        QVERIFY(FocusOn(frame, TreeOnPackage));
+        CObjectBrowser* browser = m_mainFrame->GetObjectBrowser();
+        QTRY_COMPARE(browser->GetList()->model()->rowCount(), 1);
+        QVERIFY(browser->isHidden());
+        Press(m_mainFrame, Qt::Key_V, Qt::AltModifier);
+        QTRY_VERIFY(OpenPopup());
+        Press(m_mainFrame, Qt::Key_O);
+        QTRY_VERIFY(!OpenPopup());
+        QVERIFY(browser->isVisible());
+        QTRY_COMPARE(QApplication::focusWidget(), browser->GetSearch());
+        Type(QStringLiteral("treeo"));
+        QCOMPARE(browser->GetList()->model()->rowCount(), 1);
+        Press(m_mainFrame, Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget(), browser->GetList());
+        QCOMPARE(browser->GetPathLabel()->text(), m_home->ConfigPath() + QStringLiteral("/OpenRCT2/object/TREEONE.DAT"));
+        Press(m_mainFrame, Qt::Key_Return);
+        QCOMPARE(PackageNames(*doc), (QStringList{"PKGZERO", "PKGONE", "TREEONE"}));
+        QTRY_COMPARE(UndoText(), QStringLiteral("&Undo Add Member"));
+        // The type filter: no installed object is a ride.
+        browser->GetSearch()->clear();
+        browser->GetTypeFilter()->setCurrentIndex(1);
+        QCOMPARE(browser->GetList()->model()->rowCount(), 0);
+        browser->GetTypeFilter()->setCurrentIndex(2);
+        QCOMPARE(browser->GetList()->model()->rowCount(), 1);
+        // The rows drag as their files.
+        browser->GetTypeFilter()->setCurrentIndex(0);
+        const std::unique_ptr<QMimeData> dragged(
+            browser->GetList()->model()->mimeData({browser->GetList()->model()->index(0, 0)}));
+        QCOMPARE(dragged->urls().size(), qsizetype(1));
+        QVERIFY(dragged->urls().constFirst().isLocalFile());
     }
 
     // Alt and a digit or a letter A to F is no hex digit: the byte under the caret stays.
