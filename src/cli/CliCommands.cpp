@@ -170,6 +170,55 @@ void RequireCount(const std::vector<std::string>& operands, size_t count, const 
     RejectOptions(operands);
 }
 
+bool IsControl(char c)
+{
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7F;
+}
+
+// A file name as the lines of "check" and "lint" show it: as given, unless it holds a control
+// character (a line break would let a name forge a line of its own) or starts with a quote; it is
+// then quoted, with \n, \r, \t, \", \\ and \xHH for the other control characters.
+std::string LinePath(const std::string& path)
+{
+    if (std::none_of(path.begin(), path.end(), IsControl) && (path.empty() || path[0] != '"'))
+        return path;
+    std::string quoted = "\"";
+    for (const char c : path) {
+        switch (c) {
+        case '\n':
+            quoted += "\\n";
+            break;
+        case '\r':
+            quoted += "\\r";
+            break;
+        case '\t':
+            quoted += "\\t";
+            break;
+        case '"':
+            quoted += "\\\"";
+            break;
+        case '\\':
+            quoted += "\\\\";
+            break;
+        default:
+            if (IsControl(c))
+                quoted += FormatString("\\x%02X", static_cast<unsigned>(static_cast<unsigned char>(c)));
+            else
+                quoted += c;
+        }
+    }
+    quoted += '"';
+    return quoted;
+}
+
+// A message on one line: control characters (a line break, a name's own) become spaces.
+std::string LineText(std::string text)
+{
+    std::replace_if(text.begin(), text.end(), IsControl, ' ');
+    return text;
+}
+
 int RunInfo(const std::vector<std::string>& operands)
 {
     RequireCount(operands, 1, "info");
@@ -195,7 +244,7 @@ int RunCheck(const std::vector<std::string>& operands, CCliMessageSink& sink)
         CPLOVEXDoc doc;
         const bool ok = doc.OnOpenDocument(path);
         const std::string result = ok ? "OK" : sink.GetLastError();
-        std::printf("%s: %s\n", path.c_str(), result.c_str());
+        std::printf("%s: %s\n", LinePath(path).c_str(), LineText(result).c_str());
         if (!ok)
             status = kExitFailed;
     }
@@ -537,8 +586,8 @@ int RunLint(const std::vector<std::string>& operands, CCliMessageSink& sink)
             std::printf("%s\n", text.c_str());
         } else {
             for (const tag_FINDING& finding : findings)
-                std::printf("%s: %s: %s: %s\n", path.c_str(), LevelName(finding.level), finding.rule.c_str(),
-                            finding.message.c_str());
+                std::printf("%s: %s: %s: %s\n", LinePath(path).c_str(), LevelName(finding.level), finding.rule.c_str(),
+                            LineText(finding.message).c_str());
         }
         std::fflush(stdout);
     }
@@ -581,6 +630,7 @@ const char* CliUsage()
            "  --keep-indices        import palette pictures with their pixel values as the\n"
            "                        game palette indexes instead of the nearest game colours\n"
            "  --help                print this text\n"
+           "  --version             print the version (before the command)\n"
            "\n"
            "Files whose names end in .dax are template files; any other name is an object file.\n"
            "Messages go to standard error, one line each: \"error: TEXT\", \"message: TEXT\",\n"
@@ -595,6 +645,11 @@ int RunCli(const std::vector<std::string>& args)
     for (const std::string& arg : args) {
         if (arg == "--help" || arg == "-h") {
             std::fputs(CliUsage(), stdout);
+            return kExitOk;
+        }
+        // Only before the command: "parkobj" has a --version of its own.
+        if (arg == "--version" && rest.empty()) {
+            std::printf("corvane-cli %s\n", CORVANE_VERSION);
             return kExitOk;
         }
         if (arg == "--yes")

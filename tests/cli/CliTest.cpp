@@ -73,6 +73,14 @@ TEST_F(CliTest, HelpPrintsTheUsageAndSucceeds)
         EXPECT_NE(result.out.find(command), std::string::npos) << command;
 }
 
+TEST_F(CliTest, VersionBeforeTheCommandPrintsTheVersion)
+{
+    const ProgramResult result = Run({"--version"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, std::string("corvane-cli ") + CORVANE_VERSION + "\n");
+    EXPECT_TRUE(result.err.empty()) << result.err;
+}
+
 class CliUsageTest : public CliTest, public ::testing::WithParamInterface<std::vector<std::string>> {};
 
 TEST_P(CliUsageTest, UsageErrorExitsWithTwoAndShowsTheUsage)
@@ -239,6 +247,23 @@ TEST_F(CliTest, CheckPrintsOneLinePerFileAndFailsIfAnyFailed)
     EXPECT_EQ(result.out, good + ": OK\n" + bad + ": Invalid Checksum\n" + missing + ": Error Opening File\n");
     EXPECT_TRUE(result.err.empty()) << result.err;
     EXPECT_EQ(Run({"check", good}).status, 0);
+}
+
+// A name with a control character in it is quoted, so that it cannot make a line of its own.
+TEST_F(CliTest, CheckQuotesNamesThatHoldControlCharacters)
+{
+    const Bytes group = MakeObjectFile(0x07, "GOOD    ", MakeGroupData({}, {}, {}, {}));
+    struct Row {
+        const char* name;
+        const char* shown;
+    };
+    for (const Row& row : {Row{"a.dat\nb.dat: OK", "a.dat\\nb.dat: OK"}, Row{"c\r\t\x01\x7F.dat", "c\\r\\t\\x01\\x7F.dat"},
+                           Row{"q\"\\\n.dat", "q\\\"\\\\\\n.dat"}}) {
+        const std::string path = Fixture(row.name, group);
+        const ProgramResult result = Run({"check", path});
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out, "\"" + dir / row.shown + "\": OK\n");
+    }
 }
 
 TEST_F(CliTest, ResultsThatCannotBeWrittenFail)
