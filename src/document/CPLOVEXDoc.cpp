@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "framework/CInputFile.h"
+#include "framework/Files.h"
 #include "framework/LastFile.h"
 #include "framework/Messages.h"
 #include "framework/Paths.h"
@@ -88,6 +89,9 @@ bool CPLOVEXDoc::OnOpenDocument(const std::string& path)
         ok = false;
         error = kNoMemoryForChunk;
     }
+    // A file that could not be opened or read is named, with the system's reason.
+    if (!ok && error == "Error Opening File" && file.Error() != 0)
+        error = FileErrorMessage(error, path, file.Error());
     file.Close();
     ReleaseChunk();
     if (!ok)

@@ -14,6 +14,22 @@
 #include <sys/random.h>
 #include <unistd.h>
 
+std::string SystemReason(int error)
+{
+    if (error == kErrorNotRegularFile)
+        return "Not a regular file";
+    if (error == 0)
+        error = EIO;
+    char buffer[256] = {};
+    // The GNU form: the text may be a static one instead of the buffer.
+    return ::strerror_r(error, buffer, sizeof buffer);
+}
+
+std::string FileErrorMessage(const std::string& text, const std::string& path, int error)
+{
+    return text + ": " + path + ": " + SystemReason(error);
+}
+
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out)
 {
     out.clear();
@@ -24,30 +40,36 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out)
         return false;
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        const int error = ::fstat(fd, &info) != 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR : kErrorNotRegularFile;
         ::close(fd);
+        errno = error;
         return false;
     }
-    bool ok = true;
+    int error = 0;
     try {
         out.resize(static_cast<size_t>(info.st_size));
     } catch (...) {
-        ok = false;
+        error = ENOMEM;
     }
     size_t done = 0;
-    while (ok && done < out.size()) {
+    while (error == 0 && done < out.size()) {
         const ssize_t got = ::read(fd, out.data() + done, out.size() - done);
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0) {
-            ok = false;
+            // A file that ends early was shortened while it was read.
+            error = got == 0 ? EIO : errno;
             break;
         }
         done += static_cast<size_t>(got);
     }
     ::close(fd);
-    if (!ok)
+    if (error != 0) {
         out.clear();
-    return ok;
+        errno = error;
+        return false;
+    }
+    return true;
 }
 
 bool GetFileSize(const std::string& path, uint64_t& size)
@@ -479,8 +501,10 @@ bool CAtomicFile::Open()
     try {
         if (ResolveAndCheck() && CreateTemporary())
             return true;
+        m_error = errno != 0 ? errno : EIO;
     } catch (...) {
         // out of memory for a path: as if the target could not be opened
+        m_error = ENOMEM;
     }
     if (m_fd >= 0)
         ::close(m_fd);
@@ -497,8 +521,12 @@ bool CAtomicFile::Open()
 bool CAtomicFile::ResolveAndCheck()
 {
     std::string resolved;
-    if (!ResolveLinks(m_targetPath, resolved) || !SplitTarget(resolved, m_folder, m_name))
+    if (!ResolveLinks(m_targetPath, resolved))
         return false;
+    if (!SplitTarget(resolved, m_folder, m_name)) {
+        errno = EISDIR; // a path that ends in '/' names a folder
+        return false;
+    }
     m_dirFd = OpenFolder(m_folder);
     if (m_dirFd < 0)
         return false;
@@ -506,11 +534,17 @@ bool CAtomicFile::ResolveAndCheck()
     if (::fstatat(m_dirFd, m_name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
         return errno == ENOENT;
     // A folder, a device, a FIFO: nothing a save may replace.
-    if (!S_ISREG(info.st_mode))
+    if (!S_ISREG(info.st_mode)) {
+        errno = S_ISDIR(info.st_mode) ? EISDIR : kErrorNotRegularFile;
         return false;
+    }
     // A file with no write permission for anyone is marked read-only, also for a user whom the
     // system would let write it.
-    if ((info.st_mode & 0222) == 0 || ::faccessat(m_dirFd, m_name.c_str(), W_OK, AT_EACCESS) != 0)
+    if ((info.st_mode & 0222) == 0) {
+        errno = EACCES;
+        return false;
+    }
+    if (::faccessat(m_dirFd, m_name.c_str(), W_OK, AT_EACCESS) != 0)
         return false;
     m_targetExists = true;
     m_targetInfo = info;

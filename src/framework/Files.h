@@ -1,4 +1,5 @@
 #pragma once
+#include <cerrno>
 #include <cstdint>
 #include <ctime>
 #include <functional>
@@ -8,7 +9,18 @@
 #include <sys/types.h>
 #include <vector>
 
-// Reads the whole of an existing file. False when it cannot be opened or read.
+// The errno value that the readers and writers below give for a file that is there but is no
+// regular file (a FIFO, a device); a folder gives EISDIR.
+constexpr int kErrorNotRegularFile = 0x10000;
+
+// The reason a file call failed as the system words it ("No such file or directory"), for an
+// errno value or kErrorNotRegularFile.
+std::string SystemReason(int error);
+
+// "TEXT: PATH: REASON", the form of a message about a file that could not be read or written.
+std::string FileErrorMessage(const std::string& text, const std::string& path, int error);
+
+// Reads the whole of an existing file. False, with errno set, when it cannot be opened or read.
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out);
 
 // Size of an existing regular file; false when there is none.
@@ -69,6 +81,8 @@ public:
     int Descriptor() const { return m_fd; }
     // True once any step has failed; Commit() then refuses.
     bool Failed() const { return m_failed; }
+    // The errno value of the first step that failed (as SystemReason() takes it), 0 while none did.
+    int Error() const { return m_error; }
     // Makes the content durable and puts it in the target's place. False, with the target as it
     // was, on any error.
     bool Commit();
@@ -83,7 +97,12 @@ private:
     bool Finish();
     bool Place(int dirFd);
     bool CommitInPlace();
-    void Fail() { m_failed = true; }
+    void Fail()
+    {
+        if (!m_failed && m_error == 0)
+            m_error = errno != 0 ? errno : EIO;
+        m_failed = true;
+    }
 
     std::string m_targetPath;
     std::string m_folder; // of the file that is changed, after following links
@@ -97,6 +116,7 @@ private:
     bool m_batched = false;
     bool m_failed = false;
     bool m_committed = false;
+    int m_error = 0;
 };
 
 // Writes the whole block through a CAtomicFile.

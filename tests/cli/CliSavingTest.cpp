@@ -46,7 +46,7 @@ TEST_F(CliSavingTest, SavesRefuseWhatMayNotBeReplacedAndRespectWhatTheyReplace)
         const char* name;
         bool needsNonRoot;
         std::function<void(const std::string& target)> make;
-        // "" when the save must succeed, else the message it must give
+        // "" when the save must succeed, else the reason that its "Error Opening File" must give
         const char* error;
         // where the new content must be: the target itself, or another name that has to see it
         const char* changed;
@@ -58,9 +58,9 @@ TEST_F(CliSavingTest, SavesRefuseWhatMayNotBeReplacedAndRespectWhatTheyReplace)
         };
     };
     const Row rows[] = {
-        {"read-only file", false, modeFile(0444), "Error Opening File", ""},
-        {"file its owner may not write", true, modeFile(0464), "Error Opening File", ""},
-        {"folder", false, [](const std::string& target) { fs::create_directory(target); }, "Error Opening File", ""},
+        {"read-only file", false, modeFile(0444), "Permission denied", ""},
+        {"file its owner may not write", true, modeFile(0464), "Permission denied", ""},
+        {"folder", false, [](const std::string& target) { fs::create_directory(target); }, "Is a directory", ""},
         {"link to another folder's file", false,
          [this](const std::string& target) {
              fs::create_directories(dir.Path() / "real");
@@ -98,7 +98,7 @@ TEST_F(CliSavingTest, SavesRefuseWhatMayNotBeReplacedAndRespectWhatTheyReplace)
             EXPECT_EQ(Entries(), entriesBefore); // no temporary left, nothing replaced by a new name
             if (*row.error) {
                 EXPECT_EQ(result.status, 1);
-                EXPECT_EQ(result.err, std::string("error: ") + row.error + "\n");
+                EXPECT_EQ(result.err, "error: Error Opening File: " + target + ": " + row.error + "\n");
                 if (S_ISREG(before.st_mode)) {
                     ::chmod(target.c_str(), 0644);
                     EXPECT_EQ(Text(target), "old");

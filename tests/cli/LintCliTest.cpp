@@ -196,7 +196,14 @@ TEST_F(LintCliTest, FilesThatCannotBeOpenedAreErrorFindings)
         Run({"lint", dir / "MYGROUP.DAT", dir / "DAMAGED.DAT", dir / "missing.dax", "--objects", dir / "objects"});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, dir / "DAMAGED.DAT" + ": error: open-failed: Invalid Checksum\n" + dir / "missing.dax" +
-                              ": error: open-failed: Error Opening File\n");
+                              ": error: open-failed: Error Opening File: " + dir / "missing.dax" +
+                              ": No such file or directory\n");
+    // A name with a line break in it cannot forge a line of its own.
+    const std::string forged = dir / "x.dax\n/y.dax: error: forged: text";
+    EXPECT_EQ(Run({"lint", forged, "--objects", dir / "objects"}).out,
+              "\"" + dir / "x.dax\\n/y.dax: error: forged: text" +
+                  "\": error: open-failed: Error Opening File: " + dir / "x.dax /y.dax: error: forged: text" +
+                  ": No such file or directory\n");
 }
 
 // Findings that cannot be written are a failure, whatever their levels, in both forms.

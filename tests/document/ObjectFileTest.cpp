@@ -320,7 +320,8 @@ TEST_F(ObjectFileTest, SaveIntoAMissingFolderFailsAndKeepsTheModifiedFlag)
     auto doc = NewGroup();
     doc->SetModifiedFlag(true);
     EXPECT_FALSE(doc->OnSaveDocument(dir / "missing/group.dat"));
-    EXPECT_EQ(sink.Errors(), std::vector<std::string>{"Error Opening File"});
+    EXPECT_EQ(sink.Errors(),
+              std::vector<std::string>{"Error Opening File: " + (dir / "missing/GROUP.DAT") + ": No such file or directory"});
     EXPECT_TRUE(doc->IsModified());
     EXPECT_EQ(doc->GetObjectFilePath(), "");
 }
@@ -331,7 +332,7 @@ TEST_F(ObjectFileTest, SaveOntoAFolderIsRefusedAndLeavesNothingBehind)
     doc->SetModifiedFlag(true);
     fs::create_directories(dir.Path() / "GROUP.DAT"); // a folder in the target's place
     EXPECT_FALSE(doc->OnSaveDocument(dir / "group.dat"));
-    EXPECT_EQ(sink.Errors(), std::vector<std::string>{"Error Opening File"});
+    EXPECT_EQ(sink.Errors(), std::vector<std::string>{"Error Opening File: " + (dir / "GROUP.DAT") + ": Is a directory"});
     EXPECT_TRUE(doc->IsModified());
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
 }

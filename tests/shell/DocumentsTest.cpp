@@ -338,7 +338,8 @@ void DocumentsTest::commandLineFileThatCannotBeOpenedEndsStartUp()
     ShellFixture shell(*m_home, {QStringLiteral("corvane"), QStringLiteral("/no/such/folder/TREE1.DAT")});
     QVERIFY(!shell.started);
     QCOMPARE(shell.messages.Messages().size(), size_t(1));
-    QCOMPARE(shell.messages.Messages().front().text, std::string("Error Opening File"));
+    QCOMPARE(shell.messages.Messages().front().text,
+             std::string("Error Opening File: /no/such/folder/TREE1.DAT: No such file or directory"));
     QCOMPARE(shell.messages.Messages().front().kind, MessageKind::Error);
     QCOMPARE(shell.app->GetDocManager()->GetOpenDocumentCount(), 0);
     // The failed open still moved the last folder.
