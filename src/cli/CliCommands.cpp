@@ -1,6 +1,7 @@
 #include "cli/CliCommands.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -444,14 +445,15 @@ int RunSprites(std::vector<std::string> operands)
     if (!doc.OnOpenDocument(operands[0]))
         return kExitFailed;
     const std::filesystem::path folder(operands[1]);
-    std::error_code ignored;
-    std::filesystem::create_directories(folder, ignored);
-    if (!std::filesystem::is_directory(folder, ignored)) {
-        ShowError(FormatString("Error creating folder %s", operands[1].c_str()));
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (!std::filesystem::is_directory(folder)) {
+        ShowError(FormatString("Error creating folder %s: %s", operands[1].c_str(),
+                               error ? error.message().c_str() : SystemReason(ENOTDIR).c_str()));
         return kExitFailed;
     }
     // Every picture is written whole under a temporary name first; they are made durable together
-    // and only then take their names.
+    // and only then take their names, all of them or, when one cannot be written, none.
     int status = kExitOk;
     CAtomicFileBatch batch;
     ImageList& images = doc.GetImageList();
@@ -462,17 +464,23 @@ int RunSprites(std::vector<std::string> operands)
             continue;
         const std::string path = (folder / FormatString("%03zu%s", position, format->extension)).string();
         std::vector<uint8_t> file;
-        if (!format->encode(*display, image.xOffset, image.yOffset, file) ||
-            !batch.Add(path, file.data(), file.size())) {
+        if (!format->encode(*display, image.xOffset, image.yOffset, file)) {
             ShowError(FormatString("Error writing %s", path.c_str()));
             status = kExitFailed;
+        } else if (!batch.Add(path, file.data(), file.size())) {
+            ShowError(FormatString("Error writing %s: %s", path.c_str(), SystemReason(errno).c_str()));
+            status = kExitFailed;
+            break; // nothing of the batch is placed now
         }
         image.ReleaseDisplayBitmap();
     }
     std::vector<std::string> failed;
-    if (!batch.Commit(failed)) {
-        for (const std::string& path : failed)
-            ShowError(FormatString("Error writing %s", path.c_str()));
+    if (!batch.Commit(failed) || status != kExitOk) {
+        const int reason = errno;
+        if (status == kExitOk)
+            ShowError(FormatString("Error writing %s: %s", failed.empty() ? operands[1].c_str() : failed[0].c_str(),
+                                   SystemReason(reason).c_str()));
+        ShowError(FormatString("No picture in %s was replaced or added", operands[1].c_str()));
         status = kExitFailed;
     }
     return status;

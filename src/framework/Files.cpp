@@ -11,6 +11,7 @@
 #include <map>
 #include <set>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/random.h>
 #include <unistd.h>
 
@@ -490,6 +491,8 @@ CAtomicFile::~CAtomicFile()
     }
     if (m_fd >= 0)
         ::close(m_fd);
+    if (m_lockFd >= 0)
+        ::close(m_lockFd);
     if (m_dirFd >= 0)
         ::close(m_dirFd);
 }
@@ -642,6 +645,13 @@ bool CAtomicFile::Finish()
         Fail();
         return false;
     }
+    // The lock on the temporary stays until it has its final name: a save of the same target that
+    // starts meanwhile takes a temporary without a lock for one that a killed save left.
+    m_lockFd = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
+    if (m_lockFd < 0) {
+        Fail();
+        return false;
+    }
     const bool closeAllowed = Allowed(FileStep::Close);
     const bool closed = ::close(m_fd) == 0;
     m_fd = -1;
@@ -662,6 +672,8 @@ bool CAtomicFile::Place(int dirFd)
     }
     m_tempName.clear();
     m_committed = true;
+    ::close(m_lockFd);
+    m_lockFd = -1;
     return true;
 }
 
@@ -720,7 +732,21 @@ bool WriteFileAtomic(const std::string& path, const void* data, size_t size)
     return file.Open() && file.Write(data, size) && file.Commit();
 }
 
-CAtomicFileBatch::CAtomicFileBatch() = default;
+CAtomicFileBatch::CAtomicFileBatch()
+{
+    // Every finished file keeps a descriptor (its lock) until the batch is placed: a bulk export
+    // may hold more of them than the usual soft limit allows.
+    static const bool raised = [] {
+        struct rlimit limit {};
+        if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+            limit.rlim_cur = limit.rlim_max;
+            ::setrlimit(RLIMIT_NOFILE, &limit);
+        }
+        return true;
+    }();
+    (void)raised;
+}
+
 CAtomicFileBatch::~CAtomicFileBatch() = default;
 
 bool CAtomicFileBatch::Add(const std::string& path, const void* data, size_t size)
@@ -728,17 +754,23 @@ bool CAtomicFileBatch::Add(const std::string& path, const void* data, size_t siz
     try {
         auto file = std::make_unique<CAtomicFile>(path);
         file->m_batched = true;
-        if (!file->Open() || !file->Write(data, size))
+        if (!file->Open() || !file->Write(data, size)) {
+            m_incomplete = true;
             return false;
-        if (file->m_inPlace)
-            return file->Commit();
-        if (!file->Finish())
-            return false;
-        ::close(file->m_dirFd);
-        file->m_dirFd = -1;
+        }
+        // An in-place update waits, with its content staged, until the batch is known complete.
+        if (!file->m_inPlace) {
+            if (!file->Finish()) {
+                m_incomplete = true;
+                return false;
+            }
+            ::close(file->m_dirFd);
+            file->m_dirFd = -1;
+        }
         m_files.push_back(std::move(file));
         return true;
     } catch (...) {
+        m_incomplete = true;
         return false;
     }
 }
@@ -753,7 +785,11 @@ bool CAtomicFileBatch::Commit(std::vector<std::string>& failed)
     std::map<std::string, Folder> folders;
     std::map<dev_t, bool> fileSystems; // synced or not
     try {
+        // Nothing takes its name unless every file is complete and durable.
+        bool complete = !m_incomplete;
         for (const auto& file : m_files) {
+            if (file->m_inPlace)
+                continue;
             Folder& folder = folders[file->m_folder];
             folder.hashes.insert(NameHash(file->m_name));
             if (folder.fd >= 0)
@@ -764,11 +800,13 @@ bool CAtomicFileBatch::Commit(std::vector<std::string>& failed)
                 continue;
             // One flush for each file system the files are on.
             auto known = fileSystems.find(info.st_dev);
-            if (known == fileSystems.end())
+            if (known == fileSystems.end() && complete)
                 known = fileSystems.emplace(info.st_dev, Allowed(FileStep::Sync) && ::syncfs(folder.fd) == 0).first;
-            folder.synced = known->second;
+            folder.synced = known != fileSystems.end() && known->second;
         }
         for (const auto& file : m_files) {
+            if (!complete || file->m_inPlace)
+                continue;
             Folder& folder = folders[file->m_folder];
             bool durable = folder.fd >= 0 && folder.synced;
             if (folder.fd >= 0 && !folder.synced) {
@@ -780,9 +818,15 @@ bool CAtomicFileBatch::Commit(std::vector<std::string>& failed)
                 if (fd >= 0)
                     ::close(fd);
             }
-            if (durable)
-                file->Place(folder.fd);
+            complete = complete && durable;
         }
+        // The in-place updates first: each puts the old content back if it fails.
+        for (const auto& file : m_files)
+            if (complete && file->m_inPlace)
+                complete = file->Commit();
+        for (const auto& file : m_files)
+            if (complete && !file->m_inPlace)
+                file->Place(folders[file->m_folder].fd);
     } catch (...) {
     }
     for (auto& [path, folder] : folders) {
@@ -792,7 +836,7 @@ bool CAtomicFileBatch::Commit(std::vector<std::string>& failed)
         RemoveStaleTemporaries(folder.fd, folder.hashes);
         ::close(folder.fd);
     }
-    bool ok = true;
+    bool ok = !m_incomplete;
     for (const auto& file : m_files) {
         if (!file->m_committed) {
             ok = false;

@@ -109,6 +109,7 @@ private:
     std::string m_name;
     int m_dirFd = -1;
     int m_fd = -1;
+    int m_lockFd = -1;      // holds the temporary's lock once m_fd is closed, until it is placed
     std::string m_tempName; // empty while the temporary has no name
     bool m_targetExists = false;
     struct stat m_targetInfo {}; // as found by Open()
@@ -123,8 +124,9 @@ private:
 bool WriteFileAtomic(const std::string& path, const void* data, size_t size);
 
 // Many files written as one job (a bulk export). Each file is complete under a temporary name
-// before any reaches its final name, so no final name ever holds a partial file; all of them are
-// made durable together at Commit(), one flush of the file system instead of one per file.
+// before any reaches its final name, so no final name ever holds a partial file, and a batch that
+// cannot complete every file places none; all of them are made durable together at Commit(), one
+// flush of the file system instead of one per file.
 // Files that were added but never committed are removed when the batch is destroyed.
 class CAtomicFileBatch {
 public:
@@ -134,13 +136,17 @@ public:
     CAtomicFileBatch& operator=(const CAtomicFileBatch&) = delete;
 
     // Writes a file's whole content now, beside its target, with the checks of CAtomicFile. False
-    // when the target is refused or the content cannot be written; nothing of it is then left.
-    // An in-place update (a file with several links) is made at once.
+    // when the target is refused or the content cannot be written; nothing of it is then left, and
+    // the batch can no longer be committed. An in-place update (a file with several links) is
+    // staged and made at Commit().
     bool Add(const std::string& path, const void* data, size_t size);
-    // Makes every added file durable and gives each its final name. False when any could not be
-    // placed; those paths are appended to failed, and their targets stay as they were.
+    // Makes every added file durable and gives each its final name, all or none: when an Add()
+    // failed or any file cannot be made durable, no target changes. False when any was not
+    // placed; those paths are appended to failed. (Only a rename that fails after others have
+    // succeeded, which the system does not do for lack of room, leaves some targets new.)
     bool Commit(std::vector<std::string>& failed);
 
 private:
     std::vector<std::unique_ptr<CAtomicFile>> m_files;
+    bool m_incomplete = false;
 };

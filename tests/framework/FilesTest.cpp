@@ -520,7 +520,6 @@ TEST_F(FilesTest, BatchPutsNoFileUnderItsNameBeforeCommitAndEveryFileAfter)
             const std::string text = "sprite " + std::to_string(i);
             ASSERT_TRUE(batch.Add(PathOf("out/00" + std::to_string(i) + ".bmp"), text.data(), text.size()));
         }
-        EXPECT_FALSE(batch.Add(PathOf("missing/000.bmp"), "x", 1));
         EXPECT_FALSE(fs::exists(PathOf("out/000.bmp")));
         EXPECT_EQ(ReadText(PathOf("out/001.bmp")), "old 1");
         std::vector<std::string> failed;
@@ -530,6 +529,19 @@ TEST_F(FilesTest, BatchPutsNoFileUnderItsNameBeforeCommitAndEveryFileAfter)
     EXPECT_EQ(Entries("out"), (std::set<std::string>{"000.bmp", "001.bmp", "002.bmp"}));
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(ReadText(PathOf("out/00" + std::to_string(i) + ".bmp")), "sprite " + std::to_string(i));
+
+    // One file that cannot be written keeps every other of its batch from its name.
+    {
+        CAtomicFileBatch incomplete;
+        ASSERT_TRUE(incomplete.Add(PathOf("out/000.bmp"), "x", 1));
+        ASSERT_TRUE(incomplete.Add(PathOf("out/004.bmp"), "x", 1));
+        EXPECT_FALSE(incomplete.Add(PathOf("missing/000.bmp"), "x", 1));
+        std::vector<std::string> failed;
+        EXPECT_FALSE(incomplete.Commit(failed));
+        EXPECT_EQ(failed, (std::vector<std::string>{PathOf("out/000.bmp"), PathOf("out/004.bmp")}));
+    }
+    EXPECT_EQ(Entries("out"), (std::set<std::string>{"000.bmp", "001.bmp", "002.bmp"}));
+    EXPECT_EQ(ReadText(PathOf("out/000.bmp")), "sprite 0");
 
     {
         CAtomicFileBatch abandoned;
@@ -542,7 +554,7 @@ TEST_F(FilesTest, BatchPutsNoFileUnderItsNameBeforeCommitAndEveryFileAfter)
 
 // Fails each step of a batch of three files in turn: every final name holds its old content or the
 // whole new content, Commit() names exactly the files that were not placed, and no temporary stays.
-TEST_F(FilesTest, BatchWithAFailedStepPlacesOnlyWholeFiles)
+TEST_F(FilesTest, BatchWithAFailedStepPlacesNoFileOrOnlyWholeFiles)
 {
     const auto run = [&](CFileFaults::Rule rule, int* steps) {
         Fresh();
@@ -563,7 +575,11 @@ TEST_F(FilesTest, BatchWithAFailedStepPlacesOnlyWholeFiles)
             if (steps)
                 *steps = static_cast<int>(faults.Steps().size());
         }
-        EXPECT_EQ(committed, failed.empty());
+        EXPECT_EQ(committed, failed.empty() && failedAdds.empty());
+        // A file that could not be written keeps every other from its name too.
+        if (!failedAdds.empty()) {
+            EXPECT_EQ(failed.size() + failedAdds.size(), 3u);
+        }
         for (int i = 0; i < 3; ++i) {
             const std::string path = PathOf(std::to_string(i) + ".bmp");
             const bool notWritten = std::count(failed.begin(), failed.end(), path) + std::count(failedAdds.begin(), failedAdds.end(), path) > 0;
@@ -591,6 +607,46 @@ TEST_F(FilesTest, BatchWithAFailedStepPlacesOnlyWholeFiles)
         return EIO;
     }, nullptr);
     EXPECT_TRUE(flushedAll);
+}
+
+// A save of the same target that starts while another's finished temporary waits for its name
+// must not take it for one that a killed save left: both saves succeed, the later one last.
+TEST_F(FilesTest, FinishedTemporaryStaysLockedUntilItHasItsName)
+{
+    struct Row {
+        const char* name;
+        FileStep waitsAt; // the first save's step at which the second save runs
+        bool batch;
+    };
+    for (const Row& row : {Row{"single save", FileStep::Place, false}, Row{"batch", FileStep::Sync, true}}) {
+        SCOPED_TRACE(row.name);
+        Fresh();
+        const std::string target = PathOf("T.DAT");
+        WriteText(target, "old");
+        bool secondRan = false;
+        bool secondSaved = false;
+        SetFileFaultHook([&](FileStep step) {
+            if (step == row.waitsAt && !secondRan) {
+                secondRan = true;
+                secondSaved = Save(target, "second");
+            }
+            return 0;
+        });
+        bool firstSaved = false;
+        if (row.batch) {
+            CAtomicFileBatch batch;
+            std::vector<std::string> failed;
+            firstSaved = batch.Add(target, "first", 5) && batch.Commit(failed);
+        } else {
+            firstSaved = Save(target, "first");
+        }
+        SetFileFaultHook(nullptr);
+        EXPECT_TRUE(secondRan);
+        EXPECT_TRUE(secondSaved);
+        EXPECT_TRUE(firstSaved);
+        EXPECT_EQ(ReadText(target), "first");
+        EXPECT_EQ(Entries(), std::set<std::string>{"T.DAT"});
+    }
 }
 
 TEST_F(FilesTest, BatchRemovesTemporariesThatAnInterruptedBatchLeft)
