@@ -203,7 +203,7 @@ const FaultRow kFaults[] = {
          // Without an index, so that the made-up members are not missing.
          t.withIndex = false;
          for (int i = 0; i < 127; ++i)
-             t.doc->GetPackageList().push_back(Member(MakeHeader(1, ("M" + std::to_string(1000000 + i)).c_str())));
+             t.doc->GetPackageList().push_back(Member(MakeHeader(1, (std::string("M") + std::to_string(1000000 + i)).c_str())));
      },
      "too-many-members", FindingLevel::Error, FindingItem::Members, -1, "129 members"},
     {"runtime_bytes", [](LintTest& t) { std::memcpy(t.doc->GetFixedData(), FixedWith(0x109, 3).data(), 270); },
@@ -304,7 +304,7 @@ TEST_F(LintTest, TargetChoosesWhichGamesLimitsApply)
     doc->GetStringBlock(1).push_back({3, "   "});
     doc->GetStringBlock(1).push_back({5, "{x}"});
     for (int i = 0; i < 127; ++i)
-        doc->GetPackageList().push_back(Member(MakeHeader(1, ("M" + std::to_string(1000000 + i)).c_str())));
+        doc->GetPackageList().push_back(Member(MakeHeader(1, (std::string("M") + std::to_string(1000000 + i)).c_str())));
     options.index = nullptr;
     for (const Row& row : {Row{LintTarget::Rct2, {"too-many-members", "string-format-code"}},
                            Row{LintTarget::OpenRct2, {"too-many-members", "string-blank"}},

@@ -263,7 +263,10 @@ TEST_F(CliTest, CheckQuotesNamesThatHoldControlCharacters)
         const std::string path = Fixture(row.name, group);
         const ProgramResult result = Run({"check", path});
         EXPECT_EQ(result.status, 0) << result.err;
-        EXPECT_EQ(result.out, "\"" + dir / row.shown + "\": OK\n");
+        std::string expected = dir / row.shown;
+        expected.insert(expected.begin(), '"');
+        expected += "\": OK\n";
+        EXPECT_EQ(result.out, expected);
     }
 }
 

@@ -208,7 +208,7 @@ TEST_F(ObjectFileTest, WrittenFileReadsBackWithTheFirstTwoSpritesFramed)
     AddPackage(*doc, Fixture("b2.dat", MakePackageFile(3, "B2      ")));
     const int sizes[][2] = {{10, 10}, {4, 3}, {5, 6}};
     for (int i = 0; i < 3; ++i) {
-        const std::string bitmap = dir / ("s" + std::to_string(i) + ".bmp");
+        const std::string bitmap = dir / (std::string("s") + std::to_string(i) + ".bmp");
         WriteSolidBitmap8(bitmap, sizes[i][0], sizes[i][1], static_cast<uint8_t>(20 + i));
         AddBitmapSprite(*doc, bitmap);
     }
