@@ -15,6 +15,7 @@ bool CInputFile::Open(const std::string& path)
     // Non-blocking so that opening a FIFO returns at once (and is then refused as not a regular
     // file) instead of waiting for a writer; reads of a regular file are not affected.
     m_error = 0;
+    RestoreInterruptedUpdate(path);
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         m_error = errno;

@@ -20,6 +20,12 @@ std::string SystemReason(int error);
 // "TEXT: PATH: REASON", the form of a message about a file that could not be read or written.
 std::string FileErrorMessage(const std::string& text, const std::string& path, int error);
 
+// An update in place (CAtomicFile, for a file with several links or in a folder that takes no new
+// files) keeps a copy of the old content under a name of its own until the new content is durable.
+// Where an update was ended halfway (the program killed, the machine stopped), this puts that old
+// content back into the file at path. The readers below and CAtomicFile::Open() do so first.
+void RestoreInterruptedUpdate(const std::string& path);
+
 // Reads the whole of an existing file. False, with errno set, when it cannot be opened or read.
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out);
 
@@ -59,7 +65,8 @@ bool FileStepAllowed(FileStep step);
 // it points to (made if missing), and the temporary lives in that file's folder. The new file
 // takes the old one's mode, group and, where the user may, owner; a new file gets the mode the
 // user's umask gives. A file with several hard links is updated in place so that every name sees
-// the new content, as is a writable file in a folder that takes no new files.
+// the new content, as is a writable file in a folder that takes no new files; its old content is
+// kept under a name until the new is durable (see RestoreInterruptedUpdate()).
 //
 // The temporary has no name while it is written where the file system allows it, and is otherwise
 // named ".corvane-HHHHHHHH-RRRRRR.tmp" (HHHHHHHH from the target's name, so that a later save of

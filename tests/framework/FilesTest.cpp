@@ -37,6 +37,13 @@ std::string ReadText(const std::string& path)
     return std::string(bytes.begin(), bytes.end());
 }
 
+// The content as it is on disk, without putting back what an interrupted update kept aside.
+std::string ReadTextUnrestored(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 void WriteText(const std::string& path, const std::string& text)
 {
     std::ofstream(path, std::ios::binary) << text;
@@ -75,6 +82,12 @@ void RunKilled(const std::function<void()>& body)
 
 class FilesTest : public ::testing::Test {
 protected:
+    // Copies kept aside by updates in place in folders that take no new files go to the test's own
+    // state folder.
+    void SetUp() override { ::setenv("XDG_STATE_HOME", m_state.Path().c_str(), 1); }
+    void TearDown() override { ::unsetenv("XDG_STATE_HOME"); }
+    CTempDir m_state{"corvane-state"};
+
     // A new empty folder for the next row of a table.
     void Fresh() { m_dir = std::make_unique<CTempDir>("corvane-files"); }
     std::string PathOf(const std::string& name) const { return *m_dir / name; }
@@ -352,6 +365,62 @@ TEST_F(FilesTest, WritableFileInAFolderThatTakesNoNewFilesIsUpdatedInPlace)
         ::chmod(m_dir->Path().c_str(), 0700);
         EXPECT_TRUE(saved);
         EXPECT_EQ(ReadText(target), "third");
+    }
+}
+
+// An update in place that is killed halfway through writing the new content leaves the old content
+// kept under a name; the next open or save of the file puts it back, for every name of the file.
+TEST_F(FilesTest, UpdateInPlaceKilledHalfwayIsPutBackByTheNextOpenOrSave)
+{
+    struct Row {
+        const char* name;
+        bool lockedFolder; // the folder takes no new files; the copy goes to the user's state folder
+        bool nextIsSave;
+    };
+    for (const Row& row : {Row{"several links, then an open", false, false}, Row{"several links, then a save", false, true},
+                           Row{"folder without new files, then an open", true, false},
+                           Row{"folder without new files, then a save", true, true}}) {
+        SCOPED_TRACE(row.name);
+        if (row.lockedFolder && ::geteuid() == 0)
+            continue; // root writes into any folder
+        Fresh();
+        const std::string target = PathOf("L.DAT");
+        const std::string link = PathOf("LINK.DAT");
+        const std::string old(20000, 'o');
+        WriteText(target, old);
+        if (!row.lockedFolder)
+            fs::create_hard_link(target, link);
+        else
+            ASSERT_EQ(::chmod(m_dir->Path().c_str(), 0500), 0);
+        RunKilled([&] {
+            // Killed once the first part of the new content is over the old.
+            CFileFaults faults([&](FileStep step, int) {
+                if (step == FileStep::Place) {
+                    const int fd = ::open(target.c_str(), O_WRONLY);
+                    (void)!::pwrite(fd, "torn", 4, 100);
+                    ::close(fd);
+                    KillSelf();
+                }
+                return 0;
+            });
+            Save(target, std::string(30000, 'n'));
+        });
+        ASSERT_NE(ReadTextUnrestored(target), old); // torn
+        if (row.nextIsSave) {
+            EXPECT_TRUE(Save(target, "newer"));
+            EXPECT_EQ(ReadText(target), "newer");
+        } else {
+            EXPECT_EQ(ReadText(target), old);
+        }
+        if (!row.lockedFolder) {
+            EXPECT_EQ(ReadText(link), ReadText(target));
+        }
+        ::chmod(m_dir->Path().c_str(), 0700);
+        const std::set<std::string> names =
+            row.lockedFolder ? std::set<std::string>{"L.DAT"} : std::set<std::string>{"L.DAT", "LINK.DAT"};
+        EXPECT_EQ(Entries(), names);
+        const fs::path kept = m_state.Path() / "corvane/kept";
+        EXPECT_TRUE(!fs::exists(kept) || fs::is_empty(kept));
     }
 }
 
