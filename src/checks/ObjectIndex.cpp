@@ -67,6 +67,8 @@ bool KindOfFile(const fs::path& path, InstalledFileKind& kind)
 // What an index keeps of file paths at most: far more than any player's installation, and a
 // bound on the memory of a scan of any folder tree.
 constexpr size_t kMaxPathBytes = 64u << 20;
+// The same for the ids, object types and names an index keeps.
+constexpr size_t kMaxFieldBytesKept = 64u << 20;
 
 // True for a file the walk hands on: a regular file, or a link to one.
 bool IsRegularEntry(int dirFd, const dirent& entry)
@@ -648,6 +650,7 @@ std::shared_ptr<const CObjectIndex> CObjectIndex::Build(const std::vector<std::s
         if (progress)
             progress(0, total);
         index->m_objects.reserve(total);
+        size_t fieldBytes = 0;
         for (size_t i = 0; i < total; ++i) {
             if (cancel && cancel->load(std::memory_order_relaxed))
                 break;
@@ -655,6 +658,11 @@ std::shared_ptr<const CObjectIndex> CObjectIndex::Build(const std::vector<std::s
             tag_INSTALLEDOBJECT object;
             bool overlong = false;
             if (ReadCandidate(candidate, object, overlong)) {
+                fieldBytes += object.id.size() + object.objectType.size() + object.englishName.size();
+                if (fieldBytes > kMaxFieldBytesKept) {
+                    index->m_stats.full = true;
+                    break;
+                }
                 object.folder = index->m_folders[candidate.folder];
                 index->m_objects.push_back(std::move(object));
             } else if (overlong) {

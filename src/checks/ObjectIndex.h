@@ -50,8 +50,8 @@ struct tag_INDEXSTATS {
     size_t skipped = 0;   // candidate files that could not be read as an object
     size_t overlong = 0;  // objects left out: an id, object type, name or originalId of more than
                           // 255 bytes, which no real object has
-    bool full = false;    // the folders hold more files than an index keeps (64 MiB of paths); the
-                          // scan stopped there
+    bool full = false;    // the folders hold more than an index keeps (64 MiB of paths, or of ids,
+                          // types and names); the scan stopped there
 };
 
 // Progress of a scan: files read so far and the number of candidate files found. Called on the

@@ -18,6 +18,7 @@
 #include "container/ObjectFileReader.h"
 #include "document/CPLOVEXDoc.h"
 #include "export/ParkObjExport.h"
+#include "framework/CInputFile.h"
 #include "framework/Files.h"
 #include "framework/Format.h"
 #include "framework/GameText.h"
@@ -279,7 +280,11 @@ bool ApplyBuildStep(CPLOVEXDoc& doc, const BuildStep& step)
         ImageList& images = doc.GetImageList();
         auto image = std::make_unique<CRctImage>(static_cast<int32_t>(images.size()));
         if (!image->LoadBitmapFile(step.value)) {
-            ShowMessage(InvalidImageMessage(step.value));
+            // A file that cannot be opened at all is named, with the system's reason.
+            CInputFile file;
+            ShowMessage(file.Open(step.value)
+                            ? InvalidImageMessage(step.value)
+                            : FileErrorMessage(InvalidImageMessage(step.value), step.value, file.Error()));
             return false;
         }
         images.push_back(std::move(image));

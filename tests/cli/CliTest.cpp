@@ -339,7 +339,8 @@ INSTANTIATE_TEST_SUITE_P(
                                      "message: ERROR: Invalid DAT file!\n"},
                       RefusedItemRow{"NotABitmap", "--sprite", "text.bmp", "message: ERROR: Invalid BMP file!\n"},
                       RefusedItemRow{"CutPng", "--sprite", "cut.png", "message: ERROR: Invalid PNG file!\n"},
-                      RefusedItemRow{"MissingPng", "--sprite", "none.png", "message: ERROR: Invalid PNG file!\n"}),
+                      RefusedItemRow{"MissingPng", "--sprite", "none.png",
+                                     "message: ERROR: Invalid PNG file!: {file}: No such file or directory\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CliTest, ConvertReportsItemsThatATemplateCannotKeep)
