@@ -16,22 +16,6 @@
 #include <sys/random.h>
 #include <unistd.h>
 
-std::string SystemReason(int error)
-{
-    if (error == kErrorNotRegularFile)
-        return "Not a regular file";
-    if (error == 0)
-        error = EIO;
-    char buffer[256] = {};
-    // The GNU form: the text may be a static one instead of the buffer.
-    return ::strerror_r(error, buffer, sizeof buffer);
-}
-
-std::string FileErrorMessage(const std::string& text, const std::string& path, int error)
-{
-    return text + ": " + path + ": " + SystemReason(error);
-}
-
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out)
 {
     out.clear();
