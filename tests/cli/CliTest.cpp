@@ -196,7 +196,7 @@ TEST_F(CliTest, CharacterThatCannotBeStoredFailsTheBuild)
         {"0=\xC3\xA6" "ble", "error: '\xC3\xA6' (U+00E6) cannot be stored in language 0 (en-GB)\n"},
         {"8=5 \xE2\x82\xAC", "error: '\xE2\x82\xAC' (U+20AC) cannot be stored in language 8 (ja-JP)\n"},
         {"12=\xC3\xBF", "error: '\xC3\xBF' (U+00FF) cannot be stored in language 12 (not used by OpenRCT2)\n"},
-        {"1=\xE7\x86\x8A", "error: '\xE7\x86\x8A' (U+718A) cannot be stored in language 1 (en-US)\n"},
+        {"1=\xC4\x80", "error: '\xC4\x80' (U+0100) cannot be stored in language 1 (en-US)\n"},
     };
     for (const auto& [argument, message] : rows) {
         const ProgramResult result = Run({"build", dir / "out.dat", "--string", "2=ok", "--string", argument});
