@@ -567,7 +567,8 @@ TEST(PngTrailingData, IsNotReadFarPastTheLastRow)
         for (const Row& row : {Row{"a little after the rows", 1000, false}, Row{"256 MiB after the rows", 256u << 20, true}}) {
             SCOPED_TRACE(row.name);
             Bytes file = WithZerosAfterTheImage(clean, row.zeros);
-            const ChunkAt* idat = FindChunk(ChunksOf(file), "IDAT");
+            const std::vector<ChunkAt> chunks = ChunksOf(file);
+            const ChunkAt* idat = FindChunk(chunks, "IDAT");
             ASSERT_NE(idat, nullptr);
             if (row.read) {
                 ASSERT_GT(idat->length, 128u * 1024); // far more than is read after the rows
