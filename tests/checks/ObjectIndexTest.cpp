@@ -18,6 +18,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// PREFIX followed by the number, joined without operator+ (which GCC 12 misjudges in Release builds).
+std::string Numbered(const char* prefix, long long number, const char* suffix = "")
+{
+    std::string text = prefix;
+    text += std::to_string(number);
+    text += suffix;
+    return text;
+}
+
 std::vector<std::string> PathsOf(const std::vector<const tag_INSTALLEDOBJECT*>& objects)
 {
     std::vector<std::string> paths;
@@ -299,16 +308,16 @@ TEST_F(ObjectIndexTest, FoldersRemovedDuringTheWalkDoNotEndTheWalkOfTheirRoot)
     constexpr int kVanishing = 200;
     const Bytes member = MakeMemberFile(1, "STAY    ", "Stays", nullptr);
     for (int i = 0; i < kStaying; ++i) {
-        fs::create_directories(root.Path() / ("s" + std::to_string(i)));
-        WriteBytes(root / ("s" + std::to_string(i) + "/STAY.DAT"), member);
+        fs::create_directories(root.Path() / Numbered("s", i));
+        WriteBytes(root / Numbered("s", i, "/STAY.DAT"), member);
     }
     std::atomic<bool> done{false};
     std::thread churn([&] {
         while (!done.load()) {
             for (int i = 0; i < kVanishing; ++i)
-                ::mkdir((root / ("v" + std::to_string(i))).c_str(), 0755);
+                ::mkdir((root / Numbered("v", i)).c_str(), 0755);
             for (int i = 0; i < kVanishing; ++i)
-                ::rmdir((root / ("v" + std::to_string(i))).c_str());
+                ::rmdir((root / Numbered("v", i)).c_str());
         }
     });
     size_t fewest = kStaying;
