@@ -4,7 +4,7 @@
 # Release build, whose optimiser warns of things the others do not see.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-./scripts/setup.sh
+./scripts/setup.sh test
 
 jobs=${CORVANE_JOBS:-$(nproc 2>/dev/null || echo 2)}
 export QT_QPA_PLATFORM=offscreen
@@ -16,9 +16,12 @@ run_build() {
   ctest --test-dir "$dir" --output-on-failure -j "$jobs"
 }
 
-# Warnings fail the build here, so none can creep in.
-run_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_WERROR=ON
+# Warnings fail the build here, so none can creep in. The tests and benchmarks are turned on by
+# name: ./scripts/run.sh may have configured build/ without them.
+run_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_WERROR=ON -DCORVANE_BUILD_TESTS=ON -DCORVANE_BUILD_BENCH=ON
 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
-  run_build build-asan -DCMAKE_BUILD_TYPE=Debug -DCORVANE_SANITIZE=ON -DCORVANE_BUILD_BENCH=OFF -DCORVANE_WERROR=ON
-cmake -S . -B build-release-check -G Ninja -DCMAKE_BUILD_TYPE=Release -DCORVANE_WERROR=ON
+  run_build build-asan -DCMAKE_BUILD_TYPE=Debug -DCORVANE_SANITIZE=ON -DCORVANE_BUILD_TESTS=ON -DCORVANE_BUILD_BENCH=OFF \
+    -DCORVANE_WERROR=ON
+cmake -S . -B build-release-check -G Ninja -DCMAKE_BUILD_TYPE=Release -DCORVANE_WERROR=ON -DCORVANE_BUILD_TESTS=ON \
+  -DCORVANE_BUILD_BENCH=ON
 cmake --build build-release-check -j "$jobs"

@@ -14,7 +14,7 @@ public:
 
     // False when there is no such file, it is not a regular file (a folder, a FIFO: never waited
     // on) or it cannot be opened; Error() then says why.
-    bool Open(const std::string& path);
+    [[nodiscard]] bool Open(const std::string& path);
     // The errno value of the last Open() or Read() that failed (EISDIR for a folder,
     // kErrorNotRegularFile of Files.h for another file that is not a regular one, EIO for a file
     // that ended early), 0 when none did.
@@ -27,7 +27,7 @@ public:
 
     // Reads exactly count bytes at the current position; false on an error or when the file
     // ends first (it was shortened under us).
-    bool Read(void* out, size_t count);
+    [[nodiscard]] bool Read(void* out, size_t count);
 
 private:
     int m_fd = -1;
