@@ -273,7 +273,7 @@ void SettingsTest::profileThatIsNoRegularFileOrTooLargeIsLeftAlone()
         CRecordingSink messages;
         CPLOVEXApp app;
         QVERIFY(app.InitInstance({QStringLiteral("corvane")}, false));
-        QCOMPARE(app.m_strLastDir, QStringLiteral("/games/RCT2"));
+        QCOMPARE(app.Settings().lastDir, QStringLiteral("/games/RCT2"));
         QCOMPARE(messages.Messages().size(), size_t(1));
         QVERIFY2(messages.Messages()[0].text.find(QFile::encodeName(file).toStdString() + " " + problem.toStdString()) !=
                      std::string::npos,
