@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <utility>
 
 #include "document/CPLOVEXDoc.h"
 #include "framework/GameText.h"
@@ -232,7 +233,7 @@ void CViewSbk::OnInitialUpdate()
 {
     m_block = nullptr;
     if (GetTag() == 1 && GetDocument())
-        m_block = &GetDocument()->GetStringBlock(1);
+        m_block = &std::as_const(*GetDocument()).GetStringBlock(1);
     m_subscription.Attach(m_block ? GetDocument() : nullptr,
                           [this](const DocumentChange& change) { OnDocumentChange(change); });
     LoadTexts();

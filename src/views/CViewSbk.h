@@ -69,7 +69,7 @@ private:
     // there, else a new one; 0 (a step of its own) for a cut or a paste.
     TypingSession SessionFor(int n);
 
-    StringBlock* m_block = nullptr;
+    const StringBlock* m_block = nullptr; // read only: changes go through the document
     // The stored bytes each field shows; a field the user has not edited is never re-encoded.
     std::array<std::string, kLanguages> m_texts;
     std::array<QLineEdit*, kLanguages> m_fields{};
