@@ -263,6 +263,28 @@ TEST(EditHistory, TheModifiedFlagFollowsTheSavedState)
     EXPECT_FALSE(doc->GetHistory().GetCleanIndex().has_value());
 }
 
+TEST(EditHistory, SavingMarksTheCleanState)
+{
+    CTempDir dir;
+    CRecordingSink sink;
+    auto doc = MakeGroup();
+    doc->Perform(std::make_unique<CSetStockCommand>(true));
+    doc->Perform(std::make_unique<CSetStringBlockCommand>(1, StringBlock{{0, "Trees"}}, 0, 5));
+    ASSERT_TRUE(doc->OnSaveDocument(dir.PathOf("SAVED.DAX")));
+    EXPECT_FALSE(doc->IsModified());
+    ASSERT_TRUE(doc->Undo());
+    EXPECT_TRUE(doc->IsModified());
+    ASSERT_TRUE(doc->Redo());
+    EXPECT_FALSE(doc->IsModified());
+    // Typing on after the save, in the same session, is a step of its own, so that Undo comes back
+    // to what was saved.
+    doc->Perform(std::make_unique<CSetStringBlockCommand>(1, StringBlock{{0, "Trees!"}}, 0, 5));
+    ASSERT_TRUE(doc->Undo());
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(doc->GetStringBlock(1)[0].text, "Trees");
+    EXPECT_TRUE(sink.Messages().empty());
+}
+
 TEST(EditHistory, AChangeOutsideTheHistoryLeavesNoWayBackToTheSavedState)
 {
     auto doc = MakeFilledGroup();
