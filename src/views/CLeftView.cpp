@@ -1,7 +1,6 @@
 #include "views/CLeftView.h"
 
 #include <QApplication>
-#include <QCollator>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
@@ -150,6 +149,44 @@ private:
     IMessageSink* m_previous;
     std::vector<std::string> m_texts;
 };
+
+// File names in the order a person reads them: runs of digits by their value ("p2" before
+// "p10"), the rest ignoring case; names that differ only so fall back to their plain order.
+int CompareFileNames(const QString& a, const QString& b)
+{
+    qsizetype i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (a[i].isDigit() && b[j].isDigit()) {
+            qsizetype endA = i, endB = j;
+            while (endA < a.size() && a[endA].isDigit())
+                ++endA;
+            while (endB < b.size() && b[endB].isDigit())
+                ++endB;
+            // Leading zeros do not count; the longer run of significant digits is the larger.
+            qsizetype startA = i, startB = j;
+            while (startA + 1 < endA && a[startA] == u'0')
+                ++startA;
+            while (startB + 1 < endB && b[startB] == u'0')
+                ++startB;
+            if (endA - startA != endB - startB)
+                return endA - startA < endB - startB ? -1 : 1;
+            const int digits = QStringView(a).mid(startA, endA - startA).compare(QStringView(b).mid(startB, endB - startB));
+            if (digits != 0)
+                return digits;
+            i = endA;
+            j = endB;
+            continue;
+        }
+        const QChar x = a[i].toCaseFolded(), y = b[j].toCaseFolded();
+        if (x != y)
+            return x < y ? -1 : 1;
+        ++i;
+        ++j;
+    }
+    if (i < a.size() || j < b.size())
+        return i < a.size() ? 1 : -1;
+    return a.compare(b);
+}
 
 // "1 sprite", "3 members".
 QString Count(qsizetype count, const char* one, const char* many)
@@ -1053,11 +1090,8 @@ int CLeftView::AddFiles(const QStringList& paths, QTreeWidgetItem* target)
         return 0;
     // By name, as a file manager lists them: "tab2" before "tab10".
     QStringList ordered = paths;
-    QCollator collator;
-    collator.setNumericMode(true);
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(ordered.begin(), ordered.end(), [&collator](const QString& a, const QString& b) {
-        return collator.compare(QFileInfo(a).fileName(), QFileInfo(b).fileName()) < 0;
+    std::stable_sort(ordered.begin(), ordered.end(), [](const QString& a, const QString& b) {
+        return CompareFileNames(QFileInfo(a).fileName(), QFileInfo(b).fileName()) < 0;
     });
 
     const bool single = ordered.size() == 1;

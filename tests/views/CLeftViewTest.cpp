@@ -172,6 +172,9 @@ private slots:
                                               0, 0, 0,  0,  0, 0, 0,   0};
         WriteBitmap8(ToStdPath(Path("a.bmp")), 8, 4, picture);
         WriteBitmap8(ToStdPath(Path("b.bmp")), 8, 4, picture);
+        QVERIFY(QDir(m_dir.path()).mkdir("many"));
+        for (int i = 1; i <= CLeftView::kProgressFileCount + 5; ++i)
+            WriteBitmap8(ToStdPath(Path(QStringLiteral("many/p%1.bmp").arg(i))), 8, 4, picture);
         // A 24-bit bitmap is refused as a sprite source, and so is one whose pixels are cut short.
         BmpOptions rgb;
         rgb.bitsPerPixel = 24;
@@ -710,6 +713,15 @@ private slots:
         QTest::newRow("pictures and members from one prompt go each to its group")
             << int(ID_EDIT_ADD_PICTURES) << "images" << QStringList{"pkgdrop.dat", "b.bmp"} << sprites + QStringList{"b.bmp"}
             << members + QStringList{"PKGDROP"} << "Added 1 sprite and 1 member" << "Add Files";
+        // Enough to show the progress; by their numbers, not letter by letter.
+        QStringList many, added;
+        for (int i = CLeftView::kProgressFileCount + 5; i >= 1; --i)
+            many << QStringLiteral("many/p%1.bmp").arg(i);
+        for (int i = 1; i <= CLeftView::kProgressFileCount + 5; ++i)
+            added << QStringLiteral("p%1.bmp").arg(i);
+        QTest::newRow("many pictures")
+            << int(ID_EDIT_ADD_PICTURES) << "images" << many << sprites + added << members
+            << QStringLiteral("Added %1 sprites").arg(CLeftView::kProgressFileCount + 5) << "Add Sprites";
         QTest::newRow("cancelled") << int(ID_EDIT_ADD_MEMBERS) << "pkg:0" << QStringList{} << sprites << members << ""
                                    << "";
     }
