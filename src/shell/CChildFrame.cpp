@@ -143,6 +143,12 @@ void CChildFrame::SetStatusText(const QString& text)
         m_mainFrame->SetStatusText(text);
 }
 
+void CChildFrame::SelectElement(ItemKind kind, ItemId id)
+{
+    if (m_leftView)
+        m_leftView->SelectElement(kind, id);
+}
+
 QString CChildFrame::GetLastDir() const
 {
     return m_settings ? m_settings->lastDir : QString();

@@ -47,6 +47,7 @@ public:
     CView* GetCurrentView() const override;
     void SetStatusText(const QString& text) override;
     QString GetLastDir() const override;
+    void SelectElement(ItemKind kind, ItemId id) override;
     std::shared_ptr<const CObjectIndex> GetObjectIndex() const override;
 
     CDocument* GetDocument() const { return m_document; }

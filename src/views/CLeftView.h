@@ -57,6 +57,12 @@ public:
     // Selects the first root, as a window does when it opens, so that the keyboard can move
     // through the tree at once.
     void SelectFirstItem() { SelectItem(topLevelItem(0)); }
+    // Selects the item of the element with id (expanding its group), as a click would.
+    void SelectElement(ItemKind kind, ItemId id)
+    {
+        if (QTreeWidgetItem* item = ItemOf(kind, id))
+            SelectItem(item);
+    }
     // Shows the selected package DAT again, after its entry changed (its file was found).
     void RefreshSelectedPackage();
     // Keeps the tree in step with one change of the document.

@@ -221,6 +221,14 @@ CViewGroup::CViewGroup(QWidget* parent) : QWidget(parent)
     m_spriteModel = new CSpriteGridModel(this);
     m_grid->setModel(m_spriteModel);
     images->addWidget(m_grid, 1);
+    // Enter or a double-click on a sprite or member opens it in the tree and its editor.
+    auto open = [this](ItemKind kind, const QModelIndex& index) {
+        const CPLOVEXDoc* document = GetDocument();
+        if (!document || !GetHost() || !index.isValid() || static_cast<size_t>(index.row()) >= document->GetItemCount(kind))
+            return;
+        GetHost()->SelectElement(kind, document->GetItemId(kind, static_cast<size_t>(index.row())));
+    };
+    connect(m_grid, &QAbstractItemView::activated, this, [open](const QModelIndex& index) { open(ItemKind::Sprite, index); });
     m_stack->addWidget(m_imagesPage);
 
     m_table = new QTableView(m_stack);
@@ -233,6 +241,7 @@ CViewGroup::CViewGroup(QWidget* parent) : QWidget(parent)
     m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_table->horizontalHeader()->setStretchLastSection(true);
     m_stack->addWidget(m_table);
+    connect(m_table, &QAbstractItemView::activated, this, [open](const QModelIndex& index) { open(ItemKind::Package, index); });
     setFocusProxy(m_grid);
 }
 

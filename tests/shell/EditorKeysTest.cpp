@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListView>
 #include <QTableView>
 #include <QMdiArea>
 #include <QMenu>
@@ -454,6 +455,15 @@ private slots:
         Press(m_mainFrame, Qt::Key_Up);
         Press(m_mainFrame, Qt::Key_Up);
         QCOMPARE(tree->GetSelectedItem(), tree->GetImagesItem());
+        // F6 into the overview, Home to the first thumbnail, Enter opens it in the tree.
+        Press(m_mainFrame, Qt::Key_F6);
+        auto* overview = RightView<CViewGroup>(frame, RightViewKind::Group);
+        QCOMPARE(QApplication::focusWidget(), overview->GetSpriteGrid());
+        Press(m_mainFrame, Qt::Key_Home);
+        Press(m_mainFrame, Qt::Key_Return);
+        QTRY_COMPARE(tree->SpriteOf(tree->GetSelectedItem()), doc->GetSprite(0));
+        ClickItem(tree, tree->GetImagesItem());
+        QCOMPARE(QApplication::focusWidget(), tree);
         m_shell->filePrompt.answers.push_back(Path("b.bmp") + u'\n' + Path("a.bmp"));
         Press(m_mainFrame, Qt::Key_Insert);
         QCOMPARE(m_shell->filePrompt.requests.back().title, QStringLiteral("Add Pictures"));

@@ -859,6 +859,14 @@ private slots:
         QCOMPARE(page->GetTabPreview()->TabImage(0, 2).size(), QSize(62, 54));
         QVERIFY(tab.pixel(0, 0) != tab.pixel(30, 26) || tab.pixel(0, 0) == qRgb(0x8F, 0x8F, 0x8F));
 
+        // Enter on a thumbnail asks for its sprite in the tree.
+        grid->setFocus();
+        grid->setCurrentIndex(grid->model()->index(2, 0));
+        QTest::keyClick(grid, Qt::Key_Return);
+        QCOMPARE(w.host.selected.size(), size_t(1));
+        QCOMPARE(w.host.selected[0].first, ItemKind::Sprite);
+        QCOMPARE(w.host.selected[0].second, w.doc->GetItemId(ItemKind::Sprite, 2));
+
         // A sprite deleted in the tree leaves the grid at once.
         w.doc->Perform(std::make_unique<CRemoveItemCommand>(*w.doc, ItemKind::Sprite, 0));
         QCOMPARE(grid->model()->rowCount(), 10003);
