@@ -158,6 +158,10 @@ CMainFrame::~CMainFrame()
     disconnect(qApp, nullptr, this, nullptr);
     if (m_problemsPane)
         disconnect(m_problemsPane, nullptr, this, nullptr);
+    if (m_objectBrowser) {
+        disconnect(m_objectBrowser, nullptr, this, nullptr);
+        m_objectBrowser->SetAddHandler(nullptr);
+    }
     if (m_mdiArea) {
         disconnect(m_mdiArea, nullptr, this, nullptr);
         for (QMdiSubWindow* window : m_mdiArea->subWindowList())
