@@ -8,6 +8,8 @@
 #include <QListView>
 #include <QTableView>
 #include <QMdiArea>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -595,6 +597,49 @@ private slots:
             browser->GetList()->model()->mimeData({browser->GetList()->model()->index(0, 0)}));
         QCOMPARE(dragged->urls().size(), qsizetype(1));
         QVERIFY(dragged->urls().constFirst().isLocalFile());
+    }
+
+    // Two files dragged by another program onto "Images" on a real X display (the pointer moved
+    // by xdotool): they land first in the group, in the order of their names, as one step.
+    void realDropOfSeveralFiles()
+    {
+        if (QGuiApplication::platformName() != QStringLiteral("xcb"))
+            QSKIP("needs a real X display");
+        const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+        if (xdotool.isEmpty())
+            QSKIP("needs xdotool");
+        CChildFrame* frame = OpenGroup();
+        QVERIFY(frame);
+        CPLOVEXDoc* doc = Doc(frame);
+        CLeftView* tree = frame->GetLeftView();
+        // Clear of the drag source's window at the top left.
+        m_mainFrame->move(200, 0);
+        QTRY_COMPARE(m_mainFrame->pos(), QPoint(200, 0));
+        QProcess source;
+        source.start(QStringLiteral(CORVANE_DRAG_SOURCE), {Path("b.bmp"), Path("a.bmp")});
+        QVERIFY(source.waitForStarted());
+        QByteArray said;
+        QTRY_VERIFY2_WITH_TIMEOUT((said += source.readAllStandardOutput()).contains("ready"),
+                                  qPrintable(QString::fromLocal8Bit(said + source.readAllStandardError())), 10000);
+        QTest::qWait(300);
+        const QPoint target = tree->viewport()->mapToGlobal(tree->visualItemRect(tree->GetImagesItem()).center());
+        QProcess pointer;
+        pointer.start(xdotool, {"mousemove", "60", "60", "sleep", "0.3", "mousedown", "1", "sleep", "0.3", "mousemove",
+                                "80", "80", "sleep", "0.3", "mousemove", QString::number(target.x()),
+                                QString::number(target.y()), "sleep", "0.5", "mousemove", QString::number(target.x() + 2),
+                                QString::number(target.y() + 1), "sleep", "0.5", "mouseup", "1"});
+        QVERIFY(pointer.waitForStarted());
+        QTRY_COMPARE_WITH_TIMEOUT(SpriteNames(*doc), (QStringList{"a.bmp", "b.bmp", "a.bmp", "b.bmp"}), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(source.state() == QProcess::NotRunning, 10000);
+        QCOMPARE(source.exitCode(), 0);
+        pointer.waitForFinished(5000);
+        QTRY_COMPARE(UndoText(), QStringLiteral("&Undo Add Sprites"));
+        // The drag source's window had the keyboard last.
+        m_mainFrame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_mainFrame));
+        tree->setFocus();
+        Press(m_mainFrame, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(DocumentState(*doc), QString::fromLatin1(kUntouched));
     }
 
     // Alt and a digit or a letter A to F is no hex digit: the byte under the caret stays.
