@@ -276,7 +276,7 @@ int RunConvert(const std::vector<std::string>& operands)
 // Where the Export command would be disabled, says why.
 bool ReportExportUnavailable(const CPLOVEXDoc& doc, const std::string& path)
 {
-    if (!DescribeObjectType(doc.GetType()).writable) {
+    if (!DescribeObjectType(doc.GetType()).hasMembers) {
         ShowError(FormatString("Export is not available: %s is not a scenery group", path.c_str()));
         return true;
     }
