@@ -58,6 +58,7 @@ ObjectTypeInfo SceneryGroup(ObjectTypeInfo info)
 ObjectTypeInfo SmallScenery(ObjectTypeInfo info)
 {
     info.hasPrimaryGroup = true;
+    info.propertiesPanel = "Small Scenery Properties";
     return OnSceneryTab(info);
 }
 

@@ -31,6 +31,9 @@ struct ObjectTypeInfo {
     bool framesTabSprites = false;
     // The object data names the object's primary scenery group, and its frame offsets follow.
     bool hasPrimaryGroup = false;
+    // The title of the panel beside the hex editor that edits the fixed data by its fields; ""
+    // when the type has none.
+    const char* propertiesPanel = "";
     // The ids of the lint rules that apply to the type (the rest are silent for it).
     std::span<const std::string_view> lintRules;
 

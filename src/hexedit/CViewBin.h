@@ -8,6 +8,7 @@
 #include "uibase/CView.h"
 
 class CHexEditBase;
+class IPropertiesPanel;
 
 // The right-pane editor of "Binary Data": a form holding one hex edit control over a copy of the
 // document's fixed data block. Each change the control reports goes into the document as a step
@@ -35,6 +36,9 @@ public:
 
     // nullptr when the control could not get a fixed-pitch font; the pane is then empty.
     CHexEditBase* GetHexEdit() const { return m_wndHexEdit; }
+    // The panel of the document's type beside the control (ObjectTypeInfo::propertiesPanel), or
+    // nullptr for a type without one.
+    QWidget* GetPropertiesPanel() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -47,9 +51,13 @@ private:
     void LoadBytes(bool rebind);
     // Places the control and sizes the form for the pane's room.
     void LayOutForm();
+    // Makes the panel of the document's type, or drops one of another type.
+    void UpdatePropertiesPanel();
 
     QWidget* m_form = nullptr;
     CHexEditBase* m_wndHexEdit = nullptr;
+    IPropertiesPanel* m_panel = nullptr;
+    uint8_t m_panelType = 0xFF;
     std::vector<uint8_t> m_bytes;
     CChangeSubscription m_subscription;
     bool m_applying = false;
