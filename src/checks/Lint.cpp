@@ -456,7 +456,8 @@ private:
             return;
         Add("member-group", FindingLevel::Note, FindingItem::Members, static_cast<int>(i),
             FormatString("%s names %s as its primary scenery group (in %s) and may show up in that group's tab "
-                         "instead",
+                         "instead; setting its primary group to this group (Small Scenery Properties, or corvane-cli "
+                         "build --group) mends it",
                          label.c_str(), NameText(details.primaryGroup.name).c_str(), file->path.c_str()));
     }
 
