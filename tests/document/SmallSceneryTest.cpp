@@ -206,11 +206,9 @@ TEST_F(SmallSceneryDocumentTest, ATemplateKeepsThePrimaryGroupAndTheFrameOffsets
 TEST_F(SmallSceneryDocumentTest, ATemplateOfTheOlderFormReadsAsItAlwaysDid)
 {
     // Header with type 1 and no records, the 28 bytes of fixed data, nothing after them.
-    Bytes body(88, 0);
+    Bytes body(88 + 28, 0);
     body[0] = 0x01;
-    Bytes fixed(28, 0);
-    fixed[0x0C] = 9;
-    body.insert(body.end(), fixed.begin(), fixed.end());
+    body[88 + 0x0C] = 9;
     auto doc = Open(Fixture("old.dax", MakeTemplateFile(body)));
     EXPECT_EQ(doc->GetSmallScenery().price, 9);
     EXPECT_EQ(SceneryGroupName(doc->GetSceneryGroupHeader()), "");
@@ -220,11 +218,11 @@ TEST_F(SmallSceneryDocumentTest, ATemplateOfTheOlderFormReadsAsItAlwaysDid)
 
 TEST_F(SmallSceneryDocumentTest, ATemplateWhoseRecordsRunPastItsEndIsRefused)
 {
-    Bytes body(88, 0);
+    // A group header record and 40 bytes of frame offsets announced, of which there are 16 + 4.
+    Bytes body(88 + 28 + 16 + 4, 0);
     body[0] = 0x01;
-    body[28] = 1;  // a group header record
-    body[32] = 40; // and 40 bytes of frame offsets, of which there are 16 + 4
-    body.resize(body.size() + 28 + 16 + 4, 0);
+    body[28] = 1;
+    body[32] = 40;
     CPLOVEXDoc doc;
     EXPECT_FALSE(doc.OnOpenDocument(Fixture("cut.dax", MakeTemplateFile(body))));
     EXPECT_EQ(sink.Errors(), std::vector<std::string>{"Error Parsing Data"});
