@@ -55,6 +55,12 @@ void CViewBin::OnInitialUpdate()
     UpdatePropertiesPanel();
 }
 
+void CViewBin::OnShowElement(const ViewElement&)
+{
+    if (m_panel)
+        m_panel->BindDocument(GetDocument(), GetHost() ? GetHost()->GetObjectIndex() : nullptr);
+}
+
 QWidget* CViewBin::GetPropertiesPanel() const { return m_panel ? m_panel->GetPanelWidget() : nullptr; }
 
 void CViewBin::UpdatePropertiesPanel()

@@ -30,6 +30,9 @@ public:
     QWidget* GetWidget() override { return this; }
     // Binds the control to the copy of the document's fixed data.
     void OnInitialUpdate() override;
+    // Shown again: the panel takes the installed objects as the index now knows them (it is built
+    // in the background after start-up).
+    void OnShowElement(const ViewElement& element) override;
 
     // A pause this long between two digits starts a new step.
     static constexpr int kTypingPauseMs = 1000;

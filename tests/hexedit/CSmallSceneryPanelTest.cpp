@@ -9,11 +9,14 @@
 #include <functional>
 #include <memory>
 
+#include "checks/ObjectIndex.h"
 #include "document/CPLOVEXDoc.h"
 #include "framework/Messages.h"
 #include "hexedit/CSmallSceneryPanel.h"
 #include "sprites/GamePalette.h"
 #include "support/CRecordingSink.h"
+#include "support/CTempDir.h"
+#include "support/FixtureFiles.h"
 
 namespace {
 
@@ -160,6 +163,21 @@ private slots:
             const PaletteColour& plain = kGamePalette[100];
             QCOMPARE(QColor(shown.pixel(49, 96)), QColor(plain.red, plain.green, plain.blue));
         }
+    }
+
+    // The installed groups are offered by name; one picked is a step.
+    void installedGroupsAreOffered()
+    {
+        CTempDir folder;
+        WriteBytes(folder / "SCGTREES.DAT", MakeObjectFile(0x07, "SCGTREES", MakeGroupData(Bytes(270, 0), {}, {}, {})));
+        WriteBytes(folder / "ROSE.DAT", MakePackageFile(1, "ROSE    "));
+        m_panel->Bind(m_doc.get(), CObjectIndex::Build({folder.Path().string()}));
+        QCOMPARE(m_panel->GetGroup()->count(), 1);
+        QCOMPARE(m_panel->GetGroup()->itemText(0), QStringLiteral("SCGTREES"));
+        m_panel->GetGroup()->setCurrentIndex(0);
+        emit m_panel->GetGroup()->activated(0);
+        QCOMPARE(SceneryGroupName(m_doc->GetSceneryGroupHeader()), std::string("SCGTREES"));
+        QCOMPARE(m_doc->GetHistory().GetUndoName(), std::string("Set Primary Group"));
     }
 
     void anotherTypeLeavesThePanelEmpty()
