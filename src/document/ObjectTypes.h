@@ -6,7 +6,6 @@
 #include "container/ObjectType.h"
 
 inline constexpr uint32_t kGroupFixedDataSize = 270;
-inline constexpr uint32_t kSmallSceneryFixedDataSize = 28;
 
 // The named fields of a scenery group's fixed data: the tab order, and the costumes its
 // entertainers may wear (one bit each of the little-endian 32-bit word at kGroupCostumesOffset).
@@ -17,12 +16,10 @@ struct CostumeBit {
     int bit;
 };
 inline constexpr CostumeBit kGroupCostumes[] = {
-    {"Panda", 4},   {"Tiger", 5},   {"Elephant", 6},   {"Roman", 7},  {"Gorilla", 8},  {"Snowman", 9},
-    {"Knight", 10}, {"Astronaut", 11}, {"Bandit", 12}, {"Sheriff", 13}, {"Pirate", 14},
+    {"Panda", 4},   {"Tiger", 5},      {"Elephant", 6}, {"Roman", 7},    {"Gorilla", 8}, {"Snowman", 9},
+    {"Knight", 10}, {"Astronaut", 11}, {"Bandit", 12},  {"Sheriff", 13}, {"Pirate", 14},
 };
-
-// The form of named fields shown beside the hex editor of "Binary Data", by object type.
-enum class PropertiesPanel : uint8_t { None, Group };
+inline constexpr uint32_t kSmallSceneryFixedDataSize = 28;
 
 // The parts of a document the contents tree shows as its top-level items.
 enum class TreeRoot : uint8_t { BinaryData, StringBlocks, PackageDats, Images };
@@ -43,8 +40,13 @@ struct ObjectTypeInfo {
     // A scenery tab shows objects of the type (a group's members should be of such types), and
     // their object files name the group they belong to first.
     bool onSceneryTab = false;
-    // The named fields of its fixed data beside the hex editor.
-    PropertiesPanel propertiesPanel = PropertiesPanel::None;
+    // Sprites 0 and 1 are a scenery tab's and go into the object file in their framed form.
+    bool framesTabSprites = false;
+    // The object data names the object's primary scenery group, and its frame offsets follow.
+    bool hasPrimaryGroup = false;
+    // The title of the panel beside the hex editor that edits the fixed data by its fields; ""
+    // when the type has none.
+    const char* propertiesPanel = "";
     // The ids of the lint rules that apply to the type (the rest are silent for it).
     std::span<const std::string_view> lintRules;
 

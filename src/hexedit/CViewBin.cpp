@@ -8,7 +8,8 @@
 #include "document/CPLOVEXDoc.h"
 #include "framework/Messages.h"
 #include "hexedit/CHexEditBase.h"
-#include "hexedit/CPropertiesPanel.h"
+#include "hexedit/PropertyPanels.h"
+#include "uibase/IViewHost.h"
 #include "uibase/DialogUnits.h"
 
 CViewBin::CViewBin(QWidget* parent) : QScrollArea(parent)
@@ -39,8 +40,6 @@ CViewBin::CViewBin(QWidget* parent) : QScrollArea(parent)
     });
 }
 
-CViewBin::~CViewBin() = default;
-
 void CViewBin::OnInitialUpdate()
 {
     if (!m_wndHexEdit) {
@@ -51,14 +50,37 @@ void CViewBin::OnInitialUpdate()
     m_wndHexEdit->SetShowAddress(true, false);
     m_wndHexEdit->SetShowAscii(false, false);
     m_wndHexEdit->SetBytesPerRow(16, false, true);
-    if (const CPLOVEXDoc* document = GetDocument()) {
-        m_panel = CPropertiesPanel::Create(DescribeObjectType(document->GetType()).propertiesPanel, m_form);
-        if (m_panel)
-            m_panel->SetEditHandler([this](std::vector<uint8_t> bytes) { OnPanelEdit(std::move(bytes)); });
-    }
-    LayOutForm();
     m_subscription.Attach(GetDocument(), [this](const DocumentChange& change) { OnDocumentChange(change); });
     LoadBytes(true);
+    UpdatePropertiesPanel();
+}
+
+void CViewBin::OnShowElement(const ViewElement&)
+{
+    if (m_panel)
+        m_panel->BindDocument(GetDocument(), GetHost() ? GetHost()->GetObjectIndex() : nullptr);
+}
+
+QWidget* CViewBin::GetPropertiesPanel() const { return m_panel ? m_panel->GetPanelWidget() : nullptr; }
+
+void CViewBin::UpdatePropertiesPanel()
+{
+    CPLOVEXDoc* document = GetDocument();
+    const uint8_t type = document ? document->GetType() : CPLOVEXDoc::kNoType;
+    if (m_panel && m_panelType == type)
+        return;
+    if (m_panel) {
+        m_panel->BindDocument(nullptr, nullptr);
+        delete m_panel->GetPanelWidget();
+        m_panel = nullptr;
+    }
+    m_panelType = type;
+    m_panel = CreatePropertiesPanel(type, m_form);
+    if (m_panel) {
+        m_panel->BindDocument(document, GetHost() ? GetHost()->GetObjectIndex() : nullptr);
+        m_panel->GetPanelWidget()->show();
+    }
+    LayOutForm();
 }
 
 void CViewBin::LoadBytes(bool rebind)
@@ -73,23 +95,13 @@ void CViewBin::LoadBytes(bool rebind)
                                  true);
     else
         m_wndHexEdit->viewport()->update();
-    if (m_panel)
-        m_panel->ShowBytes(m_bytes);
-}
-
-void CViewBin::OnPanelEdit(std::vector<uint8_t> bytes)
-{
-    CPLOVEXDoc* document = GetDocument();
-    if (!document || bytes.size() != m_bytes.size())
-        return;
-    // A step of its own; the hex editor and the panel hear of it as of any other change.
-    m_typingSession = 0;
-    document->Perform(std::make_unique<CSetFixedDataCommand>(std::move(bytes), 0));
 }
 
 void CViewBin::OnDocumentChange(const DocumentChange& change)
 {
     using What = DocumentChange::What;
+    if (change.what == What::Reloaded && m_wndHexEdit)
+        UpdatePropertiesPanel();
     if (m_applying || !m_wndHexEdit || (change.what != What::FixedDataChanged && change.what != What::Reloaded))
         return;
     m_typingSession = 0;
@@ -108,19 +120,8 @@ void CViewBin::LayOutForm()
         return;
     const QSize form(DluToPxX(kFormWidthDlu), DluToPxY(kFormHeightDlu));
     const QSize margin(DluToPxX(kCrampedMarginDlu), DluToPxY(kCrampedMarginDlu));
-    // The room without scroll bars: a form that fits needs none. The panel of named fields takes
-    // its column on the right first, where there is room for it beside the smallest control;
-    // in a pane too small for both, the control alone stays in view.
-    QSize room = maximumViewportSize();
-    const QSize panelHint = m_panel ? m_panel->sizeHint() : QSize();
-    const int panelWidth = std::max(DluToPxX(kPanelWidthDlu), panelHint.width());
-    const int column = DluToPxX(kPanelGapDlu) + panelWidth;
-    const bool panelShown = m_panel && room.width() - column >= kMinEditPx.width() + 2 * margin.width()
-                            && room.height() >= panelHint.height() + 2 * margin.height();
-    if (m_panel)
-        m_panel->setVisible(panelShown);
-    if (panelShown)
-        room.setWidth(room.width() - column);
+    // The room without scroll bars: a form that fits needs none.
+    const QSize room = maximumViewportSize();
     QRect edit = DluRect(kEditLeftDlu, kEditTopDlu, kEditWidthDlu, kEditHeightDlu);
     QSize formSize = form;
     if (room.width() < form.width()) {
@@ -133,14 +134,36 @@ void CViewBin::LayOutForm()
         edit.setHeight(std::max(kMinEditPx.height(), room.height() - 2 * margin.height()));
         formSize.setHeight(edit.bottom() + 1 + margin.height());
     }
-    m_wndHexEdit->setGeometry(edit);
-    if (panelShown) {
-        const QRect panel(edit.right() + 1 + DluToPxX(kPanelGapDlu), edit.top(), panelWidth,
-                          std::max(edit.height(), panelHint.height()));
-        m_panel->setGeometry(panel);
-        formSize.setWidth(std::max(formSize.width(), panel.right() + 1 + margin.width()));
-        formSize.setHeight(std::max(formSize.height(), panel.bottom() + 1 + margin.height()));
+    // The panel stands to the right of the control where the pane has room for both; where it
+    // has not, the control gives up width for it down to its smallest, else the panel goes below
+    // it (the form scrolls). In a pane too small for the form either way, the control alone stays
+    // in view.
+    QWidget* panel = GetPropertiesPanel();
+    if (panel) {
+        const QSize wanted = panel->sizeHint();
+        const int column = margin.width() + wanted.width() + margin.width();
+        QPoint at;
+        bool shown = true;
+        if (edit.right() + 1 + column <= room.width()) {
+            at = QPoint(edit.right() + 1 + margin.width(), edit.top());
+        } else if (room.width() - column - 2 * margin.width() >= kMinEditPx.width()) {
+            edit.moveLeft(margin.width());
+            edit.setWidth(room.width() - column - margin.width());
+            at = QPoint(edit.right() + 1 + margin.width(), edit.top());
+            formSize.setWidth(room.width());
+        } else if (room.width() >= form.width() || room.height() >= form.height()) {
+            at = QPoint(edit.left(), edit.bottom() + 1 + margin.height());
+        } else {
+            shown = false;
+        }
+        panel->setVisible(shown);
+        if (shown) {
+            panel->setGeometry(QRect(at, wanted));
+            formSize.setWidth(std::max(formSize.width(), panel->geometry().right() + 1 + margin.width()));
+            formSize.setHeight(std::max(formSize.height(), panel->geometry().bottom() + 1 + margin.height()));
+        }
     }
+    m_wndHexEdit->setGeometry(edit);
     if (m_form->size() != formSize)
         m_form->setFixedSize(formSize);
 }
@@ -162,8 +185,6 @@ void CViewBin::OnChangeHexEdit()
     m_applying = true;
     document->Perform(std::make_unique<CSetFixedDataCommand>(m_bytes, session));
     m_applying = false;
-    if (m_panel)
-        m_panel->ShowBytes(m_bytes);
 }
 
 bool CViewBin::eventFilter(QObject* watched, QEvent* event)

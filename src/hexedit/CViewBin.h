@@ -2,20 +2,18 @@
 #include <QElapsedTimer>
 #include <QScrollArea>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "document/CPLOVEXDoc.h"
 #include "uibase/CView.h"
 
 class CHexEditBase;
-class CPropertiesPanel;
+class IPropertiesPanel;
 
 // The right-pane editor of "Binary Data": a form holding one hex edit control over a copy of the
 // document's fixed data block. Each change the control reports goes into the document as a step
 // of its edit history ("Edit Fixed Data"; digits typed one after another merge, a paste is a step
-// of its own), and the copy follows every change of the block, such as an undo. Beside it, the
-// panel of the type's named fields edits the same block, one step per change.
+// of its own), and the copy follows every change of the block, such as an undo.
 class CViewBin : public QScrollArea, public CView {
     Q_OBJECT
 public:
@@ -26,23 +24,24 @@ public:
     static constexpr int kEditLeftDlu = 25, kEditTopDlu = 65, kEditWidthDlu = 335, kEditHeightDlu = 150;
     static constexpr int kCrampedMarginDlu = 4;
     static constexpr QSize kMinEditPx{100, 60};
-    // The panel of named fields of the document's type stands right of the control.
-    static constexpr int kPanelGapDlu = 8, kPanelWidthDlu = 110;
 
     explicit CViewBin(QWidget* parent = nullptr);
-    ~CViewBin() override;
 
     QWidget* GetWidget() override { return this; }
     // Binds the control to the copy of the document's fixed data.
     void OnInitialUpdate() override;
+    // Shown again: the panel takes the installed objects as the index now knows them (it is built
+    // in the background after start-up).
+    void OnShowElement(const ViewElement& element) override;
 
     // A pause this long between two digits starts a new step.
     static constexpr int kTypingPauseMs = 1000;
 
     // nullptr when the control could not get a fixed-pitch font; the pane is then empty.
     CHexEditBase* GetHexEdit() const { return m_wndHexEdit; }
-    // The named fields of the document's type ("Group Properties"); nullptr for a type without.
-    CPropertiesPanel* GetPropertiesPanel() const { return m_panel.get(); }
+    // The panel of the document's type beside the control (ObjectTypeInfo::propertiesPanel), or
+    // nullptr for a type without one.
+    QWidget* GetPropertiesPanel() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -55,12 +54,13 @@ private:
     void LoadBytes(bool rebind);
     // Places the control and sizes the form for the pane's room.
     void LayOutForm();
-
-    void OnPanelEdit(std::vector<uint8_t> bytes);
+    // Makes the panel of the document's type, or drops one of another type.
+    void UpdatePropertiesPanel();
 
     QWidget* m_form = nullptr;
     CHexEditBase* m_wndHexEdit = nullptr;
-    std::unique_ptr<CPropertiesPanel> m_panel;
+    IPropertiesPanel* m_panel = nullptr;
+    uint8_t m_panelType = 0xFF;
     std::vector<uint8_t> m_bytes;
     CChangeSubscription m_subscription;
     bool m_applying = false;

@@ -14,7 +14,7 @@
 #include "document/CPLOVEXDoc.h"
 #include "framework/Messages.h"
 #include "hexedit/CHexEditBase.h"
-#include "hexedit/CPropertiesPanel.h"
+#include "hexedit/CGroupPropertiesPanel.h"
 #include "hexedit/CViewBin.h"
 #include "hexedit/HexClipboard.h"
 #include "support/CRecordingSink.h"
