@@ -359,7 +359,7 @@ std::unique_ptr<DisplayImage> CRctImage::MakeDisplayImage() const
         image->width = width;
         image->height = height;
         image->stride = (width + 3) & ~3;
-        image->palette = &GamePaletteTable();
+        image->palette = &OpenRct2PaletteTable();
         image->pixels.assign(static_cast<size_t>(image->stride) * h, 0);
 
         PixelMatrix picture;

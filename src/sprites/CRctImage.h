@@ -5,14 +5,15 @@
 #include <string>
 #include <vector>
 
-// A sprite's displayable image: an 8-bit picture with the game palette, stored bottom row first
-// with rows of stride bytes (width rounded up to a multiple of 4), 0 = transparent (black).
+// A sprite's displayable image: an 8-bit picture with the colours OpenRCT2 draws it in, stored
+// bottom row first with rows of stride bytes (width rounded up to a multiple of 4), 0 =
+// transparent (black).
 struct DisplayImage {
     int width = 0;
     int height = 0;
     int stride = 0;
     std::vector<uint8_t> pixels;
-    const std::array<uint32_t, 256>* palette = nullptr; // GamePaletteTable()
+    const std::array<uint32_t, 256>* palette = nullptr; // OpenRct2PaletteTable()
 };
 
 // One sprite: its entry fields, its pixel data exactly as stored in the object, the bitmap it

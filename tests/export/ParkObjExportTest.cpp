@@ -626,9 +626,9 @@ TEST_F(ParkObjPackageTest, ArchiveHoldsObjectJsonAndTheFramedTabImagesAsPng)
         EXPECT_EQ(picture.indexes, TopRowsFirst(*framed)) << i;
         ASSERT_EQ(picture.colours.size(), 256u);
         for (size_t c = 0; c < 256; ++c) {
-            EXPECT_EQ(picture.colours[c].red, kGamePalette[c].red) << c;
-            EXPECT_EQ(picture.colours[c].green, kGamePalette[c].green) << c;
-            EXPECT_EQ(picture.colours[c].blue, kGamePalette[c].blue) << c;
+            EXPECT_EQ(picture.colours[c].red, kOpenRct2Palette[c].red) << c;
+            EXPECT_EQ(picture.colours[c].green, kOpenRct2Palette[c].green) << c;
+            EXPECT_EQ(picture.colours[c].blue, kOpenRct2Palette[c].blue) << c;
         }
         ASSERT_GE(picture.colourAlpha.size(), 1u);
         EXPECT_EQ(picture.colourAlpha[0], 0);

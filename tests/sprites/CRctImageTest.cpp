@@ -224,7 +224,7 @@ TEST_P(DisplayTest, ShowsThePictureBottomRowFirst)
     EXPECT_EQ(image->height, c.height);
     EXPECT_EQ(image->stride, c.stride);
     EXPECT_EQ(image->pixels.size(), static_cast<size_t>(c.stride * c.height));
-    EXPECT_EQ(image->palette, &GamePaletteTable());
+    EXPECT_EQ(image->palette, &OpenRct2PaletteTable());
     EXPECT_EQ(RowsFromTop(*image), c.rows);
 }
 
@@ -314,7 +314,8 @@ TEST(DisplayImage, ReleaseDropsTheImage)
     ASSERT_NE(sprite.GetDisplayBitmap(), nullptr);
     const DisplayImage* second = sprite.GetDisplayBitmap();
     ASSERT_NE(second, nullptr);
-    EXPECT_EQ((*second->palette)[second->pixels[0]], 0x000063u);
+    // A primary remap shade, as OpenRCT2 draws it.
+    EXPECT_EQ((*second->palette)[second->pixels[0]], 0x6F332Fu);
     sprite.ReleaseDisplayBitmap();
     EXPECT_FALSE(sprite.HasDisplayBitmap());
 }
