@@ -470,9 +470,9 @@ private:
                              sprites.size(), sprites.size() == 1 ? "" : "s"));
         for (size_t i = 0; i < sprites.size() && i < 2; ++i) {
             const CRctImage& sprite = *sprites[i];
-            // The writer frames sprites 0 and 1 that come from a bitmap; the framed form is always
-            // the tab's size.
-            if (sprite.HasBitmapFile() && sprite.flags == kScanlineForm && VisitPixels(sprite, [](uint8_t) {}))
+            // The writer frames sprites 0 and 1 that come from a picture and are not yet the tab's
+            // size; the framed form is always the tab's size, at offset 0,0.
+            if (sprite.NeedsFramedForm() && sprite.flags == kScanlineForm && VisitPixels(sprite, [](uint8_t) {}))
                 continue;
             if (sprite.width == kTabWidth && sprite.height == kTabHeight && sprite.xOffset == 0 && sprite.yOffset == 0)
                 continue;

@@ -48,7 +48,7 @@ public:
     {
         for (size_t i = 0; i < m_images.size() && i < 2; ++i) {
             CRctImage& image = *m_images[i];
-            if (!image.HasBitmapFile())
+            if (!image.NeedsFramedForm())
                 continue;
             bool noMemory = false;
             if (image.MakeFramedForm(i == 0, &noMemory))

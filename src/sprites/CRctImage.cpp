@@ -18,8 +18,8 @@ constexpr uint32_t kPlainForm = 1;
 constexpr uint32_t kScanlineForm = 5;
 constexpr size_t kMaxTextLength = 255;
 
-constexpr int kFrameWidth = 31;
-constexpr int kFrameHeight = 27;
+constexpr int kFrameWidth = CRctImage::kTabWidth;
+constexpr int kFrameHeight = CRctImage::kTabHeight;
 
 struct FrameColours {
     uint8_t edge, fill, corner, shade;

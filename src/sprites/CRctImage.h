@@ -51,6 +51,14 @@ public:
     bool ImportBitmap(const std::string& path);
     void MakeNameFromPath();
 
+    // The size of a scenery group's tab pictures (sprites 0 and 1).
+    static constexpr int kTabWidth = 31;
+    static constexpr int kTabHeight = 27;
+    // Whether the object-file writer frames the sprite when it is sprite 0 or 1: one made from a
+    // picture file, unless that picture is already a finished tab of 31 x 27, which is written as
+    // it is.
+    bool NeedsFramedForm() const { return HasBitmapFile() && !(width == kTabWidth && height == kTabHeight); }
+
     // Around an object-file build only: stands the 31 x 27 framed form in for the sprite, and back.
     // False, with the sprite unchanged, for a sprite that is not in sound scanline form and when
     // memory runs out (then *noMemory, if given, is set).

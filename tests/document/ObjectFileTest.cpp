@@ -248,6 +248,35 @@ TEST_F(ObjectFileTest, WrittenFileReadsBackWithTheFirstTwoSpritesFramed)
     EXPECT_EQ(StateOf(*reread->GetImageList()[2]), before[2]);
 }
 
+// A picture that is already a finished tab of 31 x 27 is written as it is; one a row or a column
+// smaller is framed.
+TEST_F(ObjectFileTest, FinishedTabPicturesAreWrittenAsTheyAre)
+{
+    struct Row {
+        int width, height;
+        bool framed;
+    };
+    const Row rows[] = {{31, 27, false}, {31, 26, true}, {30, 27, true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.width) + " x " + std::to_string(row.height));
+        auto doc = NewGroup();
+        for (int i = 0; i < 2; ++i) {
+            const std::string bitmap = dir / ("tab" + std::to_string(i) + ".bmp");
+            WriteSolidBitmap8(bitmap, row.width, row.height, static_cast<uint8_t>(20 + i));
+            AddBitmapSprite(*doc, bitmap);
+        }
+        ASSERT_TRUE(doc->OnSaveDocument(dir / "tabs.dat"));
+        auto reread = Open(dir / "TABS.DAT");
+        ASSERT_EQ(reread->GetImageList().size(), 2u);
+        for (size_t i = 0; i < 2; ++i) {
+            const CRctImage& written = *reread->GetImageList()[i];
+            EXPECT_EQ(written.width, 31);
+            EXPECT_EQ(written.height, 27);
+            EXPECT_EQ(written.GetData() != doc->GetImageList()[i]->GetData(), row.framed) << i;
+        }
+    }
+}
+
 TEST_F(ObjectFileTest, SpritesWithoutBitmapsAreWrittenUnchanged)
 {
     const Bytes plain = MakeGroupData({}, {}, {}, {{2, 1, 0, 0, 5, {0x02, 0x00, 0x82, 0x00, 7, 8}}, {1, 1, 0, 0, 1, {9}}});
