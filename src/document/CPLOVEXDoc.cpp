@@ -120,6 +120,7 @@ void CPLOVEXDoc::DeleteContents()
     EmptyContainers("CPLOVEXDoc::DeleteContents removing image %d at %.8X\n",
                     "CPLOVEXDoc::DeleteContents removing DAT %d at %.8X\n");
     m_type = kNoType;
+    m_openedFlags = 0;
     CDocument::DeleteContents();
 }
 

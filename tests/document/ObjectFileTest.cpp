@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "container/CFailingAllocations.h"
+#include "framework/LittleEndian.h"
 #include "support/DocumentTestBase.h"
 
 namespace fs = std::filesystem;
@@ -341,8 +342,34 @@ INSTANTIATE_TEST_SUITE_P(Rows, StockSaveTest,
                          ::testing::Values(StockRow{"NotStock", 0x07, -1, true, 0x07},
                                            StockRow{"StockAnsweredNo", 0x87, 0, false, 0},
                                            StockRow{"StockAnsweredYes", 0x87, 1, true, 0x87},
-                                           StockRow{"AnySourceBitIsStock", 0x17, 1, true, 0x87}),
+                                           StockRow{"AnySourceBitIsStockAndIsKept", 0x17, 1, true, 0x17}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The original game matches an object by all 32 bits of its flags: a changed object file keeps
+// those it was opened with, and so does the header a save is predicted to write (the package's
+// originalId).
+TEST_F(ObjectFileTest, OpenedObjectKeepsItsHeaderFlags)
+{
+    const uint32_t rows[] = {0x12345607u, 0xABCDEF87u, 0x00000017u, 0x00000007u};
+    for (const uint32_t flags : rows) {
+        SCOPED_TRACE(flags);
+        auto doc = Open(Fixture("kept.dat", MakeObjectFile(flags, "KEPT    ", MakeGroupData({}, {}, {}, {}))));
+        if (doc->IsStock())
+            sink.ScriptAnswer(true);
+        doc->GetStringBlock(1).push_back({0, "Changed"});
+        doc->SetModifiedFlag(true);
+        EXPECT_EQ(doc->PredictObjectHeader(dir / "kept.dat").flags, flags);
+        ASSERT_TRUE(doc->OnSaveDocument(dir / "kept.dat"));
+        const Bytes written = ReadBytes(dir / "KEPT.DAT");
+        EXPECT_EQ(ReadU32(written.data()), flags);
+        EXPECT_EQ(doc->GetObjectHeader().flags, flags);
+        const Bytes plain = DecodeObjectData(written);
+        EXPECT_EQ(ObjectChecksum(doc->GetObjectHeader(), plain.data(), plain.size()), ReadU32(written.data() + 12));
+    }
+    // A document made anew has flags bytes 1-3 of 0.
+    auto fresh = NewGroup();
+    EXPECT_EQ(fresh->PredictObjectHeader(dir / "new.dat").flags, 0x07u);
+}
 
 TEST_F(ObjectFileTest, SaveIntoAMissingFolderFailsAndKeepsTheModifiedFlag)
 {
