@@ -21,8 +21,6 @@ constexpr size_t kRuntimeEnd = 0x108;
 constexpr size_t kRuntimeByte = 0x109;
 constexpr int kTabWidth = 31;
 constexpr int kTabHeight = 27;
-constexpr uint32_t kScanlineForm = 5;
-constexpr uint32_t kPlainForm = 1;
 constexpr unsigned kLastSlot = 15;
 constexpr size_t kListedValues = 6;
 
@@ -45,6 +43,9 @@ const std::vector<tag_LINTRULE> kRules = {
      "fewer than two sprites, or sprite 0 or 1 not 31 x 27 at offset 0,0 after framing"},
     {"special-colours", FindingLevel::Warning,
      "a sprite uses palette indices the game animates (1-9, 230-239, 255)"},
+    {"sprite-form", FindingLevel::Warning,
+     "a sprite's flags name no pixel form that can be shown (1 plain, 4 or 5 scanline): it cannot be shown or "
+     "exported"},
 };
 
 constexpr bool IsSpecialIndex(uint8_t value) { return (value >= 1 && value <= 9) || (value >= 230 && value <= 239) || value == 255; }
@@ -198,13 +199,13 @@ bool VisitPixels(const CRctImage& sprite, Visit visit)
     const int height = sprite.height;
     if (width < 0 || height < 0)
         return false;
-    if (sprite.flags == kPlainForm) {
+    if (CRctImage::IsPlainForm(sprite.flags)) {
         const size_t pixels = std::min(data.size(), static_cast<size_t>(width) * static_cast<size_t>(height));
         for (size_t i = 0; i < pixels; ++i)
             visit(data[i]);
         return true;
     }
-    if (sprite.flags != kScanlineForm)
+    if (!CRctImage::IsScanlineForm(sprite.flags))
         return false;
     bool intact = true;
     const size_t size = data.size();
@@ -265,6 +266,7 @@ public:
             CheckTabImages();
             CheckColours();
         }
+        CheckSpriteForms();
         return std::move(m_findings);
     }
 
@@ -472,7 +474,7 @@ private:
             const CRctImage& sprite = *sprites[i];
             // The writer frames sprites 0 and 1 that come from a picture and are not yet the tab's
             // size; the framed form is always the tab's size, at offset 0,0.
-            if (sprite.NeedsFramedForm() && sprite.flags == kScanlineForm && VisitPixels(sprite, [](uint8_t) {}))
+            if (sprite.NeedsFramedForm() && CRctImage::IsScanlineForm(sprite.flags) && VisitPixels(sprite, [](uint8_t) {}))
                 continue;
             if (sprite.width == kTabWidth && sprite.height == kTabHeight && sprite.xOffset == 0 && sprite.yOffset == 0)
                 continue;
@@ -504,6 +506,20 @@ private:
                 FormatString("sprite %zu (%s) has %zu pixel%s of palette indices that the game animates: %s", i,
                              sprites[i]->GetName().c_str(), pixels, pixels == 1 ? "" : "s",
                              JoinedValues(values, "%u").c_str()));
+        }
+    }
+
+    void CheckSpriteForms()
+    {
+        const ImageList& sprites = m_doc.GetImageList();
+        for (size_t i = 0; i < sprites.size(); ++i) {
+            const CRctImage& sprite = *sprites[i];
+            if (CRctImage::IsShownForm(sprite.flags))
+                continue;
+            Add("sprite-form", FindingLevel::Warning, FindingItem::Sprites, static_cast<int>(i),
+                FormatString("sprite %zu (%s) has the flags %u, which name no pixel form Corvane can read (1 plain, "
+                             "4 or 5 scanline): it cannot be shown, nor exported as a picture or a package image",
+                             i, sprite.GetName().c_str(), sprite.flags));
         }
     }
 

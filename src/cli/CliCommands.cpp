@@ -408,9 +408,13 @@ int RunSprites(std::vector<std::string> operands)
     ImageList& images = doc.GetImageList();
     for (size_t position = 0; position < images.size(); ++position) {
         CRctImage& image = *images[position];
+        // An empty sprite has nothing to write; one that cannot be shown has had its message.
         const DisplayImage* display = image.GetDisplayBitmap();
-        if (!display)
+        if (!display) {
+            if (image.width > 0 && image.height > 0)
+                status = kExitFailed;
             continue;
+        }
         const std::string path = (folder / FormatString("%03zu%s", position, format->extension)).string();
         std::vector<uint8_t> file;
         if (!format->encode(*display, image.xOffset, image.yOffset, file) ||

@@ -22,6 +22,13 @@ struct DisplayImage {
 // display image) lives in a block of its own that is made only when needed.
 class CRctImage {
 public:
+    // The pixel forms a sprite's flags name: 5 is the scanline form of every sprite Corvane makes,
+    // and 4 the same form as OpenRCT2's tools write it (without the transparency bit, which the
+    // scanline form implies); 1 is the plain form. A sprite of any other flags cannot be shown.
+    static constexpr bool IsScanlineForm(uint32_t flags) { return flags == 5 || flags == 4; }
+    static constexpr bool IsPlainForm(uint32_t flags) { return flags == 1; }
+    static constexpr bool IsShownForm(uint32_t flags) { return IsScanlineForm(flags) || IsPlainForm(flags); }
+
     explicit CRctImage(int32_t number);
     ~CRctImage();
     CRctImage(const CRctImage&) = delete;
@@ -66,14 +73,14 @@ public:
     void RestoreFramedForm();
 
     // Makes a fresh display image (releasing any earlier one) and returns it, or nullptr when the
-    // sprite is empty or cannot be shown: a form other than plain and scanline ("Can't convert type
+    // sprite is empty or cannot be shown: flags that are not IsShownForm ("Can't convert type
     // %d image to a bitmap"), a size above kMaxShownSize in either direction, plain data shorter
     // than its pixels, or no memory for the picture, each with a plain message naming the sprite.
     // The image is owned by the sprite and lives until ReleaseDisplayBitmap or destruction.
     const DisplayImage* GetDisplayBitmap();
     void ReleaseDisplayBitmap();
     bool HasDisplayBitmap() const { return m_extras && m_extras->display; }
-    // Whether GetDisplayBitmap can show the sprite: plain or scanline form, sizes from 1 to
+    // Whether GetDisplayBitmap can show the sprite: IsShownForm flags, sizes from 1 to
     // kMaxShownSize, plain data that covers its pixels.
     bool CanMakeDisplayImage() const;
     // A display image of its own, apart from the cache and without any message; nullptr as above.

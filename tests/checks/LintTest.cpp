@@ -244,6 +244,21 @@ const FaultRow kFaults[] = {
          t.doc->GetImageList().push_back(std::move(sprite));
      },
      "special-colours", FindingLevel::Warning, FindingItem::Sprites, 3, "5, 255"},
+    // Flags 4, as OpenRCT2's tools write the scanline form.
+    {"special_colours_scanline_form_of_flags_4",
+     [](LintTest& t) {
+         auto sprite = SolidSprite(3, 4, 2, 231);
+         sprite->flags = 4;
+         t.doc->GetImageList().push_back(std::move(sprite));
+     },
+     "special-colours", FindingLevel::Warning, FindingItem::Sprites, 3, "8 pixels of palette indices that the game animates: 231"},
+    {"sprite_form",
+     [](LintTest& t) {
+         auto sprite = SolidSprite(3, 4, 2, 100);
+         sprite->flags = 8;
+         t.doc->GetImageList().push_back(std::move(sprite));
+     },
+     "sprite-form", FindingLevel::Warning, FindingItem::Sprites, 3, "sprite 3 (Image 3) has the flags 8"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, LintFaultTest, ::testing::ValuesIn(kFaults),
@@ -288,7 +303,8 @@ TEST_F(LintTest, DamagedSpritesAreReadOnlyWithinTheirData)
         doc->GetImageList().push_back(std::move(sprite));
     }
     const auto findings = Lint();
-    ASSERT_EQ(RulesOf(findings), std::vector<std::string>{"special-colours"}) << Describe(findings);
+    ASSERT_EQ(RulesOf(findings), (std::vector<std::string>{"special-colours", "sprite-form"})) << Describe(findings);
+    EXPECT_EQ(findings[1].index, 8);
     // Of the run that is cut short only the two pixels that are there are read.
     EXPECT_EQ(findings[0].index, 5);
     EXPECT_NE(findings[0].message.find("1 pixel of palette indices that the game animates: 231"), std::string::npos)

@@ -236,6 +236,8 @@ INSTANTIATE_TEST_SUITE_P(
         DisplayCase{"AsWideAsAGameSpriteCanBe", 1, 4096, 1, std::vector<uint8_t>(4096, 8), 4096,
                     {std::vector<uint8_t>(4096, 8)}},
         DisplayCase{"ScanlineForm", 5, 3, 2, {0x04, 0x00, 0x08, 0x00, 0x82, 0x01, 0x05, 0x05, 0x81, 0x00, 0x07}, 4, {{0, 5, 5}, {7, 0, 0}}},
+        // Flags 4: the scanline form as OpenRCT2's tools write it.
+        DisplayCase{"ScanlineFormOfFlagsFour", 4, 3, 2, {0x04, 0x00, 0x08, 0x00, 0x82, 0x01, 0x05, 0x05, 0x81, 0x00, 0x07}, 4, {{0, 5, 5}, {7, 0, 0}}},
         DisplayCase{"DamagedScanlinesShowWhatDecodes", 5, 2, 2, {0x04, 0x00, 0x40, 0x00, 0x82, 0x00, 0x03, 0x03}, 4, {{3, 3}, {0, 0}}},
         DisplayCase{"FiveWideRowsOfEight", 1, 5, 1, {1, 2, 3, 4, 5}, 8, {{1, 2, 3, 4, 5}}}),
     [](const auto& info) { return std::string(info.param.name); });
