@@ -24,6 +24,10 @@ using fuzz::Hex;
 
 constexpr uint32_t kPlainForm = 1;
 constexpr uint32_t kScanlineForm = 5;
+// The scanline form as OpenRCT2's tools write it.
+constexpr uint32_t kScanlineFormWithoutTransparency = 4;
+
+bool Scanlines(uint32_t flags) { return flags == kScanlineForm || flags == kScanlineFormWithoutTransparency; }
 
 struct Fields {
     int16_t width, height, xOffset, yOffset;
@@ -47,7 +51,7 @@ std::string Describe(const Fields& f)
 PixelMatrix ExpectedPicture(const Fields& f)
 {
     PixelMatrix picture;
-    if (f.flags == kScanlineForm) {
+    if (Scanlines(f.flags)) {
         fuzz::ReferenceDecodeScanlines(f.data.data(), f.data.size(), f.width, f.height, picture);
     } else {
         picture = PixelMatrix(f.width, f.height);
@@ -63,7 +67,7 @@ void CheckDisplayImage(CRctImage& sprite, const Fields& f)
     const DisplayImage* image = sprite.GetDisplayBitmap();
     const std::string what = Describe(f) + "\n" + messages.Describe();
 
-    if (f.flags != kPlainForm && f.flags != kScanlineForm) {
+    if (f.flags != kPlainForm && !Scanlines(f.flags)) {
         FUZZ_CHECK(image == nullptr && !sprite.HasDisplayBitmap(), what);
         FUZZ_CHECK(messages.Messages().size() == 1 && messages.CountOf(MessageKind::Plain) == 1 &&
                        messages.Messages()[0].text == "Can't convert type " +
@@ -138,7 +142,7 @@ void CheckDisplayImage(CRctImage& sprite, const Fields& f)
 void CheckFramedForm(CRctImage& sprite, const Fields& before, bool first)
 {
     PixelMatrix ignored;
-    const bool canFrame = before.flags == kScanlineForm && before.width >= 0 && before.height >= 0 &&
+    const bool canFrame = Scanlines(before.flags) && before.width >= 0 && before.height >= 0 &&
                           fuzz::ReferenceDecodeScanlines(before.data.data(), before.data.size(), before.width,
                                                          before.height, ignored);
     const bool framed = sprite.MakeFramedForm(first);
