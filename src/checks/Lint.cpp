@@ -31,7 +31,9 @@ const std::vector<tag_LINTRULE> kRules = {
     {"member-missing", FindingLevel::Warning, "a member is not in the index (only when an index was built)"},
     {"member-type", FindingLevel::Warning, "a member's type is not one the scenery tab shows (1, 2, 3, 4, 6)"},
     {"member-duplicate", FindingLevel::Warning, "the same member header twice"},
-    {"member-group", FindingLevel::Note, "an installed member names another group as its primary group"},
+    {"member-group", FindingLevel::Note,
+     "an installed member names another group as its primary group (a .DAT's group header, an OpenRCT2 object's "
+     "sceneryGroup)"},
     {"too-many-members", FindingLevel::Error,
      "more than 128 members (an error for the original game, a note for OpenRCT2)"},
     {"runtime-bytes", FindingLevel::Warning, "fixed data bytes that the game fills on load are not zero"},
@@ -398,16 +400,44 @@ private:
         }
 
         const uint8_t type = header.GetType();
-        if (!file || !IsTabType(type))
+        if (!IsTabType(type))
             return;
+        if (!file) {
+            CheckOpenRct2MemberGroup(header, label, i, group);
+            return;
+        }
         const tag_OBJECTDETAILS details = m_index->GetDetails(*file);
         if (!details.read || !details.hasPrimaryGroup ||
             std::equal(details.primaryGroup.name, details.primaryGroup.name + 8, group.name))
             return;
+        AddMemberGroup(i, label, NameText(details.primaryGroup.name), file->path);
+    }
+
+    void AddMemberGroup(size_t i, const std::string& label, const std::string& otherGroup, const std::string& path)
+    {
         Add("member-group", FindingLevel::Note, FindingItem::Members, static_cast<int>(i),
             FormatString("%s names %s as its primary scenery group (in %s) and may show up in that group's tab "
                          "instead",
-                         label.c_str(), NameText(details.primaryGroup.name).c_str(), file->path.c_str()));
+                         label.c_str(), otherGroup.c_str(), path.c_str()));
+    }
+
+    // A member installed only as an OpenRCT2 object names its primary group by the group's id
+    // (properties.sceneryGroup). It is this group when that id is one of the objects that stand
+    // for this group: the document's own files, or an object whose originalId has this group's
+    // name, as OpenRCT2 matches legacy groups. An id that no installed object has is left alone.
+    void CheckOpenRct2MemberGroup(const tag_DATHEADER& header, const std::string& label, size_t i,
+                                  const tag_DATHEADER& group)
+    {
+        if (!ForOpenRct2(m_options.target))
+            return;
+        const tag_INSTALLEDOBJECT* object = m_index->FindOpenRct2Object(header);
+        if (!object || object->sceneryGroup.empty() || (object->hasHeader && object->header.GetType() != header.GetType()))
+            return;
+        const tag_INSTALLEDOBJECT* named = m_index->FindById(object->sceneryGroup);
+        if (!named || IsTheDocumentItself(*named) ||
+            (named->hasHeader && std::equal(named->header.name, named->header.name + 8, group.name)))
+            return;
+        AddMemberGroup(i, label, object->sceneryGroup, object->path);
     }
 
     void CheckFixedData()

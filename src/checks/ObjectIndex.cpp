@@ -179,7 +179,7 @@ bool ReadParkObjJson(const std::string& path, std::string& text)
 // Picks the few fields an index needs out of an object.json without building the whole tree.
 class CObjectJsonFields final : public nlohmann::json::json_sax_t {
 public:
-    std::string id, objectType, originalId, englishName;
+    std::string id, objectType, originalId, englishName, sceneryGroup;
     bool hasId = false;
 
     bool null() override { return true; }
@@ -203,6 +203,8 @@ public:
             } else if (key == "originalId") {
                 originalId = value;
             }
+        } else if (m_kinds.size() == 2 && m_keys[0] == "properties" && m_keys[1] == "sceneryGroup") {
+            sceneryGroup = value;
         } else if (m_kinds.size() == 3 && m_keys[0] == "strings" && m_keys[1] == "name" && m_keys[2] == "en-GB") {
             englishName = value;
         }
@@ -267,6 +269,7 @@ bool ReadJsonObject(const std::string& text, tag_INSTALLEDOBJECT& object)
     object.id = std::move(fields.id);
     object.objectType = std::move(fields.objectType);
     object.englishName = std::move(fields.englishName);
+    object.sceneryGroup = std::move(fields.sceneryGroup);
     object.hasHeader = ParseOriginalId(fields.originalId, object.header);
     return true;
 }
