@@ -164,11 +164,10 @@ const std::string& CRctImage::GetBitmapPath() const
 bool CRctImage::LoadBitmapFile(const std::string& path)
 {
     try {
-        // Kept as a full path, so that a template that names it opens from any folder. Everything
-        // that needs memory is had before the import changes the sprite.
+        // Kept as a full path, so that a template that names it opens from any folder; a path
+        // longer than a template record holds is refused by the template save, which names it.
+        // Everything that needs memory is had before the import changes the sprite.
         std::string full = AbsolutePath(path);
-        if (full.size() > kMaxTextLength)
-            return false;
         std::string name = FileNameOf(full);
         Extras& extras = EnsureExtras();
         if (!ImportBitmap(full))

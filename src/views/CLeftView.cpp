@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHelpEvent>
 #include <QHeaderView>
 #include <QIcon>
 #include <QImage>
@@ -13,6 +14,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QToolTip>
 #include <QUrl>
 #include <algorithm>
 #include <optional>
@@ -44,7 +46,6 @@ constexpr int kImageCount = 6;
 constexpr QRgb kTransparentColour = 0xFFC4C4C4; // 196, 196, 196
 constexpr int kDragHotSpot = 8;
 constexpr int kMoveHitOffset = 10;
-constexpr qsizetype kMaxDroppedPathLength = 260;
 
 const QString kReady = QStringLiteral("Ready");
 const QString kNoFile = QStringLiteral("No File");
@@ -305,6 +306,8 @@ void CLeftView::OnSelChanged(QTreeWidgetItem* item)
         m_shownSprite = sprite;
         element = sprite;
         elementText = sprite && sprite->HasBitmapFile() ? FromStdPath(sprite->GetBitmapPath()) : kNoFile;
+    } else if (item == m_hImages || (m_hPackageDats && item == m_hPackageDats)) {
+        kind = RightViewKind::Group;
     } else {
         return;
     }
@@ -706,20 +709,53 @@ bool CLeftView::OnDragEnter(const QMimeData* data)
     m_droppedFilePath.clear();
     m_dropKind = DropNone;
     m_dropTarget = QPersistentModelIndex();
-    if (!data || !data->hasUrls())
+    m_dropStatus.clear();
+    const QList<QUrl> urls = data && data->hasUrls() ? data->urls() : QList<QUrl>{};
+    if (urls.isEmpty()) {
+        ShowDropStatus(QStringLiteral("Only files can be dropped here"));
         return false;
-    const QList<QUrl> urls = data->urls();
-    if (urls.size() != 1 || !urls.constFirst().isLocalFile())
+    }
+    if (urls.size() != 1) {
+        ShowDropStatus(QStringLiteral("Cannot drop %1 files: drop one file at a time").arg(urls.size()));
         return false;
-    const QString path = urls.constFirst().toLocalFile();
-    if (path.isEmpty() || path.size() > kMaxDroppedPathLength || !QFileInfo(path).isFile())
+    }
+    const QString path = urls.constFirst().isLocalFile() ? urls.constFirst().toLocalFile() : QString();
+    const QString name = path.isEmpty() ? urls.constFirst().toDisplayString() : QFileInfo(path).fileName();
+    if (path.isEmpty() || !QFileInfo(path).isFile()) {
+        ShowDropStatus(QStringLiteral("Cannot drop %1: it is not a file").arg(name));
         return false;
-    const int kind = ClassifyDroppedFile(ToStdPath(path));
-    if (kind != DropObjectFile && kind != DropBitmap)
+    }
+    std::string refusal;
+    const int kind = ClassifyDroppedFile(ToStdPath(path), &refusal);
+    if (kind != DropObjectFile && kind != DropBitmap) {
+        ShowDropStatus(QStringLiteral("Cannot drop %1: %2").arg(name, QString::fromStdString(refusal)));
         return false;
+    }
     m_droppedFilePath = path;
     m_dropKind = kind;
     return true;
+}
+
+QString CLeftView::DropPlaceRefusal() const
+{
+    const QString name = QFileInfo(m_droppedFilePath).fileName();
+    if (m_dropKind == DropObjectFile && !m_hPackageDats)
+        return QStringLiteral("Cannot drop %1: only a scenery group has package DATs").arg(name);
+    if (m_dropKind == DropObjectFile)
+        return QStringLiteral("Cannot drop %1 here: an object file goes on \"Package DATs\" or one of its members")
+            .arg(name);
+    return QStringLiteral("Cannot drop %1 here: a picture goes on \"Images\" or one of its sprites").arg(name);
+}
+
+void CLeftView::ShowDropStatus(const QString& text)
+{
+    // Said once per change, so that moving over the tree does not repaint the status bar for
+    // every pixel; an accepted place gives the status bar back to the selection.
+    if (text == m_dropStatus)
+        return;
+    m_dropStatus = text;
+    if (IViewHost* host = GetHost())
+        host->SetStatusText(!text.isEmpty() ? text : m_selectionStatus.isEmpty() ? kReady : m_selectionStatus);
 }
 
 bool CLeftView::OnDragOver(const QPoint& point)
@@ -727,15 +763,17 @@ bool CLeftView::OnDragOver(const QPoint& point)
     // Nothing is marked where the drop would be refused.
     ClearTargetMark();
     QTreeWidgetItem* item = itemAt(point - QPoint(0, m_itemHeight / 2));
-    if (!item)
-        return false;
     if (m_dropKind == DropNone) {
-        m_dropTarget = QPersistentModelIndex();
+        if (item)
+            m_dropTarget = QPersistentModelIndex();
         return false;
     }
     QTreeWidgetItem* group = m_dropKind == DropObjectFile ? m_hPackageDats : m_hImages;
-    if (!group || (item != group && item->parent() != group))
+    if (!item || !group || (item != group && item->parent() != group)) {
+        ShowDropStatus(DropPlaceRefusal());
         return false;
+    }
+    ShowDropStatus(QString());
     m_dropTarget = QPersistentModelIndex(indexFromItem(item));
     // A drop lands right after the item (first in the group, on the group item).
     SetTargetMark(item, item, true);
@@ -744,6 +782,7 @@ bool CLeftView::OnDragOver(const QPoint& point)
 
 void CLeftView::OnDragLeave()
 {
+    // A refusal stays in the status bar: the user who let go of a refused file reads why there.
     m_dropKind = DropNone;
     m_dropTarget = QPersistentModelIndex();
     ClearTargetMark();
@@ -983,6 +1022,22 @@ void CLeftView::resizeEvent(QResizeEvent* event)
 {
     QTreeWidget::resizeEvent(event);
     FitColumnToContents();
+}
+
+bool CLeftView::viewportEvent(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QTreeWidget::viewportEvent(event);
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const QModelIndex index = indexAt(help->pos());
+    const QRect row = visualRect(index);
+    // The row reaches across the whole column; the item itself ends where its text does.
+    const int right = row.left() + sizeHintForIndex(index).width();
+    if (index.isValid() && (row.left() < 0 || right > viewport()->width()))
+        QToolTip::showText(help->globalPos(), index.data(Qt::DisplayRole).toString(), viewport(), row);
+    else
+        QToolTip::hideText();
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------

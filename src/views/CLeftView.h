@@ -46,6 +46,9 @@ public:
 
     // Selection: switches the right pane and the status text.
     void OnSelChanged(QTreeWidgetItem* item);
+    // Selects the first root, as a window does when it opens, so that the keyboard can move
+    // through the tree at once.
+    void SelectFirstItem() { SelectItem(topLevelItem(0)); }
     // Shows the selected package DAT again, after its entry changed (its file was found).
     void RefreshSelectedPackage();
     // The status text the last selection showed; empty before the first one.
@@ -60,7 +63,8 @@ public:
     void OnLButtonUp(const QPoint& point);
     bool IsDragging() const { return m_dragging; }
 
-    // Files dragged in from outside; each returns whether the drag is accepted.
+    // Files dragged in from outside; each returns whether the drag is accepted, and a refusal
+    // says why in the status bar.
     bool OnDragEnter(const QMimeData* data);
     bool OnDragOver(const QPoint& point);
     void OnDragLeave();
@@ -101,6 +105,8 @@ protected:
     void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // An item whose text the pane cuts off shows it whole as its tooltip.
+    bool viewportEvent(QEvent* event) override;
 
 private:
     enum class Placement { First, Last, Before };
@@ -133,6 +139,11 @@ private:
     void ScheduleColumnFit();
     void FitColumnToContents();
     void EndDragImage();
+    // The status bar's text for a file dragged over a place that does not take it.
+    QString DropPlaceRefusal() const;
+    // Shows why the file being dragged in is refused, or with an empty text, the selection's
+    // status again.
+    void ShowDropStatus(const QString& text);
     void DropPackage(QTreeWidgetItem* target);
     void DropSprite(QTreeWidgetItem* target);
 
@@ -158,6 +169,7 @@ private:
     int m_dropKind = DropNone;
     QString m_droppedFilePath;
     QPersistentModelIndex m_dropTarget;
+    QString m_dropStatus;
 
     QPersistentModelIndex m_markHighlighted;
     QPersistentModelIndex m_markLineItem;

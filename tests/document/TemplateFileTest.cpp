@@ -410,6 +410,15 @@ INSTANTIATE_TEST_SUITE_P(
                         static_cast<LongPathTest&>(test).AddPackageAt(doc, folder + "/TREE1.DAT");
                     },
                     "Template not saved: the path of package DAT TREE1 is longer than 255 characters"},
+        // A picture reads from any path; the template is what cannot name it.
+        LongPathRow{"Sprite",
+                    [](CPLOVEXDoc& doc, const std::string& folder, DocumentTestBase&) {
+                        WriteBitmap8(folder + "/deep.bmp", 2, 2, Bytes(4, 64));
+                        auto sprite = std::make_unique<CRctImage>(0);
+                        ASSERT_TRUE(sprite->LoadBitmapFile(folder + "/deep.bmp"));
+                        doc.GetImageList().push_back(std::move(sprite));
+                    },
+                    "Template not saved: the path of deep.bmp is longer than 255 characters"},
         LongPathRow{"ObjectFile",
                     [](CPLOVEXDoc& doc, const std::string& folder, DocumentTestBase&) {
                         ASSERT_TRUE(doc.OnSaveDocument(folder + "/group.dat"));

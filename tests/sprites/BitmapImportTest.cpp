@@ -160,24 +160,26 @@ TEST_F(BitmapImportTest, RelativePathIsKeptAsTheFullPath)
     EXPECT_EQ(sprite.GetName(), "tree.bmp");
 }
 
-TEST_F(BitmapImportTest, PathsOf256CharactersOrMoreAreRefused)
+TEST_F(BitmapImportTest, PathsLongerThanATemplateRecordAreTaken)
 {
-    // Nested folders make full paths of exactly 255 and 256 characters.
+    // Nested folders make full paths of 255 characters, one more, and far more; a path is only
+    // limited where a template record has to hold it.
     const std::string base = m_dir.PathOf("");
     std::string folder = base + std::string(200 - base.size(), 'd');
     std::filesystem::create_directories(folder);
     const std::string fits = folder + "/" + std::string(255 - folder.size() - 1 - 4, 'f') + ".bmp";
-    const std::string tooLong = folder + "/" + std::string(256 - folder.size() - 1 - 4, 'g') + ".bmp";
+    const std::string oneMore = folder + "/" + std::string(256 - folder.size() - 1 - 4, 'g') + ".bmp";
+    const std::string deep = folder + "/" + std::string(200, 'e') + "/" + std::string(200, 'e') + "/deep.bmp";
+    std::filesystem::create_directories(std::filesystem::path(deep).parent_path());
     ASSERT_EQ(fits.size(), 255u);
-    ASSERT_EQ(tooLong.size(), 256u);
+    ASSERT_EQ(oneMore.size(), 256u);
     const std::vector<uint8_t> bytes = BuildBmp(BlockBitmap());
-    ASSERT_TRUE(WriteFileAtomic(fits, bytes.data(), bytes.size()));
-    ASSERT_TRUE(WriteFileAtomic(tooLong, bytes.data(), bytes.size()));
-
-    CRctImage sprite(0);
-    EXPECT_TRUE(sprite.LoadBitmapFile(fits));
-    EXPECT_FALSE(sprite.LoadBitmapFile(tooLong));
-    EXPECT_EQ(sprite.GetBitmapPath(), fits);
+    for (const std::string& path : {fits, oneMore, deep}) {
+        ASSERT_TRUE(WriteFileAtomic(path, bytes.data(), bytes.size()));
+        CRctImage sprite(0);
+        EXPECT_TRUE(sprite.LoadBitmapFile(path)) << path.size();
+        EXPECT_EQ(sprite.GetBitmapPath(), path);
+    }
     EXPECT_TRUE(m_sink.Plain().empty());
 }
 
