@@ -120,28 +120,26 @@ const CellTable& Cells()
 
 uint32_t KeyOf(uint8_t red, uint8_t green, uint8_t blue) { return 0x01000000u | uint32_t{red} << 16 | uint32_t{green} << 8 | blue; }
 
-// Every colour of the palette with the lowest index that holds it, ordered by colour.
+// Every colour of the palette with the index that holds it, ordered by colour and, of equal
+// colours, by index, so that the first of a colour is its lowest index.
 struct ExactColours {
     std::vector<std::pair<uint32_t, uint8_t>> entries;
 
     ExactColours()
     {
-        for (size_t i = kOpenRct2Palette.size(); i-- > 0;) {
+        for (size_t i = 0; i < kOpenRct2Palette.size(); ++i) {
             const PaletteColour& c = kOpenRct2Palette[i];
             entries.emplace_back(KeyOf(c.red, c.green, c.blue), static_cast<uint8_t>(i));
         }
-        // Stable, so that of equal colours the lowest index (pushed last) comes last.
-        std::stable_sort(entries.begin(), entries.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::sort(entries.begin(), entries.end());
     }
 
     bool Find(uint32_t key, uint8_t& index) const
     {
-        auto it = std::upper_bound(entries.begin(), entries.end(), key,
-                                   [](uint32_t k, const auto& entry) { return k < entry.first; });
-        if (it == entries.begin() || (it - 1)->first != key)
+        const auto it = std::lower_bound(entries.begin(), entries.end(), std::pair<uint32_t, uint8_t>{key, 0});
+        if (it == entries.end() || it->first != key)
             return false;
-        index = (it - 1)->second;
+        index = it->second;
         return true;
     }
 };
