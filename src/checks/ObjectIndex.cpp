@@ -349,6 +349,17 @@ bool NamesAGroup(const tag_DATHEADER& header)
 
 bool ParseObjectJson(const std::string& text, tag_INSTALLEDOBJECT& object) { return ReadJsonObject(text, object); }
 
+int ObjectTypeCodeOf(const std::string& objectType)
+{
+    static const char* const kTypes[] = {
+        "ride",          "scenery_small", "scenery_large", "scenery_wall", "footpath_banner", "footpath",
+        "footpath_item", "scenery_group", "park_entrance", "water",        "scenario_text"};
+    for (size_t code = 0; code < std::size(kTypes); ++code)
+        if (objectType == kTypes[code])
+            return static_cast<int>(code);
+    return -1;
+}
+
 bool ParseOriginalId(const std::string& text, tag_DATHEADER& header)
 {
     if (text.size() != 26 || text[8] != '|' || text[17] != '|')
@@ -547,9 +558,15 @@ const tag_INSTALLEDOBJECT* CObjectIndex::FindOpenRct2Object(const tag_DATHEADER&
     for (const tag_INSTALLEDOBJECT* object : FindByHeader(header))
         if (object->kind != InstalledFileKind::Dat)
             return object;
-    for (const tag_INSTALLEDOBJECT* object : FindByName(header.name))
-        if (object->kind != InstalledFileKind::Dat)
+    // A name alone says nothing of the type: a custom large scenery may share its name with an
+    // official small one.
+    for (const tag_INSTALLEDOBJECT* object : FindByName(header.name)) {
+        if (object->kind == InstalledFileKind::Dat)
+            continue;
+        const int type = object->objectType.empty() ? object->header.GetType() : ObjectTypeCodeOf(object->objectType);
+        if (type == header.GetType())
             return object;
+    }
     return nullptr;
 }
 

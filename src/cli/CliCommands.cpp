@@ -346,8 +346,9 @@ ParkObjArguments ParseParkObj(const std::vector<std::string>& args)
             parsed.options.authors.push_back(text());
         } else if (arg == "--version") {
             parsed.options.version = text();
-            if (parsed.options.version.empty())
-                throw UsageError{"--version takes a non-empty version"};
+            if (!IsParkObjVersion(parsed.options.version))
+                throw UsageError{std::string("--version takes ") + kParkObjVersionForm + ": " +
+                                 parsed.options.version};
         } else if (arg == "--original-id") {
             parsed.options.originalId = true;
         } else if (arg == "--objects") {
@@ -366,10 +367,12 @@ ParkObjArguments ParseParkObj(const std::vector<std::string>& args)
         throw UsageError{"parkobj takes an input file and an output file"};
     parsed.in = files[0];
     parsed.out = files[1];
+    parsed.options.replacing = parsed.out;
     return parsed;
 }
 
-// Members the installed objects know as OpenRCT2 objects are named by their ids, as lint finds them.
+// Members the installed objects know as OpenRCT2 objects are named by their ids, as lint finds them;
+// an installed object of the package's id other than the output file refuses the export.
 int RunParkObj(const std::vector<std::string>& operands)
 {
     ParkObjArguments parsed = ParseParkObj(operands);

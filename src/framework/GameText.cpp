@@ -1,6 +1,7 @@
 #include "framework/GameText.h"
 
 #include <unicode/ucnv.h>
+#include <unicode/unorm2.h>
 
 #include <algorithm>
 #include <array>
@@ -13,6 +14,8 @@ constexpr char32_t kReplacement = 0xFFFD;
 constexpr uint8_t kCodeEscape = 0xFF;
 constexpr unsigned kFirstDoubleByteSlot = 8;
 constexpr unsigned kDoubleByteSlots = 4;
+constexpr unsigned kJapaneseSlot = 8;
+constexpr unsigned kSimplifiedChineseSlot = 10;
 
 // The game's single-byte page: Latin-1, except at these bytes.
 struct PageReplacement {
@@ -20,12 +23,11 @@ struct PageReplacement {
     char32_t character;
 };
 constexpr std::array<PageReplacement, 32> kPageReplacements = {{
-    {0x9F, 0x0104},  {0xA0, 0x25B2}, {0xA2, 0x0106},  {0xA6, 0x0118}, {0xA7, 0x0141}, {0xAA, 0x25BC},
-    {0xAC, 0x2713},  {0xAD, 0x274C}, {0xAF, 0x25B6},  {0xB1, 0x1F6E4}, {0xB4, 0x201C}, {0xB5, 0x20AC},
-    {0xB6, 0x1F6E3}, {0xB7, 0x2601}, {0xB8, 0x1F30A}, {0xB9, 0x207B}, {0xBA, 0x2022}, {0xBC, 0x25B4},
-    {0xBD, 0x25BE},  {0xBE, 0x25C0}, {0xC6, 0x0143},  {0xD0, 0x015A}, {0xD7, 0x0179}, {0xD8, 0x017B},
-    {0xDD, 0x0105},  {0xDE, 0x0107}, {0xE6, 0x0119},  {0xF0, 0x0144}, {0xF7, 0x0142}, {0xF8, 0x015B},
-    {0xFD, 0x017C},  {0xFE, 0x017A},
+    {0x9F, 0x0104},  {0xA0, 0x25B2}, {0xA2, 0x0106},  {0xA6, 0x0118}, {0xA7, 0x0141}, {0xAA, 0x25BC},  {0xAC, 0x2713},
+    {0xAD, 0x274C},  {0xAF, 0x25B6}, {0xB1, 0x1F6E4}, {0xB4, 0x201C}, {0xB5, 0x20AC}, {0xB6, 0x1F6E3}, {0xB7, 0x2601},
+    {0xB8, 0x1F30A}, {0xB9, 0x207B}, {0xBA, 0x2022},  {0xBC, 0x25B4}, {0xBD, 0x25BE}, {0xBE, 0x25C0},  {0xC6, 0x0143},
+    {0xD0, 0x015A},  {0xD7, 0x0179}, {0xD8, 0x017B},  {0xDD, 0x0105}, {0xDE, 0x0107}, {0xE6, 0x0119},  {0xF0, 0x0144},
+    {0xF7, 0x0142},  {0xF8, 0x015B}, {0xFD, 0x017C},  {0xFE, 0x017A},
 }};
 
 char32_t PageCharacter(uint8_t byte)
@@ -108,30 +110,40 @@ struct ConverterClose {
 };
 using ConverterPtr = std::unique_ptr<UConverter, ConverterClose>;
 
+// Whose reading of the double-byte slots: the game's own (Windows' code pages), or OpenRCT2's on
+// Linux and macOS, which converts slot 8 with IBM's table for 932 (0x1A, 0x1C and 0x7F swapped
+// around) and slot 10 with GB2312 only.
+enum class Reader { Windows, Unix };
+
 // The converter of a double-byte slot, opened on first use and kept for the thread; nullptr when
 // the code page is not available (the bytes then decode as ASCII only).
-UConverter* SlotConverter(unsigned slot)
+UConverter* SlotConverter(unsigned slot, Reader reader = Reader::Windows)
 {
-    static constexpr const char* kNames[kDoubleByteSlots] = {
-        "windows-932", "windows-949-2000", "windows-936-2000", "windows-950-2000"};
-    thread_local std::array<ConverterPtr, kDoubleByteSlots> converters;
-    thread_local std::array<bool, kDoubleByteSlots> tried{};
+    static constexpr const char* kNames[2][kDoubleByteSlots] = {
+        {"windows-932", "windows-949-2000", "windows-936-2000", "windows-950-2000"},
+        {"windows-932", "windows-949-2000", "GB2312", "windows-950-2000"}};
+    thread_local std::array<std::array<ConverterPtr, kDoubleByteSlots>, 2> converters;
+    thread_local std::array<std::array<bool, kDoubleByteSlots>, 2> tried{};
     const unsigned index = slot - kFirstDoubleByteSlot;
-    if (!tried[index]) {
-        tried[index] = true;
+    const auto flavour = static_cast<size_t>(reader);
+    if (!tried[flavour][index]) {
+        tried[flavour][index] = true;
         UErrorCode status = U_ZERO_ERROR;
-        ConverterPtr converter(ucnv_open(kNames[index], &status));
+        ConverterPtr converter(ucnv_open(kNames[flavour][index], &status));
         if (converter && U_SUCCESS(status)) {
             ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
             ucnv_setFromUCallBack(converter.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
         }
         if (converter && U_SUCCESS(status))
-            converters[index] = std::move(converter);
+            converters[flavour][index] = std::move(converter);
     }
-    return converters[index].get();
+    return converters[flavour][index].get();
 }
 
-bool IsDoubleByteSlot(unsigned slot) { return slot >= kFirstDoubleByteSlot && slot < kFirstDoubleByteSlot + kDoubleByteSlots; }
+bool IsDoubleByteSlot(unsigned slot)
+{
+    return slot >= kFirstDoubleByteSlot && slot < kFirstDoubleByteSlot + kDoubleByteSlots;
+}
 
 void AddPiece(std::vector<GameTextPiece>& pieces, char32_t c, size_t begin, size_t end, bool decodable)
 {
@@ -167,9 +179,9 @@ struct CodePageRun {
     }
 };
 
-void DecodeRun(unsigned slot, CodePageRun& run, std::vector<GameTextPiece>& pieces)
+void DecodeRun(unsigned slot, CodePageRun& run, std::vector<GameTextPiece>& pieces, Reader reader)
 {
-    UConverter* converter = SlotConverter(slot);
+    UConverter* converter = SlotConverter(slot, reader);
     const char* const start = run.bytes.data();
     const char* const limit = start + run.bytes.size();
     if (converter)
@@ -178,7 +190,7 @@ void DecodeRun(unsigned slot, CodePageRun& run, std::vector<GameTextPiece>& piec
         const char* const from = source;
         char32_t c = kReplacement;
         bool decodable = false;
-        if (static_cast<unsigned char>(*source) < 0x80) {
+        if (static_cast<unsigned char>(*source) < 0x80 && (reader == Reader::Windows || slot != kJapaneseSlot)) {
             // A character that starts below 0x80 is that ASCII character in all four code pages.
             // ICU's table for 932 swaps the control bytes 0x1A, 0x1C and 0x7F, as IBM's
             // pages do; Windows, and so the game, keeps them as they are.
@@ -282,21 +294,22 @@ void DecodeSingleByte(std::string_view bytes, std::vector<GameTextPiece>& pieces
     }
 }
 
-void DecodeDoubleByte(unsigned slot, std::string_view bytes, std::vector<GameTextPiece>& pieces)
+void DecodeDoubleByte(unsigned slot, std::string_view bytes, std::vector<GameTextPiece>& pieces,
+                      Reader reader = Reader::Windows)
 {
     CodePageRun run;
     for (size_t i = 0; i < bytes.size();) {
         const auto byte = static_cast<uint8_t>(bytes[i]);
         if (byte == kCodeEscape) {
             if (bytes.size() - i < 3) {
-                DecodeRun(slot, run, pieces);
+                DecodeRun(slot, run, pieces, reader);
                 AddPiece(pieces, kReplacement, i, bytes.size(), false);
                 return;
             }
             const auto high = static_cast<uint8_t>(bytes[i + 1]);
             const auto low = static_cast<uint8_t>(bytes[i + 2]);
             if (high == 0 && low == 0) {
-                DecodeRun(slot, run, pieces);
+                DecodeRun(slot, run, pieces, reader);
                 AddPiece(pieces, kReplacement, i, i + 3, false);
             } else {
                 // The code goes to the code page as one byte when it is below 0x100, else as two.
@@ -306,7 +319,7 @@ void DecodeDoubleByte(unsigned slot, std::string_view bytes, std::vector<GameTex
             }
             i += 3;
         } else if (byte == 0) {
-            DecodeRun(slot, run, pieces);
+            DecodeRun(slot, run, pieces, reader);
             AddPiece(pieces, kReplacement, i, i + 1, false);
             ++i;
         } else {
@@ -314,7 +327,94 @@ void DecodeDoubleByte(unsigned slot, std::string_view bytes, std::vector<GameTex
             ++i;
         }
     }
-    DecodeRun(slot, run, pieces);
+    DecodeRun(slot, run, pieces, reader);
+}
+
+// --- what is typed ----------------------------------------------------------------------------
+
+const UNormalizer2* Normalizer()
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const UNormalizer2* normalizer = unorm2_getNFCInstance(&status);
+    return U_SUCCESS(status) ? normalizer : nullptr;
+}
+
+std::u16string ToUtf16(const std::u32string& characters)
+{
+    std::u16string units;
+    units.reserve(characters.size());
+    for (const char32_t c : characters) {
+        if (c < 0x10000) {
+            units += static_cast<char16_t>(c);
+        } else {
+            units += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+            units += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        }
+    }
+    return units;
+}
+
+std::u32string ToUtf32(const std::u16string& units)
+{
+    std::u32string characters;
+    for (size_t i = 0; i < units.size(); ++i) {
+        const char32_t unit = units[i];
+        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+            units[i + 1] <= 0xDFFF) {
+            characters += 0x10000 + ((unit - 0xD800) << 10) + (units[i + 1] - 0xDC00);
+            ++i;
+        } else {
+            characters += unit;
+        }
+    }
+    return characters;
+}
+
+// The text in Unicode's composed normal form (NFC); as given when ICU cannot normalise it.
+std::u32string Normalized(const std::u32string& characters)
+{
+    const UNormalizer2* normalizer = Normalizer();
+    if (!normalizer || characters.empty())
+        return characters;
+    const std::u16string source = ToUtf16(characters);
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t length = unorm2_normalize(normalizer, reinterpret_cast<const UChar*>(source.data()),
+                                            static_cast<int32_t>(source.size()), nullptr, 0, &status);
+    if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status))
+        return characters;
+    std::u16string result(static_cast<size_t>(length), u'\0');
+    status = U_ZERO_ERROR;
+    unorm2_normalize(normalizer, reinterpret_cast<const UChar*>(source.data()), static_cast<int32_t>(source.size()),
+                     reinterpret_cast<UChar*>(result.data()), length, &status);
+    return U_SUCCESS(status) ? ToUtf32(result) : characters;
+}
+
+// Typed text may hold a letter and its accent as two characters (e + U+0301) where the game
+// stores one; such text is stored composed.
+std::u32string Composed(const std::u32string& characters) { return Normalized(characters); }
+
+// A single-byte slot stores a character the page lacks as 0xFF and its number, high byte first,
+// which both games read as that character; a zero byte would end the text, so a number with a
+// zero byte cannot be stored.
+bool EncodeSingleByteCode(char32_t c, std::string& out)
+{
+    if (c < 0x100 || c > 0xFFFF || c == kReplacement || (c & 0xFF) == 0)
+        return false;
+    out += static_cast<char>(kCodeEscape);
+    out += static_cast<char>(c >> 8);
+    out += static_cast<char>(c & 0xFF);
+    return true;
+}
+
+bool EncodeCharacter(unsigned slot, char32_t c, std::string& out)
+{
+    if (IsDoubleByteSlot(slot))
+        return EncodeDoubleByte(slot, c, out);
+    if (const std::optional<uint8_t> byte = PageByte(c)) {
+        out += static_cast<char>(*byte);
+        return true;
+    }
+    return EncodeSingleByteCode(c, out);
 }
 
 } // namespace
@@ -348,28 +448,72 @@ bool IsGameTextDecodable(unsigned slot, std::string_view bytes)
 
 bool EncodeGameText(unsigned slot, std::string_view utf8, std::string& bytes, char32_t& refused)
 {
-    std::string encoded;
-    encoded.reserve(utf8.size());
+    std::u32string characters;
     for (size_t pos = 0; pos < utf8.size();) {
         char32_t c = 0;
         if (!NextUtf8(utf8, pos, c)) {
             refused = kReplacement;
             return false;
         }
-        bool stored = false;
-        if (IsDoubleByteSlot(slot)) {
-            stored = EncodeDoubleByte(slot, c, encoded);
-        } else if (const std::optional<uint8_t> byte = PageByte(c)) {
-            encoded += static_cast<char>(*byte);
-            stored = true;
-        }
-        if (!stored) {
+        characters += c;
+    }
+    std::string encoded;
+    encoded.reserve(utf8.size());
+    for (const char32_t c : Composed(characters)) {
+        if (!EncodeCharacter(slot, c, encoded)) {
             refused = c;
             return false;
         }
     }
     bytes = std::move(encoded);
     return true;
+}
+
+std::string ComposedGameText(std::string_view utf8)
+{
+    std::u32string characters;
+    for (size_t pos = 0; pos < utf8.size();) {
+        char32_t c = 0;
+        if (!NextUtf8(utf8, pos, c)) {
+            ++pos;
+            c = kReplacement;
+        }
+        characters += c;
+    }
+    std::string text;
+    for (const char32_t c : Composed(characters))
+        AppendUtf8(text, c);
+    return text;
+}
+
+std::vector<GameTextPlatformDifference> GameTextPlatformDifferences(unsigned slot, std::string_view bytes)
+{
+    std::vector<GameTextPlatformDifference> differences;
+    if (slot != kJapaneseSlot && slot != kSimplifiedChineseSlot)
+        return differences;
+    std::vector<GameTextPiece> windows;
+    std::vector<GameTextPiece> unixPieces;
+    DecodeDoubleByte(slot, bytes, windows, Reader::Windows);
+    DecodeDoubleByte(slot, bytes, unixPieces, Reader::Unix);
+    size_t next = 0;
+    for (const GameTextPiece& piece : windows) {
+        if (!piece.decodable)
+            continue;
+        while (next < unixPieces.size() && unixPieces[next].byteEnd <= piece.byteBegin)
+            ++next;
+        // The same bytes read as the same text on both, or they read differently; pieces that do
+        // not line up read differently.
+        std::string other;
+        bool same = false;
+        for (size_t i = next; i < unixPieces.size() && unixPieces[i].byteBegin < piece.byteEnd; ++i) {
+            other += unixPieces[i].decodable ? unixPieces[i].text : "\xEF\xBF\xBD";
+            same = unixPieces[i].byteBegin == piece.byteBegin && unixPieces[i].byteEnd == piece.byteEnd &&
+                   unixPieces[i].decodable && unixPieces[i].text == piece.text;
+        }
+        if (!same)
+            differences.push_back({piece.text, other});
+    }
+    return differences;
 }
 
 std::string_view GameTextLocale(unsigned slot)

@@ -255,6 +255,7 @@ void CMainFrame::CreateMenus()
     editMenu->addAction(GetAction(ID_EDIT_PASTE));
     editMenu->addSeparator();
     editMenu->addAction(GetAction(ID_EDIT_FIND_MEMBER_FILES));
+    editMenu->addAction(GetAction(ID_EDIT_LOCATE));
     editMenu->addAction(GetAction(ID_EDIT_SAVE_PICTURE));
     editMenu->addAction(GetAction(ID_EDIT_KEEP_INDICES));
 

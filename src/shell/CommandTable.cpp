@@ -33,6 +33,8 @@ const QList<CommandInfo>& CommandTable()
         {ID_EDIT_FIND_MEMBER_FILES, "Find &Member Files",
          "Give each member without a file the installed object file with its header\nFind Member Files", nullptr,
          false, {}},
+        {ID_EDIT_LOCATE, "&Locate...", "Point the selected sprite or package DAT, whose file is missing, at a file\nLocate",
+         nullptr, false, {}},
         {ID_EDIT_SAVE_PICTURE, "Save Picture As...", "Save the selected sprite as a PNG or BMP picture\nSave Picture As",
          nullptr, false, {}},
         {ID_EDIT_KEEP_INDICES, "Keep Palette Indices",

@@ -183,5 +183,7 @@ SpriteEncodeResult EncodeOpaquePart(const PixelMatrix& picture, EncodedSprite& o
         return SpriteEncodeResult::TooLarge;
     out.width = newWidth;
     out.height = newHeight;
+    out.left = left;
+    out.top = top;
     return SpriteEncodeResult::Ok;
 }

@@ -38,6 +38,9 @@ struct EncodedSprite {
     std::vector<uint8_t> data; // scanline form
     int width = 0;
     int height = 0;
+    // The picture's column and row of the sprite's top left pixel.
+    int left = 0;
+    int top = 0;
 };
 
 // The picture cut to the rows from its first to its last with an opaque pixel and to its opaque

@@ -12,6 +12,7 @@ class CCmdUI;
 class CDatHeader;
 class CRctImage;
 class QLabel;
+class QMenu;
 class QMimeData;
 
 // Left pane of a document window: the template's contents as a tree of four groups. It is built
@@ -21,7 +22,8 @@ class CLeftView : public QTreeWidget, public CView {
     Q_OBJECT
 public:
     // Image indexes of the tree's image strip.
-    enum TreeImage { ClosedFolder, OpenFolder, CyanDiamond, MagentaDiamond, Hierarchy, OrangeDiamond };
+    // MissingItem is not of the strip: it marks a sprite or package DAT whose file is missing.
+    enum TreeImage { ClosedFolder, OpenFolder, CyanDiamond, MagentaDiamond, Hierarchy, OrangeDiamond, MissingItem };
     // Kinds of a file dragged in from outside.
     enum DropKind { DropNone = 0, DropObjectFile = 1, DropBitmap = 2 };
 
@@ -88,6 +90,13 @@ public:
     // The selected sprite when "Save Picture As..." can save it, else nullptr.
     CRctImage* SelectedSavableSprite() const;
 
+    // Locate: the selected sprite or package DAT, one missing its file, is pointed at a file the
+    // user picks. The item's context menu offers it too (only a missing item has one); nullptr
+    // for any other item.
+    bool CanLocateSelected() const;
+    void OnLocate();
+    std::unique_ptr<QMenu> CreateItemMenu(QTreeWidgetItem* item);
+
     // The image of the strip at index (16 x 13 pixels).
     static QIcon TreeIcon(int index);
 
@@ -102,6 +111,7 @@ protected:
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -113,6 +123,8 @@ private:
 
     QTreeWidgetItem* AddRoot(const QString& text, int image);
     QTreeWidgetItem* MakeChild(const QString& text, int image, const void* element) const;
+    // The text and image of a child of "Package DATs" or "Images", from its element.
+    void RefreshChild(QTreeWidgetItem* item) const;
     bool IsPackageChild(const QTreeWidgetItem* item) const;
     bool IsImageChild(const QTreeWidgetItem* item) const;
     // The item at point and whether point lies in the client area below the last item.

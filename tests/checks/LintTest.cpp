@@ -215,12 +215,45 @@ const FaultRow kFaults[] = {
      "string-missing", FindingLevel::Warning, FindingItem::Strings, -1, "language 0"},
     {"string_blank", [](LintTest& t) { t.doc->GetStringBlock(1).push_back({3, "   "}); }, "string-blank",
      FindingLevel::Note, FindingItem::Strings, 2, "language 3"},
+    {"string_blank_line_break",
+     [](LintTest& t) {
+         t.doc->GetStringBlock(1).push_back({3, " \n "});
+         t.options.target = LintTarget::OpenRct2;
+     },
+     "string-blank", FindingLevel::Warning, FindingItem::Strings, 2,
+     "OpenRCT2 shows it as an empty name to players of de-DE, ahead of every other language's name"},
+    {"string_duplicate", [](LintTest& t) { t.doc->GetStringBlock(1).push_back({0, "another group"}); },
+     "string-duplicate", FindingLevel::Warning, FindingItem::Strings, 0,
+     "the text \"Clean Group\" of language 0 (en-GB) is never shown: the language has 2 texts, and OpenRCT2 "
+     "shows \"another group\""},
+    {"string_duplicate_equal_but_for_case", [](LintTest& t) { t.doc->GetStringBlock(1).push_back({2, "groupe propre"}); },
+     "string-duplicate", FindingLevel::Warning, FindingItem::Strings, 2,
+     "the text \"groupe propre\" of language 2 (fr-FR) is a further text of its language, equal to \"Groupe "
+     "propre\" but for capitals: OpenRCT2 shows one of them"},
+    {"string_unshown_slot", [](LintTest& t) { t.doc->GetStringBlock(1).push_back({12, "Twaalf"}); },
+     "string-unshown-slot", FindingLevel::Warning, FindingItem::Strings, 2,
+     "the text \"Twaalf\" of language 12 belongs to no language of OpenRCT2, which never shows it: players whose "
+     "language has no name of its own see the en-GB name \"Clean Group\" instead"},
+    {"string_unshown_slot_above_15", [](LintTest& t) { t.doc->GetStringBlock(1).push_back({40, "Forty"}); },
+     "string-unshown-slot", FindingLevel::Warning, FindingItem::Strings, 2, "language 40"},
+    {"string_platform", [](LintTest& t) { t.doc->GetStringBlock(1).push_back({10, "\xFF\xD6\xD0\xFF\x88\xD2"}); },
+     "string-platform", FindingLevel::Warning, FindingItem::Strings, 2,
+     "holds \u5803 (U+5803), which OpenRCT2 on Linux and macOS shows otherwise than on Windows (it reads this "
+     "language as GB2312 there, as GBK on Windows)"},
+    {"string_format_code_token", [](LintTest& t) { t.doc->GetStringBlock(1)[0].text = "Clean {RED}Group"; },
+     "string-format-code", FindingLevel::Warning, FindingItem::Strings, 0,
+     "holds the byte 0x7B, a formatting code of the original game, which may show as something else there; it also "
+     "holds \"{RED}\", which OpenRCT2's text drawing takes for format code"},
+    {"string_no_glyph", [](LintTest& t) { t.doc->GetStringBlock(1).push_back({4, "\xFF\x03\xA9 \xFF\x30\x42"}); },
+     "string-no-glyph", FindingLevel::Warning, FindingItem::Strings, 2,
+     "holds \u03a9 (U+03A9), \u3042 (U+3042), stored as 0xFF codes: OpenRCT2 shows them, but the original game has "
+     "no glyph for them"},
     {"string_format_code", [](LintTest& t) { t.doc->GetStringBlock(1).push_back({5, "Alberi~"}); },
      "string-format-code", FindingLevel::Warning, FindingItem::Strings, 2, "0x7E"},
     {"string_format_code_below_space", [](LintTest& t) { t.doc->GetStringBlock(1)[0].text = "Clean\x0BGroup"; },
      "string-format-code", FindingLevel::Warning, FindingItem::Strings, 0, "0x0B"},
-    {"string_undecodable", [](LintTest& t) { t.doc->GetStringBlock(1).push_back({2, "Arbres\xFF"}); },
-     "string-undecodable", FindingLevel::Error, FindingItem::Strings, 2, "language 2 (fr-FR)"},
+    {"string_undecodable", [](LintTest& t) { t.doc->GetStringBlock(1).push_back({4, "Arbres\xFF"}); },
+     "string-undecodable", FindingLevel::Error, FindingItem::Strings, 2, "language 4 (es-ES)"},
     {"string_undecodable_double_byte", [](LintTest& t) { t.doc->GetStringBlock(1).push_back({8, "\xFF\x81\x20"}); },
      "string-undecodable", FindingLevel::Error, FindingItem::Strings, 2, "language 8 (ja-JP)"},
     {"tab_images_one_sprite",
@@ -373,19 +406,64 @@ TEST_F(LintTest, TargetChoosesWhichGamesLimitsApply)
         std::vector<std::string> rules;
     };
     doc->GetStringBlock(1).push_back({3, "   "});
-    doc->GetStringBlock(1).push_back({5, "{x}"});
+    doc->GetStringBlock(1).push_back({5, "Alberi~"});
+    doc->GetStringBlock(1).push_back({6, "{x}"});
+    doc->GetStringBlock(1).push_back({12, "Twaalf"});
+    doc->GetStringBlock(1).push_back({2, "Arbres \xFF\x03\xA9"});
+    doc->GetStringBlock(1).push_back({10, "\xFF\x88\xD2"});
+    doc->GetFixedData()[0x109] = 1;
     for (int i = 0; i < 127; ++i)
         doc->GetPackageList().push_back(Member(MakeHeader(1, ("M" + std::to_string(1000000 + i)).c_str())));
     options.index = nullptr;
-    for (const Row& row : {Row{LintTarget::Rct2, {"too-many-members", "string-format-code"}},
-                           Row{LintTarget::OpenRct2, {"too-many-members", "string-blank"}},
-                           Row{LintTarget::Both, {"too-many-members", "string-blank", "string-format-code"}}}) {
+    // OpenRCT2 reads neither the runtime bytes nor the formatting bytes of the original game, has
+    // glyphs for 0xFF codes, shows only some of the languages and reads slot 10 otherwise on Linux.
+    for (const Row& row :
+         {Row{LintTarget::Rct2,
+              {"too-many-members", "runtime-bytes", "string-format-code", "string-format-code", "string-no-glyph",
+               "string-duplicate"}},
+          Row{LintTarget::OpenRct2,
+              {"too-many-members", "string-blank", "string-format-code", "string-platform", "string-duplicate",
+               "string-unshown-slot"}},
+          Row{LintTarget::Both,
+              {"too-many-members", "runtime-bytes", "string-blank", "string-format-code", "string-format-code",
+               "string-no-glyph", "string-platform", "string-duplicate", "string-unshown-slot"}}}) {
         options.target = row.target;
         const auto findings = LintDocument(*doc, options);
         EXPECT_EQ(RulesOf(findings), row.rules) << Describe(findings);
         ASSERT_FALSE(findings.empty());
         EXPECT_EQ(findings[0].level, row.target == LintTarget::OpenRct2 ? FindingLevel::Note : FindingLevel::Error);
     }
+}
+
+// OpenRCT2 trims only the C locale's white space and keeps other spaces as the name.
+TEST_F(LintTest, TextsOpenRct2ShowsAsTheyAreFireNothing)
+{
+    doc->GetStringBlock(1).push_back({3, "\xFF\x20\x03"});     // U+2003
+    doc->GetStringBlock(1).push_back({4, "\xA0" "Arboles\xA0"}); // ▲ on the game's page
+    doc->GetStringBlock(1).push_back({5, "Alberi{"});           // a brace at the end is text
+    doc->GetStringBlock(1).push_back({8, "\xFF\x83\x70"});     // パ
+    options.target = LintTarget::OpenRct2;
+    const auto findings = Lint();
+    EXPECT_TRUE(findings.empty()) << Describe(findings);
+}
+
+// Without an en-GB name OpenRCT2 falls back to a text of no language before any other.
+TEST_F(LintTest, TextsOfNoLanguageSayWhatPlayersSee)
+{
+    doc->GetStringBlock(1).erase(doc->GetStringBlock(1).begin());
+    doc->GetStringBlock(1).push_back({14, "Zeta"});
+    doc->GetStringBlock(1).push_back({12, "Alpha"});
+    options.target = LintTarget::OpenRct2;
+    const auto findings = Lint();
+    ASSERT_EQ(RulesOf(findings), (std::vector<std::string>{"string-unshown-slot", "string-unshown-slot",
+                                                           "string-missing"}))
+        << Describe(findings);
+    EXPECT_EQ(findings[0].message, "the text \"Zeta\" of language 14 belongs to no language of OpenRCT2, which never "
+                                   "shows it: players whose language has no name of its own see \"Alpha\" of "
+                                   "language 12 instead");
+    EXPECT_EQ(findings[1].message, "the text \"Alpha\" of language 12 belongs to no language of OpenRCT2, and there "
+                                   "is no en-GB name: OpenRCT2 shows it to players of every language without a name "
+                                   "of its own, instead of another language's name");
 }
 
 TEST_F(LintTest, MemberMissingFollowsHowEachGameFindsObjects)
@@ -455,10 +533,36 @@ TEST_F(LintTest, NameClashUsesTheNameTheSaveWillGive)
     // A template is checked under the name of its object file.
     options.savePath.clear();
     ASSERT_TRUE(doc->OnSaveDocument(dir / "SCGTREES.DAT"));
+    sink.ScriptAnswer(true); // its sprites have no files: the template leaves them out
     ASSERT_TRUE(doc->OnSaveDocument(dir / "mine.dax"));
     doc = Open(dir / "MINE.DAX");
     const auto findings = Lint();
     EXPECT_EQ(RulesOf(findings), (std::vector<std::string>{"name-clash", "tab-images"})) << Describe(findings);
+}
+
+TEST_F(LintTest, ItemsMissingTheirFilesAreErrorsAndNothingElse)
+{
+    // Two members that read nothing of their files: alike, untyped and not installed, yet only
+    // missing.
+    for (const ItemFileState state : {ItemFileState::Missing, ItemFileState::Unreadable}) {
+        auto entry = std::make_unique<CDatHeader>();
+        entry->SetFileProblem(dir / "lost.dat", state);
+        doc->GetPackageList().push_back(std::move(entry));
+    }
+    ASSERT_TRUE(doc->GetImageList()[0]->SetFileProblem(dir / "lost.bmp", ItemFileState::Missing));
+    const auto findings = Lint();
+    ASSERT_EQ(RulesOf(findings), (std::vector<std::string>{"file-missing", "file-missing", "file-missing"}))
+        << Describe(findings);
+    const std::pair<FindingItem, int> places[] = {
+        {FindingItem::Members, 2}, {FindingItem::Members, 3}, {FindingItem::Sprites, 0}};
+    const std::string messages[] = {"missing: " + (dir / "lost.dat"), "unreadable: " + (dir / "lost.dat"),
+                                    "missing: " + (dir / "lost.bmp")};
+    for (size_t i = 0; i < findings.size(); ++i) {
+        EXPECT_EQ(findings[i].level, FindingLevel::Error);
+        EXPECT_EQ(findings[i].item, places[i].first);
+        EXPECT_EQ(findings[i].index, places[i].second);
+        EXPECT_EQ(findings[i].message, messages[i]);
+    }
 }
 
 TEST_F(LintTest, EveryRuleIdIsListedOnce)

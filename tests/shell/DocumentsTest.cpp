@@ -452,8 +452,8 @@ void DocumentsTest::menusFollowTheActiveWindow()
              (QStringList{"&New", "&Open...", "&Close", "&Save", "Save &As...", "-", "&Export...",
                           "Export for Open&RCT2...", "-", "&1 /a/B.DAX", "-", "E&xit"}));
     QCOMPARE(MenuTexts(mainFrame->GetShownMenus()[1]->actions()),
-             (QStringList{"&Undo", "-", "Cu&t", "&Copy", "&Paste", "-", "Find &Member Files", "Save Picture As...",
-                          "Keep Palette Indices"}));
+             (QStringList{"&Undo", "-", "Cu&t", "&Copy", "&Paste", "-", "Find &Member Files", "&Locate...",
+                          "Save Picture As...", "Keep Palette Indices"}));
     QCOMPARE(MenuTexts(mainFrame->GetShownMenus()[3]->actions()),
              (QStringList{"&New Window", "&Cascade", "&Tile", "&Arrange Icons"}));
     QCOMPARE(MenuTexts(mainFrame->GetShownMenus()[4]->actions()), QStringList{"&About PLOVEX..."});

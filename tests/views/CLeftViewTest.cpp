@@ -1,11 +1,12 @@
 // The contents tree against the document's lists: structure, selection, Delete, in-tree moves,
 // files dropped from outside and the Export command.
 #include <QClipboard>
-#include <QGuiApplication>
 #include <QDir>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QHeaderView>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QToolTip>
@@ -247,7 +248,7 @@ private slots:
     void treeImages()
     {
         // Six 16 x 13 images; the background colour of the strip is see-through.
-        for (int i = CLeftView::ClosedFolder; i <= CLeftView::OrangeDiamond; ++i) {
+        for (int i = CLeftView::ClosedFolder; i <= CLeftView::MissingItem; ++i) {
             const QImage image = CLeftView::TreeIcon(i).pixmap(QSize(16, 13)).toImage();
             QCOMPARE(image.size(), QSize(16, 13));
             QCOMPARE(qAlpha(image.pixel(0, 0)), 0);
@@ -1117,9 +1118,89 @@ private slots:
         QCOMPARE(prompt.requests.size(), size_t(1));
     }
 
+    // A package DAT and a sprite whose files were missing when their template was opened: their
+    // own image and text, the file named in the status bar, and Locate (Edit menu and the item's
+    // context menu) points them at files.
+    void missingItemsAreLocated()
+    {
+        CScriptedFilePrompt prompt;
+        auto doc = Group();
+        const QString lostDat = Path("lost/b2.dat");
+        const QString lostBmp = Path("lost/gone.bmp");
+        doc->GetPackageList()[1]->SetFileProblem(ToStdPath(lostDat), ItemFileState::Missing);
+        QVERIFY(doc->GetImageList()[1]->SetFileProblem(ToStdPath(lostBmp), ItemFileState::Missing));
+        Window w(std::move(doc));
+        QVERIFY(w.Show());
+        auto enabled = [&w] {
+            CCmdUI state(ID_EDIT_LOCATE);
+            w.tree->OnUpdateCommand(state);
+            return state.IsHandled() && state.IsEnabled();
+        };
+        const qint64 missing = CLeftView::TreeIcon(CLeftView::MissingItem).cacheKey();
+        QCOMPARE(Window::Texts(w.tree->GetPackageDatsItem()), (QStringList{"PKGZERO", "b2.dat", "PKGTWO"}));
+        QCOMPARE(w.Item("pkg:1")->icon(0).cacheKey(), missing);
+        QCOMPARE(w.Item("img:1")->text(0), QString("gone.bmp"));
+        QCOMPARE(w.Item("img:1")->icon(0).cacheKey(), missing);
+        QCOMPARE(w.Item("img:0")->icon(0).cacheKey(), CLeftView::TreeIcon(CLeftView::OrangeDiamond).cacheKey());
+
+        // Only a missing item is located, and only it has a context menu.
+        for (const char* item : {"binary", "packages", "pkg:0", "pkg:2", "img:0", "img:2"}) {
+            w.tree->setCurrentItem(w.Item(item));
+            QVERIFY2(!enabled(), item);
+            QVERIFY2(!w.tree->CreateItemMenu(w.Item(item)), item);
+        }
+        w.tree->setCurrentItem(w.Item("img:1"));
+        QCOMPARE(w.host.statusTexts.last(), "missing: " + lostBmp);
+        QVERIFY(enabled());
+        const std::unique_ptr<QMenu> menu = w.tree->CreateItemMenu(w.Item("img:1"));
+        QVERIFY(menu);
+        QCOMPARE(menu->actions().size(), qsizetype(1));
+        QCOMPARE(menu->actions()[0]->text(), QString("&Locate..."));
+
+        // Cancelled, and then a file that does not read: the sprite stays missing.
+        QVERIFY(w.tree->OnCommand(ID_EDIT_LOCATE));
+        QCOMPARE(prompt.requests.size(), size_t(1));
+        QCOMPARE(prompt.requests[0].title, QString("Locate gone.bmp"));
+        QCOMPARE(prompt.requests[0].fileName, QString("gone.bmp"));
+        QCOMPARE(prompt.requests[0].filters.value(0), QString("Pictures (*.bmp *.png)"));
+        QVERIFY(prompt.requests[0].open);
+        prompt.answers.push_back(Path("rgb.bmp"));
+        w.tree->OnCommand(ID_EDIT_LOCATE);
+        QCOMPARE(m_messages->Plain(),
+                 (std::vector<std::string>{"Bitmap does not have a 256-color palette!", "ERROR: Invalid BMP file!"}));
+        QVERIFY(w.doc->GetImageList()[1]->IsMissing());
+        QCOMPARE(w.Item("img:1")->icon(0).cacheKey(), missing);
+        QVERIFY(!w.doc->IsModified());
+
+        // The context menu's Locate.
+        prompt.answers.push_back(Path("b.bmp"));
+        menu->actions()[0]->trigger();
+        QVERIFY(!w.doc->GetImageList()[1]->IsMissing());
+        QCOMPARE(w.Item("img:1")->text(0), QString("b.bmp"));
+        QCOMPARE(w.Item("img:1")->icon(0).cacheKey(), CLeftView::TreeIcon(CLeftView::OrangeDiamond).cacheKey());
+        QCOMPARE(w.host.statusTexts.last(), Path("b.bmp"));
+        QCOMPARE(w.host.ImageView()->GetCurrentImage(), w.doc->GetImageList()[1].get());
+        QVERIFY(w.doc->IsModified());
+        QVERIFY(!enabled());
+
+        w.tree->setCurrentItem(w.Item("pkg:1"));
+        QCOMPARE(w.host.statusTexts.last(), "missing: " + lostDat);
+        prompt.answers.push_back(Path("pkgdrop.dat"));
+        QVERIFY(w.tree->OnCommand(ID_EDIT_LOCATE));
+        QCOMPARE(prompt.requests.back().filters.value(0), QString("DAT Files (*.dat)"));
+        QCOMPARE(Window::Texts(w.tree->GetPackageDatsItem()), (QStringList{"PKGZERO", "PKGDROP", "PKGTWO"}));
+        QCOMPARE(w.Item("pkg:1")->icon(0).cacheKey(), CLeftView::TreeIcon(CLeftView::MagentaDiamond).cacheKey());
+        QCOMPARE(w.host.statusTexts.last(), Path("pkgdrop.dat"));
+        QVERIFY(!w.doc->HasMissingItems());
+        QVERIFY(w.TreeFollowsLists());
+    }
+
     void screenshot()
     {
-        Window w(Group());
+        auto doc = Group();
+        doc->GetPackageList()[1]->SetFileProblem(ToStdPath(Path("lost/b2.dat")), ItemFileState::Missing);
+        QVERIFY(doc->GetImageList()[2]->SetFileProblem(ToStdPath(Path("lost/gone.bmp")), ItemFileState::Missing));
+        Window w(std::move(doc));
         QVERIFY(w.Show());
         w.tree->resize(220, 260);
         w.tree->setCurrentItem(w.Item("img:0"));

@@ -11,14 +11,15 @@
 #include "ViewTestSupport.h"
 #include "checks/ObjectIndex.h"
 #include "container/CDatHeader.h"
+#include "container/ObjectFileReader.h"
 #include "document/CPLOVEXDoc.h"
+#include "sprites/BitmapFile.h"
+#include "sprites/PngFile.h"
+#include "uibase/CCmdUI.h"
+#include "uibase/CommandIds.h"
 #include "views/CRctStatic.h"
 #include "views/CViewDat.h"
 #include "views/CViewImg.h"
-#include "uibase/CCmdUI.h"
-#include "uibase/CommandIds.h"
-#include "sprites/BitmapFile.h"
-#include "sprites/PngFile.h"
 
 #include <QMenu>
 #include <QScrollBar>
@@ -683,6 +684,30 @@ private slots:
         QCOMPARE(view.GetDetailsText(), QString());
         QVERIFY(!view.GetCurrentEntry());
         QVERIFY(!view.GetForm()->findChild<QWidget*>(QStringLiteral("memberDetails"))->isVisibleTo(&view));
+    }
+
+    // An entry whose file was missing when its template was opened shows where the file was, and
+    // its details once it is located.
+    void memberDetailsOfAMissingEntryNameItsFile()
+    {
+        auto doc = NewDocument(7);
+        CDatHeader* entry = AddEntry(*doc, m_treeHeader, "");
+        entry->SetFileProblem("/lost/TREE1.DAT", ItemFileState::Missing);
+        IndexHost host;
+        host.index = m_index;
+        CViewDat view;
+        view.SetDocument(doc.get());
+        view.SetHost(&host);
+        view.OnShowElement(entry);
+        QCOMPARE(view.GetDetailsText(), QString("File: missing: /lost/TREE1.DAT"));
+        doc->GetPackageList()[0]->SetFileProblem("/lost/TREE1.DAT", ItemFileState::Unreadable);
+        view.Refresh();
+        QCOMPARE(view.GetDetailsText(), QString("File: unreadable: /lost/TREE1.DAT"));
+        std::unique_ptr<CDatHeader> read = ReadPackageObject(ToStdPath(m_objects.filePath("TREE1.DAT")));
+        QVERIFY(read);
+        entry->TakeFileOf(*read);
+        view.Refresh();
+        QVERIFY(view.GetDetailsText().contains("English name: Oak Tree"));
     }
 
     void headerPanelNamesOnlyWhatIsSelected()

@@ -344,6 +344,14 @@ private slots:
         QTest::newRow("Polish letters of the page") << 6 << QString::fromUtf8("\u0141\u00f3d\u017a")
                                                     << QString::fromUtf8("\u0141\u00f3d\u017a") << "A7 F3 64 FE" << "";
         QTest::newRow("formatting codes") << 12 << "{~}" << "{~}" << "7B 7E 7D" << "";
+        QTest::newRow("an accent typed after its letter is composed")
+            << 2 << QString::fromUtf8("Café") << QString::fromUtf8("Café") << "43 61 66 E9" << "";
+        QTest::newRow("a sound mark typed after its kana is composed")
+            << 8 << QString::fromUtf8("が") << QString::fromUtf8("が") << "FF 82 AA" << "";
+        QTest::newRow("a character the page lacks as a code") << 3 << QString::fromUtf8("Ω") << QString::fromUtf8("Ω")
+                                                              << "FF 03 A9" << "";
+        QTest::newRow("a code with a zero byte refused") << 3 << QString::fromUtf8("aĀ") << "a" << "61"
+                                                         << QString::fromUtf8("'Ā' cannot be stored in Deutsch");
         QTest::newRow("ja-JP") << 8 << QString::fromUtf8("\u30d1\u30f3\u30c0") << QString::fromUtf8("\u30d1\u30f3\u30c0")
                                << "FF 83 70 FF 83 93 FF 83 5F" << "";
         QTest::newRow("euro refused in ja-JP") << 8 << QString::fromUtf8("\u20ac") << "" << "-"
@@ -633,8 +641,8 @@ private slots:
         QCOMPARE(field->text(), QString("llo"));
         QCOMPARE(e.Block(), QString("0=llo"));
 
-        // Pasting text outside Latin-1 changes nothing.
-        clipboard->setText(QString::fromUtf8("\u0416"));
+        // Pasting text the slot cannot store changes nothing.
+        clipboard->setText(QString::fromUtf8("\u0100"));
         QVERIFY(e.view->OnCommand(ID_EDIT_PASTE));
         QCOMPARE(e.Block(), QString("0=llo"));
 
