@@ -12,6 +12,7 @@
 #include "container/CDatHeader.h"
 #include "container/ObjectType.h"
 #include "document/CPLOVEXDoc.h"
+#include "document/ObjectTypes.h"
 #include "framework/Format.h"
 #include "framework/GameText.h"
 
@@ -79,11 +80,7 @@ constexpr std::array<uint8_t, 256> kSpecialIndex = [] {
 }();
 
 // The member types a scenery tab shows.
-bool IsTabType(uint8_t type)
-{
-    return type == ObjectType::SmallScenery || type == ObjectType::LargeScenery || type == ObjectType::Walls ||
-           type == ObjectType::PathSigns || type == ObjectType::PathExtras;
-}
+bool IsTabType(uint8_t type) { return DescribeObjectType(type).onSceneryTab; }
 
 bool ForRct2(LintTarget target) { return target != LintTarget::OpenRct2; }
 bool ForOpenRct2(LintTarget target) { return target != LintTarget::Rct2; }
@@ -107,8 +104,8 @@ std::string MemberLabel(const CDatHeader& member, size_t position)
 
 std::string TypeLabel(uint8_t type)
 {
-    if (type < kNamedObjectTypes)
-        return FormatString("%s (type %u)", kObjectTypeNames[type], type);
+    if (const ObjectTypeInfo& info = DescribeObjectType(type); *info.name)
+        return FormatString("%s (type %u)", info.name, type);
     return FormatString("type %u", type);
 }
 
@@ -306,22 +303,29 @@ public:
 
     std::vector<tag_FINDING> Run()
     {
-        CheckMissingFiles();
+        // The object type's description says which rules apply; a check runs for its rules.
+        const ObjectTypeInfo& type = DescribeObjectType(m_doc.GetType());
+        if (type.HasLintRule("file-missing"))
+            CheckMissingFiles();
         const tag_DATHEADER header = GroupHeader();
-        CheckStockFlag(header);
-        CheckNameClash(header);
-        if (m_doc.GetType() == ObjectType::SceneryGroup) {
+        if (type.HasLintRule("stock-flag"))
+            CheckStockFlag(header);
+        if (type.HasLintRule("name-clash"))
+            CheckNameClash(header);
+        if (type.HasLintRule("member-type")) {
             CheckMembers(header);
             // OpenRCT2 reads the priority and the costume word alone.
             if (ForRct2(m_options.target))
                 CheckFixedData();
         }
-        CheckStrings();
-        if (m_doc.GetType() == ObjectType::SceneryGroup) {
+        if (type.HasLintRule("string-missing"))
+            CheckStrings();
+        if (type.HasLintRule("tab-images")) {
             CheckTabImages();
             CheckColours();
         }
-        CheckSpriteForms();
+        if (type.HasLintRule("sprite-form"))
+            CheckSpriteForms();
         return std::move(m_findings);
     }
 
@@ -373,7 +377,7 @@ private:
         if (header.IsStock())
             Add("stock-flag", FindingLevel::Error, FindingItem::Object, -1,
                 FormatString("the stock flag is set: OpenRCT2 will not list the %s",
-                             m_doc.GetType() == ObjectType::SceneryGroup ? "group" : "object"));
+                             DescribeObjectType(m_doc.GetType()).hasMembers ? "group" : "object"));
     }
 
     void CheckNameClash(const tag_DATHEADER& header)

@@ -1,6 +1,7 @@
 #include "checks/ObjectIndex.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <filesystem>
 #include <string_view>
@@ -11,6 +12,7 @@
 
 #include "container/ChunkCodec.h"
 #include "container/ObjectType.h"
+#include "document/ObjectTypes.h"
 #include "framework/CInputFile.h"
 #include "framework/Files.h"
 #include "framework/GameText.h"
@@ -294,45 +296,13 @@ bool ReadCandidate(const Candidate& candidate, tag_INSTALLEDOBJECT& object)
     return false;
 }
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
+// Hex digits only, every one of them used (no sign, no prefix, no space).
 bool ParseHex32(std::string_view text, uint32_t& value)
 {
     value = 0;
-    for (const char c : text) {
-        const int digit = HexDigit(c);
-        if (digit < 0)
-            return false;
-        value = value << 4 | static_cast<uint32_t>(digit);
-    }
-    return true;
-}
-
-// Bytes of fixed data before the string table, by object type; 0 where it is not known here.
-size_t FixedDataSize(uint8_t type)
-{
-    switch (type) {
-    case 0: return 0x1C2; // ride
-    case 1: return 0x1C;  // small scenery
-    case 2: return 0x1A;  // large scenery
-    case 3: return 0x0E;  // wall
-    case 4: return 0x0C;  // banner
-    case 5: return 0x0E;  // footpath
-    case 6: return 0x0E;  // path addition
-    case 7: return 0x10E; // scenery group
-    case 8: return 0x08;  // park entrance
-    case 9: return 0x10;  // water
-    default: return 0;
-    }
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value, 16);
+    return error == std::errc() && stop == end;
 }
 
 bool NamesAGroup(const tag_DATHEADER& header)
@@ -410,7 +380,7 @@ tag_OBJECTDETAILS ReadObjectDetails(const std::string& path)
             return details;
 
         const uint8_t type = header.GetType();
-        const size_t fixed = FixedDataSize(type);
+        const size_t fixed = DescribeObjectType(type).storedFixedDataSize;
         const ChunkBytes& data = chunk.data;
         if (fixed == 0 || data.size() < fixed)
             return details;
@@ -433,8 +403,7 @@ tag_OBJECTDETAILS ReadObjectDetails(const std::string& path)
             }
             at += length + 1;
         }
-        if (type == ObjectType::SmallScenery || type == ObjectType::LargeScenery || type == ObjectType::Walls ||
-            type == ObjectType::PathSigns || type == ObjectType::PathExtras) {
+        if (DescribeObjectType(type).onSceneryTab) {
             if (data.size() - at >= tag_DATHEADER::kSize) {
                 details.primaryGroup = tag_DATHEADER::FromBytes(data.data() + at);
                 details.hasPrimaryGroup = NamesAGroup(details.primaryGroup);

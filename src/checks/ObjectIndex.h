@@ -133,13 +133,13 @@ tag_OBJECTDETAILS ReadObjectDetails(const std::string& path);
 // object, as a
 // scan does (kind, path and folder are left alone). False, with object untouched, when the text
 // is not JSON or has no non-empty id. Never throws.
-bool ParseObjectJson(const std::string& text, tag_INSTALLEDOBJECT& object);
+[[nodiscard]] bool ParseObjectJson(const std::string& text, tag_INSTALLEDOBJECT& object);
 
 // The object type code of an OpenRCT2 objectType ("scenery_small" is 1), or -1 for one that no
 // .DAT type has.
 int ObjectTypeCodeOf(const std::string& objectType);
 
 // Parses an originalId "FFFFFFFF|NAME    |CCCCCCCC" (26 characters, hex in either case).
-bool ParseOriginalId(const std::string& text, tag_DATHEADER& header);
+[[nodiscard]] bool ParseOriginalId(const std::string& text, tag_DATHEADER& header);
 // The originalId of a header, hex in upper case.
 std::string FormatOriginalId(const tag_DATHEADER& header);

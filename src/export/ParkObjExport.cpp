@@ -14,6 +14,7 @@
 #include "checks/OpenRct2Names.h"
 #include "container/ObjectType.h"
 #include "document/CPLOVEXDoc.h"
+#include "document/ObjectTypes.h"
 #include "framework/Format.h"
 #include "framework/GameText.h"
 #include "framework/LittleEndian.h"
@@ -121,7 +122,8 @@ public:
 
     bool Build(tag_PARKOBJCONTENT& content)
     {
-        if (m_doc.GetType() != ObjectType::SceneryGroup || m_doc.GetFixedDataLength() < CPLOVEXDoc::kGroupFixedSize) {
+        if (!DescribeObjectType(m_doc.GetType()).exportsParkObj ||
+            m_doc.GetFixedDataLength() < CPLOVEXDoc::kGroupFixedSize) {
             ShowError("Only scenery groups can be exported for OpenRCT2.");
             return false;
         }
@@ -280,12 +282,10 @@ private:
     bool MakeImage(int position, tag_PARKOBJCONTENT& content)
     {
         std::unique_ptr<CRctImage> sprite = m_doc.CopyFramedSprite(static_cast<size_t>(position));
-        if (!sprite) {
+        if (!sprite || (sprite->GetName().empty() && !sprite->SetName(FormatString("Image %d", position)))) {
             ShowError(FormatString("Sprite %d cannot be exported for OpenRCT2: there is not enough memory.", position));
             return false;
         }
-        if (sprite->GetName().empty())
-            sprite->SetName(FormatString("Image %d", position));
         if (sprite->width > kMaxImageSize || sprite->height > kMaxImageSize) {
             ShowError(FormatString("Sprite %d (%s) cannot be exported for OpenRCT2: at %d x %d pixels it is larger "
                                    "than the %d x %d that OpenRCT2 takes.",
@@ -388,7 +388,7 @@ private:
 
 bool CanExportParkObj(const CPLOVEXDoc& doc)
 {
-    return doc.GetType() == ObjectType::SceneryGroup && doc.GetImageList().size() >= 2;
+    return DescribeObjectType(doc.GetType()).exportsParkObj && doc.GetImageList().size() >= 2;
 }
 
 tag_DATHEADER ExpectedGroupHeader(CPLOVEXDoc& doc)

@@ -79,12 +79,12 @@ std::string ParkObjIdConflictMessage(const std::string& id, const std::string& p
 // strings.name gives every player language the name OpenRCT2 shows it from the group's object
 // file; texts left out of it and costume bits without a costume are named in plain messages.
 // Never throws.
-bool BuildParkObjContent(CPLOVEXDoc& doc, const tag_PARKOBJOPTIONS& options, tag_PARKOBJCONTENT& content);
+[[nodiscard]] bool BuildParkObjContent(CPLOVEXDoc& doc, const tag_PARKOBJOPTIONS& options, tag_PARKOBJCONTENT& content);
 
 // Encodes the images and writes the package to path (the name kept as given): object.json, then
 // images/0.png and images/1.png, deflated. An existing file is replaced only once the archive is
 // complete. False, with the message shown, when the file could not be written.
-bool WriteParkObjPackage(const std::string& path, const tag_PARKOBJCONTENT& content);
+[[nodiscard]] bool WriteParkObjPackage(const std::string& path, const tag_PARKOBJCONTENT& content);
 
 // BuildParkObjContent, then WriteParkObjPackage.
 bool ExportParkObj(CPLOVEXDoc& doc, const std::string& path, const tag_PARKOBJOPTIONS& options);

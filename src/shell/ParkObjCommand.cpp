@@ -127,7 +127,7 @@ void ExportForOpenRct2(CPLOVEXDoc& doc, QWidget* parent)
     request.fileName = ProposedFileName(values.id);
     request.initialFolder = OpenRct2ObjectFolder();
     if (request.initialFolder.isEmpty() && app)
-        request.initialFolder = app->m_strLastDir;
+        request.initialFolder = app->GetSettings().lastDir;
     request.confirmOverwrite = true;
     // A package of this id that is already installed is the one to replace: the prompt proposes
     // its file.

@@ -4,11 +4,13 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "CheckFixtures.h"
 #include "support/DocumentTestBase.h"
 #include "checks/Lint.h"
 #include "checks/ObjectIndex.h"
+#include "document/ObjectTypes.h"
 #include "sprites/Scanlines.h"
 
 namespace fs = std::filesystem;
@@ -39,11 +41,11 @@ std::unique_ptr<CRctImage> SolidSprite(int32_t number, int width, int height, ui
     std::vector<uint8_t> encoded;
     EXPECT_TRUE(EncodeScanlines(pixels, encoded));
     auto sprite = std::make_unique<CRctImage>(number);
-    sprite->SetData(encoded.data(), static_cast<uint32_t>(encoded.size()));
+    EXPECT_TRUE(sprite->SetData(encoded.data(), static_cast<uint32_t>(encoded.size())));
     sprite->width = static_cast<int16_t>(width);
     sprite->height = static_cast<int16_t>(height);
-    sprite->flags = 5;
-    sprite->SetName("Image " + std::to_string(number));
+    sprite->flags = kScanlineForm;
+    EXPECT_TRUE(sprite->SetName("Image " + std::to_string(number)));
     return sprite;
 }
 
@@ -270,10 +272,10 @@ const FaultRow kFaults[] = {
      [](LintTest& t) {
          auto sprite = std::make_unique<CRctImage>(3);
          const uint8_t pixels[] = {0, 5, 100, 255};
-         sprite->SetData(pixels, sizeof pixels);
+         EXPECT_TRUE(sprite->SetData(pixels, sizeof pixels));
          sprite->width = 2;
          sprite->height = 2;
-         sprite->flags = 1;
+         sprite->flags = kPlainForm;
          t.doc->GetImageList().push_back(std::move(sprite));
      },
      "special-colours", FindingLevel::Warning, FindingItem::Sprites, 3, "5, 255"},
@@ -332,7 +334,7 @@ TEST_F(LintTest, DamagedSpritesAreReadOnlyWithinTheirData)
         sprite->width = damaged.width;
         sprite->height = damaged.height;
         sprite->flags = damaged.flags;
-        sprite->SetData(damaged.data.data(), static_cast<uint32_t>(damaged.data.size()));
+        EXPECT_TRUE(sprite->SetData(damaged.data.data(), static_cast<uint32_t>(damaged.data.size())));
         doc->GetImageList().push_back(std::move(sprite));
     }
     const auto findings = Lint();
@@ -575,6 +577,21 @@ TEST_F(LintTest, EveryRuleIdIsListedOnce)
     EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
     for (const FaultRow& row : kFaults)
         EXPECT_NE(std::find(ids.begin(), ids.end(), row.rule), ids.end()) << row.rule;
+}
+
+// The object types' descriptions name the rules that apply to them: only rules there are, and a
+// scenery group every one of them, so that a new rule cannot be left out of its checks.
+TEST_F(LintTest, ObjectTypesNameKnownRulesAndAGroupAllOfThem)
+{
+    std::vector<std::string_view> ids;
+    for (const tag_LINTRULE& rule : LintRules())
+        ids.push_back(rule.id);
+    for (const ObjectTypeInfo& type : ObjectTypeTable())
+        for (std::string_view rule : type.lintRules)
+            EXPECT_NE(std::find(ids.begin(), ids.end(), rule), ids.end()) << type.name << ": " << rule;
+    const ObjectTypeInfo& group = DescribeObjectType(TypeCode(ObjectType::SceneryGroup));
+    for (std::string_view id : ids)
+        EXPECT_TRUE(group.HasLintRule(id)) << id;
 }
 
 } // namespace

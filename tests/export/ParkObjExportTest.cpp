@@ -586,7 +586,7 @@ TEST_P(ParkObjRefusalTest, IsRefusedWithItsMessage)
     auto replaceSprite1 = [&](uint32_t flags, int16_t width, int16_t height, size_t bytes) {
         auto sprite = std::make_unique<CRctImage>(1);
         const Bytes data(bytes, 7);
-        sprite->SetData(data.data(), static_cast<uint32_t>(data.size()));
+        EXPECT_TRUE(sprite->SetData(data.data(), static_cast<uint32_t>(data.size())));
         sprite->flags = flags;
         sprite->width = width;
         sprite->height = height;

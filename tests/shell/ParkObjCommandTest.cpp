@@ -334,7 +334,7 @@ void ParkObjCommandTest::promptStartsInTheLastFolderWithoutAnOpenRct2ObjectFolde
     ShellFixture shell(*m_home);
     QDir(ObjectFolder()).removeRecursively();
     QVERIFY(NewGroup(shell, 2));
-    shell.app->m_strLastDir = m_files.path();
+    shell.app->Settings().lastDir = m_files.path();
     shell.filePrompt.answers = {QString()};
     AnswerDialog(nullptr, QStringLiteral("custom.scenery_group.trees"), QString(), QStringLiteral("1.0"), false);
     QVERIFY(shell.app->GetMainFrame()->RouteCommand(ID_FILE_EXPORT_OPENRCT2));
