@@ -119,8 +119,10 @@ bool CheckJson(const std::string& text, const tag_INSTALLEDOBJECT* indexed, cons
             FUZZ_CHECK(parsed.objectType == *plain.objectType, report() + "\nobjectType " + *plain.objectType);
         if (plain.englishName)
             FUZZ_CHECK(parsed.englishName == *plain.englishName, report() + "\nen-GB name " + *plain.englishName);
+        // A primary group id longer than any real one is left out.
         if (plain.sceneryGroup)
-            FUZZ_CHECK(parsed.sceneryGroup == *plain.sceneryGroup, report() + "\nsceneryGroup " + *plain.sceneryGroup);
+            FUZZ_CHECK(parsed.sceneryGroup == (plain.sceneryGroup->size() > 255 ? std::string() : *plain.sceneryGroup),
+                       report() + "\nsceneryGroup " + *plain.sceneryGroup);
         if (plain.originalId) {
             tag_DATHEADER header;
             const bool wellFormed = ParseOriginalId(*plain.originalId, header);
