@@ -131,6 +131,7 @@ void CPLOVEXDoc::DeleteContents()
     EmptyContainers("CPLOVEXDoc::DeleteContents removing image %d at %.8X\n",
                     "CPLOVEXDoc::DeleteContents removing DAT %d at %.8X\n");
     m_type = kNoType;
+    m_openedFlags = 0;
     m_history.Clear();
     CDocument::DeleteContents();
     Notify(DocumentChange{});
