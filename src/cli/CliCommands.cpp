@@ -696,8 +696,9 @@ std::string MakeUsage()
             "  --version             print the version (before the command)\n"
             "\n"
             "Files whose names end in .dax are template files; any other name is an object file.\n"
-            "Messages go to standard error, one line each: \"error: TEXT\", \"message: TEXT\",\n"
-            "\"question: TEXT\". Exit status: 0 success, 1 failure, 2 usage error.\n";
+            "Messages go to standard error, one line each: \"error: TEXT\", \"warning: TEXT\"\n"
+            "(the command goes on), \"message: TEXT\", \"question: TEXT\".\n"
+            "Exit status: 0 success, 1 failure, 2 usage error.\n";
     return text;
 }
 
