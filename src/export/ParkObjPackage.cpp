@@ -25,9 +25,15 @@ bool WriteParkObjPackage(const std::string& path, const tag_PARKOBJCONTENT& cont
             }
         }
         std::vector<uint8_t> archive;
-        if (BuildZipArchive(entries, std::time(nullptr), archive) &&
-            WriteFileAtomic(path, archive.data(), archive.size()))
+        if (!BuildZipArchive(entries, std::time(nullptr), archive)) {
+            ShowError(FormatString("Error writing %s", path.c_str()));
+            return false;
+        }
+        CAtomicFile file(path);
+        if (file.Open() && file.Write(archive.data(), archive.size()) && file.Commit())
             return true;
+        ShowError(FormatString("Error writing %s: %s", path.c_str(), SystemReason(file.Error()).c_str()));
+        return false;
     } catch (const std::bad_alloc&) {
     }
     ShowError(FormatString("Error writing %s", path.c_str()));

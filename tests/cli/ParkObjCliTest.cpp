@@ -89,6 +89,26 @@ TEST_F(ParkObjCliTest, DefaultsNameTheGroupAfterItsObjectFile)
     EXPECT_EQ(json["strings"]["name"], Json({{"en-GB", "Tree Group"}, {"fr-FR", "Arbres"}}));
 }
 
+// A package that cannot be written names the file and the system's reason, as every other file
+// message of the command line does.
+TEST_F(ParkObjCliTest, AnUnwritablePackageNamesTheFileAndTheReason)
+{
+    const std::string group = BuildGroup();
+    fs::create_directories(dir.Path() / "folder.parkobj");
+    const struct {
+        std::string out;
+        const char* reason;
+    } rows[] = {
+        {dir / "none/out.parkobj", "No such file or directory"},
+        {dir / "folder.parkobj", "Is a directory"},
+    };
+    for (const auto& row : rows) {
+        const ProgramResult result = Run({"parkobj", group, row.out});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, "error: Error writing " + row.out + ": " + row.reason + "\n");
+    }
+}
+
 TEST_F(ParkObjCliTest, SmallSceneryIsWrittenAsAScenerySmallPackage)
 {
     const std::string group = BuildGroup();
