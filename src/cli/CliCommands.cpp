@@ -552,6 +552,14 @@ int RunSprites(std::vector<std::string> operands)
     ImageList& images = doc.GetImageList();
     for (size_t position = 0; position < images.size(); ++position) {
         CRctImage& image = *images[position];
+        // A sprite whose picture the template could not find has no pixels to write, but it is a
+        // picture of the group all the same.
+        if (image.IsMissing()) {
+            ShowMessage(FormatString("Can't show Image %zu: it is %s: %s", position,
+                                     ItemFileStateName(image.GetFileState()), image.GetBitmapPath().c_str()));
+            unshown = true;
+            continue;
+        }
         // An empty sprite has nothing to write.
         const DisplayImage* display = image.GetDisplayBitmap();
         if (!display) {

@@ -705,6 +705,26 @@ TEST_F(CliTest, SpritesThatAnnounceMoreThanTheyHoldAreNotWritten)
     EXPECT_TRUE(fs::exists(dir / "out/004.bmp"));
 }
 
+// A sprite whose picture a template cannot find is named and fails the command; the pictures
+// around it are still written under their own numbers.
+TEST_F(CliTest, SpritesOfATemplateWithAMissingPictureFail)
+{
+    for (const char* name : {"a.bmp", "b.bmp", "c.bmp"})
+        WriteSolidBitmap8(dir / name, 5, 4, 30);
+    ASSERT_EQ(Run({"build", dir / "t.dax", "--string", "0=Group", "--sprite", dir / "a.bmp", "--sprite",
+                   dir / "b.bmp", "--sprite", dir / "c.bmp"})
+                  .status,
+              0);
+    fs::remove(dir.Path() / "b.bmp");
+    const ProgramResult result = Run({"sprites", dir / "T.DAX", dir / "out"});
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_NE(result.err.find("message: Can't show Image 1: it is missing: " + (dir / "b.bmp")), std::string::npos)
+        << result.err;
+    EXPECT_TRUE(fs::exists(dir / "out/000.bmp"));
+    EXPECT_FALSE(fs::exists(dir / "out/001.bmp"));
+    EXPECT_TRUE(fs::exists(dir / "out/002.bmp"));
+}
+
 // A target typed as a folder ("." or a name with a trailing slash) is refused as a folder is; it
 // never becomes a file named after the folder beside it.
 TEST_F(CliTest, TargetsThatNameAFolderAreRefusedAndNothingIsWritten)
