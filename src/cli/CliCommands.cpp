@@ -404,13 +404,13 @@ int RunSprites(std::vector<std::string> operands)
     int status = kExitOk;
     CAtomicFileBatch batch;
     ImageList& images = doc.GetImageList();
+    std::vector<uint8_t> file; // one buffer for every picture
     for (size_t position = 0; position < images.size(); ++position) {
         CRctImage& image = *images[position];
         const DisplayImage* display = image.GetDisplayBitmap();
         if (!display)
             continue;
         const std::string path = (folder / FormatString("%03zu%s", position, format->extension)).string();
-        std::vector<uint8_t> file;
         if (!format->encode(*display, image.xOffset, image.yOffset, file) ||
             !batch.Add(path, file.data(), file.size())) {
             ShowError(FormatString("Error writing %s", path.c_str()));

@@ -1,6 +1,7 @@
 #include "sprites/PngFile.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <array>
 #include <csetjmp>
@@ -13,9 +14,10 @@
 #include "sprites/GamePalette.h"
 
 // libpng reports errors by calling back, and its callback may not return. Ours jumps back to the
-// setjmp of the function that called into libpng. Those functions (DecodePng, EncodePng) keep
-// every object with a destructor in a state record owned by their caller and create none of
-// their own, so the jump skips no destructor; C++ exceptions never pass through libpng's frames.
+// setjmp of the function that called into libpng. That function (DecodePng) keeps every object
+// with a destructor in a state record owned by its caller and creates none of its own, so the
+// jump skips no destructor; C++ exceptions never pass through libpng's frames. Files are written
+// without libpng: the writer puts its few chunks together itself around zlib.
 
 namespace {
 
@@ -197,54 +199,105 @@ struct PngWriting {
     const DisplayImage* image = nullptr;
     std::array<png_color, 256> palette{};
     std::array<png_byte, 8> grab{};
-    std::vector<uint8_t> file;
 };
 
-void WriteToMemory(png_structp png, png_bytep data, size_t count)
-{
-    auto* file = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
-    bool failed = false;
-    try {
-        file->insert(file->end(), data, data + count);
-    } catch (const std::bad_alloc&) {
-        failed = true;
+// The writer builds the file itself around one deflate stream per thread: setting zlib up costs
+// more than compressing a small sprite, and a folder of sprites is thousands of them. The stream
+// is reset for each picture, so each file is compressed on its own.
+class CPngWriter {
+public:
+    CPngWriter() { m_ready = deflateInit2(&m_stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15, 8, Z_RLE) == Z_OK; }
+    ~CPngWriter()
+    {
+        if (m_ready)
+            deflateEnd(&m_stream);
     }
-    if (failed)
-        png_error(png, "out of memory");
-}
+    CPngWriter(const CPngWriter&) = delete;
+    CPngWriter& operator=(const CPngWriter&) = delete;
 
-void FlushMemory(png_structp) {}
+    // The whole file into m_file, kept (with its capacity) until the next picture.
+    bool Write(const PngWriting& writing)
+    {
+        if (!m_ready || deflateReset(&m_stream) != Z_OK)
+            return false;
+        const DisplayImage& image = *writing.image;
+        const auto width = static_cast<size_t>(image.width);
+        const auto height = static_cast<size_t>(image.height);
+        // Each row after its filter type byte (0: none, as for every palette image).
+        m_rows.resize((width + 1) * height);
+        for (size_t y = 0; y < height; ++y) {
+            uint8_t* row = m_rows.data() + y * (width + 1);
+            row[0] = 0;
+            // The display image is held bottom row first.
+            const size_t stored = (height - 1 - y) * static_cast<size_t>(image.stride);
+            std::memcpy(row + 1, image.pixels.data() + stored, width);
+        }
 
-bool EncodePng(png_structp png, png_infop info, PngWriting& writing)
-{
-    if (setjmp(png_jmpbuf(png)))
-        return false;
+        m_file.clear();
+        static constexpr uint8_t kSignature[kSignatureSize] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+        m_file.insert(m_file.end(), kSignature, kSignature + kSignatureSize);
+        uint8_t header[13] = {};
+        png_save_uint_32(header, static_cast<png_uint_32>(image.width));
+        png_save_uint_32(header + 4, static_cast<png_uint_32>(image.height));
+        header[8] = 8;
+        header[9] = PNG_COLOR_TYPE_PALETTE;
+        AddChunk("IHDR", header, sizeof header);
+        uint8_t palette[3 * 256];
+        for (size_t i = 0; i < writing.palette.size(); ++i) {
+            palette[3 * i] = writing.palette[i].red;
+            palette[3 * i + 1] = writing.palette[i].green;
+            palette[3 * i + 2] = writing.palette[i].blue;
+        }
+        AddChunk("PLTE", palette, 3 * writing.palette.size());
+        const uint8_t transparent = 0;
+        AddChunk("tRNS", &transparent, 1);
+        AddChunk("grAb", writing.grab.data(), writing.grab.size());
 
-    const DisplayImage& image = *writing.image;
-    png_set_write_fn(png, &writing.file, &WriteToMemory, &FlushMemory);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
-                 PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_PLTE(png, info, writing.palette.data(), static_cast<int>(writing.palette.size()));
-    png_byte transparent = 0;
-    png_set_tRNS(png, info, &transparent, 1, nullptr);
-
-    png_unknown_chunk grab{};
-    std::memcpy(grab.name, kGrabChunk, sizeof kGrabChunk);
-    grab.data = writing.grab.data();
-    grab.size = writing.grab.size();
-    grab.location = PNG_HAVE_PLTE;
-    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_ALWAYS, kGrabChunk, 1);
-    png_set_unknown_chunks(png, info, &grab, 1);
-
-    png_write_info(png, info);
-    // The display image is held bottom row first.
-    for (int y = 0; y < image.height; ++y) {
-        const size_t stored = static_cast<size_t>(image.height - 1 - y) * static_cast<size_t>(image.stride);
-        png_write_row(png, image.pixels.data() + stored);
+        // IDAT: its length and type, the compressed rows, then its CRC.
+        const size_t start = m_file.size();
+        const uLong bound = deflateBound(&m_stream, static_cast<uLong>(m_rows.size()));
+        if (bound > PNG_UINT_31_MAX || m_rows.size() > UINT32_MAX)
+            return false;
+        m_file.resize(start + 8 + bound + 4);
+        std::memcpy(m_file.data() + start + 4, "IDAT", 4);
+        m_stream.next_in = m_rows.data();
+        m_stream.avail_in = static_cast<uInt>(m_rows.size());
+        m_stream.next_out = m_file.data() + start + 8;
+        m_stream.avail_out = static_cast<uInt>(bound);
+        if (deflate(&m_stream, Z_FINISH) != Z_STREAM_END)
+            return false;
+        const size_t compressed = static_cast<size_t>(bound) - m_stream.avail_out;
+        png_save_uint_32(m_file.data() + start, static_cast<png_uint_32>(compressed));
+        const uLong crc = crc32(0, m_file.data() + start + 4, static_cast<uInt>(4 + compressed));
+        png_save_uint_32(m_file.data() + start + 8 + compressed, static_cast<png_uint_32>(crc));
+        m_file.resize(start + 8 + compressed + 4);
+        AddChunk("IEND", nullptr, 0);
+        return true;
     }
-    png_write_end(png, info);
-    return true;
-}
+
+    const std::vector<uint8_t>& File() const { return m_file; }
+
+private:
+    void AddChunk(const char type[4], const uint8_t* data, size_t size)
+    {
+        uint8_t length[4];
+        png_save_uint_32(length, static_cast<png_uint_32>(size));
+        m_file.insert(m_file.end(), length, length + 4);
+        const size_t typeAt = m_file.size();
+        m_file.insert(m_file.end(), type, type + 4);
+        if (size > 0)
+            m_file.insert(m_file.end(), data, data + size);
+        const uLong crc = crc32(0, m_file.data() + typeAt, static_cast<uInt>(4 + size));
+        uint8_t check[4];
+        png_save_uint_32(check, static_cast<png_uint_32>(crc));
+        m_file.insert(m_file.end(), check, check + 4);
+    }
+
+    z_stream m_stream{};
+    bool m_ready = false;
+    std::vector<uint8_t> m_rows;
+    std::vector<uint8_t> m_file;
+};
 
 bool PrepareWriting(PngWriting& writing, int32_t xOffset, int32_t yOffset) noexcept
 {
@@ -255,11 +308,6 @@ bool PrepareWriting(PngWriting& writing, int32_t xOffset, int32_t yOffset) noexc
                                        static_cast<png_byte>(palette[i])};
     png_save_int_32(writing.grab.data(), xOffset);
     png_save_int_32(writing.grab.data() + 4, yOffset);
-    try {
-        writing.file.reserve(static_cast<size_t>(image.width) * static_cast<size_t>(image.height) / 2 + 2048);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
     return true;
 }
 
@@ -304,19 +352,14 @@ bool EncodePngFile(const DisplayImage& image, int32_t xOffset, int32_t yOffset, 
     writing.image = &image;
     if (!PrepareWriting(writing, xOffset, yOffset))
         return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, &OnPngError, &OnPngWarning);
-    if (png == nullptr)
-        return false;
-    png_infop info = png_create_info_struct(png);
-    if (info == nullptr) {
-        png_destroy_write_struct(&png, nullptr);
+    try {
+        thread_local CPngWriter writer;
+        if (!writer.Write(writing))
+            return false;
+        file.assign(writer.File().begin(), writer.File().end());
+    } catch (const std::bad_alloc&) {
         return false;
     }
-    const bool encoded = EncodePng(png, info, writing);
-    png_destroy_write_struct(&png, &info);
-    if (!encoded)
-        return false;
-    file = std::move(writing.file);
     return true;
 }
 
