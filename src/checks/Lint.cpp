@@ -67,13 +67,6 @@ constexpr bool IsSpecialIndex(uint8_t value)
     return (value >= 1 && value <= 9) || (value >= 230 && value <= 239) || value == 255;
 }
 
-constexpr std::array<uint8_t, 256> kSpecialIndex = [] {
-    std::array<uint8_t, 256> special{};
-    for (size_t value = 0; value < special.size(); ++value)
-        special[value] = IsSpecialIndex(static_cast<uint8_t>(value)) ? 1 : 0;
-    return special;
-}();
-
 // The member types a scenery tab shows.
 bool IsTabType(uint8_t type) { return DescribeObjectType(type).onSceneryTab; }
 
@@ -709,19 +702,19 @@ private:
     {
         const ImageList& sprites = m_doc.GetImageList();
         for (size_t i = 0; i < sprites.size(); ++i) {
-            // Counted without a branch per pixel first (a group holds millions of pixels, and
-            // most sprites have none of these); only a sprite that has some is walked again to
-            // name them.
+            // One walk counts every value (no branch per pixel: a group holds millions of
+            // pixels, and most sprites have none of the animated ones).
+            std::array<size_t, 256> counts{};
+            VisitPixels(*sprites[i], [&](uint8_t value) { ++counts[value]; });
             size_t pixels = 0;
-            VisitPixels(*sprites[i], [&](uint8_t value) { pixels += kSpecialIndex[value]; });
+            std::vector<unsigned> values;
+            for (unsigned value = 0; value < counts.size(); ++value)
+                if (counts[value] != 0 && IsSpecialIndex(static_cast<uint8_t>(value))) {
+                    pixels += counts[value];
+                    values.push_back(value);
+                }
             if (pixels == 0)
                 continue;
-            std::array<bool, 256> used{};
-            VisitPixels(*sprites[i], [&](uint8_t value) { used[value] = true; });
-            std::vector<unsigned> values;
-            for (unsigned value = 0; value < used.size(); ++value)
-                if (used[value] && IsSpecialIndex(static_cast<uint8_t>(value)))
-                    values.push_back(value);
             Add("special-colours", FindingLevel::Warning, FindingItem::Sprites, static_cast<int>(i),
                 FormatString("sprite %zu (%s) has %zu pixel%s of palette indices that the game animates: %s", i,
                              sprites[i]->GetName().c_str(), pixels, pixels == 1 ? "" : "s",

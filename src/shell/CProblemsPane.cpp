@@ -89,10 +89,15 @@ QIcon CProblemsPane::LevelIcon(FindingLevel level)
 
 void CProblemsPane::ScheduleRefresh()
 {
-    if (m_refreshPending)
+    // A hidden pane checks nothing: showing it runs the checks.
+    if (m_refreshPending || isHidden())
         return;
     m_refreshPending = true;
-    QTimer::singleShot(0, this, &CProblemsPane::Refresh);
+    QTimer::singleShot(0, this, [this] {
+        m_refreshPending = false;
+        if (!isHidden())
+            Refresh();
+    });
 }
 
 void CProblemsPane::Refresh()

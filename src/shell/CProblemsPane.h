@@ -18,7 +18,8 @@ class CProblemsPane : public QDockWidget {
 public:
     explicit CProblemsPane(CMainFrame* mainFrame);
 
-    // Runs the checks again on the next turn of the event loop (several requests make one run).
+    // Runs the checks again on the next turn of the event loop (several requests make one run),
+    // while the pane is shown; a hidden pane is checked when it is shown.
     void ScheduleRefresh();
     // Runs the checks on the active document now.
     void Refresh();
