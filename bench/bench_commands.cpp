@@ -1,9 +1,9 @@
 // Whole-document work at 1, 2, 4, 8 and 16 MiB of object data, with sprites like those of a large
 // real scenery group (about 546 per MiB: 8,735 in 16 MiB): opening the object file, saving it as an
 // object file, saving a document built from bitmaps as a template, and the info, sprites (to a
-// temporary folder) and build (from those bitmaps) commands as corvane-cli runs them. Each is
-// followed by a plain read() of the same object file, so that the ratio to the cost of reading
-// the file can be read off one run.
+// temporary folder, as BMP and as PNG), lint and build (from those bitmaps) commands as corvane-cli
+// runs them. Each is followed by a plain read() of the same object file, so that the ratio to the
+// cost of reading the file can be read off one run. Also the sprites encoded without their files.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
