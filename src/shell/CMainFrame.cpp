@@ -541,7 +541,7 @@ bool CMainFrame::OnCommand(unsigned id)
         return true;
     case ID_VIEW_PROBLEMS:
         m_problemsPane->setVisible(m_problemsPane->isHidden());
-        if (m_problemsPane->isVisible())
+        if (!m_problemsPane->isHidden())
             m_problemsPane->Refresh();
         return true;
     case ID_VIEW_REBUILD_INDEX:

@@ -153,6 +153,18 @@ void ProblemsTest::findingsOfTheActiveDocumentWithIconsByLevel()
     QTRY_COMPARE(RulesShown(*pane).size(), 3);
     QCOMPARE(pane->GetCheckedFrame(), stockFrame);
 
+    // Hidden, the pane checks nothing; shown again, it checks the active document.
+    mainFrame->RouteCommand(ID_VIEW_PROBLEMS);
+    QVERIFY(pane->isHidden());
+    CChildFrame* cleanFrame = mainFrame->GetChildFrames().back();
+    mainFrame->ActivateFrame(cleanFrame);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(pane->GetCheckedFrame(), stockFrame);
+    mainFrame->RouteCommand(ID_VIEW_PROBLEMS);
+    QTRY_COMPARE(pane->GetCheckedFrame(), cleanFrame);
+    QCOMPARE(RulesShown(*pane), QStringList());
+
     shell.app->GetDocManager()->CloseAllDocuments();
     QTRY_COMPARE(RulesShown(*pane), QStringList());
 }
