@@ -266,9 +266,16 @@ public:
 
     std::vector<tag_FINDING> Run();
 
+    // The turn of the check that reports rule among the checks, in the order they run; one past
+    // the last for a rule of none ("lint-failed").
+    static size_t TurnOf(const std::string& rule);
+    // Whether a check reports a rule that uses the installed objects.
+    static bool UsesIndex(void (CLinter::*check)());
+
 private:
     static const std::vector<RuleEntry>& RuleTable();
     friend const std::vector<tag_LINTRULE>& ::LintRules();
+    friend bool ::IsIndexCheckRule(const std::string& rule);
 
     // The passes of the checks that RuleTable names; a pass may report several rules.
     void CheckStockFlag() { CheckStockFlagOf(Header()); }
@@ -767,12 +774,66 @@ std::vector<tag_FINDING> CLinter::Run()
         if (!type.HasLintRule(entry.rule.id) || std::find(done.begin(), done.end(), entry.check) != done.end())
             continue;
         done.push_back(entry.check);
+        if (m_options.indexChecksOnly && !UsesIndex(entry.check))
+            continue;
         (this->*entry.check)();
     }
     return std::move(m_findings);
 }
 
+bool CLinter::UsesIndex(void (CLinter::*check)())
+{
+    static const char* const kIndexRules[] = {"name-clash", "member-missing", "member-group"};
+    for (const RuleEntry& entry : RuleTable())
+        if (entry.check == check &&
+            std::any_of(std::begin(kIndexRules), std::end(kIndexRules),
+                        [&](const char* rule) { return std::string_view(rule) == entry.rule.id; }))
+            return true;
+    return false;
+}
+
+size_t CLinter::TurnOf(const std::string& rule)
+{
+    std::vector<void (CLinter::*)()> checks;
+    for (const RuleEntry& entry : RuleTable()) {
+        auto at = std::find(checks.begin(), checks.end(), entry.check);
+        if (at == checks.end())
+            at = checks.insert(checks.end(), entry.check);
+        if (rule == entry.rule.id)
+            return static_cast<size_t>(at - checks.begin());
+    }
+    return checks.size();
+}
+
 } // namespace
+
+bool IsIndexCheckRule(const std::string& rule)
+{
+    for (const RuleEntry& entry : CLinter::RuleTable())
+        if (rule == entry.rule.id)
+            return CLinter::UsesIndex(entry.check);
+    return false;
+}
+
+std::vector<tag_FINDING> MergeIndexFindings(const std::vector<tag_FINDING>& earlier, std::vector<tag_FINDING> fresh)
+{
+    // A whole run gives each check's findings together, the checks in their order: the two lists
+    // merge by the turn of their checks, each keeping its own order.
+    std::vector<tag_FINDING> merged;
+    merged.reserve(earlier.size() + fresh.size());
+    size_t next = 0;
+    for (const tag_FINDING& finding : earlier) {
+        if (IsIndexCheckRule(finding.rule))
+            continue;
+        const size_t turn = CLinter::TurnOf(finding.rule);
+        while (next < fresh.size() && CLinter::TurnOf(fresh[next].rule) < turn)
+            merged.push_back(std::move(fresh[next++]));
+        merged.push_back(finding);
+    }
+    for (; next < fresh.size(); ++next)
+        merged.push_back(std::move(fresh[next]));
+    return merged;
+}
 
 const std::vector<tag_LINTRULE>& LintRules()
 {
