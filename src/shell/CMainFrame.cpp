@@ -368,7 +368,7 @@ void CMainFrame::WatchObjectIndex(CObjectIndexLoader* loader)
         m_indexProgress->hide();
         if (const std::shared_ptr<const CObjectIndex> index = loader->GetIndex())
             SetStatusText(IndexSummary(*index));
-        m_problemsPane->ScheduleRefresh();
+        m_problemsPane->ScheduleIndexRefresh();
     });
 }
 
