@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "checks/Lint.h"
 #include "cli/CliCommands.h"
 #include "document/CPLOVEXDoc.h"
 #include "framework/Messages.h"
@@ -309,6 +310,20 @@ void BM_Lint(benchmark::State& state, size_t mib)
     Report(state, files);
 }
 
+// The checks alone, on the opened document.
+void BM_LintDocument(benchmark::State& state, size_t mib)
+{
+    const SizeFiles& files = Files().ObjectFile(mib);
+    CPLOVEXDoc doc;
+    if (!doc.OnOpenDocument(files.objectFile))
+        state.SkipWithError("open failed");
+    size_t findings = 0;
+    for (auto _ : state)
+        findings = LintDocument(doc, tag_LINTOPTIONS{}).size();
+    state.counters["findings"] = static_cast<double>(findings);
+    Report(state, files);
+}
+
 void BM_Build(benchmark::State& state, size_t mib)
 {
     const SizeFiles& files = Files().Bitmaps(mib);
@@ -347,6 +362,7 @@ int main(int argc, char** argv)
     Register("SpritesCommand", BM_Sprites);
     Register("SpritesPngCommand", BM_SpritesPng);
     Register("LintCommand", BM_Lint);
+    Register("LintDocument", BM_LintDocument);
     for (const ImageFormat* format : {&kPngImageFormat, &kBmpImageFormat})
         for (const size_t mib : {size_t{4}, size_t{16}})
             benchmark::RegisterBenchmark(

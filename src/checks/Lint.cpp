@@ -194,7 +194,7 @@ std::string JoinedValues(const std::vector<unsigned>& values, const char* format
 // Walks a sprite's pixels as the game draws them. False when the data is damaged (a run or the
 // row table outside the data, or pixels beyond the width); what could be read is still visited.
 template <typename Visit>
-bool VisitPixels(const CRctImage& sprite, Visit visit)
+bool VisitPixelRuns(const CRctImage& sprite, Visit visit)
 {
     const std::vector<uint8_t>& data = sprite.GetData();
     const int width = sprite.width;
@@ -203,8 +203,8 @@ bool VisitPixels(const CRctImage& sprite, Visit visit)
         return false;
     if (sprite.flags == kPlainForm) {
         const size_t pixels = std::min(data.size(), static_cast<size_t>(width) * static_cast<size_t>(height));
-        for (size_t i = 0; i < pixels; ++i)
-            visit(data[i]);
+        if (pixels > 0)
+            visit(data.data(), pixels);
         return true;
     }
     if (sprite.flags != kScanlineForm)
@@ -226,14 +226,24 @@ bool VisitPixels(const CRctImage& sprite, Visit visit)
             const size_t fits = x < width ? std::min(available, static_cast<size_t>(width - x)) : 0;
             if (available < length || fits < available)
                 intact = false;
-            for (size_t i = 0; i < fits; ++i)
-                visit(data[pos + 2 + i]);
+            if (fits > 0)
+                visit(data.data() + pos + 2, fits);
             if (available < length || (head & 0x80))
                 break;
             pos += 2 + length;
         }
     }
     return intact;
+}
+
+// The same, one pixel at a time.
+template <typename Visit>
+bool VisitPixels(const CRctImage& sprite, Visit visit)
+{
+    return VisitPixelRuns(sprite, [&](const uint8_t* run, size_t count) {
+        for (size_t i = 0; i < count; ++i)
+            visit(run[i]);
+    });
 }
 
 bool SamePath(const std::string& a, const std::string& b)
@@ -682,17 +692,30 @@ private:
     {
         const ImageList& sprites = m_doc.GetImageList();
         for (size_t i = 0; i < sprites.size(); ++i) {
-            // One walk counts every value (no branch per pixel: a group holds millions of
-            // pixels, and most sprites have none of the animated ones).
-            std::array<size_t, 256> counts{};
-            VisitPixels(*sprites[i], [&](uint8_t value) { ++counts[value]; });
+            // One walk, with no branch per pixel (a group holds millions of pixels, and most
+            // sprites have none of the animated ones): each stretch's animated pixels are counted,
+            // and only a stretch with some is looked at again to see which values they are.
             size_t pixels = 0;
-            std::vector<unsigned> values;
-            for (unsigned value = 0; value < counts.size(); ++value)
-                if (counts[value] != 0 && IsSpecialIndex(static_cast<uint8_t>(value))) {
-                    pixels += counts[value];
-                    values.push_back(value);
+            std::array<bool, 256> seen{};
+            VisitPixelRuns(*sprites[i], [&](const uint8_t* run, size_t count) {
+                // As comparisons rather than a table, so that the compiler can test many
+                // pixels at once.
+                size_t special = 0;
+                for (size_t k = 0; k < count; ++k) {
+                    const uint8_t value = run[k];
+                    special += static_cast<uint8_t>(value - 1) < 9 || static_cast<uint8_t>(value - 230) < 10 ||
+                               value == 255;
                 }
+                if (special == 0)
+                    return;
+                pixels += special;
+                for (size_t k = 0; k < count; ++k)
+                    seen[run[k]] = true;
+            });
+            std::vector<unsigned> values;
+            for (unsigned value = 0; value < seen.size(); ++value)
+                if (seen[value] && IsSpecialIndex(static_cast<uint8_t>(value)))
+                    values.push_back(value);
             if (pixels == 0)
                 continue;
             Add("special-colours", FindingLevel::Warning, FindingItem::Sprites, static_cast<int>(i),
