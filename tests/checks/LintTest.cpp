@@ -288,6 +288,20 @@ const FaultRow kFaults[] = {
          t.doc->GetImageList().push_back(std::move(sprite));
      },
      "special-colours", FindingLevel::Warning, FindingItem::Sprites, 3, "5, 255"},
+    // Every value once: 1-9, 230-239 and 255 are animated, no other.
+    {"special_colours_every_value",
+     [](LintTest& t) {
+         auto sprite = std::make_unique<CRctImage>(3);
+         uint8_t pixels[256];
+         for (int value = 0; value < 256; ++value)
+             pixels[value] = static_cast<uint8_t>(value);
+         EXPECT_TRUE(sprite->SetData(pixels, sizeof pixels));
+         sprite->width = 16;
+         sprite->height = 16;
+         sprite->flags = kPlainForm;
+         t.doc->GetImageList().push_back(std::move(sprite));
+     },
+     "special-colours", FindingLevel::Warning, FindingItem::Sprites, 3, "has 20 pixels"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, LintFaultTest, ::testing::ValuesIn(kFaults),
