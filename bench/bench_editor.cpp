@@ -225,12 +225,15 @@ int main(int argc, char** argv)
     }
     g_editor = &editor;
     benchmark::RegisterBenchmark("EditorStart/no file", BM_Start, size_t{0})
-        ->Unit(benchmark::kMillisecond)->UseRealTime();
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
     for (const size_t mib : {size_t{4}, size_t{16}}) {
         benchmark::RegisterBenchmark(("EditorStart/" + std::to_string(mib) + "MiB").c_str(), BM_Start, mib)
-            ->Unit(benchmark::kMillisecond)->UseRealTime();
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
         benchmark::RegisterBenchmark("EditorStart/no file", BM_Start, size_t{0})
-            ->Unit(benchmark::kMillisecond)->UseRealTime();
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
     }
     for (const size_t mib : kSizesMiB) {
         const std::string size = std::to_string(mib) + "MiB";

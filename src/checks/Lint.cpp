@@ -770,8 +770,8 @@ private:
                 size_t special = 0;
                 for (size_t k = 0; k < count; ++k) {
                     const uint8_t value = run[k];
-                    special += static_cast<uint8_t>(value - 1) < 9 || static_cast<uint8_t>(value - 230) < 10 ||
-                               value == 255;
+                    special +=
+                        static_cast<uint8_t>(value - 1) < 9 || static_cast<uint8_t>(value - 230) < 10 || value == 255;
                 }
                 if (special == 0)
                     return;
@@ -895,9 +895,9 @@ bool CLinter::UsesIndex(void (CLinter::*check)())
 {
     static const char* const kIndexRules[] = {"name-clash", "member-missing", "member-group"};
     for (const RuleEntry& entry : RuleTable())
-        if (entry.check == check &&
-            std::any_of(std::begin(kIndexRules), std::end(kIndexRules),
-                        [&](const char* rule) { return std::string_view(rule) == entry.rule.id; }))
+        if (entry.check == check && std::any_of(std::begin(kIndexRules), std::end(kIndexRules), [&](const char* rule) {
+                return std::string_view(rule) == entry.rule.id;
+            }))
             return true;
     return false;
 }

@@ -35,6 +35,8 @@ constexpr size_t kReadAfterLastRow = 64 * 1024;
 // The sprite offsets' chunk, as other sprite tools write it.
 constexpr png_byte kGrabChunk[5] = {'g', 'r', 'A', 'b', 0};
 constexpr size_t kGrabSize = 8;
+// A chunk's length, type and CRC.
+constexpr size_t kChunkFrame = 12;
 
 struct MemoryInput {
     const uint8_t* data = nullptr;
@@ -275,64 +277,62 @@ public:
             std::memcpy(row + 1, image.pixels.data() + stored, width);
         }
 
-        m_file.clear();
+        // The whole file fits in the chunks' sizes and the bound of the compressed rows; the
+        // buffer is cut to what was written at the end.
+        const uLong bound = deflateBound(&m_stream, static_cast<uLong>(m_rows.size()));
+        if (bound > PNG_UINT_31_MAX || m_rows.size() > UINT32_MAX)
+            return false;
+        const size_t paletteSize = 3 * writing.palette.size();
+        m_file.resize(kSignatureSize + 6 * kChunkFrame + 13 + paletteSize + 1 + writing.grab.size() + bound);
         static constexpr uint8_t kSignature[kSignatureSize] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-        m_file.insert(m_file.end(), kSignature, kSignature + kSignatureSize);
+        std::memcpy(m_file.data(), kSignature, kSignatureSize);
+        size_t at = kSignatureSize;
+
         uint8_t header[13] = {};
         png_save_uint_32(header, static_cast<png_uint_32>(image.width));
         png_save_uint_32(header + 4, static_cast<png_uint_32>(image.height));
         header[8] = 8;
         header[9] = PNG_COLOR_TYPE_PALETTE;
-        AddChunk("IHDR", header, sizeof header);
+        PutChunk(at, "IHDR", header, sizeof header);
         uint8_t palette[3 * 256];
         for (size_t i = 0; i < writing.palette.size(); ++i) {
             palette[3 * i] = writing.palette[i].red;
             palette[3 * i + 1] = writing.palette[i].green;
             palette[3 * i + 2] = writing.palette[i].blue;
         }
-        AddChunk("PLTE", palette, 3 * writing.palette.size());
+        PutChunk(at, "PLTE", palette, paletteSize);
         const uint8_t transparent = 0;
-        AddChunk("tRNS", &transparent, 1);
-        AddChunk("grAb", writing.grab.data(), writing.grab.size());
+        PutChunk(at, "tRNS", &transparent, 1);
+        PutChunk(at, "grAb", writing.grab.data(), writing.grab.size());
 
-        // IDAT: its length and type, the compressed rows, then its CRC.
-        const size_t start = m_file.size();
-        const uLong bound = deflateBound(&m_stream, static_cast<uLong>(m_rows.size()));
-        if (bound > PNG_UINT_31_MAX || m_rows.size() > UINT32_MAX)
-            return false;
-        m_file.resize(start + 8 + bound + 4);
-        std::memcpy(m_file.data() + start + 4, "IDAT", 4);
+        // IDAT: the rows are compressed straight into their place.
         m_stream.next_in = m_rows.data();
         m_stream.avail_in = static_cast<uInt>(m_rows.size());
-        m_stream.next_out = m_file.data() + start + 8;
+        m_stream.next_out = m_file.data() + at + 8;
         m_stream.avail_out = static_cast<uInt>(bound);
         if (deflate(&m_stream, Z_FINISH) != Z_STREAM_END)
             return false;
-        const size_t compressed = static_cast<size_t>(bound) - m_stream.avail_out;
-        png_save_uint_32(m_file.data() + start, static_cast<png_uint_32>(compressed));
-        const uLong crc = crc32(0, m_file.data() + start + 4, static_cast<uInt>(4 + compressed));
-        png_save_uint_32(m_file.data() + start + 8 + compressed, static_cast<png_uint_32>(crc));
-        m_file.resize(start + 8 + compressed + 4);
-        AddChunk("IEND", nullptr, 0);
+        PutChunk(at, "IDAT", nullptr, static_cast<size_t>(bound) - m_stream.avail_out);
+        PutChunk(at, "IEND", nullptr, 0);
+        m_file.resize(at);
         return true;
     }
 
     const std::vector<uint8_t>& File() const { return m_file; }
 
 private:
-    void AddChunk(const char type[4], const uint8_t* data, size_t size)
+    // A chunk's length, type and CRC around its size bytes of data, at at. The data is copied
+    // from data, or is in its place already when data is null.
+    void PutChunk(size_t& at, const char type[4], const uint8_t* data, size_t size)
     {
-        uint8_t length[4];
-        png_save_uint_32(length, static_cast<png_uint_32>(size));
-        m_file.insert(m_file.end(), length, length + 4);
-        const size_t typeAt = m_file.size();
-        m_file.insert(m_file.end(), type, type + 4);
-        if (size > 0)
-            m_file.insert(m_file.end(), data, data + size);
-        const uLong crc = crc32(0, m_file.data() + typeAt, static_cast<uInt>(4 + size));
-        uint8_t check[4];
-        png_save_uint_32(check, static_cast<png_uint_32>(crc));
-        m_file.insert(m_file.end(), check, check + 4);
+        uint8_t* chunk = m_file.data() + at;
+        png_save_uint_32(chunk, static_cast<png_uint_32>(size));
+        std::memcpy(chunk + 4, type, 4);
+        if (data && size > 0)
+            std::memcpy(chunk + 8, data, size);
+        const uLong crc = crc32(0, chunk + 4, static_cast<uInt>(4 + size));
+        png_save_uint_32(chunk + 8 + size, static_cast<png_uint_32>(crc));
+        at += kChunkFrame + size;
     }
 
     z_stream m_stream{};
