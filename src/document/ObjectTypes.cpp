@@ -52,6 +52,7 @@ ObjectTypeInfo OnSceneryTab(ObjectTypeInfo info)
 ObjectTypeInfo SceneryGroup(ObjectTypeInfo info)
 {
     info.framesTabSprites = true;
+    info.propertiesPanel = "Group Properties";
     return info;
 }
 

@@ -443,7 +443,7 @@ void DocumentsTest::menusFollowTheActiveWindow()
     QCOMPARE(MenuTexts(mainFrame->GetShownMenus()[0]->actions()),
              (QStringList{"&New", "&Open...", "-", "Recent File", "-", "E&xit"}));
     QCOMPARE(MenuTexts(mainFrame->GetShownMenus()[1]->actions()),
-             (QStringList{"&Toolbar", "&Status Bar", "S&plit", "-", "P&roblems", "Re&build Object Index"}));
+             (QStringList{"&Toolbar", "&Status Bar", "S&plit", "-", "P&roblems", "&Objects", "Re&build Object Index"}));
     QCOMPARE(MenuTexts(mainFrame->GetShownMenus()[2]->actions()), QStringList{"&About Corvane..."});
 
     shell.app->AddToRecentFileList(QStringLiteral("/a/B.DAX"));
@@ -453,8 +453,9 @@ void DocumentsTest::menusFollowTheActiveWindow()
              (QStringList{"&New", "&Open...", "&Close", "&Save", "Save &As...", "-", "&Export...",
                           "Export for Open&RCT2...", "-", "&1 /a/B.DAX", "-", "E&xit"}));
     QCOMPARE(MenuTexts(mainFrame->GetShownMenus()[1]->actions()),
-             (QStringList{"&Undo", "&Redo", "-", "Cu&t", "&Copy", "&Paste", "-", "Find &Member Files", "&Locate...",
-                          "Save Picture As...", "Keep Palette Indices"}));
+             (QStringList{"&Undo", "&Redo", "-", "Cu&t", "&Copy", "&Paste", "-", "&Add Pictures...",
+                          "Add M&embers...", "&Delete\tDel", "M&ove Up", "Move Dow&n", "-", "Find &Member Files",
+                          "&Locate...", "Save Picture As...", "Keep Palette Indices"}));
     QCOMPARE(MenuTexts(mainFrame->GetShownMenus()[3]->actions()),
              (QStringList{"&New Window", "&Cascade", "&Tile", "&Arrange Icons"}));
     QCOMPARE(MenuTexts(mainFrame->GetShownMenus()[4]->actions()), QStringList{"&About PLOVEX..."});
