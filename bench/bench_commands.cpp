@@ -1,9 +1,9 @@
 // Whole-document work at 1, 2, 4, 8 and 16 MiB of object data, with sprites like those of a large
 // real scenery group (about 546 per MiB: 8,735 in 16 MiB): opening the object file, saving it as an
 // object file, saving a document built from bitmaps as a template, and the info, sprites (to a
-// temporary folder) and build (from those bitmaps) commands as corvane-cli runs them. Each is
-// followed by a plain read() of the same object file, so that the ratio to the cost of reading
-// the file can be read off one run.
+// temporary folder, as BMP and as PNG), lint and build (from those bitmaps) commands as corvane-cli
+// runs them. Each is followed by a plain read() of the same object file, so that the ratio to the
+// cost of reading the file can be read off one run. Also the sprites encoded without their files.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -23,9 +23,13 @@
 #include <string>
 #include <vector>
 
+#include "checks/Lint.h"
 #include "cli/CliCommands.h"
 #include "document/CPLOVEXDoc.h"
 #include "framework/Messages.h"
+#include "sprites/BitmapFile.h"
+#include "sprites/CRctImage.h"
+#include "sprites/PngFile.h"
 #include "support/GroupFile.h"
 
 namespace fs = std::filesystem;
@@ -267,6 +271,59 @@ void BM_Sprites(benchmark::State& state, size_t mib)
     Report(state, files);
 }
 
+void BM_SpritesPng(benchmark::State& state, size_t mib)
+{
+    const SizeFiles& files = Files().ObjectFile(mib);
+    const std::string folder = Files().Path("PNG" + std::to_string(mib)).string();
+    for (auto _ : state)
+        if (RunQuietly({"sprites", files.objectFile, folder, "--png"}) != kExitOk)
+            state.SkipWithError("sprites --png failed");
+    Report(state, files);
+}
+
+// The pictures alone, without the files: every sprite encoded as the sprites command encodes it.
+void BM_EncodePictures(benchmark::State& state, size_t mib, const ImageFormat* format)
+{
+    const SizeFiles& files = Files().ObjectFile(mib);
+    CPLOVEXDoc doc;
+    if (!doc.OnOpenDocument(files.objectFile))
+        state.SkipWithError("open failed");
+    std::vector<uint8_t> file;
+    for (auto _ : state) {
+        size_t bytes = 0;
+        for (const auto& image : doc.GetImageList()) {
+            const DisplayImage* display = image->GetDisplayBitmap();
+            if (display && format->encode(*display, image->xOffset, image->yOffset, file))
+                bytes += file.size();
+            image->ReleaseDisplayBitmap();
+        }
+        state.counters["written_MiB"] = static_cast<double>(bytes) / kMiB;
+    }
+    Report(state, files);
+}
+
+void BM_Lint(benchmark::State& state, size_t mib)
+{
+    const SizeFiles& files = Files().ObjectFile(mib);
+    for (auto _ : state)
+        RunQuietly({"lint", files.objectFile});
+    Report(state, files);
+}
+
+// The checks alone, on the opened document.
+void BM_LintDocument(benchmark::State& state, size_t mib)
+{
+    const SizeFiles& files = Files().ObjectFile(mib);
+    CPLOVEXDoc doc;
+    if (!doc.OnOpenDocument(files.objectFile))
+        state.SkipWithError("open failed");
+    size_t findings = 0;
+    for (auto _ : state)
+        findings = LintDocument(doc, tag_LINTOPTIONS{}).size();
+    state.counters["findings"] = static_cast<double>(findings);
+    Report(state, files);
+}
+
 void BM_Build(benchmark::State& state, size_t mib)
 {
     const SizeFiles& files = Files().Bitmaps(mib);
@@ -303,6 +360,16 @@ int main(int argc, char** argv)
     Register("SaveTemplate", BM_SaveTemplate);
     Register("InfoCommand", BM_Info);
     Register("SpritesCommand", BM_Sprites);
+    Register("SpritesPngCommand", BM_SpritesPng);
+    Register("LintCommand", BM_Lint);
+    Register("LintDocument", BM_LintDocument);
+    for (const ImageFormat* format : {&kPngImageFormat, &kBmpImageFormat})
+        for (const size_t mib : {size_t{4}, size_t{16}})
+            benchmark::RegisterBenchmark(
+                (std::string("Encode") + format->name + "Pictures/" + std::to_string(mib) + "MiB").c_str(),
+                BM_EncodePictures, mib, format)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
     Register("BuildCommand", BM_Build);
 
     benchmark::Initialize(&argc, argv);

@@ -1,7 +1,8 @@
 // The editor with large scenery groups (1 to 16 MiB of object data, about 546 sprites per MiB),
-// on Qt's offscreen platform: opening the object file until its window, with the contents tree,
-// has been painted, and selecting a sprite in the tree until the sprite has been painted in the
-// right pane. Opening is followed by a plain read() of the same file.
+// on Qt's offscreen platform: starting the editor with the object file until its window, with the
+// contents tree, has been painted first (next to starting it without a file), opening the file in
+// the started editor until painted, and selecting a sprite in the tree until the sprite has been
+// painted in the right pane. Opening is followed by a plain read() of the same file.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -133,6 +134,37 @@ void BM_Open(benchmark::State& state, size_t mib)
     Report(state, FileBytes(path), sprites);
 }
 
+// A second editor started as `corvane FILE` starts (the first one waits hidden), until its first
+// frame is painted; without a file when mib is 0.
+void BM_Start(benchmark::State& state, size_t mib)
+{
+    const std::string path = mib ? g_editor->ObjectFile(mib) : std::string();
+    g_editor->App().GetMainFrame()->hide();
+    QStringList arguments{QStringLiteral("corvane")};
+    if (!path.empty())
+        arguments.append(QString::fromStdString(path));
+    size_t sprites = 0;
+    for (auto _ : state) {
+        auto app = std::make_unique<CPLOVEXApp>();
+        if (!app->InitInstance(arguments)) {
+            state.SkipWithError("the editor did not start");
+            break;
+        }
+        app->GetMainFrame()->resize(1024, 768);
+        PaintWindow(*app->GetMainFrame());
+        state.PauseTiming();
+        sprites = SpriteCount(*app->GetMainFrame());
+        app->GetDocManager()->CloseAllDocuments();
+        app->ExitInstance();
+        app.reset();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+    g_editor->App().GetMainFrame()->show();
+    QApplication::processEvents();
+    Report(state, path.empty() ? 0 : FileBytes(path), sprites);
+}
+
 // Selecting sprites spread over the whole group, the tree scrolled to each.
 void BM_SelectSprite(benchmark::State& state, size_t mib)
 {
@@ -192,6 +224,17 @@ int main(int argc, char** argv)
         return 1;
     }
     g_editor = &editor;
+    benchmark::RegisterBenchmark("EditorStart/no file", BM_Start, size_t{0})
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    for (const size_t mib : {size_t{4}, size_t{16}}) {
+        benchmark::RegisterBenchmark(("EditorStart/" + std::to_string(mib) + "MiB").c_str(), BM_Start, mib)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark("EditorStart/no file", BM_Start, size_t{0})
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    }
     for (const size_t mib : kSizesMiB) {
         const std::string size = std::to_string(mib) + "MiB";
         benchmark::RegisterBenchmark(("EditorOpen/" + size).c_str(), BM_Open, mib)

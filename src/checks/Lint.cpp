@@ -34,13 +34,6 @@ constexpr bool IsSpecialIndex(uint8_t value)
     return (value >= 1 && value <= 9) || (value >= 230 && value <= 239) || value == 255;
 }
 
-constexpr std::array<uint8_t, 256> kSpecialIndex = [] {
-    std::array<uint8_t, 256> special{};
-    for (size_t value = 0; value < special.size(); ++value)
-        special[value] = IsSpecialIndex(static_cast<uint8_t>(value)) ? 1 : 0;
-    return special;
-}();
-
 // The member types a scenery tab shows.
 bool IsTabType(uint8_t type) { return DescribeObjectType(type).onSceneryTab; }
 
@@ -203,7 +196,7 @@ std::string JoinedValues(const std::vector<unsigned>& values, const char* format
 // Walks a sprite's pixels as the game draws them. False when the data is damaged (a run or the
 // row table outside the data, or pixels beyond the width); what could be read is still visited.
 template <typename Visit>
-bool VisitPixels(const CRctImage& sprite, Visit visit)
+bool VisitPixelRuns(const CRctImage& sprite, Visit visit)
 {
     const std::vector<uint8_t>& data = sprite.GetData();
     const int width = sprite.width;
@@ -212,8 +205,8 @@ bool VisitPixels(const CRctImage& sprite, Visit visit)
         return false;
     if (CRctImage::IsPlainForm(sprite.flags)) {
         const size_t pixels = std::min(data.size(), static_cast<size_t>(width) * static_cast<size_t>(height));
-        for (size_t i = 0; i < pixels; ++i)
-            visit(data[i]);
+        if (pixels > 0)
+            visit(data.data(), pixels);
         return true;
     }
     if (!CRctImage::IsScanlineForm(sprite.flags))
@@ -235,14 +228,24 @@ bool VisitPixels(const CRctImage& sprite, Visit visit)
             const size_t fits = x < width ? std::min(available, static_cast<size_t>(width - x)) : 0;
             if (available < length || fits < available)
                 intact = false;
-            for (size_t i = 0; i < fits; ++i)
-                visit(data[pos + 2 + i]);
+            if (fits > 0)
+                visit(data.data() + pos + 2, fits);
             if (available < length || (head & 0x80))
                 break;
             pos += 2 + length;
         }
     }
     return intact;
+}
+
+// The same, one pixel at a time.
+template <typename Visit>
+bool VisitPixels(const CRctImage& sprite, Visit visit)
+{
+    return VisitPixelRuns(sprite, [&](const uint8_t* run, size_t count) {
+        for (size_t i = 0; i < count; ++i)
+            visit(run[i]);
+    });
 }
 
 bool SamePath(const std::string& a, const std::string& b)
@@ -275,9 +278,16 @@ public:
 
     std::vector<tag_FINDING> Run();
 
+    // The turn of the check that reports rule among the checks, in the order they run; one past
+    // the last for a rule of none ("lint-failed").
+    static size_t TurnOf(const std::string& rule);
+    // Whether a check reports a rule that uses the installed objects.
+    static bool UsesIndex(void (CLinter::*check)());
+
 private:
     static const std::vector<RuleEntry>& RuleTable();
     friend const std::vector<tag_LINTRULE>& ::LintRules();
+    friend bool ::IsIndexCheckRule(const std::string& rule);
 
     // The passes of the checks that RuleTable names; a pass may report several rules.
     void CheckStockFlag() { CheckStockFlagOf(Header()); }
@@ -781,19 +791,32 @@ private:
     {
         const ImageList& sprites = m_doc.GetImageList();
         for (size_t i = 0; i < sprites.size(); ++i) {
-            // Counted without a branch per pixel first (a group holds millions of pixels, and
-            // most sprites have none of these); only a sprite that has some is walked again to
-            // name them.
+            // One walk, with no branch per pixel (a group holds millions of pixels, and most
+            // sprites have none of the animated ones): each stretch's animated pixels are counted,
+            // and only a stretch with some is looked at again to see which values they are.
             size_t pixels = 0;
-            VisitPixels(*sprites[i], [&](uint8_t value) { pixels += kSpecialIndex[value]; });
+            std::array<bool, 256> seen{};
+            VisitPixelRuns(*sprites[i], [&](const uint8_t* run, size_t count) {
+                // As comparisons rather than a table, so that the compiler can test many
+                // pixels at once.
+                size_t special = 0;
+                for (size_t k = 0; k < count; ++k) {
+                    const uint8_t value = run[k];
+                    special +=
+                        static_cast<uint8_t>(value - 1) < 9 || static_cast<uint8_t>(value - 230) < 10 || value == 255;
+                }
+                if (special == 0)
+                    return;
+                pixels += special;
+                for (size_t k = 0; k < count; ++k)
+                    seen[run[k]] = true;
+            });
+            std::vector<unsigned> values;
+            for (unsigned value = 0; value < seen.size(); ++value)
+                if (seen[value] && IsSpecialIndex(static_cast<uint8_t>(value)))
+                    values.push_back(value);
             if (pixels == 0)
                 continue;
-            std::array<bool, 256> used{};
-            VisitPixels(*sprites[i], [&](uint8_t value) { used[value] = true; });
-            std::vector<unsigned> values;
-            for (unsigned value = 0; value < used.size(); ++value)
-                if (used[value] && IsSpecialIndex(static_cast<uint8_t>(value)))
-                    values.push_back(value);
             Add("special-colours", FindingLevel::Warning, FindingItem::Sprites, static_cast<int>(i),
                 FormatString("sprite %zu (%s) has %zu pixel%s of palette indices that the game animates: %s", i,
                              sprites[i]->GetName().c_str(), pixels, pixels == 1 ? "" : "s",
@@ -913,12 +936,66 @@ std::vector<tag_FINDING> CLinter::Run()
         if (!type.HasLintRule(entry.rule.id) || std::find(done.begin(), done.end(), entry.check) != done.end())
             continue;
         done.push_back(entry.check);
+        if (m_options.indexChecksOnly && !UsesIndex(entry.check))
+            continue;
         (this->*entry.check)();
     }
     return std::move(m_findings);
 }
 
+bool CLinter::UsesIndex(void (CLinter::*check)())
+{
+    static const char* const kIndexRules[] = {"name-clash", "member-missing", "member-group"};
+    for (const RuleEntry& entry : RuleTable())
+        if (entry.check == check && std::any_of(std::begin(kIndexRules), std::end(kIndexRules), [&](const char* rule) {
+                return std::string_view(rule) == entry.rule.id;
+            }))
+            return true;
+    return false;
+}
+
+size_t CLinter::TurnOf(const std::string& rule)
+{
+    std::vector<void (CLinter::*)()> checks;
+    for (const RuleEntry& entry : RuleTable()) {
+        auto at = std::find(checks.begin(), checks.end(), entry.check);
+        if (at == checks.end())
+            at = checks.insert(checks.end(), entry.check);
+        if (rule == entry.rule.id)
+            return static_cast<size_t>(at - checks.begin());
+    }
+    return checks.size();
+}
+
 } // namespace
+
+bool IsIndexCheckRule(const std::string& rule)
+{
+    for (const RuleEntry& entry : CLinter::RuleTable())
+        if (rule == entry.rule.id)
+            return CLinter::UsesIndex(entry.check);
+    return false;
+}
+
+std::vector<tag_FINDING> MergeIndexFindings(const std::vector<tag_FINDING>& earlier, std::vector<tag_FINDING> fresh)
+{
+    // A whole run gives each check's findings together, the checks in their order: the two lists
+    // merge by the turn of their checks, each keeping its own order.
+    std::vector<tag_FINDING> merged;
+    merged.reserve(earlier.size() + fresh.size());
+    size_t next = 0;
+    for (const tag_FINDING& finding : earlier) {
+        if (IsIndexCheckRule(finding.rule))
+            continue;
+        const size_t turn = CLinter::TurnOf(finding.rule);
+        while (next < fresh.size() && CLinter::TurnOf(fresh[next].rule) < turn)
+            merged.push_back(std::move(fresh[next++]));
+        merged.push_back(finding);
+    }
+    for (; next < fresh.size(); ++next)
+        merged.push_back(std::move(fresh[next]));
+    return merged;
+}
 
 const std::vector<tag_LINTRULE>& LintRules()
 {

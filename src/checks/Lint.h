@@ -44,7 +44,18 @@ struct tag_LINTOPTIONS {
     std::string savePath;
     // The document's own file; an installed object at this path is the document itself.
     std::string ownPath;
+    // Only the checks that report a rule using the installed objects (name-clash, member-missing,
+    // member-group), with every rule they report: for when only the index has changed.
+    bool indexChecksOnly = false;
 };
+
+// Whether a rule's findings come from a check that indexChecksOnly runs.
+bool IsIndexCheckRule(const std::string& rule);
+
+// The findings of a whole run, from an earlier whole run of the same, unchanged document and a
+// run with indexChecksOnly: the fresh findings take the place of the earlier ones of those checks,
+// in the order of a whole run.
+std::vector<tag_FINDING> MergeIndexFindings(const std::vector<tag_FINDING>& earlier, std::vector<tag_FINDING> fresh);
 
 // Checks a document against every rule. The document is not changed (sprites are framed and put
 // back to compute the checksum the written file would get). Never throws.

@@ -186,17 +186,15 @@ std::vector<std::string> ExistingFolders(const std::vector<std::string>& folders
     return kept;
 }
 
-// Only the 16 header bytes are read; a file too short to hold a chunk is not an object.
+// The header and the byte after the chunk header, which shows that the file goes on far enough to
+// hold a chunk, in one read; no separate look at the file's size.
 bool ReadDatHeader(const std::string& path, tag_DATHEADER& header)
 {
-    CInputFile file;
-    if (!file.Open(path))
+    uint8_t bytes[kChunkStart + 1];
+    if (ReadFileHead(path, bytes, sizeof bytes) != sizeof bytes)
         return false;
-    uint8_t bytes[tag_DATHEADER::kSize];
-    const bool ok = file.Size() > kChunkStart && file.Read(bytes, sizeof bytes);
-    if (ok)
-        header = tag_DATHEADER::FromBytes(bytes);
-    return ok;
+    header = tag_DATHEADER::FromBytes(bytes);
+    return true;
 }
 
 bool ReadJsonFile(const std::string& path, std::string& text)

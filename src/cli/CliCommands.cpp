@@ -550,6 +550,7 @@ int RunSprites(std::vector<std::string> operands)
     bool unshown = false;
     CAtomicFileBatch batch;
     ImageList& images = doc.GetImageList();
+    std::vector<uint8_t> file; // one buffer for every picture
     for (size_t position = 0; position < images.size(); ++position) {
         CRctImage& image = *images[position];
         // A sprite whose picture the template could not find has no pixels to write, but it is a
@@ -567,7 +568,6 @@ int RunSprites(std::vector<std::string> operands)
             continue;
         }
         const std::string path = (folder / FormatString("%03zu%s", position, format->extension)).string();
-        std::vector<uint8_t> file;
         if (!format->encode(*display, image.xOffset, image.yOffset, file)) {
             ShowError(FormatString("Error writing %s", path.c_str()));
             status = kExitFailed;

@@ -63,3 +63,22 @@ bool CInputFile::Read(void* out, size_t count)
     }
     return true;
 }
+
+size_t ReadFileHead(const std::string& path, void* out, size_t count)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return 0;
+    auto* bytes = static_cast<uint8_t*>(out);
+    size_t got = 0;
+    while (got < count) {
+        const ssize_t read = ::read(fd, bytes + got, count - got);
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read <= 0)
+            break;
+        got += static_cast<size_t>(read);
+    }
+    ::close(fd);
+    return got;
+}

@@ -34,3 +34,8 @@ private:
     uint64_t m_size = 0;
     int m_error = 0;
 };
+
+// Reads the first count bytes of the file at path (opened, read, closed: nothing else, no look at
+// its size or kind first) and gives how many it got: fewer when the file is shorter, 0 when it
+// cannot be opened or read (a folder). Like Open, never waits on a FIFO, which gives no bytes.
+size_t ReadFileHead(const std::string& path, void* out, size_t count);

@@ -408,7 +408,7 @@ void CMainFrame::WatchObjectIndex(CObjectIndexLoader* loader)
         m_indexProgress->hide();
         if (const std::shared_ptr<const CObjectIndex> index = loader->GetIndex())
             SetStatusText(IndexSummary(*index));
-        m_problemsPane->ScheduleRefresh();
+        m_problemsPane->ScheduleIndexRefresh();
         m_objectBrowser->SetIndex(loader->GetIndex());
     });
     m_objectBrowser->SetIndex(loader->GetIndex());
@@ -583,7 +583,7 @@ bool CMainFrame::OnCommand(unsigned id)
         return true;
     case ID_VIEW_PROBLEMS:
         m_problemsPane->setVisible(m_problemsPane->isHidden());
-        if (m_problemsPane->isVisible())
+        if (!m_problemsPane->isHidden())
             m_problemsPane->Refresh();
         return true;
     case ID_VIEW_OBJECTS:

@@ -1,5 +1,7 @@
 #include "shell/CProblemsPane.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QHeaderView>
 #include <QStyle>
@@ -89,10 +91,15 @@ QIcon CProblemsPane::LevelIcon(FindingLevel level)
 
 void CProblemsPane::ScheduleRefresh()
 {
-    if (m_refreshPending)
+    // A hidden pane checks nothing: showing it runs the checks.
+    if (m_refreshPending || isHidden())
         return;
     m_refreshPending = true;
-    QTimer::singleShot(0, this, &CProblemsPane::Refresh);
+    QTimer::singleShot(0, this, [this] {
+        m_refreshPending = false;
+        if (!isHidden())
+            Refresh();
+    });
 }
 
 void CProblemsPane::Refresh()
@@ -102,7 +109,40 @@ void CProblemsPane::Refresh()
     CPLOVEXDoc* doc = frame ? frame->GetTemplateDocument() : nullptr;
     m_frame = doc ? frame : nullptr;
     m_findings = doc ? LintForEditor(*doc) : std::vector<tag_FINDING>();
+    ShowFindings();
+}
 
+void CProblemsPane::ScheduleIndexRefresh()
+{
+    if (m_indexRefreshPending || m_refreshPending || isHidden())
+        return;
+    m_indexRefreshPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_indexRefreshPending = false;
+        // A whole run waiting, or the pane hidden meanwhile: nothing to do here.
+        if (!m_refreshPending && !isHidden())
+            RefreshIndexFindings();
+    });
+}
+
+void CProblemsPane::RefreshIndexFindings()
+{
+    CChildFrame* frame = m_mainFrame ? m_mainFrame->GetActiveChildFrame() : nullptr;
+    CPLOVEXDoc* doc = frame ? frame->GetTemplateDocument() : nullptr;
+    // Every change of the document or of the active window runs all the checks, so the findings
+    // are of the document as it is when they are of the active window.
+    const bool whole = std::any_of(m_findings.begin(), m_findings.end(),
+                                   [](const tag_FINDING& finding) { return finding.rule == "lint-failed"; });
+    if (!doc || frame != m_frame || whole) {
+        Refresh();
+        return;
+    }
+    m_findings = MergeIndexFindings(m_findings, LintForEditor(*doc, std::string(), true));
+    ShowFindings();
+}
+
+void CProblemsPane::ShowFindings()
+{
     m_list->clear();
     // A document may have thousands of findings: the style's icons are looked up once, and the
     // list hears of one insertion.

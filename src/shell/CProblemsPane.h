@@ -18,10 +18,15 @@ class CProblemsPane : public QDockWidget {
 public:
     explicit CProblemsPane(CMainFrame* mainFrame);
 
-    // Runs the checks again on the next turn of the event loop (several requests make one run).
+    // Runs the checks again on the next turn of the event loop (several requests make one run),
+    // while the pane is shown; a hidden pane is checked when it is shown.
     void ScheduleRefresh();
     // Runs the checks on the active document now.
     void Refresh();
+    // The index of installed objects changed: on the next turn of the event loop, only the checks
+    // that use it run again, while the pane is shown and its findings are of the active document
+    // (else all of them run).
+    void ScheduleIndexRefresh();
 
     const std::vector<tag_FINDING>& GetFindings() const { return m_findings; }
     QTreeWidget* GetList() const { return m_list; }
@@ -33,6 +38,8 @@ public:
     static QIcon LevelIcon(FindingLevel level);
 
 private:
+    void RefreshIndexFindings();
+    void ShowFindings();
     void OnItemActivated(QTreeWidgetItem* item);
 
     CMainFrame* m_mainFrame;
@@ -40,4 +47,5 @@ private:
     QPointer<CChildFrame> m_frame;
     std::vector<tag_FINDING> m_findings;
     bool m_refreshPending = false;
+    bool m_indexRefreshPending = false;
 };

@@ -15,7 +15,7 @@ constexpr size_t kListedErrors = 5;
 
 } // namespace
 
-std::vector<tag_FINDING> LintForEditor(CPLOVEXDoc& doc, const std::string& savePath)
+std::vector<tag_FINDING> LintForEditor(CPLOVEXDoc& doc, const std::string& savePath, bool indexChecksOnly)
 {
     CPLOVEXApp* app = CPLOVEXApp::Instance();
     const std::shared_ptr<const CObjectIndex> index =
@@ -25,6 +25,7 @@ std::vector<tag_FINDING> LintForEditor(CPLOVEXDoc& doc, const std::string& saveP
     options.index = index.get();
     options.savePath = savePath;
     options.ownPath = doc.GetPathName();
+    options.indexChecksOnly = indexChecksOnly;
     return LintDocument(doc, options);
 }
 

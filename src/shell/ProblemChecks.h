@@ -9,8 +9,10 @@ class CDocument;
 class CPLOVEXDoc;
 
 // The checks as the editor runs them: with the application's index of installed objects (none
-// while the first scan runs) and both games as the target.
-std::vector<tag_FINDING> LintForEditor(CPLOVEXDoc& doc, const std::string& savePath = std::string());
+// while the first scan runs) and both games as the target; with indexChecksOnly only the checks
+// that use the index.
+std::vector<tag_FINDING> LintForEditor(CPLOVEXDoc& doc, const std::string& savePath = std::string(),
+                                       bool indexChecksOnly = false);
 
 // Before a document is saved as path: when the checks find errors, asks once (a Yes/No question
 // through the message path) whether to save anyway. True when there is nothing to ask or the

@@ -1,6 +1,7 @@
 #include "sprites/PngFile.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <array>
@@ -15,9 +16,10 @@
 #include "sprites/GamePalette.h"
 
 // libpng reports errors by calling back, and its callback may not return. Ours jumps back to the
-// setjmp of the function that called into libpng. Those functions (DecodePng, EncodePng) keep
-// every object with a destructor in a state record owned by their caller and create none of
-// their own, so the jump skips no destructor; C++ exceptions never pass through libpng's frames.
+// setjmp of the function that called into libpng. That function (DecodePng) keeps every object
+// with a destructor in a state record owned by its caller and creates none of its own, so the
+// jump skips no destructor; C++ exceptions never pass through libpng's frames. Files are written
+// without libpng: the writer puts its few chunks together itself around zlib.
 
 namespace {
 
@@ -33,6 +35,8 @@ constexpr size_t kReadAfterLastRow = 64 * 1024;
 // The sprite offsets' chunk, as other sprite tools write it.
 constexpr png_byte kGrabChunk[5] = {'g', 'r', 'A', 'b', 0};
 constexpr size_t kGrabSize = 8;
+// A chunk's length, type and CRC.
+constexpr size_t kChunkFrame = 12;
 
 struct MemoryInput {
     const uint8_t* data = nullptr;
@@ -240,58 +244,106 @@ struct PngWriting {
     const DisplayImage* image = nullptr;
     std::array<png_color, 256> palette{};
     std::array<png_byte, 8> grab{};
-    std::vector<uint8_t> file;
 };
 
-void WriteToMemory(png_structp png, png_bytep data, size_t count)
-{
-    auto* file = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
-    bool failed = false;
-    try {
-        file->insert(file->end(), data, data + count);
-    } catch (const std::bad_alloc&) {
-        failed = true;
+// The writer builds the file itself around one deflate stream per thread: setting zlib up costs
+// more than compressing a small sprite, and a folder of sprites is thousands of them. The stream
+// is reset for each picture, so each file is compressed on its own.
+class CPngWriter {
+public:
+    CPngWriter() { m_ready = deflateInit2(&m_stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15, 8, Z_RLE) == Z_OK; }
+    ~CPngWriter()
+    {
+        if (m_ready)
+            deflateEnd(&m_stream);
     }
-    if (failed)
-        png_error(png, "out of memory");
-}
+    CPngWriter(const CPngWriter&) = delete;
+    CPngWriter& operator=(const CPngWriter&) = delete;
 
-void FlushMemory(png_structp) {}
+    // The whole file into m_file, kept (with its capacity) until the next picture.
+    bool Write(const PngWriting& writing)
+    {
+        if (!m_ready || deflateReset(&m_stream) != Z_OK)
+            return false;
+        const DisplayImage& image = *writing.image;
+        const auto width = static_cast<size_t>(image.width);
+        const auto height = static_cast<size_t>(image.height);
+        // Each row after its filter type byte (0: none, as for every palette image).
+        m_rows.resize((width + 1) * height);
+        for (size_t y = 0; y < height; ++y) {
+            uint8_t* row = m_rows.data() + y * (width + 1);
+            row[0] = 0;
+            // The display image is held bottom row first.
+            const size_t stored = (height - 1 - y) * static_cast<size_t>(image.stride);
+            std::memcpy(row + 1, image.pixels.data() + stored, width);
+        }
 
-bool EncodePng(png_structp png, png_infop info, PngWriting& writing)
-{
-    if (setjmp(png_jmpbuf(png)))
-        return false;
+        // The whole file fits in the chunks' sizes and the bound of the compressed rows; the
+        // buffer is cut to what was written at the end.
+        const uLong bound = deflateBound(&m_stream, static_cast<uLong>(m_rows.size()));
+        if (bound > PNG_UINT_31_MAX || m_rows.size() > UINT32_MAX)
+            return false;
+        const size_t paletteSize = 3 * writing.palette.size();
+        m_file.resize(kSignatureSize + 6 * kChunkFrame + 13 + paletteSize + 1 + writing.grab.size() + bound);
+        static constexpr uint8_t kSignature[kSignatureSize] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+        std::memcpy(m_file.data(), kSignature, kSignatureSize);
+        size_t at = kSignatureSize;
 
-    const DisplayImage& image = *writing.image;
-    png_set_write_fn(png, &writing.file, &WriteToMemory, &FlushMemory);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
-                 PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_PLTE(png, info, writing.palette.data(), static_cast<int>(writing.palette.size()));
-    png_byte transparent = 0;
-    png_set_tRNS(png, info, &transparent, 1, nullptr);
+        uint8_t header[13] = {};
+        png_save_uint_32(header, static_cast<png_uint_32>(image.width));
+        png_save_uint_32(header + 4, static_cast<png_uint_32>(image.height));
+        header[8] = 8;
+        header[9] = PNG_COLOR_TYPE_PALETTE;
+        PutChunk(at, "IHDR", header, sizeof header);
+        uint8_t palette[3 * 256];
+        for (size_t i = 0; i < writing.palette.size(); ++i) {
+            palette[3 * i] = writing.palette[i].red;
+            palette[3 * i + 1] = writing.palette[i].green;
+            palette[3 * i + 2] = writing.palette[i].blue;
+        }
+        PutChunk(at, "PLTE", palette, paletteSize);
+        const uint8_t transparent = 0;
+        PutChunk(at, "tRNS", &transparent, 1);
+        PutChunk(at, "grAb", writing.grab.data(), writing.grab.size());
 
-    png_unknown_chunk grab{};
-    std::memcpy(grab.name, kGrabChunk, sizeof kGrabChunk);
-    grab.data = writing.grab.data();
-    grab.size = writing.grab.size();
-    grab.location = PNG_HAVE_PLTE;
-    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_ALWAYS, kGrabChunk, 1);
-    png_set_unknown_chunks(png, info, &grab, 1);
-
-    png_write_info(png, info);
-    // The display image is held bottom row first.
-    for (int y = 0; y < image.height; ++y) {
-        const size_t stored = static_cast<size_t>(image.height - 1 - y) * static_cast<size_t>(image.stride);
-        png_write_row(png, image.pixels.data() + stored);
+        // IDAT: the rows are compressed straight into their place.
+        m_stream.next_in = m_rows.data();
+        m_stream.avail_in = static_cast<uInt>(m_rows.size());
+        m_stream.next_out = m_file.data() + at + 8;
+        m_stream.avail_out = static_cast<uInt>(bound);
+        if (deflate(&m_stream, Z_FINISH) != Z_STREAM_END)
+            return false;
+        PutChunk(at, "IDAT", nullptr, static_cast<size_t>(bound) - m_stream.avail_out);
+        PutChunk(at, "IEND", nullptr, 0);
+        m_file.resize(at);
+        return true;
     }
-    png_write_end(png, info);
-    return true;
-}
+
+    const std::vector<uint8_t>& File() const { return m_file; }
+
+private:
+    // A chunk's length, type and CRC around its size bytes of data, at at. The data is copied
+    // from data, or is in its place already when data is null.
+    void PutChunk(size_t& at, const char type[4], const uint8_t* data, size_t size)
+    {
+        uint8_t* chunk = m_file.data() + at;
+        png_save_uint_32(chunk, static_cast<png_uint_32>(size));
+        std::memcpy(chunk + 4, type, 4);
+        if (data && size > 0)
+            std::memcpy(chunk + 8, data, size);
+        const uLong crc = crc32(0, chunk + 4, static_cast<uInt>(4 + size));
+        png_save_uint_32(chunk + 8 + size, static_cast<png_uint_32>(crc));
+        at += kChunkFrame + size;
+    }
+
+    z_stream m_stream{};
+    bool m_ready = false;
+    std::vector<uint8_t> m_rows;
+    std::vector<uint8_t> m_file;
+};
 
 bool PrepareWriting(PngWriting& writing, int32_t xOffset, int32_t yOffset) noexcept
 {
-    const DisplayImage& image = *writing.image;
     // Written in the colours OpenRCT2 shows, and imports back to the same indexes.
     const std::array<uint32_t, 256>& palette = OpenRct2PaletteTable();
     for (size_t i = 0; i < palette.size(); ++i)
@@ -299,11 +351,6 @@ bool PrepareWriting(PngWriting& writing, int32_t xOffset, int32_t yOffset) noexc
                                        static_cast<png_byte>(palette[i])};
     png_save_int_32(writing.grab.data(), xOffset);
     png_save_int_32(writing.grab.data() + 4, yOffset);
-    try {
-        writing.file.reserve(static_cast<size_t>(image.width) * static_cast<size_t>(image.height) / 2 + 2048);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
     return true;
 }
 
@@ -348,19 +395,14 @@ bool EncodePngFile(const DisplayImage& image, int32_t xOffset, int32_t yOffset, 
     writing.image = &image;
     if (!PrepareWriting(writing, xOffset, yOffset))
         return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, &OnPngError, &OnPngWarning);
-    if (png == nullptr)
-        return false;
-    png_infop info = png_create_info_struct(png);
-    if (info == nullptr) {
-        png_destroy_write_struct(&png, nullptr);
+    try {
+        thread_local CPngWriter writer;
+        if (!writer.Write(writing))
+            return false;
+        file.assign(writer.File().begin(), writer.File().end());
+    } catch (const std::bad_alloc&) {
         return false;
     }
-    const bool encoded = EncodePng(png, info, writing);
-    png_destroy_write_struct(&png, &info);
-    if (!encoded)
-        return false;
-    file = std::move(writing.file);
     return true;
 }
 

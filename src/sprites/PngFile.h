@@ -9,7 +9,7 @@
 
 struct DisplayImage;
 
-// Portable Network Graphics files (PNG), read and written through libpng.
+// Portable Network Graphics files (PNG), read through libpng and written with zlib.
 extern const ImageFormat kPngImageFormat;
 
 // Reads a PNG file of any colour type, bit depth and interlacing. Palette images (1, 2, 4 or 8

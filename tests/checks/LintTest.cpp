@@ -303,10 +303,57 @@ const FaultRow kFaults[] = {
          t.doc->GetImageList().push_back(std::move(sprite));
      },
      "sprite-form", FindingLevel::Warning, FindingItem::Sprites, 3, "sprite 3 (Image 3) has the flags 8"},
+    // Every value once: 1-9, 230-239 and 255 are animated, no other.
+    {"special_colours_every_value",
+     [](LintTest& t) {
+         auto sprite = std::make_unique<CRctImage>(3);
+         uint8_t pixels[256];
+         for (int value = 0; value < 256; ++value)
+             pixels[value] = static_cast<uint8_t>(value);
+         EXPECT_TRUE(sprite->SetData(pixels, sizeof pixels));
+         sprite->width = 16;
+         sprite->height = 16;
+         sprite->flags = kPlainForm;
+         t.doc->GetImageList().push_back(std::move(sprite));
+     },
+     "special-colours", FindingLevel::Warning, FindingItem::Sprites, 3, "has 20 pixels"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, LintFaultTest, ::testing::ValuesIn(kFaults),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// When only the index changes, its checks run alone: their findings put into those of an earlier
+// whole run stand where a whole run puts them, for an index gained and for one lost. Every fault
+// of the table at once (but the one that leaves a single sprite), so that each check reports.
+TEST_F(LintTest, IndexChecksAloneMergeIntoAnEarlierRunAsAWholeRunGivesThem)
+{
+    for (const FaultRow& row : kFaults)
+        if (std::string_view(row.name) != "tab_images_one_sprite")
+            row.apply(*this);
+    const auto lines = [](const std::vector<tag_FINDING>& findings) {
+        std::vector<std::string> text;
+        for (const tag_FINDING& finding : findings)
+            text.push_back(finding.rule + " " + std::to_string(finding.index) + " " + finding.message);
+        return text;
+    };
+    withIndex = false;
+    const auto without = Lint();
+    withIndex = true;
+    const auto with = Lint();
+    ASSERT_NE(lines(without), lines(with));
+    const std::vector<std::string> rules = RulesOf(with);
+    for (const char* rule : {"stock-flag", "name-clash", "member-missing", "member-group", "member-type", "string-undecodable",
+                             "special-colours"})
+        EXPECT_NE(std::find(rules.begin(), rules.end(), rule), rules.end()) << rule;
+
+    options.indexChecksOnly = true;
+    const auto fresh = Lint();
+    for (const tag_FINDING& finding : fresh)
+        EXPECT_TRUE(IsIndexCheckRule(finding.rule)) << finding.rule;
+    EXPECT_EQ(lines(MergeIndexFindings(without, fresh)), lines(with));
+    withIndex = false;
+    EXPECT_EQ(lines(MergeIndexFindings(with, Lint())), lines(without));
+}
 
 TEST_F(LintTest, SpritesFromBitmapsAreCheckedAsTheWriterFramesThem)
 {

@@ -153,6 +153,18 @@ void ProblemsTest::findingsOfTheActiveDocumentWithIconsByLevel()
     QTRY_COMPARE(RulesShown(*pane).size(), 3);
     QCOMPARE(pane->GetCheckedFrame(), stockFrame);
 
+    // Hidden, the pane checks nothing; shown again, it checks the active document.
+    mainFrame->RouteCommand(ID_VIEW_PROBLEMS);
+    QVERIFY(pane->isHidden());
+    CChildFrame* cleanFrame = mainFrame->GetChildFrames().back();
+    mainFrame->ActivateFrame(cleanFrame);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(pane->GetCheckedFrame(), stockFrame);
+    mainFrame->RouteCommand(ID_VIEW_PROBLEMS);
+    QTRY_COMPARE(pane->GetCheckedFrame(), cleanFrame);
+    QCOMPARE(RulesShown(*pane), QStringList());
+
     shell.app->GetDocManager()->CloseAllDocuments();
     QTRY_COMPARE(RulesShown(*pane), QStringList());
 }
@@ -299,6 +311,11 @@ void ProblemsTest::indexIsBuiltInTheBackgroundAndRebuiltFromTheViewMenu()
     mainFrame->RouteCommand(ID_VIEW_PROBLEMS);
     QVERIFY(shell.app->GetDocManager()->OpenDocumentFile(path));
     QTRY_COMPARE(RulesShown(*pane), (QStringList{"name-clash", "member-missing"}));
+    // The texts go behind the pane's back (no change is announced), so that only a whole run of
+    // the checks would see that the name is missing.
+    CPLOVEXDoc* doc = mainFrame->GetActiveChildFrame()->GetTemplateDocument();
+    const StringBlock texts = doc->GetStringBlock(1);
+    doc->GetStringBlock(1).clear();
 
     // The member gets installed; the index knows only after a rebuild.
     WriteBytes((objects + QStringLiteral("/TREE1.DAT")).toStdString(), MakePackageFile(1, "TREE1   "));
@@ -310,7 +327,13 @@ void ProblemsTest::indexIsBuiltInTheBackgroundAndRebuiltFromTheViewMenu()
     QCOMPARE(loader->GetIndex()->GetStats().objects, size_t(2));
     QCOMPARE(mainFrame->GetStatusText(),
              QStringLiteral("Object index: 2 objects in 1 folder, 1 file could not be read"));
+    // A finished index runs only the checks that use it.
     QTRY_COMPARE(RulesShown(*pane), (QStringList{"name-clash", "member-missing"}));
+    QTest::qWait(50);
+    QCOMPARE(RulesShown(*pane), (QStringList{"name-clash", "member-missing"}));
+    pane->Refresh();
+    QCOMPARE(RulesShown(*pane), (QStringList{"name-clash", "member-missing", "string-missing"}));
+    doc->GetStringBlock(1) = texts;
     QDir(objects).removeRecursively();
 }
 

@@ -7,6 +7,8 @@
 #include <functional>
 #include <random>
 
+#include <zlib.h>
+
 #include "SpriteTestSupport.h"
 #include "framework/Files.h"
 #include "sprites/BitmapFile.h"
@@ -782,6 +784,58 @@ TEST_F(PngSpriteTest, WrittenFileHoldsThePaletteTransparencyAndOffsetsAndNothing
     ASSERT_TRUE(DecodeScanlines(sprite.GetData().data(), sprite.GetDataSize(), 17, 16, decoded));
     EXPECT_EQ(picture.indexes, decoded.pixels);
     EXPECT_EQ(picture.colourAlpha, Bytes{0});
+}
+
+// The writer keeps one compressor for all pictures: each file must still stand alone. Pictures of
+// different sizes in turn, a large one again after small ones: the data of each IDAT inflates to
+// exactly its rows, each after filter byte 0 and top row first, the CRCs are right (the reader
+// checks them) and the same picture gives the same bytes every time.
+TEST(PngWriterTest, EachPictureOfASequenceIsWholeAndOnItsOwn)
+{
+    auto imageOf = [](int width, int height, int stride, uint32_t seed) {
+        DisplayImage image;
+        image.width = width;
+        image.height = height;
+        image.stride = stride;
+        std::mt19937 random(seed);
+        image.pixels.resize(static_cast<size_t>(stride) * static_cast<size_t>(height));
+        for (uint8_t& pixel : image.pixels)
+            pixel = random() % 3 == 0 ? 0 : static_cast<uint8_t>(random());
+        return image;
+    };
+    const std::vector<DisplayImage> images = {imageOf(300, 200, 300, 1), imageOf(1, 1, 4, 2), imageOf(7, 3, 8, 3),
+                                              imageOf(300, 200, 300, 1), imageOf(64, 64, 64, 4)};
+    std::vector<Bytes> files;
+    for (const DisplayImage& image : images) {
+        SCOPED_TRACE(image.width);
+        Bytes file{1, 2, 3}; // a buffer in use before is replaced whole
+        ASSERT_TRUE(EncodePngFile(image, -1, 2, file));
+        Bytes compressed;
+        for (const ChunkAt& chunk : ChunksOf(file))
+            if (chunk.type == "IDAT") {
+                const Bytes data = ChunkData(file, chunk);
+                compressed.insert(compressed.end(), data.begin(), data.end());
+            }
+        Bytes rows;
+        for (int y = image.height - 1; y >= 0; --y) {
+            rows.push_back(0);
+            const auto row = image.pixels.begin() + static_cast<std::ptrdiff_t>(y) * image.stride;
+            rows.insert(rows.end(), row, row + image.width);
+        }
+        Bytes inflated(rows.size() + 1);
+        uLongf inflatedSize = static_cast<uLongf>(inflated.size());
+        ASSERT_EQ(uncompress(inflated.data(), &inflatedSize, compressed.data(), static_cast<uLong>(compressed.size())),
+                  Z_OK);
+        inflated.resize(inflatedSize);
+        EXPECT_EQ(inflated, rows);
+        Picture picture;
+        ASSERT_EQ(ParsePngFile(file.data(), file.size(), picture), PictureReadResult::Ok);
+        EXPECT_EQ(picture.width, image.width);
+        EXPECT_EQ(picture.height, image.height);
+        EXPECT_EQ(file.back(), 0x82); // the CRC of IEND, the last chunk
+        files.push_back(std::move(file));
+    }
+    EXPECT_EQ(files[0], files[3]);
 }
 
 TEST_F(PngSpriteTest, SpriteToPngToSpriteIsTheSameSprite)
