@@ -19,6 +19,7 @@
 #include "document/CPLOVEXDoc.h"
 #include "document/ObjectTypes.h"
 #include "export/ParkObjExport.h"
+#include "export/ParkObjImport.h"
 #include "framework/Files.h"
 #include "framework/Format.h"
 #include "framework/GameText.h"
@@ -673,9 +674,32 @@ int RunCli(const std::vector<std::string>& args)
     CPLOVEXDoc::SetNewTypeChooser([] { return int(TypeCode(ObjectType::SceneryGroup)); });
 
     const std::string command = rest[0];
-    const std::vector<std::string> operands(rest.begin() + 1, rest.end());
+    std::vector<std::string> operands(rest.begin() + 1, rest.end());
     int status = kExitUsage;
     try {
+        // Packages find their members and images among the installed objects and the folders of
+        // --objects, which every verb takes for them; lint and parkobj read the option themselves.
+        const bool ownsObjects = command == "lint" || command == "parkobj";
+        std::vector<std::string> folders = DefaultObjectFolders(GameFolderFromOpenRct2Config());
+        for (size_t i = 0; i < operands.size(); ++i) {
+            if (operands[i] != "--objects" || i + 1 >= operands.size())
+                continue;
+            folders.push_back(operands[i + 1]);
+            if (!ownsObjects) {
+                std::error_code error;
+                if (!std::filesystem::is_directory(operands[i + 1], error))
+                    throw UsageError{"--objects takes a folder: " + operands[i + 1]};
+                operands.erase(operands.begin() + static_cast<std::ptrdiff_t>(i),
+                               operands.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+                --i;
+            }
+        }
+        auto index = std::make_shared<std::shared_ptr<const CObjectIndex>>();
+        InstallParkObjReader([index, folders] {
+            if (!*index)
+                *index = CObjectIndex::Build(folders);
+            return *index;
+        });
         const CliVerb* verb = FindVerb(command);
         if (!verb)
             throw UsageError{"unknown command " + command};
@@ -693,6 +717,7 @@ int RunCli(const std::vector<std::string>& args)
     }
 
     CPLOVEXDoc::SetNewTypeChooser(nullptr);
+    CPLOVEXDoc::SetPackageReader({});
     SetSpriteImportOptions(importOptions);
     SetMessageSink(nullptr);
     return status;
