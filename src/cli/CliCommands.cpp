@@ -318,6 +318,7 @@ struct ParkObjArguments {
     std::string in;
     std::string out;
     tag_PARKOBJOPTIONS options;
+    bool versionGiven = false;
     std::vector<std::string> objectFolders;
 };
 
@@ -342,6 +343,7 @@ ParkObjArguments ParseParkObj(const std::vector<std::string>& args)
             parsed.options.authors.push_back(text());
         } else if (arg == "--version") {
             parsed.options.version = text();
+            parsed.versionGiven = true;
             if (!IsParkObjVersion(parsed.options.version))
                 throw UsageError{std::string("--version takes ") + kParkObjVersionForm + ": " +
                                  parsed.options.version};
@@ -375,6 +377,15 @@ int RunParkObj(const std::vector<std::string>& operands)
     CPLOVEXDoc doc;
     if (!doc.OnOpenDocument(parsed.in))
         return kExitFailed;
+    // What the options leave open is what a package the document was read from says.
+    const tag_PARKOBJOPTIONS proposed = ProposedParkObjOptions(doc);
+    if (parsed.options.id.empty())
+        parsed.options.id = proposed.id;
+    if (parsed.options.authors.empty())
+        parsed.options.authors = proposed.authors;
+    if (!parsed.versionGiven)
+        parsed.options.version = proposed.version;
+    parsed.options.originalId = parsed.options.originalId || proposed.originalId;
     std::vector<std::string> folders = DefaultObjectFolders(GameFolderFromOpenRct2Config());
     folders.insert(folders.end(), parsed.objectFolders.begin(), parsed.objectFolders.end());
     const std::shared_ptr<const CObjectIndex> index = CObjectIndex::Build(folders);

@@ -144,6 +144,8 @@ bool CPLOVEXDoc::OnSaveDocument(const std::string& path)
     }
     if (!ok)
         ShowError(error);
+    else if (!EndsWithNoCase(path, ".dax"))
+        m_packageIdentity.fromPackage = false; // it has an object file of its own now
     return ok;
 }
 

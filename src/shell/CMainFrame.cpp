@@ -4,6 +4,9 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QHBoxLayout>
@@ -23,6 +26,7 @@
 #include <QWindow>
 
 #include "checks/ObjectIndex.h"
+#include "document/CPLOVEXDoc.h"
 #include "framework/CDocument.h"
 #include "shell/CChildFrame.h"
 #include "shell/CDocManagerEx.h"
@@ -178,6 +182,7 @@ bool CMainFrame::Create()
     connect(m_mdiArea, &QMdiArea::subWindowActivated, this, [this] { OnSubWindowActivated(); });
     connect(qApp, &QApplication::focusChanged, this, [this] { ScheduleUpdate(); });
     qApp->installEventFilter(this);
+    setAcceptDrops(true);
     WatchLockKeys(this, [this] {
         if (!m_indicatorUpdatePending) {
             m_indicatorUpdatePending = true;
@@ -773,6 +778,42 @@ void CMainFrame::UpdateIndicators()
         const std::optional<bool> on = LockKeyState(kIndicators[i].key);
         m_indicators.at(i)->setText(on.value_or(false) ? QString::fromLatin1(kIndicators[i].text) : QString());
     }
+}
+
+namespace {
+
+// The one local file or folder of a drag that the document opens as a package, or "".
+QString DroppedPackage(const QMimeData* data)
+{
+    if (!data || !data->hasUrls() || data->urls().size() != 1 || !data->urls().constFirst().isLocalFile())
+        return QString();
+    const QString path = data->urls().constFirst().toLocalFile();
+    return CPLOVEXDoc::IsPackageFile(ToStdPath(path)) ? path : QString();
+}
+
+} // namespace
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (DroppedPackage(event->mimeData()).isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+void CMainFrame::dropEvent(QDropEvent* event)
+{
+    const QString path = DroppedPackage(event->mimeData());
+    CPLOVEXApp* app = CPLOVEXApp::Instance();
+    if (path.isEmpty() || !app || !app->GetDocManager()) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    app->GetDocManager()->OpenDocumentFile(path);
 }
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event)

@@ -15,6 +15,7 @@
 #include "shell/CDocManagerEx.h"
 #include "shell/CDocTemplate.h"
 #include "shell/CMainFrame.h"
+#include "export/ParkObjImport.h"
 #include "shell/CObjectIndexLoader.h"
 #include "shell/CProblemsPane.h"
 #include "shell/CommandTable.h"
@@ -184,6 +185,10 @@ void CPLOVEXApp::InstallCoreHandlers()
         CDlgDatType dialog(m_mainFrame.get());
         return dialog.DoModal();
     });
+    // Packages find their members among the installed objects as far as the scan has come.
+    InstallParkObjReader([this]() -> std::shared_ptr<const CObjectIndex> {
+        return m_indexLoader ? m_indexLoader->GetIndex() : nullptr;
+    });
     CPLOVEXDoc::SetChangeListener([this](CPLOVEXDoc&) {
         if (m_mainFrame && m_mainFrame->GetProblemsPane())
             m_mainFrame->GetProblemsPane()->ScheduleRefresh();
@@ -207,6 +212,7 @@ void CPLOVEXApp::RemoveCoreHandlers()
     SetRememberLastFileHandler(nullptr);
     SetActiveTemplateDocumentLookup(nullptr);
     CPLOVEXDoc::SetNewTypeChooser(nullptr);
+    CPLOVEXDoc::SetPackageReader({});
 }
 
 void CPLOVEXApp::AddToRecentFileList(const QString& path)
