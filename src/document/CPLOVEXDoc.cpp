@@ -40,7 +40,7 @@ bool IsPackageTarget(const std::string& path)
 {
     std::error_code ignored;
     return EndsWithNoCase(path, ".parkobj") || EndsWithNoCase(path, ".json") ||
-           std::filesystem::is_directory(path, ignored);
+           std::filesystem::is_regular_file(std::filesystem::path(path) / "object.json", ignored);
 }
 
 } // namespace
