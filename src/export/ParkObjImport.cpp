@@ -521,7 +521,8 @@ private:
         const int slot = SlotOfLocale(locale);
         std::string bytes;
         char32_t refused = 0;
-        if (slot >= 0 && EncodeGameText(static_cast<unsigned>(slot), text, bytes, refused)) {
+        const bool zero = text.find('\0') != std::string::npos;
+        if (slot >= 0 && !zero && EncodeGameText(static_cast<unsigned>(slot), text, bytes, refused)) {
             m_doc.GetStringBlock(1).push_back(tag_SBKEL{static_cast<uint8_t>(slot), std::move(bytes)});
             return;
         }
@@ -530,6 +531,8 @@ private:
         if (slot < 0)
             m_leftOut.push_back(FormatString("the %s name (no language of the object file is %s)", locale.c_str(),
                                              locale.c_str()));
+        else if (zero)
+            m_leftOut.push_back(FormatString("the %s name (an object file ends a text at U+0000)", locale.c_str()));
         else
             m_leftOut.push_back(FormatString("the %s name ('%s' (U+%04X) cannot be stored in language %d)",
                                              locale.c_str(), GameTextCharToUtf8(refused).c_str(),
@@ -701,9 +704,9 @@ bool IsParkObjPackage(const std::string& path)
 {
     if (IsDirectory(path))
         return IsRegularFile(JoinPath(path, "object.json"));
-    if (EndsWithNoCase(path, ".parkobj"))
+    if (EndsWithNoCase(path, ".parkobj") || EndsWithNoCase(path, ".json"))
         return true;
-    uint8_t head[1024] = {};
+    uint8_t head[8] = {};
     CInputFile file;
     if (!file.Open(path))
         return false;
@@ -714,11 +717,8 @@ bool IsParkObjPackage(const std::string& path)
         return false;
     if (size >= 4 && std::memcmp(head, "PK\3\4", 4) == 0)
         return true;
-    size_t at = size >= 3 && std::memcmp(head, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
-    // Blanks may come first in a file named .json only: an object file may begin with such a byte.
-    if (EndsWithNoCase(path, ".json"))
-        while (at < size && (head[at] == ' ' || head[at] == '\t' || head[at] == '\r' || head[at] == '\n'))
-            ++at;
+    // An object file never begins with '{' (type 11): the text of an object.json of another name.
+    const size_t at = size >= 3 && std::memcmp(head, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
     return at < size && head[at] == '{';
 }
 

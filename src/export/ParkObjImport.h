@@ -15,8 +15,8 @@ inline constexpr uint64_t kMaxPackageImageSize = uint64_t{16} << 20;
 inline constexpr int kMaxPackageJsonDepth = 64;
 
 // Whether path is a package by what it holds: a folder with object.json, a file beginning with a
-// Zip archive's signature or (after blanks, in a .json file) with '{', or a file named .parkobj
-// (so that a damaged one is refused as a package, not as an object file).
+// Zip archive's signature or with '{', or a file named .parkobj or .json (so that a damaged one is
+// refused as a package, not read as an object file).
 bool IsParkObjPackage(const std::string& path);
 
 // Reads the package at path into doc, which must be empty. The index (may be null) finds the

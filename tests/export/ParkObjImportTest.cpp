@@ -410,6 +410,7 @@ TEST_F(ParkObjImportTest, PackagesAreRecognisedByWhatTheyHold)
         {"a zip archive of any name", Fixture("GROUP.DAT", zip), true},
         {"json beginning with a brace", Fixture("thing.txt", BytesOf("{\"id\": 1}")), true},
         {"json file after blanks", Fixture("obj.json", BytesOf("\xEF\xBB\xBF \r\n\t{}")), true},
+        {"damaged json file", Fixture("bad.json", BytesOf("\x07\x00\x00\x00")), true},
         {"blanks before a brace in another file", Fixture("BLANK.DAT", BytesOf("  {}")), false},
         {"an object file", Fixture("ROSE.DAT", MakePackageFile(1, "ROSE    ")), false},
         {"a damaged parkobj", Fixture("broken.parkobj", BytesOf("nothing")), true},
