@@ -705,7 +705,7 @@ bool IsParkObjPackage(const std::string& path)
     if (IsDirectory(path))
         return IsRegularFile(JoinPath(path, "object.json"));
     if (EndsWithNoCase(path, ".parkobj") || EndsWithNoCase(path, ".json"))
-        return true;
+        return IsRegularFile(path);
     uint8_t head[8] = {};
     CInputFile file;
     if (!file.Open(path))
