@@ -497,7 +497,9 @@ private:
             }
         }
         AddMember(header, std::string());
-        m_unknownChecksums.push_back(entry.substr(14));
+        std::string shown = entry.substr(14);
+        shown.erase(shown.find_last_not_of(' ') + 1);
+        m_unknownChecksums.push_back(shown);
     }
 
     void ReadStrings(const Json& value)

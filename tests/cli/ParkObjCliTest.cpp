@@ -262,7 +262,7 @@ TEST_F(ParkObjCliTest, PackagesOpenInEveryCommandAndConvertBackToTheObjectFile)
     // Without the member's file it is a member without one, and the message says so.
     const ProgramResult alone = Run({"convert", package, dir / "ALONE.DAT"});
     EXPECT_EQ(alone.status, 0) << alone.err;
-    EXPECT_EQ(alone.err, "message: trees.parkobj: No installed object file has the name of ROSE    , so its checksum is "
+    EXPECT_EQ(alone.err, "message: trees.parkobj: No installed object file has the name of ROSE, so its checksum is "
                          "0.\n");
     WriteBytes(dir / "bad.parkobj", BytesOf("not a zip"));
     const ProgramResult broken = Run({"info", dir / "bad.parkobj"});

@@ -247,9 +247,9 @@ TEST_F(ParkObjIdentityTest, MembersAreFoundByFlagsAndNameOrThroughOriginalIds)
     const MemberCase cases[] = {
         {"installed object file", "$DAT:00000003|MYWALL  ", true, true, 3, "MYWALL  ", HeaderOf(wall).checksum, ""},
         {"object file of other flags", "$DAT:00000013|MYWALL  ", true, false, 0x13, "MYWALL  ", 0,
-         "No installed object file has the name of MYWALL  , so its checksum is 0."},
+         "No installed object file has the name of MYWALL, so its checksum is 0."},
         {"not installed", "$DAT:00000003|MYWALL  ", false, false, 3, "MYWALL  ", 0,
-         "No installed object file has the name of MYWALL  , so its checksum is 0."},
+         "No installed object file has the name of MYWALL, so its checksum is 0."},
         {"id of an object with an originalId", "rct2.scenery_wall.wall1", true, false, 0x83, "WALL1   ", 0xCAFE, ""},
     };
     for (const MemberCase& c : cases) {
