@@ -135,8 +135,8 @@ void Check(const uint8_t* data, size_t size)
         const std::string named = std::filesystem::path(path).filename().string() + " is not an OpenRCT2 package";
         FUZZ_CHECK(text.rfind(named, 0) == 0 || text == kNoMemoryForChunk,
                    what + "\nthe refusal does not name the package: " + text);
-        FUZZ_CHECK(doc.GetType() == CPLOVEXDoc::kNoType && doc.GetImageList().empty() &&
-                       doc.GetPackageList().empty() && doc.GetStringBlock(1).empty(),
+        FUZZ_CHECK(doc.GetType() == CPLOVEXDoc::kNoType && doc.GetImageList().empty() && doc.GetPackageList().empty() &&
+                       doc.GetStringBlock(1).empty(),
                    what + "\na refused package left something in the document");
         return;
     }

@@ -531,8 +531,9 @@ std::vector<Seed> PackageOpenSeeds()
     std::vector<Seed> seeds = {
         {"loose-json", Concat({{kLooseJson}, Text(group)})},
         {"json-in-parkobj", Concat({{kJsonInParkObj}, Text(group)})},
-        {"json-in-parkobj-bare", Concat({{kJsonInParkObj}, Text("{\"id\":\"x\",\"objectType\":\"scenery_group\","
-                                                                "\"images\":[\"images/0.png\"]}")})},
+        {"json-in-parkobj-bare", Concat({{kJsonInParkObj},
+                                         Text("{\"id\":\"x\",\"objectType\":\"scenery_group\","
+                                              "\"images\":[\"images/0.png\"]}")})},
     };
     const std::string path = fuzz::WorkPath("SEED.parkobj");
     fs::remove(path);

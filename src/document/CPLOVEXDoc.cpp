@@ -2,8 +2,8 @@
 
 #include <cstring>
 #include <filesystem>
-#include <system_error>
 #include <new>
+#include <system_error>
 #include <utility>
 
 #include "container/ObjectFileReader.h"

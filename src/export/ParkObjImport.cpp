@@ -101,7 +101,8 @@ public:
         }
         uint8_t head[4] = {};
         CInputFile file;
-        const bool isZip = file.Open(path) && file.Size() >= 4 && file.Read(head, 4) && std::memcmp(head, "PK\3\4", 4) == 0;
+        const bool isZip =
+            file.Open(path) && file.Size() >= 4 && file.Read(head, 4) && std::memcmp(head, "PK\3\4", 4) == 0;
         file.Close();
         if (!isZip) {
             if (EndsWithNoCase(path, ".parkobj")) {
@@ -171,8 +172,8 @@ private:
         size_t done = 0;
         bool ok = true;
         while (ok && done < bytes.size()) {
-            const int got =
-                unzReadCurrentFile(m_archive, bytes.data() + done, static_cast<unsigned>(std::min<size_t>(bytes.size() - done, 1u << 20)));
+            const int got = unzReadCurrentFile(m_archive, bytes.data() + done,
+                                               static_cast<unsigned>(std::min<size_t>(bytes.size() - done, 1u << 20)));
             if (got <= 0)
                 ok = false;
             else
@@ -281,7 +282,8 @@ void NameFromId(const std::string& id, uint8_t out[8])
 int SlotOfLocale(const std::string& locale)
 {
     for (int slot = 0; slot < kLanguageSlots; ++slot)
-        if (!GameTextLocale(static_cast<unsigned>(slot)).empty() && GameTextLocale(static_cast<unsigned>(slot)) == locale)
+        if (!GameTextLocale(static_cast<unsigned>(slot)).empty() &&
+            GameTextLocale(static_cast<unsigned>(slot)) == locale)
             return slot;
     return -1;
 }
@@ -300,8 +302,7 @@ class CPackageReader {
 public:
     CPackageReader(CPLOVEXDoc& doc, const std::string& path, const CObjectIndex* index)
         : m_doc(doc), m_path(path), m_index(index)
-    {
-    }
+    {}
 
     void Read()
     {
@@ -347,9 +348,12 @@ private:
         if (type == root.end())
             throw PackageError{"it has no objectType"};
         const std::string& objectType = TextOf(*type, "objectType");
+        // Each type the document holds needs a reader of its properties here; groups have one.
+        if (objectType == "scenery_small")
+            throw PackageError{"packages of small scenery are not opened yet, only those of scenery groups"};
         if (objectType != "scenery_group")
-            throw PackageError{FormatString("its objectType is \"%s\"; packages of scenery groups are opened",
-                                            objectType.c_str())};
+            throw PackageError{
+                FormatString("its objectType is \"%s\"; packages of scenery groups are opened", objectType.c_str())};
         tag_PACKAGEIDENTITY& identity = m_doc.GetPackageIdentity();
         const auto id = root.find("id");
         if (id == root.end() || TextOf(*id, "id").empty())
@@ -462,9 +466,9 @@ private:
             return;
         }
         m_doc.GetPackageIdentity().entries.push_back(entry);
-        m_leftOut.push_back(FormatString("the entry %s (%s)", entry.c_str(),
-                                         object ? "an OpenRCT2 object without an originalId"
-                                                : "an object that is not installed"));
+        m_leftOut.push_back(
+            FormatString("the entry %s (%s)", entry.c_str(),
+                         object ? "an OpenRCT2 object without an originalId" : "an object that is not installed"));
     }
 
     void ReadDatEntry(const std::string& entry)
@@ -472,7 +476,8 @@ private:
         // "$DAT:" FFFFFFFF "|" NAME: exactly 22 characters, or OpenRCT2 refuses the whole group.
         const std::string flags = entry.substr(5, 8);
         uint8_t name[8];
-        if (entry.size() != 22 || entry[13] != '|' || flags.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos ||
+        if (entry.size() != 22 || entry[13] != '|' ||
+            flags.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos ||
             !NameBytes(entry.substr(14), name))
             throw PackageError{FormatString("the entry \"%s\" is not $DAT:FFFFFFFF|NAME    ", entry.c_str())};
         tag_DATHEADER header;
@@ -531,8 +536,8 @@ private:
         // Kept for a package written from the document.
         m_doc.GetPackageIdentity().names.emplace_back(locale, text);
         if (slot < 0)
-            m_leftOut.push_back(FormatString("the %s name (no language of the object file is %s)", locale.c_str(),
-                                             locale.c_str()));
+            m_leftOut.push_back(
+                FormatString("the %s name (no language of the object file is %s)", locale.c_str(), locale.c_str()));
         else if (zero)
             m_leftOut.push_back(FormatString("the %s name (an object file ends a text at U+0000)", locale.c_str()));
         else
@@ -554,8 +559,8 @@ private:
             else if (image.is_object() && image.contains("path"))
                 ReadPicture(i, TextOf(image["path"], FormatString("the path of image %zu", i)), image);
             else
-                throw PackageError{FormatString("image %zu is %s, not a path or an object with a path", i,
-                                                TypeName(image).c_str())};
+                throw PackageError{
+                    FormatString("image %zu is %s, not a path or an object with a path", i, TypeName(image).c_str())};
             if (m_doc.GetImageList().size() > kMaxImages)
                 throw PackageError{FormatString("it has more than %zu images", kMaxImages)};
         }
@@ -588,7 +593,8 @@ private:
                 throw PackageError{FormatString("image %zu has %s, which is not read (only path, x, y and palette)",
                                                 position, key.c_str())};
         if (!SafeRelativePath(path))
-            throw PackageError{FormatString("the path %s of image %zu is not inside the package", path.c_str(), position)};
+            throw PackageError{
+                FormatString("the path %s of image %zu is not inside the package", path.c_str(), position)};
 
         std::vector<uint8_t> bytes;
         std::string error;
@@ -597,8 +603,8 @@ private:
         const ImageFormat* format = RecogniseImage(bytes.data(), std::min(bytes.size(), kImageHeadSize));
         Picture picture;
         if (!format || format->read(bytes.data(), bytes.size(), picture) != PictureReadResult::Ok)
-            throw PackageError{FormatString("image %zu (%s) is not a PNG or BMP picture that can be read", position,
-                                            path.c_str())};
+            throw PackageError{
+                FormatString("image %zu (%s) is not a PNG or BMP picture that can be read", position, path.c_str())};
         PixelMatrix mapped;
         EncodedSprite encoded;
         if (!MapToGamePalette(picture, options, mapped))
@@ -611,14 +617,17 @@ private:
             encoded = EncodedSprite();
             break;
         case SpriteEncodeResult::TooLarge:
-            throw PackageError{FormatString("image %zu (%s) is too wide or too tall for a sprite", position, path.c_str())};
+            throw PackageError{
+                FormatString("image %zu (%s) is too wide or too tall for a sprite", position, path.c_str())};
         }
         // The picture's top left pixel stands at x, y; the crop moves it by what it took.
         sprite->flags = kScanlineForm;
         sprite->width = static_cast<int16_t>(encoded.width);
         sprite->height = static_cast<int16_t>(encoded.height);
-        sprite->xOffset = static_cast<int16_t>(std::clamp<int64_t>(int64_t{offset[0]} + encoded.left, INT16_MIN, INT16_MAX));
-        sprite->yOffset = static_cast<int16_t>(std::clamp<int64_t>(int64_t{offset[1]} + encoded.top, INT16_MIN, INT16_MAX));
+        sprite->xOffset =
+            static_cast<int16_t>(std::clamp<int64_t>(int64_t{offset[0]} + encoded.left, INT16_MIN, INT16_MAX));
+        sprite->yOffset =
+            static_cast<int16_t>(std::clamp<int64_t>(int64_t{offset[1]} + encoded.top, INT16_MIN, INT16_MAX));
         if (!sprite->SetData(encoded.data.data(), static_cast<uint32_t>(encoded.data.size())))
             throw std::bad_alloc();
         AddSprite(std::move(sprite));
@@ -673,7 +682,8 @@ private:
                                             datName.c_str())};
         CPLOVEXDoc original;
         if (!original.OnOpenDocument(installed->path))
-            throw PackageError{FormatString("its images are those of %s, which cannot be read", installed->path.c_str())};
+            throw PackageError{
+                FormatString("its images are those of %s, which cannot be read", installed->path.c_str())};
         ImageList& sprites = original.GetImageList();
         if (last >= sprites.size())
             throw PackageError{FormatString("%s has %zu sprites, not the %lu to %lu that the package takes",

@@ -275,8 +275,8 @@ QString CDocTemplate::ProposedSaveName(const CDocument* document) const
     // A document read from a package is saved as an object file beside it.
     if (const auto* doc = dynamic_cast<const CPLOVEXDoc*>(document); doc && doc->GetPackageIdentity().fromPackage) {
         const QFileInfo package(PathOf(document));
-        return package.dir().filePath(CutTitleForFileName(QString::fromLatin1(doc->GetTrimmedName().c_str()),
-                                                          QStringLiteral(".DAT")));
+        return package.dir().filePath(
+            CutTitleForFileName(QString::fromLatin1(doc->GetTrimmedName().c_str()), QStringLiteral(".DAT")));
     }
     if (!document->GetPathName().empty())
         return PathOf(document);

@@ -6,6 +6,7 @@
 
 #include "checks/ObjectFolders.h"
 #include "document/CPLOVEXDoc.h"
+#include "export/ParkObjImport.h"
 #include "framework/LastFile.h"
 #include "framework/Paths.h"
 #include "resources/CorvaneResources.h"
@@ -15,7 +16,6 @@
 #include "shell/CDocManagerEx.h"
 #include "shell/CDocTemplate.h"
 #include "shell/CMainFrame.h"
-#include "export/ParkObjImport.h"
 #include "shell/CObjectIndexLoader.h"
 #include "shell/CProblemsPane.h"
 #include "shell/CommandTable.h"

@@ -235,8 +235,8 @@ TEST_F(ParkObjCliTest, PackagesOpenInEveryCommandAndConvertBackToTheObjectFile)
     fs::create_directories(dir.Path() / "objects");
     fs::copy_file(member, dir.Path() / "objects/ROSE.DAT");
     const std::string package = dir / "trees.parkobj";
-    ASSERT_EQ(Run({"parkobj", group, package, "--id", "ann.scenery_group.trees", "--author", "Ann", "--version",
-                   "1.5", "--objects", dir / "objects"})
+    ASSERT_EQ(Run({"parkobj", group, package, "--id", "ann.scenery_group.trees", "--author", "Ann", "--version", "1.5",
+                   "--objects", dir / "objects"})
                   .status,
               0);
     fs::create_directories(dir.Path() / "back");

@@ -233,12 +233,12 @@ TEST_F(ParkObjIdentityTest, IdentityNamesAndEntriesWithoutRoomAreKeptAndWrittenA
 struct MemberCase {
     const char* name;
     const char* entry;
-    bool installed;         // the objects folder holds what the entry names
-    bool hasFile;           // the member is read from an object file
+    bool installed; // the objects folder holds what the entry names
+    bool hasFile;   // the member is read from an object file
     uint32_t flags;
     const char* name8;
-    uint32_t checksum;      // expected; 0: the file's own (hasFile) or none known
-    const char* message;    // expected part of the one message, "" for none
+    uint32_t checksum;   // expected; 0: the file's own (hasFile) or none known
+    const char* message; // expected part of the one message, "" for none
 };
 
 TEST_F(ParkObjIdentityTest, MembersAreFoundByFlagsAndNameOrThroughOriginalIds)
@@ -282,7 +282,8 @@ TEST_F(ParkObjIdentityTest, ImagesOfAnOriginalObjectAreTakenFromItsInstalledFile
     auto original = Group();
     ASSERT_TRUE(original->OnSaveDocument((objects / "SCGTREES.DAT").string()));
     auto installed = Open((objects / "SCGTREES.DAT").string());
-    const std::string path = Package([](Json& json) { json["images"] = Json::array({"$RCT2:OBJDATA/SCGTREES.DAT[0..1]"}); });
+    const std::string path =
+        Package([](Json& json) { json["images"] = Json::array({"$RCT2:OBJDATA/SCGTREES.DAT[0..1]"}); });
     IndexObjects();
     auto doc = Open(path);
     ASSERT_EQ(doc->GetImageList().size(), 2u);
@@ -325,6 +326,8 @@ std::vector<BrokenCase> BrokenCases()
         {"no object type", [](Json& j) { j.erase("objectType"); }, "", "it has no objectType"},
         {"a ride", [](Json& j) { j["objectType"] = "ride"; }, "",
          "its objectType is \"ride\"; packages of scenery groups are opened"},
+        {"small scenery", [](Json& j) { j["objectType"] = "scenery_small"; }, "",
+         "packages of small scenery are not opened yet"},
         {"no id", [](Json& j) { j.erase("id"); }, "", "it has no id"},
         {"id of a number", [](Json& j) { j["id"] = 7; }, "", "id is a number, not a text"},
         {"authors of a number", [](Json& j) { j["authors"] = 7; }, "", "authors is a number, not an array of texts"},
@@ -344,8 +347,7 @@ std::vector<BrokenCase> BrokenCases()
          "the path ../x.png of image 0 is not inside the package"},
         {"image offset of a text", [](Json& j) { j["images"][0]["x"] = "1"; }, "",
          "x of image 0 is not a whole number from -32768 to 32767"},
-        {"part of a picture", [](Json& j) { j["images"][0]["srcX"] = 4; }, "",
-         "image 0 has srcX, which is not read"},
+        {"part of a picture", [](Json& j) { j["images"][0]["srcX"] = 4; }, "", "image 0 has srcX, which is not read"},
         {"no images", [](Json& j) { j.erase("images"); }, "", "it has no images"},
         {"unknown image source", [](Json& j) { j["images"] = Json::array({"$LGX:images.dat[0..1]"}); }, "",
          "the image source \"$LGX:images.dat[0..1]\" is not read"},

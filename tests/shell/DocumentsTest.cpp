@@ -7,12 +7,12 @@
 
 #include "ShellTestSupport.h"
 #include "export/ParkObjExport.h"
-#include "support/FixtureFiles.h"
 #include "shell/CChildFrame.h"
 #include "shell/CDocManagerEx.h"
 #include "shell/CDocTemplate.h"
 #include "shell/CMainFrame.h"
 #include "shell/TraceLog.h"
+#include "support/FixtureFiles.h"
 #include "uibase/CommandIds.h"
 #include "views/CLeftView.h"
 

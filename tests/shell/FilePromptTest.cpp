@@ -85,11 +85,13 @@ void FilePromptTest::openPromptOrderFollowsTheLastType_data()
     QTest::addColumn<QStringList>("filters");
     QTest::addColumn<QString>("defaultSuffix");
 
-    QTest::newRow("first run: .DAT is not .dat") << ".DAT" << QStringList{kTemplateFilter, kDatFilter, kPackageFilter} << "dax";
-    QTest::newRow("after an object file") << ".dat" << QStringList{kDatFilter, kTemplateFilter, kPackageFilter} << "dat";
+    QTest::newRow("first run: .DAT is not .dat")
+        << ".DAT" << QStringList{kTemplateFilter, kDatFilter, kPackageFilter} << "dax";
+    QTest::newRow("after an object file")
+        << ".dat" << QStringList{kDatFilter, kTemplateFilter, kPackageFilter} << "dat";
     QTest::newRow("after a template") << ".dax" << QStringList{kTemplateFilter, kDatFilter, kPackageFilter} << "dax";
-    QTest::newRow("after a file without extension") << "" << QStringList{kTemplateFilter, kDatFilter, kPackageFilter}
-                                                    << "dax";
+    QTest::newRow("after a file without extension")
+        << "" << QStringList{kTemplateFilter, kDatFilter, kPackageFilter} << "dax";
 }
 
 void FilePromptTest::openPromptOrderFollowsTheLastType()
