@@ -702,9 +702,11 @@ int RunCli(const std::vector<std::string>& args)
         // Packages find their members and images among the installed objects and the folders of
         // --objects, which every verb takes for them; lint and parkobj read the option themselves.
         const bool ownsObjects = command == "lint" || command == "parkobj";
+        const bool opensFiles = command == "info" || command == "check" || command == "convert" ||
+                                command == "export" || command == "sprites";
         std::vector<std::string> folders = DefaultObjectFolders(GameFolderFromOpenRct2Config());
         for (size_t i = 0; i < operands.size(); ++i) {
-            if (operands[i] != "--objects" || i + 1 >= operands.size())
+            if (operands[i] != "--objects" || i + 1 >= operands.size() || !(ownsObjects || opensFiles))
                 continue;
             folders.push_back(operands[i + 1]);
             if (!ownsObjects) {

@@ -110,7 +110,9 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"languageOutOfRange", {"build", "o.dat", "--string", "16=Too far"}},
                       UsageCase{"stringNotUtf8", {"build", "o.dat", "--string", "0=not UTF-8 \xC3"}},
                       UsageCase{"spritesWithoutFolder", {"sprites", "in.dat", "out", "--bmp"}},
-                      UsageCase{"spritesOptionFirst", {"sprites", "--png", "in.dat"}}),
+                      UsageCase{"spritesOptionFirst", {"sprites", "--png", "in.dat"}},
+                      UsageCase{"objectsOfBuild", {"build", "o.dat", "--objects", "."}},
+                      UsageCase{"objectsWithoutFolder", {"info", "in.dat", "--objects", "no such folder"}}),
     [](const ::testing::TestParamInfo<UsageCase>& info) { return std::string(info.param.name); });
 
 TEST_F(CliTest, BuiltObjectFileShowsInInfo)
