@@ -1,8 +1,14 @@
 #include "checks/ObjectIndex.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
@@ -60,23 +66,81 @@ bool KindOfFile(const fs::path& path, InstalledFileKind& kind)
     return true;
 }
 
-// The candidate files under root, in a stable order.
-void Walk(const std::string& root, size_t folder, std::vector<Candidate>& out, const std::atomic<bool>* cancel)
+// What an index keeps of file paths at most: far more than any player's installation, and a
+// bound on the memory of a scan of any folder tree.
+constexpr size_t kMaxPathBytes = 64u << 20;
+// The same for the ids, object types and names an index keeps.
+constexpr size_t kMaxFieldBytesKept = 64u << 20;
+
+// True for a file the walk hands on: a regular file, or a link to one.
+bool IsRegularEntry(int dirFd, const dirent& entry)
 {
-    std::error_code error;
-    fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, error);
+    if (entry.d_type == DT_REG)
+        return true;
+    if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN)
+        return false;
+    struct stat info {};
+    return ::fstatat(dirFd, entry.d_name, &info, 0) == 0 && S_ISREG(info.st_mode);
+}
+
+bool IsFolderEntry(int dirFd, const dirent& entry)
+{
+    if (entry.d_type == DT_DIR)
+        return true;
+    if (entry.d_type != DT_UNKNOWN)
+        return false; // links to folders are not followed
+    struct stat info {};
+    return ::fstatat(dirFd, entry.d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode);
+}
+
+// The candidate files under root, in a stable order. The folders still to be read wait on a stack
+// of their own paths, so that memory grows with what the tree holds, not with the square of its
+// depth; a folder that cannot be read (removed meanwhile, no permission, a path too long) is
+// passed over. Stops when the candidates' paths reach the budget; false then.
+bool Walk(const std::string& root, size_t folder, std::vector<Candidate>& out, size_t& pathBytes,
+          const std::atomic<bool>* cancel)
+{
     const size_t first = out.size();
-    for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+    bool full = false;
+    std::vector<std::string> pending{root};
+    while (!pending.empty() && !full) {
         if (cancel && cancel->load(std::memory_order_relaxed))
             break;
-        InstalledFileKind kind;
-        std::error_code typeError;
-        if (!KindOfFile(it->path(), kind) || !it->is_regular_file(typeError))
+        const std::string current = std::move(pending.back());
+        pending.pop_back();
+        const int dirFd = ::open(current.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+        if (dirFd < 0)
             continue;
-        out.push_back({it->path().string(), kind, folder});
+        DIR* listing = ::fdopendir(dirFd);
+        if (!listing) {
+            ::close(dirFd);
+            continue;
+        }
+        const std::string prefix = current.back() == '/' ? current : current + '/';
+        while (const dirent* entry = ::readdir(listing)) {
+            if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+                continue;
+            if (IsFolderEntry(dirFd, *entry)) {
+                pending.push_back(prefix + entry->d_name);
+                pathBytes += pending.back().size();
+            } else {
+                InstalledFileKind kind;
+                if (!KindOfFile(fs::path(entry->d_name), kind) || !IsRegularEntry(dirFd, *entry))
+                    continue;
+                out.push_back({prefix + entry->d_name, kind, folder});
+                pathBytes += out.back().path.size();
+            }
+            if (pathBytes > kMaxPathBytes) {
+                full = true;
+                break;
+            }
+        }
+        ::closedir(listing);
+        pathBytes -= std::min(pathBytes, current.size());
     }
     std::sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(),
               [](const Candidate& a, const Candidate& b) { return a.path < b.path; });
+    return !full;
 }
 
 // The folders that exist, each once: one that lies inside another given folder is scanned as
@@ -145,12 +209,73 @@ bool ReadJsonFile(const std::string& path, std::string& text)
     return true;
 }
 
+// The archive reader's file calls on a file opened and checked by us: a regular file, opened
+// without waiting (a FIFO put in the archive's place would otherwise block the reader).
+struct ArchiveFile {
+    int fd = -1;
+    uint64_t position = 0;
+    uint64_t size = 0;
+};
+
+voidpf ZCALLBACK ArchiveOpen(voidpf opaque, const void*, int) { return opaque; }
+
+uLong ZCALLBACK ArchiveRead(voidpf, voidpf stream, void* data, uLong size)
+{
+    auto* file = static_cast<ArchiveFile*>(stream);
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t got = ::pread(file->fd, static_cast<uint8_t*>(data) + done, size - done,
+                                    static_cast<off_t>(file->position + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        done += static_cast<size_t>(got);
+    }
+    file->position += done;
+    return static_cast<uLong>(done);
+}
+
+uLong ZCALLBACK ArchiveWrite(voidpf, voidpf, const void*, uLong) { return 0; }
+
+ZPOS64_T ZCALLBACK ArchiveTell(voidpf, voidpf stream) { return static_cast<ArchiveFile*>(stream)->position; }
+
+long ZCALLBACK ArchiveSeek(voidpf, voidpf stream, ZPOS64_T offset, int origin)
+{
+    auto* file = static_cast<ArchiveFile*>(stream);
+    const uint64_t base = origin == ZLIB_FILEFUNC_SEEK_CUR   ? file->position
+                          : origin == ZLIB_FILEFUNC_SEEK_END ? file->size
+                                                             : 0;
+    if (offset > UINT64_MAX - base)
+        return -1;
+    file->position = base + offset;
+    return 0;
+}
+
+int ZCALLBACK ArchiveClose(voidpf, voidpf) { return 0; }
+
+int ZCALLBACK ArchiveError(voidpf, voidpf) { return 0; }
+
 // object.json at the root of a .parkobj archive.
 bool ReadParkObjJson(const std::string& path, std::string& text)
 {
-    unzFile archive = unzOpen64(path.c_str());
-    if (!archive)
+    ArchiveFile file;
+    file.fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (file.fd < 0)
         return false;
+    struct stat status {};
+    if (::fstat(file.fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(file.fd);
+        return false;
+    }
+    file.size = static_cast<uint64_t>(status.st_size);
+    zlib_filefunc64_def io{ArchiveOpen, ArchiveRead, ArchiveWrite, ArchiveTell, ArchiveSeek, ArchiveClose,
+                           ArchiveError, &file};
+    unzFile archive = unzOpen2_64(path.c_str(), &io);
+    if (!archive) {
+        ::close(file.fd);
+        return false;
+    }
     bool ok = false;
     unz_file_info64 info {};
     if (unzLocateFile(archive, "object.json", 1) == UNZ_OK &&
@@ -175,6 +300,7 @@ bool ReadParkObjJson(const std::string& path, std::string& text)
             ok = false;
     }
     unzClose(archive);
+    ::close(file.fd);
     return ok;
 }
 
@@ -184,34 +310,48 @@ public:
     std::string id, objectType, originalId, englishName;
     bool hasId = false;
 
-    bool null() override { return true; }
-    bool boolean(bool) override { return true; }
-    bool number_integer(number_integer_t) override { return true; }
-    bool number_unsigned(number_unsigned_t) override { return true; }
-    bool number_float(number_float_t, const string_t&) override { return true; }
-    bool binary(binary_t&) override { return true; }
+    // The last value of a field read was longer than any real object's; it is not kept.
+    bool Overlong() const { return m_overlong != 0; }
+
+    bool null() override { return NotAString(); }
+    bool boolean(bool) override { return NotAString(); }
+    bool number_integer(number_integer_t) override { return NotAString(); }
+    bool number_unsigned(number_unsigned_t) override { return NotAString(); }
+    bool number_float(number_float_t, const string_t&) override { return NotAString(); }
+    bool binary(binary_t&) override { return NotAString(); }
     bool string(string_t& value) override
     {
-        // Only members of objects count, never array elements at any level.
-        if (m_arrays != 0)
+        const Field field = FieldHere();
+        if (field == Field::None)
             return true;
-        if (m_kinds.size() == 1) {
-            const std::string& key = m_keys[0];
-            if (key == "id") {
-                id = value;
-                hasId = true;
-            } else if (key == "objectType") {
-                objectType = value;
-            } else if (key == "originalId") {
-                originalId = value;
-            }
-        } else if (m_kinds.size() == 3 && m_keys[0] == "strings" && m_keys[1] == "name" && m_keys[2] == "en-GB") {
+        const unsigned bit = 1u << static_cast<unsigned>(field);
+        if (value.size() > kMaxFieldBytes) {
+            m_overlong |= bit;
+            return true;
+        }
+        m_overlong &= ~bit;
+        switch (field) {
+        case Field::Id:
+            id = value;
+            hasId = true;
+            break;
+        case Field::ObjectType:
+            objectType = value;
+            break;
+        case Field::OriginalId:
+            originalId = value;
+            break;
+        case Field::EnglishName:
             englishName = value;
+            break;
+        case Field::None:
+            break;
         }
         return true;
     }
     bool start_object(std::size_t) override
     {
+        NotAString();
         Push(false);
         return true;
     }
@@ -224,6 +364,7 @@ public:
     bool end_object() override { return Pop(); }
     bool start_array(std::size_t) override
     {
+        NotAString();
         Push(true);
         return true;
     }
@@ -231,6 +372,41 @@ public:
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
 
 private:
+    // Ids, object types, names and originalIds of real objects are short; one longer than this is
+    // not kept, so that what an index holds of each object stays small.
+    static constexpr size_t kMaxFieldBytes = 255;
+    enum class Field { None, Id, ObjectType, OriginalId, EnglishName };
+    // The field a value at the current place is; only members of objects count, never array
+    // elements at any level.
+    Field FieldHere() const
+    {
+        if (m_arrays != 0)
+            return Field::None;
+        if (m_kinds.size() == 1) {
+            const std::string& key = m_keys[0];
+            return key == "id"           ? Field::Id
+                   : key == "objectType" ? Field::ObjectType
+                   : key == "originalId" ? Field::OriginalId
+                                         : Field::None;
+        }
+        if (m_kinds.size() == 3 && m_keys[0] == "strings" && m_keys[1] == "name" && m_keys[2] == "en-GB")
+            return Field::EnglishName;
+        return Field::None;
+    }
+    // A later value of another kind makes an earlier overlong one of its field no longer count,
+    // as does a later "strings" or "name" object for the name inside it.
+    bool NotAString()
+    {
+        const Field field = FieldHere();
+        if (field != Field::None)
+            m_overlong &= ~(1u << static_cast<unsigned>(field));
+        const bool holdsName = m_arrays == 0 && ((m_kinds.size() == 1 && m_keys[0] == "strings") ||
+                                                 (m_kinds.size() == 2 && m_keys[0] == "strings" && m_keys[1] == "name"));
+        if (holdsName)
+            m_overlong &= ~(1u << static_cast<unsigned>(Field::EnglishName));
+        return true;
+    }
+    unsigned m_overlong = 0;
     // The fields read lie at most three objects deep; deeper levels keep only whether they are
     // arrays, a bit each, so that a file of nothing but brackets costs little and each value is
     // judged at once however deep it lies.
@@ -255,7 +431,7 @@ private:
     std::string m_keys[kKeptLevels];
 };
 
-bool ReadJsonObject(const std::string& text, tag_INSTALLEDOBJECT& object)
+bool ReadJsonObject(const std::string& text, tag_INSTALLEDOBJECT& object, bool* overlong = nullptr)
 {
     CObjectJsonFields fields;
     bool parsed = false;
@@ -264,7 +440,9 @@ bool ReadJsonObject(const std::string& text, tag_INSTALLEDOBJECT& object)
     } catch (...) {
         parsed = false;
     }
-    if (!parsed || !fields.hasId || fields.id.empty())
+    if (parsed && fields.Overlong() && overlong)
+        *overlong = true;
+    if (!parsed || fields.Overlong() || !fields.hasId || fields.id.empty())
         return false;
     object.id = std::move(fields.id);
     object.objectType = std::move(fields.objectType);
@@ -273,7 +451,8 @@ bool ReadJsonObject(const std::string& text, tag_INSTALLEDOBJECT& object)
     return true;
 }
 
-bool ReadCandidate(const Candidate& candidate, tag_INSTALLEDOBJECT& object)
+// overlong is set for an object that was refused for a field longer than a real object's.
+bool ReadCandidate(const Candidate& candidate, tag_INSTALLEDOBJECT& object, bool& overlong)
 {
     object.kind = candidate.kind;
     object.path = candidate.path;
@@ -283,11 +462,11 @@ bool ReadCandidate(const Candidate& candidate, tag_INSTALLEDOBJECT& object)
         return object.hasHeader;
     case InstalledFileKind::ParkObj: {
         std::string text;
-        return ReadParkObjJson(candidate.path, text) && ReadJsonObject(text, object);
+        return ReadParkObjJson(candidate.path, text) && ReadJsonObject(text, object, &overlong);
     }
     case InstalledFileKind::Json: {
         std::string text;
-        return ReadJsonFile(candidate.path, text) && ReadJsonObject(text, object);
+        return ReadJsonFile(candidate.path, text) && ReadJsonObject(text, object, &overlong);
     }
     }
     return false;
@@ -442,22 +621,32 @@ std::shared_ptr<const CObjectIndex> CObjectIndex::Build(const std::vector<std::s
         std::shared_ptr<CObjectIndex> index(new CObjectIndex);
         index->m_folders = ExistingFolders(folders);
         std::vector<Candidate> candidates;
-        for (size_t i = 0; i < index->m_folders.size(); ++i)
-            Walk(index->m_folders[i], i, candidates, cancel);
+        size_t pathBytes = 0;
+        for (size_t i = 0; i < index->m_folders.size() && !index->m_stats.full; ++i)
+            index->m_stats.full = !Walk(index->m_folders[i], i, candidates, pathBytes, cancel);
 
         const size_t total = candidates.size();
         index->m_stats.files = total;
         if (progress)
             progress(0, total);
         index->m_objects.reserve(total);
+        size_t fieldBytes = 0;
         for (size_t i = 0; i < total; ++i) {
             if (cancel && cancel->load(std::memory_order_relaxed))
                 break;
             const Candidate& candidate = candidates[i];
             tag_INSTALLEDOBJECT object;
-            if (ReadCandidate(candidate, object)) {
+            bool overlong = false;
+            if (ReadCandidate(candidate, object, overlong)) {
+                fieldBytes += object.id.size() + object.objectType.size() + object.englishName.size();
+                if (fieldBytes > kMaxFieldBytesKept) {
+                    index->m_stats.full = true;
+                    break;
+                }
                 object.folder = index->m_folders[candidate.folder];
                 index->m_objects.push_back(std::move(object));
+            } else if (overlong) {
+                ++index->m_stats.overlong;
             } else {
                 index->m_skipped.push_back(candidate.path);
             }
