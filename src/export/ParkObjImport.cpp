@@ -319,7 +319,12 @@ public:
         try {
             root = Json::parse(text.begin(), text.end());
         } catch (const Json::exception& parse) {
-            throw PackageError{FormatString("%s is not JSON (%s)", m_files.JsonName().c_str(), parse.what())};
+            // The parser quotes what it last read, which need not be text.
+            std::string reason = parse.what();
+            for (char& c : reason)
+                if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F)
+                    c = '?';
+            throw PackageError{FormatString("%s is not JSON (%s)", m_files.JsonName().c_str(), reason.c_str())};
         }
         if (!root.is_object())
             WrongType(m_files.JsonName(), "an object", root);

@@ -30,6 +30,17 @@ tag_SBKEL Text(uint8_t language, const std::string& utf8)
     return tag_SBKEL{language, bytes};
 }
 
+// The JSON writer refuses what is not UTF-8.
+bool IsValidUtf8(const std::string& text)
+{
+    try {
+        (void)Json(text).dump();
+        return true;
+    } catch (const Json::exception&) {
+        return false;
+    }
+}
+
 Bytes PngOf(const tag_PARKOBJCONTENT& content, int i)
 {
     Bytes png;
@@ -322,6 +333,7 @@ std::vector<BrokenCase> BrokenCases()
     return {
         {"not a zip archive", nullptr, "PLAIN TEXT", "it is not a Zip archive"},
         {"bad json", nullptr, "{\"id\": ", "object.json is not JSON"},
+        {"json with bytes that are not UTF-8", nullptr, "{\"id\": \"\xC3\x28\n\"}", "object.json is not JSON"},
         {"json of an array", [](Json& j) { j = Json::array({1}); }, "", "object.json is an array, not an object"},
         {"no object type", [](Json& j) { j.erase("objectType"); }, "", "it has no objectType"},
         {"a ride", [](Json& j) { j["objectType"] = "ride"; }, "",
@@ -380,6 +392,7 @@ TEST_P(ParkObjBrokenTest, IsRefusedWithWhatIsWrong)
     EXPECT_EQ(sink.Messages().back().kind, MessageKind::Error);
     EXPECT_EQ(shown.rfind("group.parkobj is not an OpenRCT2 package that can be opened: ", 0), 0u) << shown;
     EXPECT_NE(shown.find(c.message), std::string::npos) << shown;
+    EXPECT_TRUE(IsValidUtf8(shown)) << shown;
     EXPECT_TRUE(doc.GetImageList().empty());
     EXPECT_TRUE(doc.GetPackageList().empty());
     EXPECT_EQ(doc.GetType(), CPLOVEXDoc::kNoType);
