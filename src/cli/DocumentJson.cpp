@@ -126,7 +126,7 @@ nlohmann::ordered_json DocumentToJson(const CPLOVEXDoc& doc)
                            {"data", LowerHex(data.data(), data.size())}});
     }
 
-    return nlohmann::ordered_json{
+    nlohmann::ordered_json json{
         {"type", doc.GetType()},
         {"stock", doc.IsStock()},
         {"template", doc.IsTemplate()},
@@ -138,6 +138,17 @@ nlohmann::ordered_json DocumentToJson(const CPLOVEXDoc& doc)
         {"packages", packages},
         {"sprites", sprites},
     };
+    // What the package the document was read from says beyond the object file.
+    const tag_PACKAGEIDENTITY& identity = doc.GetPackageIdentity();
+    if (!identity.id.empty()) {
+        nlohmann::ordered_json names = nlohmann::ordered_json::object();
+        for (const auto& [locale, text] : identity.names)
+            names[locale] = text;
+        json["package"] = {{"id", identity.id},         {"authors", identity.authors},
+                           {"version", identity.version}, {"original_id", identity.originalId},
+                           {"names", names},              {"entries", identity.entries}};
+    }
+    return json;
 }
 
 namespace {
@@ -382,7 +393,8 @@ bool PrintDocumentJson(const CPLOVEXDoc& doc, std::FILE* out)
     for (const auto& entry : doc.GetPackageList())
         texts.packageNames.push_back(NameText(entry->GetName()));
     texts.name = NameText(doc.GetName());
-    if (!texts.AllValidUtf8()) {
+    // A document read from a package is small, and its package's texts are the library's own.
+    if (!texts.AllValidUtf8() || !doc.GetPackageIdentity().id.empty()) {
         // The library's own writer then refuses the text with its exception, before anything
         // is printed.
         const std::string text = DocumentToJson(doc).dump(2);

@@ -248,7 +248,14 @@ TEST_F(ParkObjCliTest, PackagesOpenInEveryCommandAndConvertBackToTheObjectFile)
     EXPECT_EQ(Run({"check", package, "--objects", dir / "objects"}).out, package + ": OK\n");
     const ProgramResult info = Run({"info", package, "--objects", dir / "objects"});
     ASSERT_EQ(info.status, 0) << info.err;
-    EXPECT_EQ(Json::parse(info.out)["packages"][0]["name"], "ROSE    ");
+    const Json printed = Json::parse(info.out);
+    EXPECT_EQ(printed["packages"][0]["name"], "ROSE    ");
+    EXPECT_EQ(printed["package"], (Json{{"id", "ann.scenery_group.trees"},
+                                        {"authors", {"Ann"}},
+                                        {"version", "1.5"},
+                                        {"original_id", ""},
+                                        {"names", Json::object()},
+                                        {"entries", Json::array()}}));
     EXPECT_EQ(Run({"sprites", package, dir / "sprites", "--objects", dir / "objects"}).status, 0);
     EXPECT_TRUE(fs::exists(dir.Path() / "sprites/001.bmp"));
     // Written again, the package proposes what it said.
