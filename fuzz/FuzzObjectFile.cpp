@@ -112,7 +112,7 @@ void Check(const Bytes& file)
     FUZZ_CHECK(refusal.empty(), what + "\nopened a file the plain checks refuse with \"" + refusal + "\"");
     FUZZ_CHECK(messages.Messages().empty(), what);
     CheckOpened(document, what);
-    if (document.GetType() == 7)
+    if (document.GetType() == 7 || document.GetType() == 1)
         CheckSaveAndReopen(document, what);
 }
 

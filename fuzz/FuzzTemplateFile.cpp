@@ -73,6 +73,8 @@ std::string PlainRead(const Bytes& file, PlainBody& body)
     const uint64_t images = ReadU32(&decoded[20]);
     const bool objectPath = ReadU32(&decoded[24]) != 0;
     records += (packages + images + (objectPath ? 1 : 0)) * kPathRecord;
+    // Small scenery records: the primary group's header, then the frame offsets.
+    records += (ReadU32(&decoded[28]) != 0 ? 16 : 0) + uint64_t{ReadU32(&decoded[32])};
     if (kHeaderSize + fixed + records > decoded.size())
         return "Error Parsing Data";
 
@@ -257,7 +259,7 @@ void Check(const Bytes& file)
     }
     FUZZ_CHECK(refusal.empty(), what + "\nopened a file the plain checks refuse with \"" + refusal + "\"");
     CheckOpened(document, body, what);
-    if (document.GetType() == 7)
+    if (document.GetType() == 7 || document.GetType() == 1)
         CheckSaveAndReopen(document, what);
 }
 

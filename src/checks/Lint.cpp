@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <initializer_list>
 #include <optional>
 #include <string_view>
 #include <system_error>
@@ -13,6 +14,7 @@
 #include "container/ObjectType.h"
 #include "document/CPLOVEXDoc.h"
 #include "document/ObjectTypes.h"
+#include "document/SmallScenery.h"
 #include "framework/Format.h"
 #include "framework/GameText.h"
 
@@ -283,8 +285,12 @@ private:
     void CheckMembers() { CheckMembersOf(Header()); }
     void CheckFixedData()
     {
-        // OpenRCT2 reads the priority and the costume word alone.
-        if (ForRct2(m_options.target))
+        // OpenRCT2 reads the priority and the costume word alone, and no byte the game fills.
+        if (!ForRct2(m_options.target))
+            return;
+        if (m_doc.GetType() == ObjectType::SmallScenery)
+            CheckGameBytes({{0x00, 0x06}, {0x10, 0x14}, {0x1A, 0x1C}}, "0x00-0x05, 0x10-0x13 and 0x1A-0x1B");
+        else
             CheckFixedDataBytes();
     }
 
@@ -450,8 +456,69 @@ private:
             return;
         Add("member-group", FindingLevel::Note, FindingItem::Members, static_cast<int>(i),
             FormatString("%s names %s as its primary scenery group (in %s) and may show up in that group's tab "
-                         "instead",
+                         "instead; setting its primary group to this group (Small Scenery Properties, or corvane-cli "
+                         "build --group) mends it",
                          label.c_str(), NameText(details.primaryGroup.name).c_str(), file->path.c_str()));
+    }
+
+    void CheckSmallScenery()
+    {
+        using namespace small_scenery;
+        const tag_SMALLSCENERY scenery = m_doc.GetSmallScenery();
+        if (scenery.price <= 0)
+            Add("scenery-price", FindingLevel::Error, FindingItem::FixedData, -1,
+                FormatString("the price is %d; the game takes only a price above 0", scenery.price));
+        if (scenery.removalPrice < 0 && -scenery.removalPrice > scenery.price)
+            Add("scenery-refund", FindingLevel::Error, FindingItem::FixedData, -1,
+                FormatString("removing the object refunds %d, more than its price of %d: players make money by "
+                             "placing and removing it",
+                             -scenery.removalPrice, scenery.price));
+        const size_t needed = SmallSceneryImagesNeeded(scenery);
+        const size_t images = m_doc.GetImageList().size();
+        if (images < needed)
+            Add("scenery-images", FindingLevel::Error, FindingItem::Sprites, -1,
+                FormatString("the object has %zu image%s; its flags call for %zu: 4 view directions, 4 more for "
+                             "glass or an overlay, 4 for each animation frame its frame offsets name",
+                             images, images == 1 ? "" : "s", needed));
+        if (!scenery.frameOffsets.empty() && !scenery.HasFlag(kFrameOffsetsBit))
+            Add("scenery-frame-offsets", FindingLevel::Warning, FindingItem::FixedData, -1,
+                FormatString("the object keeps %zu frame offsets, but flag 15 is clear: they are left out of its "
+                             "object file",
+                             scenery.frameOffsets.size()));
+        else if (scenery.HasFlag(kFrameOffsetsBit) && !scenery.HasFlag(kAnimatedBit))
+            Add("scenery-frame-offsets", FindingLevel::Warning, FindingItem::FixedData, -1,
+                "the object has frame offsets (flag 15), but it is not animated (flag 4): the game never plays them");
+        if (scenery.height > kTreeHeight && ForOpenRct2(m_options.target))
+            Add("scenery-tree-height", FindingLevel::Note, FindingItem::FixedData, -1,
+                FormatString("the height is %u, above %u: OpenRCT2 takes the object for a tree", scenery.height,
+                             kTreeHeight));
+        std::vector<unsigned> unknown;
+        for (unsigned bit = kLastKnownBit + 1; bit < 32; ++bit)
+            if (scenery.HasFlag(bit))
+                unknown.push_back(bit);
+        if (!unknown.empty())
+            Add("scenery-unknown-flags", FindingLevel::Warning, FindingItem::FixedData, -1,
+                FormatString("flag bit%s %s %s set, which neither game knows", unknown.size() == 1 ? "" : "s",
+                             JoinedValues(unknown, "%u").c_str(), unknown.size() == 1 ? "is" : "are"));
+    }
+
+    // The bytes in the ranges [begin, end) that the game fills on load must be zero in a file.
+    void CheckGameBytes(std::initializer_list<std::pair<size_t, size_t>> ranges, const char* named)
+    {
+        const uint8_t* fixed = m_doc.GetFixedData();
+        if (!fixed)
+            return;
+        std::vector<unsigned> offsets;
+        for (const auto& [begin, end] : ranges)
+            for (size_t i = begin; i < end && i < m_doc.GetFixedDataLength(); ++i)
+                if (fixed[i] != 0)
+                    offsets.push_back(static_cast<unsigned>(i));
+        if (offsets.empty())
+            return;
+        Add("runtime-bytes", FindingLevel::Warning, FindingItem::FixedData, -1,
+            FormatString("%zu fixed data byte%s that the game fills on load (%s) %s not zero: %s", offsets.size(),
+                         offsets.size() == 1 ? "" : "s", named, offsets.size() == 1 ? "is" : "are",
+                         JoinedValues(offsets, "0x%02X").c_str()));
     }
 
     void CheckFixedDataBytes()
@@ -762,6 +829,26 @@ const std::vector<RuleEntry>& CLinter::RuleTable()
         {{"special-colours", FindingLevel::Warning,
           "a sprite uses palette indices the game animates (1-9, 230-239, 255)"},
          &CLinter::CheckColours},
+        {{"scenery-price", FindingLevel::Error, "a small scenery object's price is not above 0"},
+         &CLinter::CheckSmallScenery},
+        {{"scenery-refund", FindingLevel::Error,
+          "a small scenery object refunds more on removal (a negative removal price) than it costs, so players "
+          "profit"},
+         &CLinter::CheckSmallScenery},
+        {{"scenery-images", FindingLevel::Error,
+          "a small scenery object has fewer images than its flags call for (4 directions, 4 more for glass or an "
+          "overlay, 4 per animation frame its frame offsets name)"},
+         &CLinter::CheckSmallScenery},
+        {{"scenery-frame-offsets", FindingLevel::Warning,
+          "a small scenery object keeps frame offsets without flag 15 (they are not written), or has them without "
+          "being animated"},
+         &CLinter::CheckSmallScenery},
+        {{"scenery-tree-height", FindingLevel::Note,
+          "a small scenery object taller than 64, which OpenRCT2 takes for a tree"},
+         &CLinter::CheckSmallScenery},
+        {{"scenery-unknown-flags", FindingLevel::Warning,
+          "a small scenery object sets flag bits 28-31, which neither game knows"},
+         &CLinter::CheckSmallScenery},
     };
     return table;
 }

@@ -19,6 +19,7 @@
 #include "container/ObjectFileReader.h"
 #include "document/CPLOVEXDoc.h"
 #include "document/ObjectTypes.h"
+#include "document/SmallScenery.h"
 #include "export/ParkObjExport.h"
 #include "export/ParkObjImport.h"
 #include "framework/CInputFile.h"
@@ -53,7 +54,19 @@ struct BuildArguments {
     bool hasFixed = false;
     std::vector<uint8_t> fixed;
     bool stock = false;
+    uint8_t type = TypeCode(ObjectType::SceneryGroup);
+    // NAME=VALUE of small scenery, in order; the primary group's object file.
+    std::vector<std::pair<std::string, std::string>> properties;
+    std::string group;
 };
+
+// The types "build" makes, by the names --type takes.
+struct BuildType {
+    const char* name;
+    ObjectType type;
+};
+constexpr BuildType kBuildTypes[] = {{"scenery-group", ObjectType::SceneryGroup},
+                                     {"small-scenery", ObjectType::SmallScenery}};
 
 int UsageFailure(const std::string& problem)
 {
@@ -135,9 +148,24 @@ BuildArguments ParseBuild(const std::vector<std::string>& args)
         } else if (arg == "--sprite") {
             parsed.steps.push_back({BuildStep::Sprite, 0, value()});
         } else if (arg == "--fixed") {
-            if (!ParseHex(value(), parsed.fixed) || parsed.fixed.size() != CPLOVEXDoc::kGroupFixedSize)
-                throw UsageError{"--fixed takes exactly 270 bytes as 540 hex digits"};
+            if (!ParseHex(value(), parsed.fixed))
+                throw UsageError{"--fixed takes the fixed data as hex digits, two a byte"};
             parsed.hasFixed = true;
+        } else if (arg == "--type") {
+            const std::string& name = value();
+            const auto* type = std::find_if(std::begin(kBuildTypes), std::end(kBuildTypes),
+                                            [&](const BuildType& t) { return name == t.name; });
+            if (type == std::end(kBuildTypes))
+                throw UsageError{"--type takes scenery-group or small-scenery: " + name};
+            parsed.type = TypeCode(type->type);
+        } else if (arg == "--property") {
+            const std::string& property = value();
+            const size_t equals = property.find('=');
+            if (equals == std::string::npos || equals == 0)
+                throw UsageError{"--property takes NAME=VALUE: " + property};
+            parsed.properties.emplace_back(property.substr(0, equals), property.substr(equals + 1));
+        } else if (arg == "--group") {
+            parsed.group = value();
         } else if (arg == "--stock") {
             parsed.stock = true;
         } else if (arg.rfind("--", 0) == 0) {
@@ -151,6 +179,16 @@ BuildArguments ParseBuild(const std::vector<std::string>& args)
     }
     if (!haveOut)
         throw UsageError{"build needs an output file"};
+    const ObjectTypeInfo& type = DescribeObjectType(parsed.type);
+    if (parsed.hasFixed && parsed.fixed.size() != type.fixedDataSize)
+        throw UsageError{FormatString("--fixed takes exactly %u bytes (%u hex digits) for a %s", type.fixedDataSize,
+                                      2 * type.fixedDataSize, type.name)};
+    const bool members = std::any_of(parsed.steps.begin(), parsed.steps.end(),
+                                     [](const BuildStep& step) { return step.kind == BuildStep::Member; });
+    if (members && !type.hasMembers)
+        throw UsageError{std::string("--member is for scenery groups; a ") + type.name + " has no members"};
+    if ((!parsed.properties.empty() || !parsed.group.empty()) && !type.hasPrimaryGroup)
+        throw UsageError{"--property and --group are for small scenery (--type small-scenery)"};
     return parsed;
 }
 
@@ -291,11 +329,38 @@ bool ApplyBuildStep(CPLOVEXDoc& doc, const BuildStep& step)
     return true;
 }
 
+// The properties over the fixed data, and the primary group read from its object file.
+bool ApplySmallScenery(CPLOVEXDoc& doc, const BuildArguments& parsed)
+{
+    tag_SMALLSCENERY properties = doc.GetSmallScenery();
+    for (const auto& [name, value] : parsed.properties) {
+        std::string error;
+        if (!SetSmallSceneryProperty(properties, name, value, error))
+            throw UsageError{"--property: " + error};
+    }
+    tag_DATHEADER group = doc.GetSceneryGroupHeader();
+    if (!parsed.group.empty()) {
+        // Read as the editor opens it: the header is the one the file was written with.
+        CPLOVEXDoc groupDoc;
+        if (!groupDoc.OnOpenDocument(parsed.group))
+            return false;
+        if (groupDoc.IsTemplate() || groupDoc.GetType() != ObjectType::SceneryGroup) {
+            ShowError(FormatString("%s is not a scenery group's object file", parsed.group.c_str()));
+            return false;
+        }
+        group = groupDoc.GetObjectHeader();
+    }
+    std::vector<uint8_t> fixed(doc.GetFixedData(), doc.GetFixedData() + doc.GetFixedDataLength());
+    WriteSmallScenery(properties, fixed.data());
+    return doc.SetSmallSceneryParts(fixed, properties.frameOffsets, group);
+}
+
 int RunBuild(const std::vector<std::string>& operands)
 {
     BuildArguments parsed = ParseBuild(operands);
     if (!EncodeStrings(parsed.steps))
         return kExitFailed;
+    CPLOVEXDoc::SetNewTypeChooser([type = parsed.type] { return int(type); });
     CPLOVEXDoc doc;
     if (!doc.OnNewDocument())
         return kExitFailed;
@@ -304,6 +369,11 @@ int RunBuild(const std::vector<std::string>& operands)
             return kExitFailed;
     if (parsed.hasFixed) {
         std::memcpy(doc.GetFixedData(), parsed.fixed.data(), parsed.fixed.size());
+        doc.SetModifiedFlag(true);
+    }
+    if (DescribeObjectType(parsed.type).hasPrimaryGroup) {
+        if (!ApplySmallScenery(doc, parsed))
+            return kExitFailed;
         doc.SetModifiedFlag(true);
     }
     if (parsed.stock) {
@@ -332,7 +402,7 @@ int RunConvert(const std::vector<std::string>& operands)
 // Where the Export command would be disabled, says why.
 bool ReportExportUnavailable(const CPLOVEXDoc& doc, const std::string& path)
 {
-    if (!DescribeObjectType(doc.GetType()).writable) {
+    if (!DescribeObjectType(doc.GetType()).hasMembers) {
         ShowError(FormatString("Export is not available: %s is not a scenery group", path.c_str()));
         return true;
     }
@@ -649,10 +719,15 @@ const std::vector<CliVerb>& CliVerbs()
          {"open each FILE; print \"FILE: OK\" or \"FILE: MESSAGE\""},
          [](const Operands& o, CCliMessageSink& sink) { return RunCheck(o, sink); }},
         {"build",
-         {"build OUT [--string LANG=TEXT]... [--member DAT]... [--sprite BMP|PNG]...",
-          "          [--fixed HEX] [--stock]"},
-         {"make a new scenery group and save it as OUT; TEXT is UTF-8,",
-          "stored as the game reads language LANG (0 to 15)"},
+         {"build OUT [--type scenery-group|small-scenery] [--string LANG=TEXT]...",
+          "          [--member DAT]... [--sprite BMP|PNG]... [--fixed HEX] [--stock]",
+          "          [--property NAME=VALUE]... [--group DAT]"},
+         {"make a new scenery group (or small scenery object) and save it",
+          "as OUT; TEXT is UTF-8, stored as the game reads language LANG",
+          "(0 to 15); --property sets a small scenery property (price,",
+          "removal-price, height, cursor, shape, animation-delay,",
+          "animation-mask, frames, frame-offsets, or a flag by its",
+          "object.json name =true/false); --group names its primary", "scenery group by the group's object file"},
          [](const Operands& o, CCliMessageSink&) { return RunBuild(o); }},
         {"convert",
          {"convert IN OUT... [--objects DIR]..."},
@@ -665,7 +740,7 @@ const std::vector<CliVerb>& CliVerbs()
         {"parkobj",
          {"parkobj IN OUT.parkobj [--id ID] [--author NAME]... [--version V] [--original-id]",
           "        [--objects DIR]..."},
-         {"write IN's scenery group as an OpenRCT2 object package"},
+         {"write IN's scenery group or small scenery object as an OpenRCT2", "object package"},
          [](const Operands& o, CCliMessageSink&) { return RunParkObj(o); }},
         {"sprites",
          {"sprites IN DIR [--png] [--objects DIR]..."},

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "document/CPLOVEXDoc.h"
+#include "export/SmallSceneryJson.h"
 #include "framework/GameText.h"
 
 namespace {
@@ -49,6 +50,15 @@ bool DecodeSequence(const std::string& text, size_t& pos, uint32_t& codePoint)
 }
 
 std::string PathText(const std::string& path) { return IsValidUtf8(path) ? path : Latin1ToUtf8(path); }
+
+// A small scenery object's properties by their object.json names, and its primary group by name
+// (the game's single-byte page).
+nlohmann::ordered_json SmallSceneryJson(const CPLOVEXDoc& doc)
+{
+    nlohmann::ordered_json json = SmallSceneryPropertiesJson(doc.GetSmallScenery());
+    json["sceneryGroup"] = DecodeGameText(0, SceneryGroupName(doc.GetSceneryGroupHeader()));
+    return json;
+}
 
 // Object names are read with the game's single-byte page, as the tree shows them.
 std::string NameText(const std::string& name) { return DecodeGameText(0, name); }
@@ -134,10 +144,12 @@ nlohmann::ordered_json DocumentToJson(const CPLOVEXDoc& doc)
         {"object_path", PathText(doc.GetObjectFilePath())},
         {"complete", doc.IsComplete()},
         {"fixed_data", LowerHex(doc.GetFixedData(), doc.GetFixedDataLength())},
-        {"strings", strings},
-        {"packages", packages},
-        {"sprites", sprites},
     };
+    if (DescribeObjectType(doc.GetType()).hasPrimaryGroup)
+        json["small_scenery"] = SmallSceneryJson(doc);
+    json["strings"] = strings;
+    json["packages"] = packages;
+    json["sprites"] = sprites;
     // What the package the document was read from says beyond the object file.
     const tag_PACKAGEIDENTITY& identity = doc.GetPackageIdentity();
     if (!identity.id.empty()) {
@@ -419,6 +431,20 @@ bool PrintDocumentJson(const CPLOVEXDoc& doc, std::FILE* out)
     json.Bool(doc.IsComplete());
     json.Next(1, "fixed_data");
     json.Hex(doc.GetFixedData(), doc.GetFixedDataLength());
+    if (DescribeObjectType(doc.GetType()).hasPrimaryGroup) {
+        // A few dozen members: the library's own layout, indented one level further.
+        json.Next(1, "small_scenery");
+        const std::string text = SmallSceneryJson(doc).dump(2);
+        for (size_t at = 0; at < text.size();) {
+            const size_t end = std::min(text.find('\n', at), text.size());
+            if (at > 0) {
+                json.Raw("\n");
+                json.Indent(1);
+            }
+            json.Raw(std::string_view(text).substr(at, end - at));
+            at = end + 1;
+        }
+    }
     json.Next(1, "strings");
     PrintStrings(json, doc.GetStringBlock(1), texts);
     json.Next(1, "packages");

@@ -215,9 +215,13 @@ void CPLOVEXDoc::Serialize(bool loading)
 
 void CPLOVEXDoc::InitFixedData()
 {
-    // Zeros, but for byte 264 of a scenery group; small scenery takes the first 28 bytes.
+    // Zeros, but for byte 264 of a scenery group; small scenery starts with properties that pass
+    // the checks.
     uint8_t defaults[kGroupFixedSize] = {};
-    defaults[264] = 40;
+    if (m_type == ObjectType::SmallScenery)
+        WriteSmallScenery(DefaultSmallScenery(), defaults);
+    else
+        defaults[264] = 40;
     SetFixedData(defaults);
     m_stock = false;
 }

@@ -15,6 +15,7 @@
 #include "document/EditCommands.h"
 #include "document/ObjectTypes.h"
 #include "document/PackageIdentity.h"
+#include "document/SmallScenery.h"
 #include "document/tag_SBKEL.h"
 #include "framework/CDocument.h"
 #include "sprites/CRctImage.h"
@@ -118,6 +119,11 @@ public:
     void SetStringBlock(int n, StringBlock block);
     // Replaces the fixed data by bytes, which must have its length (false otherwise).
     [[nodiscard]] bool SetFixedBytes(const std::vector<uint8_t>& bytes);
+    // Small scenery: the fixed data, the frame offsets and the primary group header at once, as
+    // one change (FixedDataChanged). False, changing nothing, for another type or a fixed data of
+    // another length.
+    [[nodiscard]] bool SetSmallSceneryParts(const std::vector<uint8_t>& fixed, const std::vector<uint8_t>& frameOffsets,
+                                            const tag_DATHEADER& group);
 
     // Hears every change of this document, after it happened. The id removes it again; an
     // observer must be removed before it goes away.
@@ -149,6 +155,9 @@ public:
     const std::vector<uint8_t>& GetFrameOffsets() const { return m_frameOffsets; }
     // Whether flag 15 (frame offsets follow the group header) is set in small scenery fixed data.
     bool HasFrameOffsetsFlag() const;
+    // The properties of a small scenery document (its fixed data and frame offsets); the defaults
+    // of a new one for another type.
+    tag_SMALLSCENERY GetSmallScenery() const;
 
     // The fixed data block in use (28 or 270 bytes), or nullptr and 0.
     uint8_t* GetFixedData() { return m_fixedData; }

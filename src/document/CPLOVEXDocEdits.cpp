@@ -156,6 +156,20 @@ bool CPLOVEXDoc::SetFixedBytes(const std::vector<uint8_t>& bytes)
     return true;
 }
 
+bool CPLOVEXDoc::SetSmallSceneryParts(const std::vector<uint8_t>& fixed, const std::vector<uint8_t>& frameOffsets,
+                                      const tag_DATHEADER& group)
+{
+    if (m_type != ObjectType::SmallScenery || !m_fixedData || fixed.size() != m_fixedDataLength)
+        return false;
+    std::copy(fixed.begin(), fixed.end(), m_fixedData);
+    m_frameOffsets = frameOffsets;
+    m_sceneryGroupHeader = group;
+    DocumentChange change;
+    change.what = DocumentChange::What::FixedDataChanged;
+    Notify(change);
+    return true;
+}
+
 void CPLOVEXDoc::SetStock(bool stock)
 {
     if (m_stock == stock)

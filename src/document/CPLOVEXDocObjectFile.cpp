@@ -41,7 +41,8 @@ bool IsStorableLanguage(uint8_t language) { return language != kTableEnd; }
 // sprites back whatever happens afterwards.
 class FramedFormScope {
 public:
-    explicit FramedFormScope(ImageList& images) : m_images(images) {}
+    // Only the sprites of a type that frames them are touched.
+    FramedFormScope(ImageList& images, uint8_t type) : m_images(images), m_frames(DescribeObjectType(type).framesTabSprites) {}
     ~FramedFormScope() { Restore(); }
     FramedFormScope(const FramedFormScope&) = delete;
     FramedFormScope& operator=(const FramedFormScope&) = delete;
@@ -50,7 +51,7 @@ public:
     // framed before it are put back by Restore or the destructor.
     bool Frame()
     {
-        for (size_t i = 0; i < m_images.size() && i < 2; ++i) {
+        for (size_t i = 0; m_frames && i < m_images.size() && i < 2; ++i) {
             CRctImage& image = *m_images[i];
             if (!image.HasBitmapFile())
                 continue;
@@ -72,6 +73,7 @@ public:
 
 private:
     ImageList& m_images;
+    bool m_frames;
     CRctImage* m_framed[2] = {};
     size_t m_count = 0;
 };
@@ -144,6 +146,13 @@ bool CPLOVEXDoc::HasFrameOffsetsFlag() const
 {
     return m_type == ObjectType::SmallScenery && m_smallSceneryFixedData.size() >= kSmallSceneryFlagsAt + 4 &&
            (ReadU32(m_smallSceneryFixedData.data() + kSmallSceneryFlagsAt) & kFrameOffsetsFlag) != 0;
+}
+
+tag_SMALLSCENERY CPLOVEXDoc::GetSmallScenery() const
+{
+    if (m_type != ObjectType::SmallScenery || m_smallSceneryFixedData.size() < kSmallSceneryFixedSize)
+        return DefaultSmallScenery();
+    return ReadSmallScenery(m_smallSceneryFixedData.data(), m_frameOffsets);
 }
 
 bool CPLOVEXDoc::DecodeStringTable(CByteReader& reader)
@@ -328,7 +337,7 @@ tag_DATHEADER CPLOVEXDoc::PredictObjectHeader(const std::string& path)
     std::memcpy(header.name, title.data(), title.size() < 8 ? title.size() : 8);
     tag_DATCHUNK chunk;
     {
-        FramedFormScope framed(m_images);
+        FramedFormScope framed(m_images, m_type);
         if (framed.Frame())
             chunk = BuildObjectData();
     }
@@ -341,7 +350,7 @@ std::unique_ptr<CRctImage> CPLOVEXDoc::CopyFramedSprite(size_t position)
     if (position >= m_images.size())
         return nullptr;
     try {
-        FramedFormScope framed(m_images);
+        FramedFormScope framed(m_images, m_type);
         if (!framed.Frame())
             return nullptr;
         const CRctImage& sprite = *m_images[position];
@@ -389,7 +398,7 @@ bool CPLOVEXDoc::WriteObjectFile(const std::string& path, std::string& error)
 
     tag_DATCHUNK chunk;
     {
-        FramedFormScope framed(m_images);
+        FramedFormScope framed(m_images, m_type);
         if (framed.Frame())
             chunk = BuildObjectData();
     }

@@ -172,8 +172,16 @@ bool CPLOVEXDoc::ReadTemplateFile(CInputFile& file, const std::string& path, std
     }
     ShowFileProblems(problems);
 
-    if (header.objectPathFollows != 0)
+    if (header.objectPathFollows != 0) {
         m_objectFilePath = AbsolutePath(ReadPathRecord(cursor));
+        cursor += kPathRecordSize;
+    }
+    if (header.sceneryGroupFollows != 0) {
+        m_sceneryGroupHeader = tag_DATHEADER::FromBytes(cursor);
+        cursor += tag_DATHEADER::kSize;
+    }
+    // 0xFF would end the list in the object data: what follows one is not kept.
+    m_frameOffsets.assign(cursor, std::find(cursor, cursor + header.frameOffsetCount, uint8_t{0xFF}));
 
     ReleaseChunk();
     m_template = true;
@@ -285,6 +293,9 @@ bool CPLOVEXDoc::WriteTemplateFile(const std::string& path, std::string& error)
     header.packageCount = static_cast<uint32_t>(packages.size());
     header.imageCount = static_cast<uint32_t>(images.size());
     header.objectPathFollows = m_objectFilePath.empty() ? 0 : 1;
+    const bool hasGroup = DescribeObjectType(m_type).hasPrimaryGroup;
+    header.sceneryGroupFollows = hasGroup ? 1 : 0;
+    header.frameOffsetCount = hasGroup ? static_cast<uint32_t>(m_frameOffsets.size()) : 0;
 
     const std::vector<uint8_t>& fixedData =
         m_type == ObjectType::SmallScenery ? m_smallSceneryFixedData : m_groupFixedData;
@@ -310,6 +321,11 @@ bool CPLOVEXDoc::WriteTemplateFile(const std::string& path, std::string& error)
             AppendPathRecord(body, image->GetBitmapPath());
         if (header.objectPathFollows)
             AppendPathRecord(body, m_objectFilePath);
+        if (header.sceneryGroupFollows) {
+            body.resize(body.size() + tag_DATHEADER::kSize);
+            m_sceneryGroupHeader.ToBytes(body.data() + body.size() - tag_DATHEADER::kSize);
+            body.insert(body.end(), m_frameOffsets.begin(), m_frameOffsets.end());
+        }
         chunk.data.assign(body.begin(), body.end());
     } catch (const std::bad_alloc&) {
         error = kNoMemoryForChunk;

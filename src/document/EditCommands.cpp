@@ -1,5 +1,6 @@
 #include "document/EditCommands.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include "container/CDatHeader.h"
@@ -220,6 +221,54 @@ bool CSetFixedDataCommand::MergeWith(const CEditCommand& next)
         return false;
     m_after = edit->m_after;
     return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+CSetSmallSceneryCommand::CSetSmallSceneryCommand(std::string name, tag_SMALLSCENERY after, tag_DATHEADER group)
+    : CEditCommand(std::move(name)), m_properties(std::move(after)), m_group(group)
+{
+}
+
+bool CSetSmallSceneryCommand::Parts::operator==(const Parts& other) const
+{
+    uint8_t a[tag_DATHEADER::kSize];
+    uint8_t b[tag_DATHEADER::kSize];
+    group.ToBytes(a);
+    other.group.ToBytes(b);
+    return fixed == other.fixed && frameOffsets == other.frameOffsets && std::equal(a, a + sizeof a, b);
+}
+
+CSetSmallSceneryCommand::Parts CSetSmallSceneryCommand::PartsOf(const CPLOVEXDoc& document)
+{
+    Parts parts;
+    const uint8_t* fixed = document.GetFixedData();
+    parts.fixed.assign(fixed, fixed + (fixed ? document.GetFixedDataLength() : 0));
+    parts.frameOffsets = document.GetFrameOffsets();
+    parts.group = document.GetSceneryGroupHeader();
+    return parts;
+}
+
+void CSetSmallSceneryCommand::Apply(CPLOVEXDoc& document)
+{
+    if (!m_haveBefore) {
+        m_before = PartsOf(document);
+        m_after = m_before;
+        if (m_after.fixed.size() == kSmallSceneryFixedDataSize)
+            WriteSmallScenery(m_properties, m_after.fixed.data());
+        m_after.frameOffsets = m_properties.frameOffsets;
+        m_after.group = m_group;
+        m_unchanged = m_after == m_before;
+        m_haveBefore = true;
+    }
+    if (!m_unchanged)
+        (void)document.SetSmallSceneryParts(m_after.fixed, m_after.frameOffsets, m_after.group);
+}
+
+void CSetSmallSceneryCommand::Revert(CPLOVEXDoc& document)
+{
+    if (m_haveBefore && !m_unchanged)
+        (void)document.SetSmallSceneryParts(m_before.fixed, m_before.frameOffsets, m_before.group);
 }
 
 // ---------------------------------------------------------------------------------------------

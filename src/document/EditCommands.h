@@ -6,6 +6,7 @@
 
 #include "document/CEditCommand.h"
 #include "document/DocumentChange.h"
+#include "document/SmallScenery.h"
 #include "document/tag_SBKEL.h"
 
 class CDatHeader;
@@ -144,6 +145,32 @@ private:
     bool m_haveBefore = false;
     std::vector<uint8_t> m_before;
     std::vector<uint8_t> m_after;
+};
+
+// Changes the properties of a small scenery object and its primary group as one step, named for
+// what changed ("Set Price", "Set Primary Group").
+class CSetSmallSceneryCommand : public CEditCommand {
+public:
+    CSetSmallSceneryCommand(std::string name, tag_SMALLSCENERY after, tag_DATHEADER group);
+    void Apply(CPLOVEXDoc& document) override;
+    void Revert(CPLOVEXDoc& document) override;
+    // True when the document already had these properties.
+    bool IsEmpty() const override { return m_unchanged; }
+
+private:
+    struct Parts {
+        std::vector<uint8_t> fixed;
+        std::vector<uint8_t> frameOffsets;
+        tag_DATHEADER group;
+        bool operator==(const Parts& other) const;
+    };
+    static Parts PartsOf(const CPLOVEXDoc& document);
+    tag_SMALLSCENERY m_properties;
+    tag_DATHEADER m_group;
+    bool m_haveBefore = false;
+    bool m_unchanged = false;
+    Parts m_before;
+    Parts m_after;
 };
 
 // Sets or clears the stock-object flag: "Set Stock Flag", "Clear Stock Flag".

@@ -19,6 +19,14 @@ constexpr std::string_view kObjectRules[] = {
     "string-platform", "string-no-glyph",  "string-undecodable",
 };
 
+// A small scenery object: what every object has, and its own properties and images.
+constexpr std::string_view kSmallSceneryRules[] = {
+    "file-missing",       "stock-flag",          "name-clash",         "string-missing",   "string-blank",
+    "string-duplicate",   "string-unshown-slot", "string-format-code", "string-platform",  "string-no-glyph",
+    "string-undecodable", "runtime-bytes",       "special-colours",    "scenery-price",    "scenery-refund",
+    "scenery-images",     "scenery-frame-offsets", "scenery-tree-height", "scenery-unknown-flags",
+};
+
 ObjectTypeInfo Row(ObjectType type, uint32_t storedFixedSize, uint32_t fixedSize, bool editable, bool members,
                    std::span<const std::string_view> rules)
 {
@@ -41,18 +49,31 @@ ObjectTypeInfo OnSceneryTab(ObjectTypeInfo info)
     return info;
 }
 
+ObjectTypeInfo SceneryGroup(ObjectTypeInfo info)
+{
+    info.framesTabSprites = true;
+    return info;
+}
+
+ObjectTypeInfo SmallScenery(ObjectTypeInfo info)
+{
+    info.hasPrimaryGroup = true;
+    info.propertiesPanel = "Small Scenery Properties";
+    return OnSceneryTab(info);
+}
+
 const std::array<ObjectTypeInfo, kNamedObjectTypes>& Table()
 {
     static const std::array<ObjectTypeInfo, kNamedObjectTypes> table = {
         // type, stored fixed data, fixed data kept, made and written, members, lint rules
         Row(ObjectType::Ride, 0x1C2, 0, false, false, kObjectRules),
-        OnSceneryTab(Row(ObjectType::SmallScenery, 0x1C, kSmallSceneryFixedDataSize, false, false, kObjectRules)),
+        SmallScenery(Row(ObjectType::SmallScenery, 0x1C, kSmallSceneryFixedDataSize, true, false, kSmallSceneryRules)),
         OnSceneryTab(Row(ObjectType::LargeScenery, 0x1A, 0, false, false, kObjectRules)),
         OnSceneryTab(Row(ObjectType::Walls, 0x0E, 0, false, false, kObjectRules)),
         OnSceneryTab(Row(ObjectType::PathSigns, 0x0C, 0, false, false, kObjectRules)),
         Row(ObjectType::Paths, 0x0E, 0, false, false, kObjectRules),
         OnSceneryTab(Row(ObjectType::PathExtras, 0x0E, 0, false, false, kObjectRules)),
-        Row(ObjectType::SceneryGroup, 0x10E, kGroupFixedDataSize, true, true, kGroupRules),
+        SceneryGroup(Row(ObjectType::SceneryGroup, 0x10E, kGroupFixedDataSize, true, true, kGroupRules)),
     };
     return table;
 }

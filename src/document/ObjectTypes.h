@@ -27,6 +27,13 @@ struct ObjectTypeInfo {
     // A scenery tab shows objects of the type (a group's members should be of such types), and
     // their object files name the group they belong to first.
     bool onSceneryTab = false;
+    // Sprites 0 and 1 are a scenery tab's and go into the object file in their framed form.
+    bool framesTabSprites = false;
+    // The object data names the object's primary scenery group, and its frame offsets follow.
+    bool hasPrimaryGroup = false;
+    // The title of the panel beside the hex editor that edits the fixed data by its fields; ""
+    // when the type has none.
+    const char* propertiesPanel = "";
     // The ids of the lint rules that apply to the type (the rest are silent for it).
     std::span<const std::string_view> lintRules;
 

@@ -43,6 +43,8 @@ tag_TEMPLATEHEADER tag_TEMPLATEHEADER::FromBytes(const uint8_t* bytes)
     header.packageCount = ReadU32(bytes + 16);
     header.imageCount = ReadU32(bytes + 20);
     header.objectPathFollows = ReadU32(bytes + 24);
+    header.sceneryGroupFollows = ReadU32(bytes + 28);
+    header.frameOffsetCount = ReadU32(bytes + 32);
     return header;
 }
 
@@ -55,13 +57,16 @@ void tag_TEMPLATEHEADER::ToBytes(uint8_t* out) const
     WriteU32(out + 16, packageCount);
     WriteU32(out + 20, imageCount);
     WriteU32(out + 24, objectPathFollows);
+    WriteU32(out + 28, sceneryGroupFollows);
+    WriteU32(out + 32, frameOffsetCount);
 }
 
 uint64_t tag_TEMPLATEHEADER::RecordBytes() const
 {
     const uint64_t strings = uint64_t{stringCounts[0]} + stringCounts[1] + stringCounts[2];
     const uint64_t paths = uint64_t{packageCount} + imageCount + (objectPathFollows != 0 ? 1 : 0);
-    return strings * kStringRecordSize + paths * kPathRecordSize;
+    const uint64_t scenery = (sceneryGroupFollows != 0 ? tag_DATHEADER::kSize : 0) + uint64_t{frameOffsetCount};
+    return strings * kStringRecordSize + paths * kPathRecordSize + scenery;
 }
 
 tag_DATHEADER TemplatePseudoHeader()

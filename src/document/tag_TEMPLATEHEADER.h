@@ -16,6 +16,11 @@ struct tag_TEMPLATEHEADER {
     uint32_t packageCount = 0;
     uint32_t imageCount = 0;
     uint32_t objectPathFollows = 0; // nonzero: one object file path record ends the body
+    // Records of small scenery after those: its primary group header (16 bytes) when nonzero,
+    // then this many bytes of frame offsets. Templates written before they existed hold zeros
+    // in their place and read as they always did.
+    uint32_t sceneryGroupFollows = 0;
+    uint32_t frameOffsetCount = 0;
 
     // bytes must hold kSize bytes.
     static tag_TEMPLATEHEADER FromBytes(const uint8_t* bytes);

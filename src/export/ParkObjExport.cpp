@@ -15,6 +15,7 @@
 #include "container/ObjectType.h"
 #include "document/CPLOVEXDoc.h"
 #include "document/ObjectTypes.h"
+#include "export/SmallSceneryJson.h"
 #include "framework/Format.h"
 #include "framework/GameText.h"
 #include "framework/LittleEndian.h"
@@ -122,23 +123,39 @@ public:
 
     bool Build(tag_PARKOBJCONTENT& content)
     {
+        m_smallScenery = m_doc.GetType() == ObjectType::SmallScenery;
         if (!DescribeObjectType(m_doc.GetType()).exportsParkObj ||
-            m_doc.GetFixedDataLength() < CPLOVEXDoc::kGroupFixedSize) {
-            ShowError("Only scenery groups can be exported for OpenRCT2.");
+            m_doc.GetFixedDataLength() != DescribeObjectType(m_doc.GetType()).fixedDataSize) {
+            ShowError("Only scenery groups and small scenery objects can be exported for OpenRCT2.");
             return false;
         }
         const size_t sprites = m_doc.GetImageList().size();
-        if (sprites < 2) {
+        size_t images = 2;
+        if (m_smallScenery) {
+            const size_t needed = SmallSceneryImagesNeeded(m_doc.GetSmallScenery());
+            if (sprites < needed) {
+                ShowError(FormatString("The object cannot be exported for OpenRCT2: it has %zu image%s, and its flags "
+                                       "call for %zu (4 view directions, 4 more for glass or an overlay, 4 for each "
+                                       "animation frame).",
+                                       sprites, sprites == 1 ? "" : "s", needed));
+                return false;
+            }
+            images = sprites;
+        } else if (sprites < 2) {
             ShowError(FormatString("The group cannot be exported for OpenRCT2: it has %zu sprite%s, and OpenRCT2 "
                                    "needs two, the tab (sprite 0) and the tab pressed (sprite 1).",
                                    sprites, sprites == 1 ? "" : "s"));
             return false;
         }
+        content.images.assign(images, DisplayImage{});
+        content.imageX.assign(images, 0);
+        content.imageY.assign(images, 0);
         bool ok = MakeIdentity();
         Json entries = Json::array();
-        ok = MakeEntries(entries) && ok;
-        for (int i = 0; i < 2; ++i)
-            ok = MakeImage(i, content) && ok;
+        if (!m_smallScenery)
+            ok = MakeEntries(entries) && ok;
+        for (size_t i = 0; i < images; ++i)
+            ok = MakeImage(static_cast<int>(i), content) && ok;
         Json names = Json::object();
         ok = MakeNames(names) && ok;
         if (!ok)
@@ -151,22 +168,48 @@ public:
         if (m_options.originalId)
             root["originalId"] = m_originalId;
         root["sourceGame"] = "custom";
-        root["objectType"] = "scenery_group";
-        root["properties"]["entries"] = std::move(entries);
-        root["properties"]["priority"] = m_doc.GetFixedData()[kPriorityOffset];
-        Json images = Json::array();
-        for (int i = 0; i < 2; ++i)
-            images.push_back(Json{{"path", FormatString("images/%d.png", i)},
-                                  {"x", content.imageX[i]},
-                                  {"y", content.imageY[i]},
-                                  {"palette", "keep"}});
-        root["images"] = std::move(images);
+        if (m_smallScenery) {
+            root["objectType"] = "scenery_small";
+            root["properties"] = SmallSceneryPropertiesJson(m_doc.GetSmallScenery());
+            if (const std::string group = PrimaryGroupId(); !group.empty())
+                root["properties"]["sceneryGroup"] = group;
+        } else {
+            root["objectType"] = "scenery_group";
+            root["properties"]["entries"] = std::move(entries);
+            root["properties"]["priority"] = m_doc.GetFixedData()[kPriorityOffset];
+        }
+        Json imageList = Json::array();
+        for (size_t i = 0; i < images; ++i)
+            imageList.push_back(Json{{"path", FormatString("images/%zu.png", i)},
+                                     {"x", content.imageX[i]},
+                                     {"y", content.imageY[i]},
+                                     {"palette", "keep"}});
+        root["images"] = std::move(imageList);
         root["strings"]["name"] = std::move(names);
         content.objectJson = root.dump(4) + "\n";
         return true;
     }
 
 private:
+    const char* Noun() const { return m_smallScenery ? "object" : "group"; }
+
+    // The primary group by the id of the installed OpenRCT2 object of its name, or by its name, by
+    // which OpenRCT2 knows an object file; "" when the object names none.
+    std::string PrimaryGroupId() const
+    {
+        const tag_DATHEADER& group = m_doc.GetSceneryGroupHeader();
+        const std::string name = NameWithoutTrailingBlanks(group.name);
+        if (name.empty())
+            return "";
+        if (const tag_INSTALLEDOBJECT* installed = m_options.index ? m_options.index->FindOpenRct2Object(group) : nullptr;
+            installed && !installed->id.empty() && IsJsonText(installed->id))
+            return installed->id;
+        const std::string text = DecodeGameText(0, name);
+        if (!IsJsonText(text))
+            return "";
+        return text;
+    }
+
     bool MakeIdentity()
     {
         bool ok = true;
@@ -202,14 +245,15 @@ private:
             const tag_DATHEADER header = ExpectedGroupHeader(m_doc);
             m_originalId = FormatOriginalId(header);
             if (NameWithoutTrailingBlanks(header.name).empty()) {
-                ShowError("The originalId of the group cannot be written: it has no name yet. Save it as an object "
-                          "file first.");
+                ShowError(FormatString("The originalId of the %s cannot be written: it has no name yet. Save it as "
+                                       "an object file first.",
+                                       Noun()));
                 ok = false;
             } else if (!IsOneBytePerCharacter(header.name)) {
                 ShowError(FormatString(
-                    "The originalId of the group cannot be written: its name \"%s\" holds "
+                    "The originalId of the %s cannot be written: its name \"%s\" holds "
                     "characters other than ASCII, and OpenRCT2 needs exactly 26 characters.",
-                    DecodeGameText(0, std::string(reinterpret_cast<const char*>(header.name), 8)).c_str()));
+                    Noun(), DecodeGameText(0, std::string(reinterpret_cast<const char*>(header.name), 8)).c_str()));
                 ok = false;
             }
         }
@@ -223,13 +267,13 @@ private:
         if (NameWithoutTrailingBlanks(header.name).empty())
             return;
         for (const tag_INSTALLEDOBJECT* object : m_options.index->FindByName(header.name)) {
-            if (object->kind != InstalledFileKind::Dat || object->header.GetType() != ObjectType::SceneryGroup)
+            if (object->kind != InstalledFileKind::Dat || object->header.GetType() != m_doc.GetType())
                 continue;
-            ShowWarning(FormatString("The group's object file is installed as %s: without originalId OpenRCT2 "
-                                     "lists both it and the package, and the group appears twice. Writing originalId "
+            ShowWarning(FormatString("The %s's object file is installed as %s: without originalId OpenRCT2 "
+                                     "lists both it and the package, and the %s appears twice. Writing originalId "
                                      "(--original-id, or \"Replace the group's .DAT in existing parks\") avoids "
                                      "that.",
-                                     object->path.c_str()));
+                                     Noun(), object->path.c_str(), Noun()));
             return;
         }
     }
@@ -379,8 +423,9 @@ private:
             if (IsJsonText(locale) && IsJsonText(text) && !names.contains(locale))
                 names[locale] = text;
         if (names.empty()) {
-            ShowError("The group cannot be exported for OpenRCT2: it has no name in a language that OpenRCT2 reads "
-                      "(languages 0-11 and 13).");
+            ShowError(FormatString("The %s cannot be exported for OpenRCT2: it has no name in a language that "
+                                   "OpenRCT2 reads (languages 0-11 and 13).",
+                                   Noun()));
             return false;
         }
         return true;
@@ -390,6 +435,7 @@ private:
     const tag_PARKOBJOPTIONS& m_options;
     std::string m_id;
     std::string m_originalId;
+    bool m_smallScenery = false;
 };
 
 } // namespace
@@ -408,7 +454,11 @@ tag_PARKOBJOPTIONS ProposedParkObjOptions(const CPLOVEXDoc& doc)
 
 bool CanExportParkObj(const CPLOVEXDoc& doc)
 {
-    return DescribeObjectType(doc.GetType()).exportsParkObj && doc.GetImageList().size() >= 2;
+    if (!DescribeObjectType(doc.GetType()).exportsParkObj)
+        return false;
+    const size_t needed =
+        doc.GetType() == ObjectType::SmallScenery ? SmallSceneryImagesNeeded(doc.GetSmallScenery()) : 2;
+    return doc.GetImageList().size() >= needed;
 }
 
 tag_DATHEADER ExpectedGroupHeader(CPLOVEXDoc& doc)
@@ -434,7 +484,11 @@ std::string ParkObjGroupName(CPLOVEXDoc& doc)
     return IsJsonText(title) ? title : DecodeGameText(0, title);
 }
 
-std::string DefaultParkObjId(CPLOVEXDoc& doc) { return "custom.scenery_group." + ToLowerAscii(ParkObjGroupName(doc)); }
+std::string DefaultParkObjId(CPLOVEXDoc& doc)
+{
+    const char* kind = doc.GetType() == ObjectType::SmallScenery ? "scenery_small" : "scenery_group";
+    return std::string("custom.") + kind + "." + ToLowerAscii(ParkObjGroupName(doc));
+}
 
 std::string DatMemberEntry(const tag_DATHEADER& header)
 {

@@ -33,19 +33,22 @@ struct tag_PARKOBJOPTIONS {
     std::string replacing;
 };
 
-// object.json and the two images, before they are packed.
+// object.json and the images, before they are packed.
 struct tag_PARKOBJCONTENT {
     std::string objectJson; // pretty-printed UTF-8
-    DisplayImage images[2]; // sprites 0 and 1 as the object file holds them (framed)
-    int32_t imageX[2] = {}; // their offsets, as written to object.json
-    int32_t imageY[2] = {};
+    // A group's sprites 0 and 1 as the object file holds them (framed); every sprite of a small
+    // scenery object.
+    std::vector<DisplayImage> images;
+    std::vector<int32_t> imageX; // their offsets, as written to object.json
+    std::vector<int32_t> imageY;
 };
 
 // The choices proposed for the document: what the package it was read from says (id, authors,
 // version, originalId), else the defaults (an empty id is DefaultParkObjId's).
 tag_PARKOBJOPTIONS ProposedParkObjOptions(const CPLOVEXDoc& doc);
 
-// Whether the export is offered for the document: a scenery group with at least two sprites.
+// Whether the export is offered for the document: a scenery group with at least two sprites, a
+// small scenery object with the images its flags call for.
 bool CanExportParkObj(const CPLOVEXDoc& doc);
 
 // The header the group's object file has or would have when saved now: the one it was read with
@@ -57,8 +60,9 @@ tag_DATHEADER ExpectedGroupHeader(CPLOVEXDoc& doc);
 // neither. The editor remembers the export's choices under it.
 std::string ParkObjGroupName(CPLOVEXDoc& doc);
 
-// "custom.scenery_group." + the group's name in lower case without its trailing blanks (the
-// document's title when it has no name yet, "group" when it has neither).
+// "custom.scenery_group." (for small scenery "custom.scenery_small.") + the object's name in lower
+// case without its trailing blanks (the document's title when it has no name yet, "group" when it
+// has neither).
 std::string DefaultParkObjId(CPLOVEXDoc& doc);
 
 // The entry naming a member in object.json: "$DAT:" + the flags as 8 upper-case hex digits + "|" +
@@ -79,7 +83,8 @@ const tag_INSTALLEDOBJECT* FindParkObjIdConflict(const CObjectIndex& index, cons
 std::string ParkObjIdConflictMessage(const std::string& id, const std::string& path);
 
 // Builds object.json and the images. Refusals are shown as errors and give false: an item that is
-// missing its file, not a scenery group, fewer than two sprites, a tab sprite that cannot be
+// missing its file, not a scenery group or small scenery object, fewer than two sprites (fewer
+// than a small scenery object's flags call for), a tab sprite that cannot be
 // shown, an entry that is not exactly 22 characters, no name that OpenRCT2 shows, an id or author
 // that is not UTF-8, a version that IsParkObjVersion refuses, an id an installed object has.
 // strings.name gives every player language the name OpenRCT2 shows it from the group's object
@@ -90,7 +95,7 @@ std::string ParkObjIdConflictMessage(const std::string& id, const std::string& p
 [[nodiscard]] bool BuildParkObjContent(CPLOVEXDoc& doc, const tag_PARKOBJOPTIONS& options, tag_PARKOBJCONTENT& content);
 
 // Encodes the images and writes the package to path (the name kept as given): object.json, then
-// images/0.png and images/1.png, deflated. An existing file is replaced only once the archive is
+// images/0.png, images/1.png and so on, deflated. An existing file is replaced only once the archive is
 // complete. False, with the message shown, when the file could not be written.
 [[nodiscard]] bool WriteParkObjPackage(const std::string& path, const tag_PARKOBJCONTENT& content);
 

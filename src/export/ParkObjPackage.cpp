@@ -13,14 +13,14 @@
 bool WriteParkObjPackage(const std::string& path, const tag_PARKOBJCONTENT& content)
 {
     try {
-        std::vector<tag_ZIPENTRY> entries(3);
+        std::vector<tag_ZIPENTRY> entries(content.images.size() + 1);
         entries[0].name = "object.json";
         entries[0].bytes.assign(content.objectJson.begin(), content.objectJson.end());
-        for (int i = 0; i < 2; ++i) {
-            tag_ZIPENTRY& entry = entries[static_cast<size_t>(i) + 1];
-            entry.name = FormatString("images/%d.png", i);
-            if (!EncodePngFile(content.images[i], content.imageX[i], content.imageY[i], entry.bytes)) {
-                ShowError(FormatString("Sprite %d cannot be written as a PNG image.", i));
+        for (size_t i = 0; i < content.images.size(); ++i) {
+            tag_ZIPENTRY& entry = entries[i + 1];
+            entry.name = FormatString("images/%zu.png", i);
+            if (!EncodePngFile(content.images[i], content.imageX.at(i), content.imageY.at(i), entry.bytes)) {
+                ShowError(FormatString("Sprite %zu cannot be written as a PNG image.", i));
                 return false;
             }
         }

@@ -8,6 +8,8 @@
 #include "document/CPLOVEXDoc.h"
 #include "framework/Messages.h"
 #include "hexedit/CHexEditBase.h"
+#include "hexedit/PropertyPanels.h"
+#include "uibase/IViewHost.h"
 #include "uibase/DialogUnits.h"
 
 CViewBin::CViewBin(QWidget* parent) : QScrollArea(parent)
@@ -50,6 +52,35 @@ void CViewBin::OnInitialUpdate()
     m_wndHexEdit->SetBytesPerRow(16, false, true);
     m_subscription.Attach(GetDocument(), [this](const DocumentChange& change) { OnDocumentChange(change); });
     LoadBytes(true);
+    UpdatePropertiesPanel();
+}
+
+void CViewBin::OnShowElement(const ViewElement&)
+{
+    if (m_panel)
+        m_panel->BindDocument(GetDocument(), GetHost() ? GetHost()->GetObjectIndex() : nullptr);
+}
+
+QWidget* CViewBin::GetPropertiesPanel() const { return m_panel ? m_panel->GetPanelWidget() : nullptr; }
+
+void CViewBin::UpdatePropertiesPanel()
+{
+    CPLOVEXDoc* document = GetDocument();
+    const uint8_t type = document ? document->GetType() : CPLOVEXDoc::kNoType;
+    if (m_panel && m_panelType == type)
+        return;
+    if (m_panel) {
+        m_panel->BindDocument(nullptr, nullptr);
+        delete m_panel->GetPanelWidget();
+        m_panel = nullptr;
+    }
+    m_panelType = type;
+    m_panel = CreatePropertiesPanel(type, m_form);
+    if (m_panel) {
+        m_panel->BindDocument(document, GetHost() ? GetHost()->GetObjectIndex() : nullptr);
+        m_panel->GetPanelWidget()->show();
+    }
+    LayOutForm();
 }
 
 void CViewBin::LoadBytes(bool rebind)
@@ -69,6 +100,8 @@ void CViewBin::LoadBytes(bool rebind)
 void CViewBin::OnDocumentChange(const DocumentChange& change)
 {
     using What = DocumentChange::What;
+    if (change.what == What::Reloaded && m_wndHexEdit)
+        UpdatePropertiesPanel();
     if (m_applying || !m_wndHexEdit || (change.what != What::FixedDataChanged && change.what != What::Reloaded))
         return;
     m_typingSession = 0;
@@ -102,6 +135,17 @@ void CViewBin::LayOutForm()
         formSize.setHeight(edit.bottom() + 1 + margin.height());
     }
     m_wndHexEdit->setGeometry(edit);
+    // The panel stands to the right of the control where the pane has room for both, else below
+    // it; the form grows for it.
+    if (QWidget* panel = GetPropertiesPanel()) {
+        const QSize wanted = panel->sizeHint();
+        const bool right = edit.right() + 1 + 2 * margin.width() + wanted.width() <= room.width();
+        const QPoint at = right ? QPoint(edit.right() + 1 + margin.width(), edit.top())
+                                : QPoint(edit.left(), edit.bottom() + 1 + margin.height());
+        panel->setGeometry(QRect(at, wanted));
+        formSize.setWidth(std::max(formSize.width(), panel->geometry().right() + 1 + margin.width()));
+        formSize.setHeight(std::max(formSize.height(), panel->geometry().bottom() + 1 + margin.height()));
+    }
     if (m_form->size() != formSize)
         m_form->setFixedSize(formSize);
 }

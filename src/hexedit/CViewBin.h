@@ -8,6 +8,7 @@
 #include "uibase/CView.h"
 
 class CHexEditBase;
+class IPropertiesPanel;
 
 // The right-pane editor of "Binary Data": a form holding one hex edit control over a copy of the
 // document's fixed data block. Each change the control reports goes into the document as a step
@@ -29,12 +30,18 @@ public:
     QWidget* GetWidget() override { return this; }
     // Binds the control to the copy of the document's fixed data.
     void OnInitialUpdate() override;
+    // Shown again: the panel takes the installed objects as the index now knows them (it is built
+    // in the background after start-up).
+    void OnShowElement(const ViewElement& element) override;
 
     // A pause this long between two digits starts a new step.
     static constexpr int kTypingPauseMs = 1000;
 
     // nullptr when the control could not get a fixed-pitch font; the pane is then empty.
     CHexEditBase* GetHexEdit() const { return m_wndHexEdit; }
+    // The panel of the document's type beside the control (ObjectTypeInfo::propertiesPanel), or
+    // nullptr for a type without one.
+    QWidget* GetPropertiesPanel() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -47,9 +54,13 @@ private:
     void LoadBytes(bool rebind);
     // Places the control and sizes the form for the pane's room.
     void LayOutForm();
+    // Makes the panel of the document's type, or drops one of another type.
+    void UpdatePropertiesPanel();
 
     QWidget* m_form = nullptr;
     CHexEditBase* m_wndHexEdit = nullptr;
+    IPropertiesPanel* m_panel = nullptr;
+    uint8_t m_panelType = 0xFF;
     std::vector<uint8_t> m_bytes;
     CChangeSubscription m_subscription;
     bool m_applying = false;

@@ -960,7 +960,7 @@ void CLeftView::dropEvent(QDropEvent* event)
 void CLeftView::OnUpdateFileExport(CCmdUI& cmd) const
 {
     const CPLOVEXDoc* document = GetDocument();
-    cmd.Enable(document && DescribeObjectType(document->GetType()).writable && document->IsComplete());
+    cmd.Enable(document && DescribeObjectType(document->GetType()).hasMembers && document->IsComplete());
 }
 
 void CLeftView::OnFileExport()

@@ -517,9 +517,9 @@ TEST_F(LintTest, EveryRuleIdIsListedOnce)
         EXPECT_NE(std::find(ids.begin(), ids.end(), row.rule), ids.end()) << row.rule;
 }
 
-// The object types' descriptions name the rules that apply to them: only rules there are, and a
-// scenery group every one of them, so that a new rule cannot be left out of its checks.
-TEST_F(LintTest, ObjectTypesNameKnownRulesAndAGroupAllOfThem)
+// The object types' descriptions name the rules that apply to them: only rules there are, and each
+// rule for some type, so that a new rule cannot be left out of its checks.
+TEST_F(LintTest, ObjectTypesNameKnownRulesAndEveryRuleSomeType)
 {
     std::vector<std::string_view> ids;
     for (const tag_LINTRULE& rule : LintRules())
@@ -527,9 +527,10 @@ TEST_F(LintTest, ObjectTypesNameKnownRulesAndAGroupAllOfThem)
     for (const ObjectTypeInfo& type : ObjectTypeTable())
         for (std::string_view rule : type.lintRules)
             EXPECT_NE(std::find(ids.begin(), ids.end(), rule), ids.end()) << type.name << ": " << rule;
-    const ObjectTypeInfo& group = DescribeObjectType(TypeCode(ObjectType::SceneryGroup));
     for (std::string_view id : ids)
-        EXPECT_TRUE(group.HasLintRule(id)) << id;
+        EXPECT_TRUE(std::any_of(ObjectTypeTable().begin(), ObjectTypeTable().end(),
+                                [id](const ObjectTypeInfo& type) { return type.HasLintRule(id); }))
+            << id;
 }
 
 } // namespace

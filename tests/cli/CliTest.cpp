@@ -118,6 +118,16 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"stringWithoutLanguage", {"build", "o.dat", "--string", "nolanguage"}},
                       UsageCase{"languageOutOfRange", {"build", "o.dat", "--string", "16=Too far"}},
                       UsageCase{"stringNotUtf8", {"build", "o.dat", "--string", "0=not UTF-8 \xC3"}},
+                      UsageCase{"unknownType", {"build", "o.dat", "--type", "walls"}},
+                      UsageCase{"propertyOfAGroup", {"build", "o.dat", "--property", "price=3"}},
+                      UsageCase{"groupOfAGroup", {"build", "o.dat", "--group", "g.dat"}},
+                      UsageCase{"memberOfSmallScenery", {"build", "o.dat", "--type", "small-scenery", "--member", "m.dat"}},
+                      UsageCase{"propertyWithoutValue", {"build", "o.dat", "--type", "small-scenery", "--property", "price"}},
+                      UsageCase{"unknownProperty", {"build", "o.dat", "--type", "small-scenery", "--property", "x=1"}},
+                      UsageCase{"propertyOutOfRange",
+                                {"build", "o.dat", "--type", "small-scenery", "--property", "height=300"}},
+                      UsageCase{"groupFixedDataForSmallScenery",
+                                {"build", "o.dat", "--type", "small-scenery", "--fixed", FixedEndingIn("00")}},
                       UsageCase{"spritesWithoutFolder", {"sprites", "in.dat", "out", "--bmp"}},
                       UsageCase{"spritesOptionFirst", {"sprites", "--png", "in.dat"}},
                       UsageCase{"objectsOfBuild", {"build", "o.dat", "--objects", "."}},
@@ -164,6 +174,48 @@ TEST_F(CliTest, BuiltObjectFileShowsInInfo)
     EXPECT_EQ(sprite["height"], 27);
     EXPECT_EQ(sprite["flags"], 5);
     EXPECT_EQ(sprite["data"].get<std::string>().substr(0, 4), "3600"); // row 0 starts after 27 offsets
+}
+
+// The whole workflow in one tool: a small scenery object built with its properties and primary
+// group, shown by info, and a group built of it.
+TEST_F(CliTest, SmallSceneryIsBuiltWithItsPropertiesAndGroup)
+{
+    const std::string bitmap = dir / "statue.bmp";
+    WriteSolidBitmap8(bitmap, 5, 9, 30);
+    ASSERT_EQ(Run({"build", dir / "scgstat.dat"}).status, 0);
+    const ProgramResult built =
+        Run({"build", dir / "statue.dat", "--type", "small-scenery", "--string", "0=Statue", "--property", "price=120",
+             "--property", "removal-price=-20", "--property", "shape=1/4+D", "--property", "cursor=CURSOR_BENCH_DOWN",
+             "--property", "isRotatable=true", "--property", "frameOffsets=0,1", "--group", dir / "SCGSTAT.DAT",
+             "--sprite", bitmap, "--sprite", bitmap, "--sprite", bitmap, "--sprite", bitmap});
+    ASSERT_EQ(built.status, 0) << built.err;
+    EXPECT_TRUE(built.err.empty()) << built.err;
+
+    const nlohmann::ordered_json info = Info(dir / "STATUE.DAT");
+    EXPECT_EQ(info["type"], 1);
+    const nlohmann::ordered_json& scenery = info["small_scenery"];
+    EXPECT_EQ(scenery["price"], 120);
+    EXPECT_EQ(scenery["removalPrice"], -20);
+    EXPECT_EQ(scenery["shape"], "1/4+D");
+    EXPECT_EQ(scenery["cursor"], "CURSOR_BENCH_DOWN");
+    EXPECT_EQ(scenery["height"], 16);
+    EXPECT_EQ(scenery["isRotatable"], true);
+    EXPECT_EQ(scenery["isAnimated"], false);
+    EXPECT_EQ(scenery["frameOffsets"], nlohmann::ordered_json::parse("[0, 1]"));
+    EXPECT_EQ(scenery["sceneryGroup"], "SCGSTAT");
+    ASSERT_EQ(info["sprites"].size(), 4u);
+    // Not framed as a tab is.
+    EXPECT_EQ(info["sprites"][0]["width"], 5);
+
+    // A group of it names it as its member.
+    ASSERT_EQ(Run({"build", dir / "scgstat.dat", "--member", dir / "STATUE.DAT"}).status, 0);
+    EXPECT_EQ(Info(dir / "SCGSTAT.DAT")["packages"][0]["name"], "STATUE  ");
+
+    const ProgramResult notAGroup =
+        Run({"build", dir / "x.dat", "--type", "small-scenery", "--group", dir / "STATUE.DAT"});
+    EXPECT_EQ(notAGroup.status, 1);
+    EXPECT_EQ(notAGroup.err, "error: " + (dir / "STATUE.DAT") + " is not a scenery group's object file\n");
+    EXPECT_FALSE(fs::exists(dir / "X.DAT"));
 }
 
 // A name in every slot, typed as UTF-8, stored as the game reads that slot and read back the same.

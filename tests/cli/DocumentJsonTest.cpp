@@ -9,6 +9,7 @@
 #include <string>
 
 #include "cli/DocumentJson.h"
+#include "document/SmallScenery.h"
 #include "support/DocumentTestBase.h"
 
 namespace {
@@ -83,6 +84,25 @@ protected:
 TEST_F(DocumentJson, NewGroupIsPrintedAsTheLibraryDumpsIt)
 {
     ExpectPrintedAsTheLibraryDumpsIt(*NewGroup());
+}
+
+TEST_F(DocumentJson, SmallSceneryPropertiesArePrintedAsTheLibraryDumpsThem)
+{
+    CPLOVEXDoc::SetNewTypeChooser([] { return 1; });
+    auto doc = NewGroup();
+    ExpectPrintedAsTheLibraryDumpsIt(*doc);
+    tag_SMALLSCENERY properties = doc->GetSmallScenery();
+    std::string error;
+    ASSERT_TRUE(SetSmallSceneryProperty(properties, "frame-offsets", "0,1,2", error));
+    tag_DATHEADER group;
+    ASSERT_TRUE(SceneryGroupHeaderFromName("SCG\"\\1", group));
+    ASSERT_TRUE(doc->SetSmallSceneryParts(Bytes(doc->GetFixedData(), doc->GetFixedData() + 28),
+                                          properties.frameOffsets, group));
+    ExpectPrintedAsTheLibraryDumpsIt(*doc);
+    const nlohmann::ordered_json json = DocumentToJson(*doc);
+    EXPECT_EQ(json["small_scenery"]["price"], 10);
+    EXPECT_EQ(json["small_scenery"]["cursor"], "CURSOR_STATUE_DOWN");
+    EXPECT_EQ(json["small_scenery"]["sceneryGroup"], "SCG\"\\1");
 }
 
 TEST_F(DocumentJson, StringsOfEveryByteInEveryLanguageSlotArePrintedAsTheLibraryDumpsThem)

@@ -185,7 +185,9 @@ TEST_F(LintCliTest, TooManyMembersIsAnErrorOnlyForTheOriginalGame)
         EXPECT_EQ(result.out, group + ": " + row.level +
                                   ": too-many-members: the group has 129 members; the original game has room for 128\n" +
                                   group + ": note: member-group: member 1 (TREE1) names MYGROUP as its primary scenery "
-                                          "group (in " + tree + ") and may show up in that group's tab instead\n")
+                                          "group (in " + tree +
+                                  ") and may show up in that group's tab instead; setting its primary group to this "
+                                  "group (Small Scenery Properties, or corvane-cli build --group) mends it\n")
             << row.target;
     }
 }

@@ -89,6 +89,35 @@ TEST_F(ParkObjCliTest, DefaultsNameTheGroupAfterItsObjectFile)
     EXPECT_EQ(json["strings"]["name"], Json({{"en-GB", "Tree Group"}, {"fr-FR", "Arbres"}}));
 }
 
+TEST_F(ParkObjCliTest, SmallSceneryIsWrittenAsAScenerySmallPackage)
+{
+    const std::string group = BuildGroup();
+    std::vector<std::string> args = {"build", dir / "rose.dat", "--type", "small-scenery", "--string", "0=Rose",
+                                     "--property", "height=24", "--group", group};
+    for (int i = 0; i < 3; ++i)
+        args.insert(args.end(), {"--sprite", bitmap});
+    ASSERT_EQ(Run(args).status, 0);
+    // Three images where the four view directions are needed.
+    const ProgramResult refused = Run({"parkobj", dir / "ROSE.DAT", dir / "rose.parkobj", "--original-id"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("it has 3 images, and its flags call for 4"), std::string::npos) << refused.err;
+    EXPECT_FALSE(fs::exists(dir / "rose.parkobj"));
+
+    args.insert(args.end(), {"--sprite", bitmap});
+    ASSERT_EQ(Run(args).status, 0);
+    const ProgramResult result = Run({"parkobj", dir / "ROSE.DAT", dir / "rose.parkobj", "--original-id"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    const Json json = ObjectJsonOf(dir / "rose.parkobj");
+    EXPECT_EQ(json["id"], "custom.scenery_small.rose");
+    EXPECT_EQ(json["objectType"], "scenery_small");
+    EXPECT_EQ(json["originalId"].get<std::string>().substr(0, 18), "00000001|ROSE    |");
+    EXPECT_EQ(json["properties"]["height"], 24);
+    EXPECT_EQ(json["properties"]["sceneryGroup"], "TREES");
+    EXPECT_EQ(json["images"].size(), 4u);
+    EXPECT_EQ(json["strings"]["name"], Json({{"en-GB", "Rose"}}));
+}
+
 TEST_F(ParkObjCliTest, OptionsGiveTheIdAuthorsVersionAndOriginalId)
 {
     const std::string group = BuildGroup();

@@ -153,18 +153,16 @@ TEST_F(DocumentLifecycleTest, CompleteOnlyWhenEveryPackageAndImageHasItsFile)
     EXPECT_FALSE(doc->IsComplete());
 }
 
-TEST_F(DocumentLifecycleTest, SmallSceneryCannotBeSavedInEitherFormat)
+TEST_F(DocumentLifecycleTest, ATypeWithoutAWriterCannotBeSavedInEitherFormat)
 {
-    Bytes plain(28, 3);
-    plain.push_back(0xFF);
-    plain.resize(plain.size() + 16, 0xAB);
-    AppendSpriteTable(plain, {});
-    auto doc = Open(Fixture("small.dat", MakeObjectFile(0x01, "SMALL   ", plain)));
-    ASSERT_EQ(doc->GetType(), 1);
+    CPLOVEXDoc::SetNewTypeChooser([] { return 3; });
+    CPLOVEXDoc doc;
+    ASSERT_TRUE(doc.OnNewDocument());
+    ASSERT_EQ(doc.GetType(), 3);
 
     for (const char* name : {"out.dat", "out.dax"}) {
         sink.Clear();
-        EXPECT_FALSE(doc->OnSaveDocument(dir / name));
+        EXPECT_FALSE(doc.OnSaveDocument(dir / name));
         EXPECT_EQ(sink.Errors(), std::vector<std::string>{"Can't Write Object Type"});
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "OUT.DAT"));

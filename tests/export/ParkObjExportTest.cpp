@@ -11,6 +11,7 @@
 
 #include "CheckFixtures.h"
 #include "checks/ObjectIndex.h"
+#include "document/SmallScenery.h"
 #include "export/ParkObjExport.h"
 #include "framework/GameText.h"
 #include "sprites/GamePalette.h"
@@ -646,13 +647,13 @@ INSTANTIATE_TEST_SUITE_P(Breakages, ParkObjRefusalTest, ::testing::ValuesIn(Refu
                              return name;
                          });
 
-TEST_F(ParkObjExportTest, OnlySceneryGroupsWithTwoSpritesAreOffered)
+TEST_F(ParkObjExportTest, PackagesAreOfferedWithTheImagesTheirTypeNeeds)
 {
     auto doc = GroupWithTabs();
     EXPECT_TRUE(CanExportParkObj(*doc));
     doc->GetImageList().pop_back();
     EXPECT_FALSE(CanExportParkObj(*doc));
-    // A small scenery object with two sprites.
+    // A small scenery object with two sprites: its four view directions are needed.
     Bytes plain(28, 0);
     plain.push_back(0xFF);
     plain.resize(plain.size() + 16, 0xAB);
@@ -662,7 +663,13 @@ TEST_F(ParkObjExportTest, OnlySceneryGroupsWithTwoSpritesAreOffered)
     EXPECT_FALSE(CanExportParkObj(*small));
     tag_PARKOBJCONTENT content;
     EXPECT_FALSE(BuildParkObjContent(*small, tag_PARKOBJOPTIONS{}, content));
-    EXPECT_EQ(sink.Errors(), std::vector<std::string>{"Only scenery groups can be exported for OpenRCT2."});
+    EXPECT_EQ(sink.Errors(), std::vector<std::string>{
+                                 "The object cannot be exported for OpenRCT2: it has 2 images, and its flags call for 4 "
+                                 "(4 view directions, 4 more for glass or an overlay, 4 for each animation frame)."});
+    // Another type is not offered at all.
+    CPLOVEXDoc::SetNewTypeChooser([] { return 3; });
+    auto walls = NewGroup();
+    EXPECT_FALSE(CanExportParkObj(*walls));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -822,6 +829,72 @@ TEST_F(ParkObjPackageTest, ArchiveHoldsObjectJsonAndTheFramedTabImagesAsPng)
         EXPECT_EQ(picture.colourAlpha[0], 0);
         for (size_t c = 1; c < picture.colourAlpha.size(); ++c)
             EXPECT_EQ(picture.colourAlpha[c], 255) << c;
+    }
+}
+
+TEST_F(ParkObjPackageTest, SmallSceneryIsPackedWithEveryPropertyAndEveryImage)
+{
+    CPLOVEXDoc::SetNewTypeChooser([] { return 1; });
+    auto doc = NewGroup();
+    tag_SMALLSCENERY properties = doc->GetSmallScenery();
+    std::string error;
+    for (const auto& [name, value] : std::vector<std::pair<const char*, const char*>>{
+             {"price", "25"}, {"removal-price", "-4"}, {"shape", "2/4+D"}, {"cursor", "CURSOR_TREE_DOWN"},
+             {"isRotatable", "true"}, {"SMALL_SCENERY_FLAG_COG", "true"}, {"isAnimated", "true"},
+             {"frame-offsets", "0,1"}, {"animation-delay", "3"}, {"animation-mask", "7"}, {"frames", "2"}})
+        ASSERT_TRUE(SetSmallSceneryProperty(properties, name, value, error)) << error;
+    tag_DATHEADER group;
+    ASSERT_TRUE(SceneryGroupHeaderFromName("SCGTREES", group));
+    doc->Perform(std::make_unique<CSetSmallSceneryCommand>("Set", properties, group));
+    doc->GetStringBlock(1).push_back(Text(0, "Oak"));
+    // 4 directions and 4 for each of the two frames; each its own size and offset.
+    for (int i = 0; i < 12; ++i) {
+        auto sprite = std::make_unique<CRctImage>(i);
+        const Bytes pixels(static_cast<size_t>(i + 1), static_cast<uint8_t>(100 + i));
+        ASSERT_TRUE(sprite->SetData(pixels.data(), static_cast<uint32_t>(pixels.size())));
+        sprite->width = static_cast<int16_t>(i + 1);
+        sprite->height = 1;
+        sprite->xOffset = static_cast<int16_t>(-i);
+        sprite->yOffset = static_cast<int16_t>(2 * i);
+        sprite->flags = 1;
+        doc->GetImageList().push_back(std::move(sprite));
+    }
+    ASSERT_TRUE(CanExportParkObj(*doc));
+    const std::string path = dir / "oak.parkobj";
+    ASSERT_TRUE(ExportParkObj(*doc, path, tag_PARKOBJOPTIONS{}));
+    EXPECT_TRUE(sink.Errors().empty());
+
+    const std::vector<PackedMember> members = ReadPackage(path);
+    ASSERT_EQ(members.size(), 13u);
+    const Json json = Json::parse(members[0].content.begin(), members[0].content.end());
+    EXPECT_EQ(json["objectType"], "scenery_small");
+    EXPECT_EQ(json["id"], "custom.scenery_small.group");
+    const Json& p = json["properties"];
+    EXPECT_EQ(p["price"], 25);
+    EXPECT_EQ(p["removalPrice"], -4);
+    EXPECT_EQ(p["shape"], "2/4+D");
+    EXPECT_EQ(p["cursor"], "CURSOR_TREE_DOWN");
+    EXPECT_EQ(p["height"], 16);
+    EXPECT_EQ(p["isRotatable"], true);
+    EXPECT_EQ(p["SMALL_SCENERY_FLAG_COG"], true);
+    EXPECT_EQ(p["hasGlass"], false);
+    EXPECT_EQ(p["frameOffsets"], (Json{0, 1}));
+    EXPECT_EQ(p["animationDelay"], 3);
+    EXPECT_EQ(p["animationMask"], 7);
+    EXPECT_EQ(p["numFrames"], 2);
+    EXPECT_EQ(p["sceneryGroup"], "SCGTREES");
+    EXPECT_EQ(json["strings"]["name"]["en-GB"], "Oak");
+    ASSERT_EQ(json["images"].size(), 12u);
+    for (size_t i = 0; i < 12; ++i) {
+        EXPECT_EQ(members[i + 1].name, "images/" + std::to_string(i) + ".png");
+        EXPECT_EQ(json["images"][i]["path"], members[i + 1].name);
+        EXPECT_EQ(json["images"][i]["x"], -static_cast<int>(i));
+        EXPECT_EQ(json["images"][i]["y"], 2 * static_cast<int>(i));
+        Picture picture;
+        ASSERT_EQ(ParsePngFile(members[i + 1].content.data(), members[i + 1].content.size(), picture),
+                  PictureReadResult::Ok);
+        EXPECT_EQ(picture.width, static_cast<int>(i + 1));
+        EXPECT_EQ(picture.indexes, Bytes(i + 1, static_cast<uint8_t>(100 + i)));
     }
 }
 

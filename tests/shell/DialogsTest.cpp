@@ -85,7 +85,7 @@ void DialogsTest::datTypeDialogLayout()
     }
     QCOMPARE(labels, (QStringList{"Ride / Attraction", "Small Scenery", "Large Scenery", "Walls", "Path Signs", "Paths",
                                   "Path Extras", "Scenery Group"}));
-    QCOMPARE(enabled, QStringList{"Scenery Group"});
+    QCOMPARE(enabled, (QStringList{"Small Scenery", "Scenery Group"}));
     QCOMPARE(dialog.GetOkButton()->text(), QStringLiteral("Make It!"));
     QVERIFY(dialog.GetOkButton()->isDefault());
     QCOMPARE(dialog.GetCancelButton()->text(), QStringLiteral("Cancel"));
@@ -93,26 +93,27 @@ void DialogsTest::datTypeDialogLayout()
 
 void DialogsTest::datTypeDialogResult_data()
 {
-    QTest::addColumn<bool>("chooseGroup");
+    QTest::addColumn<int>("chosen");
     QTest::addColumn<QString>("close");
     QTest::addColumn<int>("result");
 
-    QTest::newRow("Scenery Group, Make It!") << true << "ok" << 7;
-    QTest::newRow("nothing chosen, Make It!") << false << "ok" << -1;
-    QTest::newRow("Scenery Group, Cancel") << true << "cancel" << -1;
-    QTest::newRow("Scenery Group, Escape") << true << "escape" << -1;
+    QTest::newRow("Scenery Group, Make It!") << 7 << "ok" << 7;
+    QTest::newRow("Small Scenery, Make It!") << 1 << "ok" << 1;
+    QTest::newRow("nothing chosen, Make It!") << -1 << "ok" << -1;
+    QTest::newRow("Scenery Group, Cancel") << 7 << "cancel" << -1;
+    QTest::newRow("Scenery Group, Escape") << 7 << "escape" << -1;
 }
 
 void DialogsTest::datTypeDialogResult()
 {
-    QFETCH(bool, chooseGroup);
+    QFETCH(int, chosen);
     QFETCH(QString, close);
     QFETCH(int, result);
 
     CDlgDatType dialog;
     OnNextModal([&](QWidget*) {
-        if (chooseGroup)
-            dialog.GetRadioButton(7)->click();
+        if (chosen >= 0)
+            dialog.GetRadioButton(chosen)->click();
         if (close == QStringLiteral("ok"))
             dialog.GetOkButton()->click();
         else if (close == QStringLiteral("cancel"))

@@ -1,7 +1,10 @@
 // The editor driven from the keyboard as a user drives it: real key events through the shown and
 // active main window, sent to whichever widget has the focus, so that the menus' shortcuts, the
 // menu bar and the views all take part as they do on a desktop.
+#include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
+#include <QSpinBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -19,6 +22,7 @@
 #include "ViewTestSupport.h"
 #include "document/CPLOVEXDoc.h"
 #include "hexedit/CHexEditBase.h"
+#include "hexedit/CSmallSceneryPanel.h"
 #include "hexedit/CViewBin.h"
 #include "hexedit/HexClipboard.h"
 #include "shell/CChildFrame.h"
@@ -495,6 +499,72 @@ private slots:
         QCOMPARE(tree->GetImagesItem()->childCount(), 2);
         QCOMPARE(RightView<CViewSbk>(frame, RightViewKind::StringBlocks)->GetField(0)->text(), QString());
         QCOMPARE(RightView<CViewBin>(frame, RightViewKind::BinaryData)->GetHexEdit()->GetDataPtr()[0], uint8_t{0});
+    }
+
+    // The small scenery panel beside the hex editor: a value typed and entered is one step, shown in
+    // the hex editor; a byte typed in the hex editor shows in the panel; undo takes both back.
+    void smallSceneryPanelFromTheKeyboard()
+    {
+        m_shell->newTypes = {1};
+        auto* doc = dynamic_cast<CPLOVEXDoc*>(m_shell->app->GetDocManager()->OnFileNew());
+        QVERIFY(doc);
+        QCOMPARE(doc->GetType(), 1);
+        CChildFrame* frame = m_mainFrame->GetActiveChildFrame();
+        CLeftView* tree = frame->GetLeftView();
+        ClickItem(tree, tree->GetBinaryDataItem());
+        auto* view = RightView<CViewBin>(frame, RightViewKind::BinaryData);
+        QVERIFY(view->isVisible());
+        auto* panel = qobject_cast<CSmallSceneryPanel*>(view->GetPropertiesPanel());
+        QVERIFY(panel);
+        QVERIFY(panel->isVisible());
+        QCOMPARE(panel->title(), QStringLiteral("Small Scenery Properties"));
+        QCOMPARE(panel->GetPrice()->value(), 10);
+        QCOMPARE(panel->GetCursor()->currentText(), QStringLiteral("CURSOR_STATUE_DOWN"));
+        QCOMPARE(panel->GetShape()->currentText(), QStringLiteral("Full tile"));
+        CHexEditBase* hex = view->GetHexEdit();
+
+        // Into the price field by the keyboard: F6 to the hex editor, Tab onwards.
+        Press(m_mainFrame, Qt::Key_F6);
+        QCOMPARE(QApplication::focusWidget(), hex);
+        for (int i = 0; i < 4 && !panel->GetPrice()->isAncestorOf(QApplication::focusWidget()); ++i)
+            Press(m_mainFrame, Qt::Key_Tab);
+        QVERIFY(panel->GetPrice()->isAncestorOf(QApplication::focusWidget()));
+        Press(m_mainFrame, Qt::Key_A, Qt::ControlModifier);
+        Type(QStringLiteral("250"));
+        // Nothing is taken before the value is entered.
+        QCOMPARE(doc->GetFixedData()[0x0C], uint8_t{10});
+        Press(m_mainFrame, Qt::Key_Return);
+        QCOMPARE(doc->GetFixedData()[0x0C], uint8_t{250});
+        QCOMPARE(hex->GetDataPtr()[0x0C], uint8_t{250});
+        QTRY_COMPARE(UndoText(), QStringLiteral("&Undo Set Price"));
+        QVERIFY(frame->isWindowModified());
+
+        // A flag by the space bar on its check box.
+        QCheckBox* rotatable = panel->GetFlag(3);
+        rotatable->setFocus();
+        Press(m_mainFrame, Qt::Key_Space);
+        QCOMPARE(hex->GetDataPtr()[0x06], uint8_t{0x09});
+        QVERIFY(rotatable->isChecked());
+
+        // The height typed as two hex digits in the hex editor.
+        hex->setFocus();
+        hex->SetCaret(0x0A, true);
+        Type(QStringLiteral("50"));
+        QCOMPARE(doc->GetFixedData()[0x0A], uint8_t{0x50});
+        QCOMPARE(panel->GetHeight()->value(), 0x50);
+        QTRY_COMPARE(UndoText(), QStringLiteral("&Undo Edit Fixed Data"));
+
+        // Three steps, undone one by one; the panel follows each.
+        Press(m_mainFrame, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(panel->GetHeight()->value(), 16);
+        QTRY_COMPARE(UndoText(), QStringLiteral("&Undo Change Rotatable"));
+        Press(m_mainFrame, Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY(!rotatable->isChecked());
+        QTRY_COMPARE(UndoText(), QStringLiteral("&Undo Set Price"));
+        Press(m_mainFrame, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(panel->GetPrice()->value(), 10);
+        QCOMPARE(hex->GetDataPtr()[0x0C], uint8_t{10});
+        QVERIFY(!doc->IsModified());
     }
 
     void hexEditorTypesNothingWithAltCtrlOrMeta_data()

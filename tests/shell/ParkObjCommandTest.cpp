@@ -33,7 +33,7 @@
 namespace {
 
 enum class GroupKind { None, NoSprites, OneSprite, TwoSprites, TwoSpritesHexActive, TwoSpritesSpriteViewActive,
-                       SmallScenery };
+                       SmallScenery, SmallSceneryFourImages };
 
 // Runs action on the modal dialog that the next call opens, once it is up.
 void OnNextModal(std::function<void(QWidget*)> action)
@@ -169,6 +169,7 @@ void ParkObjCommandTest::enabling_data()
     QTest::newRow("group with two sprites, hex editor active") << GroupKind::TwoSpritesHexActive << true;
     QTest::newRow("group with two sprites, sprite view active") << GroupKind::TwoSpritesSpriteViewActive << true;
     QTest::newRow("small scenery with two sprites") << GroupKind::SmallScenery << false;
+    QTest::newRow("small scenery with its four view directions") << GroupKind::SmallSceneryFourImages << true;
 }
 
 void ParkObjCommandTest::enabling()
@@ -198,11 +199,14 @@ void ParkObjCommandTest::enabling()
         }
         break;
     }
-    case GroupKind::SmallScenery: {
+    case GroupKind::SmallScenery:
+    case GroupKind::SmallSceneryFourImages: {
         Bytes plain(28, 0);
         plain.push_back(0xFF);
         plain.resize(plain.size() + 16, 0xAB);
-        AppendSpriteTable(plain, {SpriteEntry{2, 1, 0, 0, 1, Bytes(2, 9)}, SpriteEntry{2, 1, 0, 0, 1, Bytes(2, 9)}});
+        const SpriteEntry sprite{2, 1, 0, 0, 1, Bytes(2, 9)};
+        AppendSpriteTable(plain, kind == GroupKind::SmallScenery ? std::vector<SpriteEntry>(2, sprite)
+                                                                 : std::vector<SpriteEntry>(4, sprite));
         const QString path = m_files.filePath(QStringLiteral("SMALL.DAT"));
         WriteBytes(path.toStdString(), MakeObjectFile(0x01, "SMALL   ", plain));
         QVERIFY(shell.app->GetDocManager()->OpenDocumentFile(path));
