@@ -18,6 +18,7 @@
 #include "container/ObjectFileReader.h"
 #include "container/ObjectType.h"
 #include "document/CPLOVEXDoc.h"
+#include "document/SmallScenery.h"
 #include "framework/CInputFile.h"
 #include "framework/Files.h"
 #include "framework/Format.h"
@@ -353,12 +354,12 @@ private:
         if (type == root.end())
             throw PackageError{"it has no objectType"};
         const std::string& objectType = TextOf(*type, "objectType");
-        // Each type the document holds needs a reader of its properties here; groups have one.
-        if (objectType == "scenery_small")
-            throw PackageError{"packages of small scenery are not opened yet, only those of scenery groups"};
-        if (objectType != "scenery_group")
-            throw PackageError{
-                FormatString("its objectType is \"%s\"; packages of scenery groups are opened", objectType.c_str())};
+        // Each type the document holds has a reader of its properties here.
+        m_smallScenery = objectType == "scenery_small";
+        if (!m_smallScenery && objectType != "scenery_group")
+            throw PackageError{FormatString("its objectType is \"%s\"; packages of scenery groups and small "
+                                            "scenery are opened",
+                                            objectType.c_str())};
         tag_PACKAGEIDENTITY& identity = m_doc.GetPackageIdentity();
         const auto id = root.find("id");
         if (id == root.end() || TextOf(*id, "id").empty())
@@ -375,7 +376,7 @@ private:
                                                 identity.originalId.c_str())};
             std::memcpy(name, header.name, 8);
         }
-        m_doc.StartObject(TypeCode(ObjectType::SceneryGroup), name);
+        m_doc.StartObject(TypeCode(m_smallScenery ? ObjectType::SmallScenery : ObjectType::SceneryGroup), name);
         identity.fromPackage = true;
 
         for (const auto& [key, value] : root.items()) {
@@ -415,6 +416,10 @@ private:
     {
         if (!value.is_object())
             WrongType("properties", "an object", value);
+        if (m_smallScenery) {
+            ReadSmallSceneryProperties(value);
+            return;
+        }
         for (const auto& [key, property] : value.items()) {
             if (key == "entries") {
                 if (!property.is_array())
@@ -431,6 +436,66 @@ private:
                 m_leftOut.push_back(FormatString("the property %s", key.c_str()));
             }
         }
+    }
+
+    // The properties by the names the shared codec takes; sceneryGroup names the primary group by
+    // an installed group's id (its originalId) or by the group's name.
+    void ReadSmallSceneryProperties(const Json& value)
+    {
+        tag_SMALLSCENERY properties;
+        tag_DATHEADER group;
+        for (const auto& [key, property] : value.items()) {
+            if (key == "sceneryGroup") {
+                const std::string& id = TextOf(property, "properties.sceneryGroup");
+                const tag_INSTALLEDOBJECT* installed = m_index ? m_index->FindById(id) : nullptr;
+                if (installed && installed->hasHeader) {
+                    group = installed->header;
+                } else if (SceneryGroupHeaderFromName(id, group)) {
+                    // A group's name: the installed object file of that name has its whole header.
+                    for (const tag_INSTALLEDOBJECT* file :
+                         m_index ? m_index->FindByName(group.name) : std::vector<const tag_INSTALLEDOBJECT*>()) {
+                        if (file->kind == InstalledFileKind::Dat &&
+                            file->header.GetType() == TypeCode(ObjectType::SceneryGroup)) {
+                            group = file->header;
+                            break;
+                        }
+                    }
+                } else {
+                    m_leftOut.push_back(FormatString("the primary scenery group %s (not installed with an "
+                                                     "originalId)",
+                                                     id.c_str()));
+                }
+                continue;
+            }
+            std::string text;
+            if (property.is_boolean()) {
+                text = property.get<bool>() ? "true" : "false";
+            } else if (property.is_number_integer()) {
+                text = property.dump();
+            } else if (property.is_string()) {
+                text = property.get<std::string>();
+            } else if (property.is_array()) {
+                for (const Json& number : property) {
+                    if (!number.is_number_integer())
+                        WrongType("an element of properties." + key, "a whole number", number);
+                    text += (text.empty() ? "" : ",") + number.dump();
+                }
+            } else {
+                WrongType("properties." + key, "a number, a text, true or false", property);
+            }
+            std::string error;
+            if (SetSmallSceneryProperty(properties, key, text, error))
+                continue;
+            if (error.rfind("there is no small scenery property", 0) == 0)
+                m_leftOut.push_back(FormatString("the property %s", key.c_str()));
+            else
+                throw PackageError{error};
+        }
+        std::vector<uint8_t> fixed(m_doc.GetFixedData(), m_doc.GetFixedData() + m_doc.GetFixedDataLength());
+        WriteSmallScenery(properties, fixed.data());
+        if (!m_doc.SetSmallSceneryParts(
+                fixed, properties.HasFlag(15) ? properties.frameOffsets : std::vector<uint8_t>(), group))
+            throw std::bad_alloc();
     }
 
     void AddMember(const tag_DATHEADER& header, const std::string& file)
@@ -713,6 +778,7 @@ private:
     CPackageFiles m_files;
     std::vector<std::string> m_leftOut;
     std::vector<std::string> m_unknownChecksums;
+    bool m_smallScenery = false;
 };
 
 } // namespace

@@ -307,6 +307,39 @@ TEST_F(ParkObjCliTest, PackagesOpenInEveryCommandAndConvertBackToTheObjectFile)
                           "archive.\n");
 }
 
+// Small scenery goes to a package and back through the same property names, its primary group
+// found again among the installed objects.
+TEST_F(ParkObjCliTest, SmallSceneryPackagesConvertBackToTheObjectFile)
+{
+    fs::create_directories(dir.Path() / "objects");
+    const std::string group = BuildGroup();
+    fs::copy_file(group, dir.Path() / "objects/TREES.DAT");
+    const std::vector<std::vector<std::string>> properties = {
+        {"--property", "price=12", "--property", "removal-price=-3", "--property", "height=40", "--property",
+         "cursor=CURSOR_TREE_DOWN", "--property", "isRotatable=true", "--property", "shape=2/4+D"},
+        {"--property", "isAnimated=true", "--property", "animation-delay=3", "--property", "animation-mask=7",
+         "--property", "frames=2", "--property", "frame-offsets=0,1", "--property", "hasGlass=true"},
+    };
+    for (const std::vector<std::string>& set : properties) {
+        std::vector<std::string> args = {"build", dir / "tree1.dat", "--type", "small-scenery", "--string",
+                                         "0=Oak", "--string", "2=Chene", "--group", group};
+        args.insert(args.end(), set.begin(), set.end());
+        for (int i = 0; i < 16; ++i)
+            args.insert(args.end(), {"--sprite", bitmap});
+        const ProgramResult built = Run(args);
+        ASSERT_EQ(built.status, 0) << built.err;
+        const std::string package = dir / "tree1.parkobj";
+        fs::remove(package);
+        const ProgramResult packed = Run({"parkobj", dir / "TREE1.DAT", package, "--objects", dir / "objects"});
+        ASSERT_EQ(packed.status, 0) << packed.err;
+        fs::create_directories(dir.Path() / "back");
+        const ProgramResult converted = Run({"convert", package, dir / "back/TREE1.DAT", "--objects", dir / "objects"});
+        ASSERT_EQ(converted.status, 0) << converted.err;
+        EXPECT_EQ(converted.err, "");
+        EXPECT_EQ(ReadBytes(dir / "back/TREE1.DAT"), ReadBytes(dir / "TREE1.DAT")) << set[1];
+    }
+}
+
 TEST_F(ParkObjCliTest, HelpNamesTheCommand)
 {
     EXPECT_NE(Run({"--help"}).out.find("parkobj IN OUT.parkobj [--id ID] [--author NAME]... [--version V]"),

@@ -337,9 +337,19 @@ std::vector<BrokenCase> BrokenCases()
         {"json of an array", [](Json& j) { j = Json::array({1}); }, "", "object.json is an array, not an object"},
         {"no object type", [](Json& j) { j.erase("objectType"); }, "", "it has no objectType"},
         {"a ride", [](Json& j) { j["objectType"] = "ride"; }, "",
-         "its objectType is \"ride\"; packages of scenery groups are opened"},
-        {"small scenery", [](Json& j) { j["objectType"] = "scenery_small"; }, "",
-         "packages of small scenery are not opened yet"},
+         "its objectType is \"ride\"; packages of scenery groups and small scenery are opened"},
+        {"small scenery of a price that is no number",
+         [](Json& j) {
+             j["objectType"] = "scenery_small";
+             j["properties"] = {{"price", "cheap"}};
+         },
+         "", "the property price takes"},
+        {"small scenery of frame offsets that are no numbers",
+         [](Json& j) {
+             j["objectType"] = "scenery_small";
+             j["properties"] = {{"frameOffsets", {"a"}}};
+         },
+         "", "an element of properties.frameOffsets is a text, not a whole number"},
         {"no id", [](Json& j) { j.erase("id"); }, "", "it has no id"},
         {"id of a number", [](Json& j) { j["id"] = 7; }, "", "id is a number, not a text"},
         {"authors of a number", [](Json& j) { j["authors"] = 7; }, "", "authors is a number, not an array of texts"},
