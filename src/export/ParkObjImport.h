@@ -1,6 +1,6 @@
 #pragma once
-// OpenRCT2 object packages opened as documents: a .parkobj (a Zip archive with object.json at its
-// root), a loose object.json, or a folder holding object.json.
+// OpenRCT2 object packages of scenery groups and small scenery opened as documents: a .parkobj (a
+// Zip archive with object.json at its root), a loose object.json, or a folder holding object.json.
 #include <cstdint>
 #include <functional>
 #include <memory>
