@@ -3,7 +3,7 @@
 //   1  a .parkobj file as given
 //   2  an object.json text, packed into a .parkobj with the two tab images
 // An open either refuses with one error naming the package and leaves the document empty, or gives
-// a scenery group with at most one further message, which saves as an object file that opens
+// a scenery group or small scenery object with at most one further message, which saves as an object file that opens
 // again with the same names, members and sprites. Nothing is asked.
 #include <cstddef>
 #include <cstdint>
@@ -142,9 +142,11 @@ void Check(const uint8_t* data, size_t size)
     }
     FUZZ_CHECK(messages.Messages().size() <= 1 && messages.CountOf(MessageKind::Error) == 0,
                what + "\nmore than the one message of what is left out\n" + messages.Describe());
-    FUZZ_CHECK(doc.GetType() == 7 && doc.GetFixedDataLength() == CPLOVEXDoc::kGroupFixedSize &&
+    const bool group = doc.GetType() == 7 && doc.GetFixedDataLength() == CPLOVEXDoc::kGroupFixedSize;
+    const bool smallScenery = doc.GetType() == 1 && doc.GetFixedDataLength() == CPLOVEXDoc::kSmallSceneryFixedSize;
+    FUZZ_CHECK((group || smallScenery) &&
                    doc.GetPackageIdentity().fromPackage && !doc.GetPackageIdentity().id.empty(),
-               what + "\nthe opened package is not a scenery group read from a package");
+               what + "\nthe opened package is not a scenery group or small scenery read from a package");
     for (const tag_SBKEL& name : doc.GetStringBlock(1))
         FUZZ_CHECK(name.language < 16, what + "\na name in language " + std::to_string(name.language));
     CheckSavesAndOpensAgain(doc, what);

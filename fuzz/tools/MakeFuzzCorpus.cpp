@@ -535,6 +535,13 @@ std::vector<Seed> PackageOpenSeeds()
                                          Text("{\"id\":\"x\",\"objectType\":\"scenery_group\","
                                               "\"images\":[\"images/0.png\"]}")})},
     };
+    const std::string small =
+        "{\"id\":\"ann.scenery_small.oak\",\"objectType\":\"scenery_small\",\"properties\":{\"price\":12,"
+        "\"removalPrice\":-3,\"cursor\":\"CURSOR_TREE_DOWN\",\"height\":40,\"shape\":\"2/4+D\",\"isRotatable\":true,"
+        "\"isAnimated\":true,\"numFrames\":2,\"frameOffsets\":[0,1],\"sceneryGroup\":\"TREES\"},"
+        "\"images\":[{\"path\":\"images/0.png\"},{\"path\":\"images/1.png\",\"x\":-15,\"y\":-30}],"
+        "\"strings\":{\"name\":{\"en-GB\":\"Oak\"}}}";
+    seeds.push_back({"small-scenery-in-parkobj", Concat({{kJsonInParkObj}, Text(small)})});
     const std::string path = fuzz::WorkPath("SEED.parkobj");
     fs::remove(path);
     fuzz::WriteParkObj(path, group, true);
