@@ -478,7 +478,9 @@ private:
                 for (const Json& number : property) {
                     if (!number.is_number_integer())
                         WrongType("an element of properties." + key, "a whole number", number);
-                    text += (text.empty() ? "" : ",") + number.dump();
+                    if (!text.empty())
+                        text += ',';
+                    text += number.dump();
                 }
             } else {
                 WrongType("properties." + key, "a number, a text, true or false", property);
