@@ -2,12 +2,14 @@
 // sealed: every chunk's CRC made to fit, so that changed bytes reach libpng's decoder), imported
 // into a sprite as a dropped picture is: once mapping colours and once keeping palette indexes.
 // The sprite must be what a plain import makes of the picture, with the messages the import
-// promises and no others. The plain import: colour table entries go to the nearest game colour of
-// all 256 (or keep their index), values beyond the table give 0, entries of alpha 0 give 0;
-// true-colour pixels of alpha below 128 give 0, the others the nearest game colour that is neither
-// 0 nor one the game animates; then rows without opaque pixels are dropped and columns cut to the
-// opaque ones, all in scanline form.
+// promises and no others. The plain import: a BMP's colour table entries go to the nearest game
+// colour of all 256 (or keep their index), entries of alpha 0 give 0; a PNG's pixels (palette
+// entries unless their indexes are kept) of alpha below 128 give 0, the others the index of their
+// colour in OpenRCT2's palette, or else the nearest colour there that is neither 0, animated nor
+// primary remap; values beyond the table give 0; then the rows above the first and below the last
+// opaque pixel are cut and the columns to the opaque ones, all in scanline form.
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
@@ -31,17 +33,26 @@ using fuzz::Hex;
 constexpr size_t kComparedPixels = size_t{1} << 16;
 
 bool Animated(int index) { return (index >= 1 && index <= 9) || (index >= 230 && index <= 239) || index == 255; }
+bool PrimaryRemap(int index) { return index >= 243 && index <= 254; }
 
-// The nearest game colour by the sum of squared differences, the lowest index winning a tie; for
-// true colour only among the indexes that are neither 0 nor animated.
-uint8_t PlainNearest(uint8_t red, uint8_t green, uint8_t blue, bool trueColour)
+// The nearest colour by the sum of squared differences, the lowest index winning a tie: for a
+// bitmap among all of the game palette, for a PNG the entry of OpenRCT2's palette of that colour,
+// else the nearest there among the indexes that are neither 0, animated nor primary remap.
+uint8_t PlainNearest(uint8_t red, uint8_t green, uint8_t blue, bool openRct2)
 {
+    const std::array<PaletteColour, 256>& palette = openRct2 ? kOpenRct2Palette : kGamePalette;
+    if (openRct2)
+        for (int i = 0; i < 256; ++i) {
+            const PaletteColour& c = palette[static_cast<size_t>(i)];
+            if (c.red == red && c.green == green && c.blue == blue)
+                return static_cast<uint8_t>(i);
+        }
     int best = -1;
     long bestDistance = 0;
     for (int i = 0; i < 256; ++i) {
-        if (trueColour && (i == 0 || Animated(i)))
+        if (openRct2 && (i == 0 || Animated(i) || PrimaryRemap(i)))
             continue;
-        const PaletteColour& c = kGamePalette[static_cast<size_t>(i)];
+        const PaletteColour& c = palette[static_cast<size_t>(i)];
         const long dr = long{c.red} - red, dg = long{c.green} - green, db = long{c.blue} - blue;
         const long distance = dr * dr + dg * dg + db * db;
         if (best < 0 || distance < bestDistance) {
@@ -52,19 +63,20 @@ uint8_t PlainNearest(uint8_t red, uint8_t green, uint8_t blue, bool trueColour)
     return static_cast<uint8_t>(best);
 }
 
-PixelMatrix PlainMap(const Picture& picture, bool keepIndexes)
+PixelMatrix PlainMap(const Picture& picture, bool keepIndexes, bool png)
 {
     PixelMatrix mapped(picture.width, picture.height);
     if (picture.kind == Picture::Kind::Indexed) {
         for (size_t i = 0; i < mapped.pixels.size(); ++i) {
             const uint8_t value = picture.indexes[i];
             uint8_t index = 0;
+            const uint8_t alpha = value < picture.colourAlpha.size() ? picture.colourAlpha[value] : 255;
             if (keepIndexes)
                 index = value;
-            else if (value < picture.colours.size())
+            else if (value < picture.colours.size() && (!png || alpha >= 128))
                 index = PlainNearest(picture.colours[value].red, picture.colours[value].green,
-                                     picture.colours[value].blue, false);
-            if (value < picture.colourAlpha.size() && picture.colourAlpha[value] == 0)
+                                     picture.colours[value].blue, png);
+            if (alpha == 0)
                 index = 0;
             mapped.pixels[i] = index;
         }
@@ -77,34 +89,32 @@ PixelMatrix PlainMap(const Picture& picture, bool keepIndexes)
             const uint32_t key = uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
             const auto found = nearest.find(key);
             mapped.pixels[i] =
-                found != nearest.end() ? found->second : (nearest[key] = PlainNearest(p[0], p[1], p[2], true));
+                found != nearest.end() ? found->second : (nearest[key] = PlainNearest(p[0], p[1], p[2], png));
         }
     }
     return mapped;
 }
 
-// The opaque part of the mapped picture; an empty matrix when it has no opaque pixel.
+// The opaque part of the mapped picture, empty rows inside it kept; an empty matrix when it has no
+// opaque pixel.
 PixelMatrix OpaquePart(const PixelMatrix& mapped)
 {
-    std::vector<int> rows;
+    int top = -1, bottom = -1;
     int left = mapped.width, right = -1;
-    for (int y = 0; y < mapped.height; ++y) {
-        bool opaque = false;
+    for (int y = 0; y < mapped.height; ++y)
         for (int x = 0; x < mapped.width; ++x)
             if (mapped.at(x, y) != 0) {
-                opaque = true;
+                top = top < 0 ? y : top;
+                bottom = y;
                 left = std::min(left, x);
                 right = std::max(right, x);
             }
-        if (opaque)
-            rows.push_back(y);
-    }
-    if (rows.empty())
+    if (top < 0)
         return PixelMatrix();
-    PixelMatrix cropped(right - left + 1, static_cast<int>(rows.size()));
+    PixelMatrix cropped(right - left + 1, bottom - top + 1);
     for (int y = 0; y < cropped.height; ++y)
         for (int x = 0; x < cropped.width; ++x)
-            cropped.at(x, y) = mapped.at(left + x, rows[static_cast<size_t>(y)]);
+            cropped.at(x, y) = mapped.at(left + x, top + y);
     return cropped;
 }
 
@@ -144,7 +154,7 @@ void CheckImport(const Bytes& file, const std::string& name, const Picture& pict
         return;
     }
 
-    const PixelMatrix expected = OpaquePart(PlainMap(picture, keepIndexes));
+    const PixelMatrix expected = OpaquePart(PlainMap(picture, keepIndexes, name == "FUZZ.PNG"));
     if (expected.pixels.empty()) {
         FUZZ_CHECK(ok && messages.Messages().size() == 1 && messages.Messages()[0].text == "WARNING:  No scanlines",
                    what);

@@ -57,6 +57,7 @@ struct PlainJson {
     const std::string* objectType = nullptr;
     const std::string* originalId = nullptr;
     const std::string* englishName = nullptr;
+    const std::string* sceneryGroup = nullptr;
     nlohmann::json tree;
 };
 
@@ -77,6 +78,9 @@ void ReadPlainJson(const std::string& text, PlainJson& plain)
     plain.id = StringAt(plain.tree, "id");
     plain.objectType = StringAt(plain.tree, "objectType");
     plain.originalId = StringAt(plain.tree, "originalId");
+    const auto properties = plain.tree.find("properties");
+    if (properties != plain.tree.end())
+        plain.sceneryGroup = StringAt(*properties, "sceneryGroup");
     const auto strings = plain.tree.find("strings");
     if (strings != plain.tree.end() && strings->is_object()) {
         const auto name = strings->find("name");
@@ -115,6 +119,10 @@ bool CheckJson(const std::string& text, const tag_INSTALLEDOBJECT* indexed, cons
             FUZZ_CHECK(parsed.objectType == *plain.objectType, report() + "\nobjectType " + *plain.objectType);
         if (plain.englishName)
             FUZZ_CHECK(parsed.englishName == *plain.englishName, report() + "\nen-GB name " + *plain.englishName);
+        // A primary group id longer than any real one is left out.
+        if (plain.sceneryGroup)
+            FUZZ_CHECK(parsed.sceneryGroup == (plain.sceneryGroup->size() > 255 ? std::string() : *plain.sceneryGroup),
+                       report() + "\nsceneryGroup " + *plain.sceneryGroup);
         if (plain.originalId) {
             tag_DATHEADER header;
             const bool wellFormed = ParseOriginalId(*plain.originalId, header);
@@ -129,7 +137,8 @@ bool CheckJson(const std::string& text, const tag_INSTALLEDOBJECT* indexed, cons
     }
     if (indexed) {
         FUZZ_CHECK(ok && indexed->id == parsed.id && indexed->objectType == parsed.objectType &&
-                       indexed->englishName == parsed.englishName && indexed->hasHeader == parsed.hasHeader &&
+                       indexed->englishName == parsed.englishName && indexed->sceneryGroup == parsed.sceneryGroup &&
+                       indexed->hasHeader == parsed.hasHeader &&
                        (!parsed.hasHeader || SameHeader(indexed->header, parsed.header)),
                    report() + "\nthe index holds id \"" + indexed->id + "\", name \"" + indexed->englishName + "\"");
     }

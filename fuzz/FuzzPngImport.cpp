@@ -1,6 +1,7 @@
 // The PNG reader and picture-to-sprite import of PNG files. The input is a whole file. Whatever
 // libpng makes of it, an accepted picture holds exactly its pixels, maps to game indexes by the
-// import's rules (kept indexes stay, opaque true colour never takes 0 or an animated index), and
+// import's rules (kept indexes stay; an opaque colour takes the index OpenRCT2's palette holds it
+// at, or else one that is neither 0, animated nor primary remap), and
 // imports into a sprite with only the messages the import promises; a refused file leaves the
 // sprite untouched and silent. An accepted palette picture written back by the PNG writer reads
 // the same.
@@ -28,6 +29,23 @@ bool Untouched(const CRctImage& sprite)
            !sprite.HasBitmapFile();
 }
 
+// OpenRCT2's import of one pixel: transparent below alpha 128, else the entry of its colour, else
+// an ordinary index.
+bool MatchesAsOpenRct2(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha, uint8_t index)
+{
+    if (alpha < 128)
+        return index == 0;
+    const PaletteColour& c = kOpenRct2Palette[index];
+    if (c.red == red && c.green == green && c.blue == blue)
+        return std::none_of(kOpenRct2Palette.begin(), kOpenRct2Palette.begin() + index, [&](const PaletteColour& e) {
+            return e.red == red && e.green == green && e.blue == blue;
+        });
+    return index != 0 && !IsReservedGameIndex(index) && !IsPrimaryRemapIndex(index) &&
+           std::none_of(kOpenRct2Palette.begin(), kOpenRct2Palette.end(), [&](const PaletteColour& e) {
+               return e.red == red && e.green == green && e.blue == blue;
+           });
+}
+
 void CheckMapping(const Picture& picture, const std::string& what)
 {
     PixelMatrix byColour, kept;
@@ -40,17 +58,26 @@ void CheckMapping(const Picture& picture, const std::string& what)
             const uint8_t value = picture.indexes[i];
             const bool clear = value < picture.colourAlpha.size() && picture.colourAlpha[value] == 0;
             FUZZ_CHECK(kept.pixels[i] == (clear ? 0 : value), what + "\nkept index " + std::to_string(i));
-        } else {
-            const uint8_t alpha = picture.rgba[4 * i + 3];
             const uint8_t index = byColour.pixels[i];
-            FUZZ_CHECK(alpha < 128 ? index == 0 : index != 0 && !IsReservedGameIndex(index),
+            if (value >= picture.colours.size()) {
+                FUZZ_CHECK(index == 0, what + "\npixel " + std::to_string(i) + " beyond the palette is not transparent");
+            } else {
+                const PaletteColour& c = picture.colours[value];
+                const uint8_t alpha = value < picture.colourAlpha.size() ? picture.colourAlpha[value] : 255;
+                FUZZ_CHECK(MatchesAsOpenRct2(c.red, c.green, c.blue, alpha, index),
+                           what + "\npixel " + std::to_string(i) + " took index " + std::to_string(index));
+            }
+        } else {
+            const uint8_t* pixel = &picture.rgba[4 * i];
+            const uint8_t index = byColour.pixels[i];
+            FUZZ_CHECK(MatchesAsOpenRct2(pixel[0], pixel[1], pixel[2], pixel[3], index),
                        what + "\npixel " + std::to_string(i) + " took index " + std::to_string(index));
             FUZZ_CHECK(kept.pixels[i] == index, what + "\nkeeping indexes changed a true-colour pixel");
         }
     }
 }
 
-// Written by the PNG writer with the game palette, the kept indexes read back as they were.
+// Written by the PNG writer, the kept indexes read back as they were.
 void CheckWriterRoundTrip(const Picture& picture, const std::string& what)
 {
     PixelMatrix kept;
@@ -59,7 +86,7 @@ void CheckWriterRoundTrip(const Picture& picture, const std::string& what)
     image.width = kept.width;
     image.height = kept.height;
     image.stride = (kept.width + 3) & ~3;
-    image.palette = &GamePaletteTable();
+    image.palette = &OpenRct2PaletteTable();
     image.pixels.assign(static_cast<size_t>(image.stride) * static_cast<size_t>(image.height), 0);
     for (int y = 0; y < kept.height; ++y)
         std::copy_n(kept.pixels.begin() + static_cast<ptrdiff_t>(y) * kept.width, kept.width,

@@ -1,11 +1,12 @@
 // The PNG reader and writer. The input is read as a PNG file, as given and sealed (every chunk's
 // CRC made to fit); whatever libpng makes of it, an accepted picture is within the reader's limits
 // and its pixel store fits it. The input also describes a small display image: width and height
-// (1-64), the row padding, the palette (none, the game's, or one from the input), the offsets,
+// (1-64), the row padding, the palette it is shown in (none, the game's, or one from the input),
+// which the file does not follow, the offsets,
 // and pixels from the bytes after the first twelve, repeated as needed; or an inconsistent image,
 // which the writer must refuse. A written image is a palette PNG of exactly IHDR, PLTE, a tRNS
 // making index 0 transparent, a grAb of the offsets, IDAT and IEND, every CRC right; it reads back
-// as the same pixels and palette, the same bytes come from the same image, and the file the
+// as the same pixels and OpenRCT2's palette, the same bytes come from the same image, and the file the
 // writer saves holds those bytes.
 #include <zlib.h>
 
@@ -131,7 +132,8 @@ void CheckWrite(const uint8_t* data, size_t size)
         const auto row = image.pixels.begin() + static_cast<ptrdiff_t>(y) * image.stride;
         pixels.insert(pixels.end(), row, row + image.width);
     }
-    const std::array<uint32_t, 256>& palette = image.palette ? *image.palette : GamePaletteTable();
+    // Always OpenRCT2's colours, whatever the image is shown in.
+    const std::array<uint32_t, 256>& palette = OpenRct2PaletteTable();
     Bytes plte;
     for (const uint32_t colour : palette)
         plte.insert(plte.end(), {static_cast<uint8_t>(colour >> 16), static_cast<uint8_t>(colour >> 8),

@@ -4,6 +4,7 @@
 // must show what the plain decoder draws; the framed form must give the sprite back as it was;
 // the display image written as a BMP file must read back as the same pixels.
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -20,6 +21,11 @@ namespace {
 
 using fuzz::Bytes;
 using fuzz::Hex;
+
+// The scanline form as OpenRCT2's tools write it.
+constexpr uint32_t kScanlineFormWithoutTransparency = 4;
+
+bool Scanlines(uint32_t flags) { return flags == kScanlineForm || flags == kScanlineFormWithoutTransparency; }
 
 struct Fields {
     int16_t width, height, xOffset, yOffset;
@@ -43,7 +49,7 @@ std::string Describe(const Fields& f)
 PixelMatrix ExpectedPicture(const Fields& f)
 {
     PixelMatrix picture;
-    if (f.flags == kScanlineForm) {
+    if (Scanlines(f.flags)) {
         fuzz::ReferenceDecodeScanlines(f.data.data(), f.data.size(), f.width, f.height, picture);
     } else {
         picture = PixelMatrix(f.width, f.height);
@@ -59,7 +65,7 @@ void CheckDisplayImage(CRctImage& sprite, const Fields& f)
     const DisplayImage* image = sprite.GetDisplayBitmap();
     const std::string what = Describe(f) + "\n" + messages.Describe();
 
-    if (f.flags != kPlainForm && f.flags != kScanlineForm) {
+    if (f.flags != kPlainForm && !Scanlines(f.flags)) {
         FUZZ_CHECK(image == nullptr && !sprite.HasDisplayBitmap(), what);
         FUZZ_CHECK(messages.Messages().size() == 1 && messages.CountOf(MessageKind::Plain) == 1 &&
                        messages.Messages()[0].text == "Can't convert type " +
@@ -84,7 +90,7 @@ void CheckDisplayImage(CRctImage& sprite, const Fields& f)
     FUZZ_CHECK(image != nullptr && sprite.HasDisplayBitmap(), what);
     FUZZ_CHECK(image->width == f.width && image->height == f.height && image->stride == ((f.width + 3) & ~3) &&
                    image->pixels.size() == static_cast<size_t>(image->stride) * static_cast<size_t>(f.height) &&
-                   image->palette == &GamePaletteTable(),
+                   image->palette == &OpenRct2PaletteTable(),
                what + "\nimage " + std::to_string(image->width) + " x " + std::to_string(image->height) +
                    " stride " + std::to_string(image->stride) + ", " + std::to_string(image->pixels.size()) +
                    " bytes");
@@ -109,14 +115,14 @@ void CheckDisplayImage(CRctImage& sprite, const Fields& f)
     FUZZ_CHECK(ParseBitmapFile(file.data(), file.size(), bitmap) == PictureReadResult::Ok, what);
     FUZZ_CHECK(bitmap.width == f.width && bitmap.height == f.height && bitmap.indexes == expected.pixels,
                what + "\nthe written BMP file reads back as other pixels");
-    auto gameColours = [](const Picture& picture) {
+    auto coloursOf = [](const Picture& picture, const std::array<PaletteColour, 256>& palette) {
         return picture.colours.size() == 256 &&
-               std::equal(picture.colours.begin(), picture.colours.end(), kGamePalette.begin(),
+               std::equal(picture.colours.begin(), picture.colours.end(), palette.begin(),
                           [](const PaletteColour& a, const PaletteColour& b) {
                               return a.red == b.red && a.green == b.green && a.blue == b.blue;
                           });
     };
-    FUZZ_CHECK(gameColours(bitmap), what + "\nthe written BMP file has another colour table");
+    FUZZ_CHECK(coloursOf(bitmap, kGamePalette), what + "\nthe written BMP file has another colour table");
 
     // And through the PNG writer and reader, with index 0 transparent.
     const std::string pngPath = fuzz::WorkPath("SPRITE.PNG");
@@ -127,14 +133,14 @@ void CheckDisplayImage(CRctImage& sprite, const Fields& f)
     FUZZ_CHECK(picture.kind == Picture::Kind::Indexed && picture.width == f.width && picture.height == f.height &&
                    picture.indexes == expected.pixels,
                what + "\nthe written PNG file reads back as other pixels");
-    FUZZ_CHECK(gameColours(picture) && picture.colourAlpha == std::vector<uint8_t>{0},
+    FUZZ_CHECK(coloursOf(picture, kOpenRct2Palette) && picture.colourAlpha == std::vector<uint8_t>{0},
                what + "\nthe written PNG file has another palette or transparency");
 }
 
 void CheckFramedForm(CRctImage& sprite, const Fields& before, bool first)
 {
     PixelMatrix ignored;
-    const bool canFrame = before.flags == kScanlineForm && before.width >= 0 && before.height >= 0 &&
+    const bool canFrame = Scanlines(before.flags) && before.width >= 0 && before.height >= 0 &&
                           fuzz::ReferenceDecodeScanlines(before.data.data(), before.data.size(), before.width,
                                                          before.height, ignored);
     const bool framed = sprite.MakeFramedForm(first);

@@ -210,13 +210,13 @@ bool VisitPixels(const CRctImage& sprite, Visit visit)
     const int height = sprite.height;
     if (width < 0 || height < 0)
         return false;
-    if (sprite.flags == kPlainForm) {
+    if (CRctImage::IsPlainForm(sprite.flags)) {
         const size_t pixels = std::min(data.size(), static_cast<size_t>(width) * static_cast<size_t>(height));
         for (size_t i = 0; i < pixels; ++i)
             visit(data[i]);
         return true;
     }
-    if (sprite.flags != kScanlineForm)
+    if (!CRctImage::IsScanlineForm(sprite.flags))
         return false;
     bool intact = true;
     const size_t size = data.size();
@@ -448,17 +448,49 @@ private:
         }
 
         const uint8_t type = header.GetType();
-        if (!file || !IsTabType(type))
+        if (!IsTabType(type))
             return;
+        if (!file) {
+            CheckOpenRct2MemberGroup(header, label, i, group);
+            return;
+        }
         const tag_OBJECTDETAILS details = m_index->GetDetails(*file);
         if (!details.read || !details.hasPrimaryGroup ||
             std::equal(details.primaryGroup.name, details.primaryGroup.name + 8, group.name))
             return;
+        AddMemberGroup(i, label, NameText(details.primaryGroup.name), file->path, true);
+    }
+
+    // mendable: a .DAT member, whose primary group Corvane can set.
+    void AddMemberGroup(size_t i, const std::string& label, const std::string& otherGroup, const std::string& path,
+                        bool mendable)
+    {
         Add("member-group", FindingLevel::Note, FindingItem::Members, static_cast<int>(i),
             FormatString("%s names %s as its primary scenery group (in %s) and may show up in that group's tab "
-                         "instead; setting its primary group to this group (Small Scenery Properties, or corvane-cli "
-                         "build --group) mends it",
-                         label.c_str(), NameText(details.primaryGroup.name).c_str(), file->path.c_str()));
+                         "instead%s",
+                         label.c_str(), otherGroup.c_str(), path.c_str(),
+                         mendable ? "; setting its primary group to this group (Small Scenery Properties, or "
+                                    "corvane-cli build --group) mends it"
+                                  : ""));
+    }
+
+    // A member installed only as an OpenRCT2 object names its primary group by the group's id
+    // (properties.sceneryGroup). It is this group when that id is one of the objects that stand
+    // for this group: the document's own files, or an object whose originalId has this group's
+    // name, as OpenRCT2 matches legacy groups. An id that no installed object has is left alone.
+    void CheckOpenRct2MemberGroup(const tag_DATHEADER& header, const std::string& label, size_t i,
+                                  const tag_DATHEADER& group)
+    {
+        if (!ForOpenRct2(m_options.target))
+            return;
+        const tag_INSTALLEDOBJECT* object = m_index->FindOpenRct2Object(header);
+        if (!object || object->sceneryGroup.empty() || (object->hasHeader && object->header.GetType() != header.GetType()))
+            return;
+        const tag_INSTALLEDOBJECT* named = m_index->FindById(object->sceneryGroup);
+        if (!named || IsTheDocumentItself(*named) ||
+            (named->hasHeader && std::equal(named->header.name, named->header.name + 8, group.name)))
+            return;
+        AddMemberGroup(i, label, object->sceneryGroup, object->path, false);
     }
 
     void CheckSmallScenery()
@@ -732,9 +764,9 @@ private:
                              sprites.size(), sprites.size() == 1 ? "" : "s"));
         for (size_t i = 0; i < sprites.size() && i < 2; ++i) {
             const CRctImage& sprite = *sprites[i];
-            // The writer frames sprites 0 and 1 that come from a bitmap; the framed form is always
-            // the tab's size.
-            if (sprite.HasBitmapFile() && sprite.flags == kScanlineForm && VisitPixels(sprite, [](uint8_t) {}))
+            // The writer frames sprites 0 and 1 that come from a picture and are not yet the tab's
+            // size; the framed form is always the tab's size, at offset 0,0.
+            if (sprite.NeedsFramedForm() && CRctImage::IsScanlineForm(sprite.flags) && VisitPixels(sprite, [](uint8_t) {}))
                 continue;
             if (sprite.width == kTabWidth && sprite.height == kTabHeight && sprite.xOffset == 0 && sprite.yOffset == 0)
                 continue;
@@ -769,6 +801,20 @@ private:
         }
     }
 
+    void CheckSpriteForms()
+    {
+        const ImageList& sprites = m_doc.GetImageList();
+        for (size_t i = 0; i < sprites.size(); ++i) {
+            const CRctImage& sprite = *sprites[i];
+            if (CRctImage::IsShownForm(sprite.flags))
+                continue;
+            Add("sprite-form", FindingLevel::Warning, FindingItem::Sprites, static_cast<int>(i),
+                FormatString("sprite %zu (%s) has the flags %u, which name no pixel form Corvane can read (1 plain, "
+                             "4 or 5 scanline): it cannot be shown, nor exported as a picture or a package image",
+                             i, sprite.GetName().c_str(), sprite.flags));
+        }
+    }
+
     CPLOVEXDoc& m_doc;
     const tag_LINTOPTIONS& m_options;
     const CObjectIndex* m_index = nullptr;
@@ -792,7 +838,9 @@ const std::vector<RuleEntry>& CLinter::RuleTable()
         {{"member-type", FindingLevel::Warning, "a member's type is not one the scenery tab shows (1, 2, 3, 4, 6)"},
          &CLinter::CheckMembers},
         {{"member-duplicate", FindingLevel::Warning, "the same member header twice"}, &CLinter::CheckMembers},
-        {{"member-group", FindingLevel::Note, "an installed member names another group as its primary group"},
+        {{"member-group", FindingLevel::Note,
+          "an installed member names another group as its primary group (a .DAT's group header, an OpenRCT2 "
+          "object's sceneryGroup)"},
          &CLinter::CheckMembers},
         {{"too-many-members", FindingLevel::Error,
           "more than 128 members (an error for the original game, a note for OpenRCT2)"},
@@ -829,6 +877,10 @@ const std::vector<RuleEntry>& CLinter::RuleTable()
         {{"special-colours", FindingLevel::Warning,
           "a sprite uses palette indices the game animates (1-9, 230-239, 255)"},
          &CLinter::CheckColours},
+        {{"sprite-form", FindingLevel::Warning,
+          "a sprite's flags name no pixel form that can be shown (1 plain, 4 or 5 scanline): it cannot be shown or "
+          "exported"},
+         &CLinter::CheckSpriteForms},
         {{"scenery-price", FindingLevel::Error, "a small scenery object's price is not above 0"},
          &CLinter::CheckSmallScenery},
         {{"scenery-refund", FindingLevel::Error,

@@ -307,7 +307,7 @@ bool ReadParkObjJson(const std::string& path, std::string& text)
 // Picks the few fields an index needs out of an object.json without building the whole tree.
 class CObjectJsonFields final : public nlohmann::json::json_sax_t {
 public:
-    std::string id, objectType, originalId, englishName;
+    std::string id, objectType, originalId, englishName, sceneryGroup;
     bool hasId = false;
 
     // The last value of a field read was longer than any real object's; it is not kept.
@@ -324,6 +324,11 @@ public:
         const Field field = FieldHere();
         if (field == Field::None)
             return true;
+        // A primary group id longer than any real one names no installed group; the object stays.
+        if (field == Field::SceneryGroup) {
+            sceneryGroup = value.size() > kMaxFieldBytes ? std::string() : value;
+            return true;
+        }
         const unsigned bit = 1u << static_cast<unsigned>(field);
         if (value.size() > kMaxFieldBytes) {
             m_overlong |= bit;
@@ -344,6 +349,7 @@ public:
         case Field::EnglishName:
             englishName = value;
             break;
+        case Field::SceneryGroup:
         case Field::None:
             break;
         }
@@ -375,7 +381,7 @@ private:
     // Ids, object types, names and originalIds of real objects are short; one longer than this is
     // not kept, so that what an index holds of each object stays small.
     static constexpr size_t kMaxFieldBytes = 255;
-    enum class Field { None, Id, ObjectType, OriginalId, EnglishName };
+    enum class Field { None, Id, ObjectType, OriginalId, EnglishName, SceneryGroup };
     // The field a value at the current place is; only members of objects count, never array
     // elements at any level.
     Field FieldHere() const
@@ -389,6 +395,8 @@ private:
                    : key == "originalId" ? Field::OriginalId
                                          : Field::None;
         }
+        if (m_kinds.size() == 2 && m_keys[0] == "properties" && m_keys[1] == "sceneryGroup")
+            return Field::SceneryGroup;
         if (m_kinds.size() == 3 && m_keys[0] == "strings" && m_keys[1] == "name" && m_keys[2] == "en-GB")
             return Field::EnglishName;
         return Field::None;
@@ -447,6 +455,7 @@ bool ReadJsonObject(const std::string& text, tag_INSTALLEDOBJECT& object, bool* 
     object.id = std::move(fields.id);
     object.objectType = std::move(fields.objectType);
     object.englishName = std::move(fields.englishName);
+    object.sceneryGroup = std::move(fields.sceneryGroup);
     object.hasHeader = ParseOriginalId(fields.originalId, object.header);
     return true;
 }

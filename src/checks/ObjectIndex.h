@@ -27,6 +27,9 @@ struct tag_INSTALLEDOBJECT {
     std::string id;
     std::string objectType;
     std::string englishName;
+    // OpenRCT2 objects only: "properties.sceneryGroup", the id of the group a scenery object names
+    // as its primary scenery group; empty when it names none.
+    std::string sceneryGroup;
 
     // The 8 name bytes as text (always 8 characters).
     std::string Name() const { return std::string(reinterpret_cast<const char*>(header.name), 8); }
@@ -132,7 +135,8 @@ private:
 // Reads what a .DAT's data says (see tag_OBJECTDETAILS). Never throws.
 tag_OBJECTDETAILS ReadObjectDetails(const std::string& path);
 
-// Reads the id, objectType, en-GB name and originalId of an object.json's text into object, as a
+// Reads the id, objectType, en-GB name, sceneryGroup and originalId of an object.json's text into
+// object, as a
 // scan does (kind, path and folder are left alone). False, with object untouched, when the text
 // is not JSON or has no non-empty id. Never throws.
 [[nodiscard]] bool ParseObjectJson(const std::string& text, tag_INSTALLEDOBJECT& object);

@@ -540,13 +540,19 @@ int RunSprites(std::vector<std::string> operands)
     // Every picture is written whole under a temporary name first; they are made durable together
     // and only then take their names, all of them or, when one cannot be written, none.
     int status = kExitOk;
+    // A sprite that cannot be shown has had its message; the others are still written, and the
+    // command fails.
+    bool unshown = false;
     CAtomicFileBatch batch;
     ImageList& images = doc.GetImageList();
     for (size_t position = 0; position < images.size(); ++position) {
         CRctImage& image = *images[position];
+        // An empty sprite has nothing to write.
         const DisplayImage* display = image.GetDisplayBitmap();
-        if (!display)
+        if (!display) {
+            unshown = unshown || (image.width > 0 && image.height > 0);
             continue;
+        }
         const std::string path = (folder / FormatString("%03zu%s", position, format->extension)).string();
         std::vector<uint8_t> file;
         if (!format->encode(*display, image.xOffset, image.yOffset, file)) {
@@ -568,7 +574,7 @@ int RunSprites(std::vector<std::string> operands)
         ShowError(FormatString("No picture in %s was replaced or added", operands[1].c_str()));
         status = kExitFailed;
     }
-    return status;
+    return unshown ? kExitFailed : status;
 }
 
 struct LintArguments {

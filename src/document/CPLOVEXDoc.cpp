@@ -159,6 +159,7 @@ void CPLOVEXDoc::DeleteContents()
                     "CPLOVEXDoc::DeleteContents removing DAT %d at %.8X\n");
     m_type = kNoType;
     m_packageIdentity = tag_PACKAGEIDENTITY();
+    m_openedFlags = 0;
     m_history.Clear();
     CDocument::DeleteContents();
     Notify(DocumentChange{});

@@ -228,7 +228,14 @@ private:
     bool DecodeSceneryGroupField(CByteReader& reader);
     bool DecodeSpriteTable(CByteReader& reader);
 
+    // The flags of a header written now: byte 0 the type and, with the stock flag, the opened
+    // object's source nibble (0x80 when it had none); bytes 1-3 those of the object file the
+    // document was opened from (0 for one made from a template), which the original game matches.
+    uint32_t HeaderFlags() const;
+
     tag_DATHEADER m_header;
+    // The header flags of the object file the document was opened from; 0 for any other document.
+    uint32_t m_openedFlags = 0;
     tag_DATCHUNK m_chunk;
     uint8_t m_type = kNoType;
     std::vector<uint8_t> m_groupFixedData;        // 270 bytes or empty

@@ -53,7 +53,7 @@ public:
     {
         for (size_t i = 0; m_frames && i < m_images.size() && i < 2; ++i) {
             CRctImage& image = *m_images[i];
-            if (!image.HasBitmapFile())
+            if (!image.NeedsFramedForm())
                 continue;
             bool noMemory = false;
             if (image.MakeFramedForm(i == 0, &noMemory))
@@ -85,6 +85,7 @@ bool CPLOVEXDoc::ReadObjectFile(CInputFile& file, std::string& error)
     const bool read = ReadObjectFileForDocument(file, m_header, m_chunk, error);
     m_stock = m_header.IsStock();
     m_type = m_header.GetType();
+    m_openedFlags = m_header.flags;
     if (!read)
         return false;
     bool decoded = false;
@@ -326,12 +327,22 @@ tag_DATCHUNK CPLOVEXDoc::BuildObjectDataOrThrow() const
     return chunk;
 }
 
+uint32_t CPLOVEXDoc::HeaderFlags() const
+{
+    uint32_t byte0 = m_type & 0x0Fu;
+    if (m_stock) {
+        const uint32_t source = m_openedFlags & kSourceNibble;
+        byte0 |= source != 0 ? source : kStockFlag;
+    }
+    return (m_openedFlags & 0xFFFFFF00u) | byte0;
+}
+
 tag_DATHEADER CPLOVEXDoc::PredictObjectHeader(const std::string& path)
 {
     if (!DescribeObjectType(m_type).writable)
         return m_header;
     tag_DATHEADER header;
-    header.flags = static_cast<uint32_t>(m_type | (m_stock ? kStockFlag : 0x00));
+    header.flags = HeaderFlags();
     std::memset(header.name, ' ', 8);
     const std::string title = path.empty() ? GetName() : ToUpperAscii(FileTitleOf(path));
     std::memcpy(header.name, title.data(), title.size() < 8 ? title.size() : 8);
@@ -391,7 +402,7 @@ bool CPLOVEXDoc::WriteObjectFile(const std::string& path, std::string& error)
             ShowMessage(FormatString("The text of language %d cannot be stored in an object file and is left out.",
                                      static_cast<int>(element.language)));
 
-    m_header.flags = static_cast<uint32_t>(m_type | (m_stock ? kStockFlag : 0x00));
+    m_header.flags = HeaderFlags();
     m_header.checksum = 0;
     SetNameFromPath(target);
     std::memcpy(m_header.name, m_name, 8);

@@ -7,16 +7,16 @@ namespace {
 
 // Every rule: a scenery group is checked against all of them.
 constexpr std::string_view kGroupRules[] = {
-    "file-missing",     "stock-flag",         "name-clash",          "member-missing",     "member-type",
-    "member-duplicate", "member-group",       "too-many-members",    "runtime-bytes",      "string-missing",
-    "string-blank",     "string-duplicate",   "string-unshown-slot", "string-format-code", "string-platform",
-    "string-no-glyph",  "string-undecodable", "tab-images",          "special-colours",
+    "file-missing",       "stock-flag",       "name-clash",          "member-missing",   "member-type",
+    "member-duplicate",   "member-group",     "too-many-members",    "runtime-bytes",    "string-missing",
+    "string-blank",       "string-duplicate", "string-unshown-slot", "string-format-code", "string-platform",
+    "string-no-glyph",    "string-undecodable", "tab-images",        "special-colours",  "sprite-form",
 };
-// What every object has: its header and its name texts.
+// What every object has: its header, its name texts and its sprites.
 constexpr std::string_view kObjectRules[] = {
-    "file-missing",    "stock-flag",       "name-clash",          "string-missing",
-    "string-blank",    "string-duplicate", "string-unshown-slot", "string-format-code",
-    "string-platform", "string-no-glyph",  "string-undecodable",
+    "file-missing",       "stock-flag",         "name-clash",      "string-missing",  "string-blank",
+    "string-duplicate",   "string-unshown-slot", "string-format-code", "string-platform", "string-no-glyph",
+    "string-undecodable", "sprite-form",
 };
 
 // A small scenery object: what every object has, and its own properties and images.
@@ -24,7 +24,7 @@ constexpr std::string_view kSmallSceneryRules[] = {
     "file-missing",       "stock-flag",          "name-clash",         "string-missing",   "string-blank",
     "string-duplicate",   "string-unshown-slot", "string-format-code", "string-platform",  "string-no-glyph",
     "string-undecodable", "runtime-bytes",       "special-colours",    "scenery-price",    "scenery-refund",
-    "scenery-images",     "scenery-frame-offsets", "scenery-tree-height", "scenery-unknown-flags",
+    "scenery-images",     "scenery-frame-offsets", "scenery-tree-height", "scenery-unknown-flags", "sprite-form",
 };
 
 ObjectTypeInfo Row(ObjectType type, uint32_t storedFixedSize, uint32_t fixedSize, bool editable, bool members,
@@ -52,6 +52,7 @@ ObjectTypeInfo OnSceneryTab(ObjectTypeInfo info)
 ObjectTypeInfo SceneryGroup(ObjectTypeInfo info)
 {
     info.framesTabSprites = true;
+    info.propertiesPanel = "Group Properties";
     return info;
 }
 

@@ -6,6 +6,19 @@
 #include "container/ObjectType.h"
 
 inline constexpr uint32_t kGroupFixedDataSize = 270;
+
+// The named fields of a scenery group's fixed data: the tab order, and the costumes its
+// entertainers may wear (one bit each of the little-endian 32-bit word at kGroupCostumesOffset).
+inline constexpr uint32_t kGroupPriorityOffset = 0x108;
+inline constexpr uint32_t kGroupCostumesOffset = 0x10A;
+struct CostumeBit {
+    const char* name;
+    int bit;
+};
+inline constexpr CostumeBit kGroupCostumes[] = {
+    {"Panda", 4},   {"Tiger", 5},      {"Elephant", 6}, {"Roman", 7},    {"Gorilla", 8}, {"Snowman", 9},
+    {"Knight", 10}, {"Astronaut", 11}, {"Bandit", 12},  {"Sheriff", 13}, {"Pirate", 14},
+};
 inline constexpr uint32_t kSmallSceneryFixedDataSize = 28;
 
 // The parts of a document the contents tree shows as its top-level items.

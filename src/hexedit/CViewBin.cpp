@@ -134,18 +134,36 @@ void CViewBin::LayOutForm()
         edit.setHeight(std::max(kMinEditPx.height(), room.height() - 2 * margin.height()));
         formSize.setHeight(edit.bottom() + 1 + margin.height());
     }
-    m_wndHexEdit->setGeometry(edit);
-    // The panel stands to the right of the control where the pane has room for both, else below
-    // it; the form grows for it.
-    if (QWidget* panel = GetPropertiesPanel()) {
+    // The panel stands to the right of the control where the pane has room for both; where it
+    // has not, the control gives up width for it down to its smallest, else the panel goes below
+    // it (the form scrolls). In a pane too small for the form either way, the control alone stays
+    // in view.
+    QWidget* panel = GetPropertiesPanel();
+    if (panel) {
         const QSize wanted = panel->sizeHint();
-        const bool right = edit.right() + 1 + 2 * margin.width() + wanted.width() <= room.width();
-        const QPoint at = right ? QPoint(edit.right() + 1 + margin.width(), edit.top())
-                                : QPoint(edit.left(), edit.bottom() + 1 + margin.height());
-        panel->setGeometry(QRect(at, wanted));
-        formSize.setWidth(std::max(formSize.width(), panel->geometry().right() + 1 + margin.width()));
-        formSize.setHeight(std::max(formSize.height(), panel->geometry().bottom() + 1 + margin.height()));
+        const int column = margin.width() + wanted.width() + margin.width();
+        QPoint at;
+        bool shown = true;
+        if (edit.right() + 1 + column <= room.width()) {
+            at = QPoint(edit.right() + 1 + margin.width(), edit.top());
+        } else if (room.width() - column - 2 * margin.width() >= kMinEditPx.width()) {
+            edit.moveLeft(margin.width());
+            edit.setWidth(room.width() - column - margin.width());
+            at = QPoint(edit.right() + 1 + margin.width(), edit.top());
+            formSize.setWidth(room.width());
+        } else if (room.width() >= form.width() || room.height() >= form.height()) {
+            at = QPoint(edit.left(), edit.bottom() + 1 + margin.height());
+        } else {
+            shown = false;
+        }
+        panel->setVisible(shown);
+        if (shown) {
+            panel->setGeometry(QRect(at, wanted));
+            formSize.setWidth(std::max(formSize.width(), panel->geometry().right() + 1 + margin.width()));
+            formSize.setHeight(std::max(formSize.height(), panel->geometry().bottom() + 1 + margin.height()));
+        }
     }
+    m_wndHexEdit->setGeometry(edit);
     if (m_form->size() != formSize)
         m_form->setFixedSize(formSize);
 }

@@ -1,6 +1,7 @@
 #include "hexedit/PropertyPanels.h"
 
 #include "document/ObjectTypes.h"
+#include "hexedit/CGroupPropertiesPanel.h"
 #include "hexedit/CSmallSceneryPanel.h"
 
 namespace {
@@ -29,6 +30,7 @@ IPropertiesPanel* Make(QWidget* parent)
 
 const PanelRow kPanels[] = {
     {ObjectType::SmallScenery, &Make<CSmallSceneryPanel>},
+    {ObjectType::SceneryGroup, &Make<CGroupPropertiesPanel>},
 };
 
 } // namespace

@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QMenu>
 #include <QTimer>
 
@@ -27,6 +30,7 @@
 namespace {
 
 constexpr int kTreeWidthPx = 180;
+int g_initialTreeWidth = kTreeWidthPx;
 
 // Gives the focus to the view, or to its first child that takes it when the view itself does not.
 void FocusView(QWidget* view)
@@ -52,6 +56,7 @@ CChildFrame::CChildFrame(CMainFrame* mainFrame, CDocTemplate* docTemplate, CDocu
       m_indexLoader(services.indexLoader)
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
+    setAcceptDrops(true);
     // The window's own menu gives up the keys of the program's commands (its Close would take
     // Ctrl+W from File > Close, and two owners of a key leave it doing nothing).
     if (QMenu* menu = systemMenu())
@@ -105,7 +110,7 @@ bool CChildFrame::OnCreateClient(const CCreateContext& context)
     for (const RightViewEntry& entry : RightViews())
         m_viewIds[entry.kind] = m_wndSplitter->AddView(0, 1, entry.create, context, entry.tag);
 
-    m_wndSplitter->SetColumnInfo(0, kTreeWidthPx, 0);
+    m_wndSplitter->SetColumnInfo(0, g_initialTreeWidth, 0);
     return true;
 }
 
@@ -136,6 +141,12 @@ void CChildFrame::SetStatusText(const QString& text)
 {
     if (m_mainFrame)
         m_mainFrame->SetStatusText(text);
+}
+
+void CChildFrame::SelectElement(ItemKind kind, ItemId id)
+{
+    if (m_leftView)
+        m_leftView->SelectElement(kind, id);
 }
 
 QString CChildFrame::GetLastDir() const
@@ -268,6 +279,21 @@ void CChildFrame::UpdateFrameTitle()
     setWindowModified(m_document && m_document->IsModified());
 }
 
+int CChildFrame::GetTreeWidth() const
+{
+    const QWidget* pane = m_wndSplitter ? m_wndSplitter->GetPane(0, 0) : nullptr;
+    return pane ? pane->width() : 0;
+}
+
+int CChildFrame::InitialTreeWidth() { return g_initialTreeWidth; }
+
+void CChildFrame::SetInitialTreeWidth(int px)
+{
+    // A width from another screen or an old profile that would hide the tree or the editor is not
+    // taken.
+    g_initialTreeWidth = px >= 40 && px <= 2000 ? px : kTreeWidthPx;
+}
+
 bool CChildFrame::OnCommand(unsigned id)
 {
     switch (id) {
@@ -284,6 +310,13 @@ bool CChildFrame::OnCommand(unsigned id)
     case ID_EDIT_FIND_MEMBER_FILES:
         OnFindMemberFiles();
         return true;
+    case ID_EDIT_ADD_PICTURES:
+    case ID_EDIT_ADD_MEMBERS:
+    case ID_EDIT_DELETE:
+    case ID_EDIT_MOVE_UP:
+    case ID_EDIT_MOVE_DOWN:
+        // The tree's commands, whichever pane is active: they act on the tree's selection.
+        return GetLeftView() && GetLeftView()->OnCommand(id);
     default:
         return false;
     }
@@ -308,9 +341,56 @@ void CChildFrame::OnUpdateCommand(CCmdUI& cmd)
         cmd.Enable(pathless);
         break;
     }
+    case ID_EDIT_ADD_PICTURES:
+    case ID_EDIT_ADD_MEMBERS:
+    case ID_EDIT_DELETE:
+    case ID_EDIT_MOVE_UP:
+    case ID_EDIT_MOVE_DOWN:
+        if (GetLeftView())
+            GetLeftView()->OnUpdateCommand(cmd);
+        break;
     default:
         break;
     }
+}
+
+namespace {
+
+QStringList LocalFilesOf(const QMimeData* data)
+{
+    QStringList paths;
+    if (data && data->hasUrls())
+        for (const QUrl& url : data->urls())
+            if (url.isLocalFile())
+                paths << url.toLocalFile();
+    return paths;
+}
+
+} // namespace
+
+void CChildFrame::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (m_leftView && m_leftView->GetDocument() && !LocalFilesOf(event->mimeData()).isEmpty()) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void CChildFrame::dragMoveEvent(QDragMoveEvent* event)
+{
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+void CChildFrame::dropEvent(QDropEvent* event)
+{
+    const QStringList paths = LocalFilesOf(event->mimeData());
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    if (m_leftView && !paths.isEmpty())
+        m_leftView->AddFiles(paths, nullptr);
 }
 
 void CChildFrame::closeEvent(QCloseEvent* event)

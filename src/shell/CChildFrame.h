@@ -47,12 +47,18 @@ public:
     CView* GetCurrentView() const override;
     void SetStatusText(const QString& text) override;
     QString GetLastDir() const override;
+    void SelectElement(ItemKind kind, ItemId id) override;
     std::shared_ptr<const CObjectIndex> GetObjectIndex() const override;
 
     CDocument* GetDocument() const { return m_document; }
     CPLOVEXDoc* GetTemplateDocument() const;
     CDocTemplate* GetDocTemplate() const { return m_docTemplate; }
     CMultiViewSplitter* GetSplitter() const { return m_wndSplitter; }
+    // The width of the tree's pane now; 0 without a splitter.
+    int GetTreeWidth() const;
+    // The width a new window gives its tree (the one the user left last run).
+    static int InitialTreeWidth();
+    static void SetInitialTreeWidth(int px);
     CLeftView* GetLeftView() const { return m_leftView; }
     // The id AddView returned for the role; -1 when that view could not be created.
     int GetViewId(RightViewKind kind) const;
@@ -79,6 +85,11 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Files dropped anywhere on the window that no pane takes for itself go where their kinds go
+    // (the tree's AddFiles), at the end of their groups.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
     // Edit > Find Member Files: each member without a file gets the installed file with its header.
     void OnFindMemberFiles();

@@ -4,31 +4,32 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QFocusEvent>
-#include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QHBoxLayout>
 #include <QLabel>
-#include <QLayout>
 #include <QLineEdit>
+#include <QUrl>
+#include <QMimeData>
+#include <QDropEvent>
+#include <QSettings>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMimeData>
 #include <QProgressBar>
+#include <QLayout>
 #include <QScreen>
-#include <QStatusBar>
 #include <QStyle>
+#include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
 #include <QWindow>
 
 #include "checks/ObjectIndex.h"
-#include "document/CPLOVEXDoc.h"
 #include "framework/CDocument.h"
 #include "shell/CChildFrame.h"
+#include "shell/CObjectBrowser.h"
 #include "shell/CDocManagerEx.h"
 #include "shell/CDocTemplate.h"
 #include "shell/CMenuBarStyle.h"
@@ -157,6 +158,10 @@ CMainFrame::~CMainFrame()
     disconnect(qApp, nullptr, this, nullptr);
     if (m_problemsPane)
         disconnect(m_problemsPane, nullptr, this, nullptr);
+    if (m_objectBrowser) {
+        disconnect(m_objectBrowser, nullptr, this, nullptr);
+        m_objectBrowser->SetAddHandler(nullptr);
+    }
     if (m_mdiArea) {
         disconnect(m_mdiArea, nullptr, this, nullptr);
         for (QMdiSubWindow* window : m_mdiArea->subWindowList())
@@ -174,11 +179,14 @@ bool CMainFrame::Create()
     m_mdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_mdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(m_mdiArea);
+    // Templates and object files dropped on the workspace, outside any document window, open.
+    m_mdiArea->viewport()->setAcceptDrops(true);
 
     CreateActions();
     if (!CreateToolBar() || !CreateDialogBar() || !CreateStatusBar())
         return false;
     CreateProblemsPane();
+    CreateObjectBrowser();
     CreateMenus();
     auto* menuBarStyle = new CMenuBarStyle;
     menuBarStyle->setParent(menuBar());
@@ -187,7 +195,6 @@ bool CMainFrame::Create()
     connect(m_mdiArea, &QMdiArea::subWindowActivated, this, [this] { OnSubWindowActivated(); });
     connect(qApp, &QApplication::focusChanged, this, [this] { ScheduleUpdate(); });
     qApp->installEventFilter(this);
-    setAcceptDrops(true);
     WatchLockKeys(this, [this] {
         if (!m_indicatorUpdatePending) {
             m_indicatorUpdatePending = true;
@@ -266,6 +273,12 @@ void CMainFrame::CreateMenus()
     editMenu->addAction(GetAction(ID_EDIT_COPY));
     editMenu->addAction(GetAction(ID_EDIT_PASTE));
     editMenu->addSeparator();
+    editMenu->addAction(GetAction(ID_EDIT_ADD_PICTURES));
+    editMenu->addAction(GetAction(ID_EDIT_ADD_MEMBERS));
+    editMenu->addAction(GetAction(ID_EDIT_DELETE));
+    editMenu->addAction(GetAction(ID_EDIT_MOVE_UP));
+    editMenu->addAction(GetAction(ID_EDIT_MOVE_DOWN));
+    editMenu->addSeparator();
     editMenu->addAction(GetAction(ID_EDIT_FIND_MEMBER_FILES));
     editMenu->addAction(GetAction(ID_EDIT_LOCATE));
     editMenu->addAction(GetAction(ID_EDIT_SAVE_PICTURE));
@@ -277,6 +290,7 @@ void CMainFrame::CreateMenus()
     viewMenu->addAction(GetAction(ID_WINDOW_SPLIT));
     viewMenu->addSeparator();
     viewMenu->addAction(GetAction(ID_VIEW_PROBLEMS));
+    viewMenu->addAction(GetAction(ID_VIEW_OBJECTS));
     viewMenu->addAction(GetAction(ID_VIEW_REBUILD_INDEX));
 
     m_windowMenu = new QMenu(QStringLiteral("&Window"), this);
@@ -352,6 +366,22 @@ bool CMainFrame::CreateStatusBar()
     return true;
 }
 
+void CMainFrame::CreateObjectBrowser()
+{
+    m_objectBrowser = new CObjectBrowser(this);
+    addDockWidget(Qt::RightDockWidgetArea, m_objectBrowser);
+    m_objectBrowser->hide();
+    connect(m_objectBrowser, &QDockWidget::visibilityChanged, this, [this] { ScheduleUpdate(); });
+    // The objects become members of the active document, as their files would by a drop.
+    m_objectBrowser->SetAddHandler([this](const QStringList& paths) {
+        CChildFrame* frame = GetActiveChildFrame();
+        if (frame && frame->GetLeftView())
+            frame->GetLeftView()->AddFiles(paths, nullptr);
+        else
+            SetStatusText(QStringLiteral("Open a scenery group to add members to"));
+    });
+}
+
 void CMainFrame::CreateProblemsPane()
 {
     m_problemsPane = new CProblemsPane(this);
@@ -379,7 +409,9 @@ void CMainFrame::WatchObjectIndex(CObjectIndexLoader* loader)
         if (const std::shared_ptr<const CObjectIndex> index = loader->GetIndex())
             SetStatusText(IndexSummary(*index));
         m_problemsPane->ScheduleRefresh();
+        m_objectBrowser->SetIndex(loader->GetIndex());
     });
+    m_objectBrowser->SetIndex(loader->GetIndex());
 }
 
 QAction* CMainFrame::GetAction(unsigned id) const
@@ -554,6 +586,11 @@ bool CMainFrame::OnCommand(unsigned id)
         if (m_problemsPane->isVisible())
             m_problemsPane->Refresh();
         return true;
+    case ID_VIEW_OBJECTS:
+        m_objectBrowser->setVisible(m_objectBrowser->isHidden());
+        if (m_objectBrowser->isVisible())
+            m_objectBrowser->GetSearch()->setFocus();
+        return true;
     case ID_VIEW_REBUILD_INDEX:
         if (m_app)
             m_app->RebuildObjectIndex();
@@ -589,6 +626,10 @@ void CMainFrame::OnUpdateCommand(CCmdUI& cmd) const
     case ID_VIEW_PROBLEMS:
         cmd.Enable();
         cmd.SetCheck(!m_problemsPane->isHidden());
+        break;
+    case ID_VIEW_OBJECTS:
+        cmd.Enable();
+        cmd.SetCheck(!m_objectBrowser->isHidden());
         break;
     case ID_VIEW_REBUILD_INDEX:
         cmd.Enable(m_app != nullptr);
@@ -785,44 +826,36 @@ void CMainFrame::UpdateIndicators()
     }
 }
 
-namespace {
-
-// The one local file or folder of a drag that the document opens as a package, or "".
-QString DroppedPackage(const QMimeData* data)
+bool CMainFrame::HandleWorkspaceDrop(QEvent* event)
 {
-    if (!data || !data->hasUrls() || data->urls().size() != 1 || !data->urls().constFirst().isLocalFile())
-        return QString();
-    const QString path = data->urls().constFirst().toLocalFile();
-    return CPLOVEXDoc::IsPackageFile(ToStdPath(path)) ? path : QString();
-}
-
-} // namespace
-
-void CMainFrame::dragEnterEvent(QDragEnterEvent* event)
-{
-    if (DroppedPackage(event->mimeData()).isEmpty()) {
-        event->ignore();
-        return;
+    auto* drop = static_cast<QDropEvent*>(event);
+    QStringList paths;
+    if (drop->mimeData() && drop->mimeData()->hasUrls())
+        for (const QUrl& url : drop->mimeData()->urls())
+            if (url.isLocalFile())
+                paths << url.toLocalFile();
+    if (paths.isEmpty()) {
+        drop->ignore();
+        return true;
     }
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
-}
-
-void CMainFrame::dropEvent(QDropEvent* event)
-{
-    const QString path = DroppedPackage(event->mimeData());
-    CPLOVEXApp* app = CPLOVEXApp::Instance();
-    if (path.isEmpty() || !app || !app->GetDocManager()) {
-        event->ignore();
-        return;
+    drop->setDropAction(Qt::CopyAction);
+    drop->accept();
+    if (event->type() == QEvent::Drop && m_app && m_app->GetDocManager()) {
+        // After the drop has ended, so that a message about a file does not stand in its way.
+        QTimer::singleShot(0, this, [this, paths] {
+            for (const QString& path : paths)
+                if (m_app && m_app->GetDocManager())
+                    m_app->GetDocManager()->OpenDocumentFile(path);
+        });
     }
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
-    app->GetDocManager()->OpenDocumentFile(path);
+    return true;
 }
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
 {
+    if (m_mdiArea && watched == m_mdiArea->viewport()
+        && (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove || event->type() == QEvent::Drop))
+        return HandleWorkspaceDrop(event);
     switch (event->type()) {
     case QEvent::KeyPress:
         if (HandleWindowKey(watched, static_cast<QKeyEvent*>(event))
@@ -946,7 +979,14 @@ bool CMainFrame::SwallowDisabledShortcut(QObject* receiver, QKeyEvent* key)
     if (!widget || widget->window() != this)
         return false;
     const unsigned id = CommandOfKey(key->keyCombination());
-    if (id == 0 || IsCommandEnabled(id))
+    if (id == 0)
+        return false;
+    const bool enabled = IsCommandEnabled(id);
+    QAction* action = GetAction(id);
+    // The actions are refreshed once the events waiting have been handled; a key that came
+    // before that (typed quickly after a selection change) finds its action still disabled,
+    // and is carried out here by the state of now.
+    if (enabled && !(action && !action->isEnabled()))
         return false;
     // A widget that claims the key ahead of the menus keeps it (the hex editor's Ctrl+A, C, V).
     QKeyEvent probe(QEvent::ShortcutOverride, key->key(), key->modifiers(), key->nativeScanCode(),
@@ -957,7 +997,36 @@ bool CMainFrame::SwallowDisabledShortcut(QObject* receiver, QKeyEvent* key)
     if (probe.isAccepted())
         return false;
     key->accept();
+    if (enabled)
+        RouteCommand(id);
     return true;
+}
+
+void CMainFrame::SaveLayout() const
+{
+    std::unique_ptr<QSettings> profile = CPLOVEXApp::OpenProfile();
+    profile->beginGroup(QStringLiteral("Layout"));
+    profile->setValue(QStringLiteral("Geometry"), saveGeometry());
+    profile->setValue(QStringLiteral("State"), saveState());
+    const CChildFrame* frame = GetActiveChildFrame();
+    const int treeWidth = frame && frame->GetTreeWidth() > 0 ? frame->GetTreeWidth() : CChildFrame::InitialTreeWidth();
+    profile->setValue(QStringLiteral("TreeWidth"), treeWidth);
+    profile->endGroup();
+    profile->sync();
+}
+
+void CMainFrame::RestoreLayout()
+{
+    std::unique_ptr<QSettings> profile = CPLOVEXApp::OpenProfile();
+    profile->beginGroup(QStringLiteral("Layout"));
+    // What cannot be read leaves the first-run layout.
+    if (profile->contains(QStringLiteral("Geometry")))
+        (void)restoreGeometry(profile->value(QStringLiteral("Geometry")).toByteArray());
+    if (profile->contains(QStringLiteral("State")))
+        (void)restoreState(profile->value(QStringLiteral("State")).toByteArray());
+    if (profile->contains(QStringLiteral("TreeWidth")))
+        CChildFrame::SetInitialTreeWidth(profile->value(QStringLiteral("TreeWidth")).toInt());
+    profile->endGroup();
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event)
@@ -967,6 +1036,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    SaveLayout();
     if (manager)
         manager->CloseAllDocuments();
     event->accept();

@@ -5,6 +5,7 @@
 
 class CCmdUI;
 class CChildFrame;
+class CObjectBrowser;
 class CObjectIndexLoader;
 class CPLOVEXApp;
 class CProblemsPane;
@@ -60,9 +61,15 @@ public:
     // CAP, NUM, SCRL: the lock indicator panes.
     QList<QLabel*> GetIndicatorPanes() const { return m_indicators; }
     CProblemsPane* GetProblemsPane() const { return m_problemsPane; }
+    CObjectBrowser* GetObjectBrowser() const { return m_objectBrowser; }
     // Shows the loader's progress in the status bar and refreshes the problems when it is done.
     void WatchObjectIndex(CObjectIndexLoader* loader);
     QProgressBar* GetIndexProgress() const { return m_indexProgress; }
+
+    // The window's place and size, its bars and panes, and the width of the documents' trees, as
+    // the user left them; restored before the window is shown.
+    void SaveLayout() const;
+    void RestoreLayout();
 
     void UpdateMenus();
     void UpdateFrameTitle();
@@ -78,9 +85,6 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    // OpenRCT2 packages dropped on the window (outside a contents tree) are opened.
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -90,6 +94,7 @@ private:
     bool CreateDialogBar();
     bool CreateStatusBar();
     void CreateProblemsPane();
+    void CreateObjectBrowser();
     QMenu* CreateFileMenu(bool documentMenu);
     void PopulateWindowMenu();
     void UpdateIndicators();
@@ -98,10 +103,13 @@ private:
     bool HandleWindowKey(QObject* receiver, QKeyEvent* key);
     // Puts the keyboard in the menu bar, or gives it back, as Alt pressed and released does.
     void ToggleMenuBarKeyboard();
-    // True when the key is a menu shortcut whose command is disabled; the key is then used up.
+    // True when the key is a menu shortcut whose command is disabled, or enabled while its action
+    // has not been refreshed yet (the command is then carried out); the key is used up.
     bool SwallowDisabledShortcut(QObject* receiver, QKeyEvent* key);
     // True when a text field's loss of the focus to the menu bar was passed on as one to a popup.
     bool KeepSelectionForMenuBar(QObject* receiver, QFocusEvent* focus);
+    // A drag over the workspace outside any document window: its files open as documents.
+    bool HandleWorkspaceDrop(QEvent* event);
     // Gives the keyboard back to the window a closed dialog stood over.
     void ReturnKeyboardFromDialog();
     void OnSubWindowActivated();
@@ -116,6 +124,7 @@ private:
     QLabel* m_messagePane = nullptr;
     QList<QLabel*> m_indicators;
     CProblemsPane* m_problemsPane = nullptr;
+    CObjectBrowser* m_objectBrowser = nullptr;
     QProgressBar* m_indexProgress = nullptr;
     std::map<unsigned, QAction*> m_actions;
     QList<QAction*> m_recentFileActions;

@@ -140,6 +140,7 @@ bool CPLOVEXApp::InitInstance(const QStringList& arguments, bool showWindow)
     m_indexLoader = std::make_unique<CObjectIndexLoader>();
     m_mainFrame->WatchObjectIndex(m_indexLoader.get());
     RebuildObjectIndex();
+    m_mainFrame->RestoreLayout();
 
     if (showWindow) {
         m_mainFrame->show();

@@ -206,7 +206,8 @@ bool EncodeBitmapFile(const DisplayImage& image, std::vector<uint8_t>& file)
     const uint64_t pixelOffset = kFileHeaderSize + kInfoHeaderSize + 4 * 256;
     if (image.pixels.size() < pixelBytes || pixelOffset + pixelBytes > UINT32_MAX)
         return false;
-    const std::array<uint32_t, 256>& palette = image.palette ? *image.palette : GamePaletteTable();
+    // The palette bitmaps are imported with, so that what a bitmap import can tell apart comes back.
+    const std::array<uint32_t, 256>& palette = GamePaletteTable();
 
     file.clear();
     try {

@@ -19,8 +19,8 @@ extern const ImageFormat kBmpImageFormat;
 // plane of 8 or 4 bits per pixel gives NotPalettised.
 PictureReadResult ParseBitmapFile(const uint8_t* data, size_t size, Picture& out);
 
-// The image as an uncompressed 8-bit BMP whose colour table is the image's palette (the game palette
-// when it has none) and whose pixel values are the image's own. False when the image is empty or
+// The image as an uncompressed 8-bit BMP whose colour table is the game palette and whose pixel
+// values are the image's own. False when the image is empty or
 // inconsistent.
 [[nodiscard]] bool EncodeBitmapFile(const DisplayImage& image, std::vector<uint8_t>& file);
 

@@ -16,8 +16,8 @@ namespace {
 
 constexpr size_t kMaxTextLength = 255;
 
-constexpr int kFrameWidth = 31;
-constexpr int kFrameHeight = 27;
+constexpr int kFrameWidth = CRctImage::kTabWidth;
+constexpr int kFrameHeight = CRctImage::kTabHeight;
 
 struct FrameColours {
     uint8_t edge, fill, corner, shade;
@@ -279,7 +279,7 @@ bool CRctImage::MakeFramedForm(bool first, bool* noMemory)
     // A framed form still standing is put back first, so the sprite's own pixels are never lost.
     RestoreFramedForm();
 
-    if (flags != kScanlineForm || width < 0 || height < 0)
+    if (!IsScanlineForm(flags) || width < 0 || height < 0)
         return false;
     try {
         PixelMatrix sprite;
@@ -338,7 +338,7 @@ const DisplayImage* CRctImage::GetDisplayBitmap()
 {
     ReleaseDisplayBitmap();
 
-    if (flags != kPlainForm && flags != kScanlineForm) {
+    if (!IsShownForm(flags)) {
         ShowMessage(FormatString("Can't convert type %d image to a bitmap", static_cast<int>(flags)));
         return nullptr;
     }
@@ -372,7 +372,7 @@ const DisplayImage* CRctImage::GetDisplayBitmap()
 
 bool CRctImage::CanMakeDisplayImage() const
 {
-    if ((flags != kPlainForm && flags != kScanlineForm) || width <= 0 || height <= 0 || width > kMaxShownSize ||
+    if (!IsShownForm(flags) || width <= 0 || height <= 0 || width > kMaxShownSize ||
         height > kMaxShownSize)
         return false;
     return flags != kPlainForm || m_data.size() >= static_cast<size_t>(width) * static_cast<size_t>(height);
@@ -389,11 +389,11 @@ std::unique_ptr<DisplayImage> CRctImage::MakeDisplayImage() const
         image->width = width;
         image->height = height;
         image->stride = (width + 3) & ~3;
-        image->palette = &GamePaletteTable();
+        image->palette = &OpenRct2PaletteTable();
         image->pixels.assign(static_cast<size_t>(image->stride) * h, 0);
 
         PixelMatrix picture;
-        if (flags == kScanlineForm) {
+        if (IsScanlineForm(flags)) {
             // Damaged data still shows whatever could be decoded.
             DecodeScanlines(m_data.data(), m_data.size(), width, height, picture);
         } else {

@@ -11,15 +11,19 @@
 // The forms of a sprite's pixel data, as its entry's flags give them.
 inline constexpr uint32_t kPlainForm = 1;    // width x height palette indexes, top row first
 inline constexpr uint32_t kScanlineForm = 5; // rows of runs (sprites/Scanlines.h)
+// The scanline form as OpenRCT2's tools write it: without the transparency bit, which the form
+// implies.
+inline constexpr uint32_t kOpenRct2ScanlineForm = 4;
 
-// A sprite's displayable image: an 8-bit picture with the game palette, stored bottom row first
-// with rows of stride bytes (width rounded up to a multiple of 4), 0 = transparent (black).
+// A sprite's displayable image: an 8-bit picture with the colours OpenRCT2 draws it in, stored
+// bottom row first with rows of stride bytes (width rounded up to a multiple of 4), 0 =
+// transparent (black).
 struct DisplayImage {
     int width = 0;
     int height = 0;
     int stride = 0;
     std::vector<uint8_t> pixels;
-    const std::array<uint32_t, 256>* palette = nullptr; // GamePaletteTable()
+    const std::array<uint32_t, 256>* palette = nullptr; // OpenRct2PaletteTable()
 };
 
 // One sprite: its entry fields, its pixel data exactly as stored in the object, the bitmap it
@@ -28,6 +32,13 @@ struct DisplayImage {
 // display image) lives in a block of its own that is made only when needed.
 class CRctImage {
 public:
+    // The pixel forms a sprite's flags name: kScanlineForm, of every sprite Corvane makes, and
+    // kOpenRct2ScanlineForm are the scanline form; kPlainForm is the plain form. A sprite of any
+    // other flags cannot be shown.
+    static constexpr bool IsScanlineForm(uint32_t flags) { return flags == kScanlineForm || flags == kOpenRct2ScanlineForm; }
+    static constexpr bool IsPlainForm(uint32_t flags) { return flags == kPlainForm; }
+    static constexpr bool IsShownForm(uint32_t flags) { return IsScanlineForm(flags) || IsPlainForm(flags); }
+
     explicit CRctImage(int32_t number);
     ~CRctImage();
     CRctImage(const CRctImage&) = delete;
@@ -68,6 +79,14 @@ public:
     ItemFileState GetFileState() const { return m_extras ? m_extras->fileState : ItemFileState::Read; }
     bool IsMissing() const { return GetFileState() != ItemFileState::Read; }
 
+    // The size of a scenery group's tab pictures (sprites 0 and 1).
+    static constexpr int kTabWidth = 31;
+    static constexpr int kTabHeight = 27;
+    // Whether the object-file writer frames the sprite when it is sprite 0 or 1: one made from a
+    // picture file, unless that picture is already a finished tab of 31 x 27, which is written as
+    // it is.
+    bool NeedsFramedForm() const { return HasBitmapFile() && !(width == kTabWidth && height == kTabHeight); }
+
     // Around an object-file build only: stands the 31 x 27 framed form in for the sprite, and back.
     // False, with the sprite unchanged, for a sprite that is not in sound scanline form and when
     // memory runs out (then *noMemory, if given, is set).
@@ -75,14 +94,14 @@ public:
     void RestoreFramedForm();
 
     // Makes a fresh display image (releasing any earlier one) and returns it, or nullptr when the
-    // sprite is empty or cannot be shown: a form other than plain and scanline ("Can't convert type
+    // sprite is empty or cannot be shown: flags that are not IsShownForm ("Can't convert type
     // %d image to a bitmap"), a size above kMaxShownSize in either direction, plain data shorter
     // than its pixels, or no memory for the picture, each with a plain message naming the sprite.
     // The image is owned by the sprite and lives until ReleaseDisplayBitmap or destruction.
     const DisplayImage* GetDisplayBitmap();
     void ReleaseDisplayBitmap();
     bool HasDisplayBitmap() const { return m_extras && m_extras->display; }
-    // Whether GetDisplayBitmap can show the sprite: plain or scanline form, sizes from 1 to
+    // Whether GetDisplayBitmap can show the sprite: IsShownForm flags, sizes from 1 to
     // kMaxShownSize, plain data that covers its pixels.
     bool CanMakeDisplayImage() const;
     // A display image of its own, apart from the cache and without any message; nullptr as above.
@@ -120,7 +139,7 @@ private:
 
 public:
     // Entry fields (bytes 4-15 of a sprite entry), read and set directly.
-    uint32_t flags = 0; // kScanlineForm, kPlainForm or another game form
+    uint32_t flags = 0; // kScanlineForm, kOpenRct2ScanlineForm, kPlainForm or another game form
     int16_t width = 0;
     int16_t height = 0;
     int16_t xOffset = 0;

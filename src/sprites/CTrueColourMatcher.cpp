@@ -7,8 +7,8 @@
 
 namespace {
 
-// The indexes an opaque pixel may take, each colour once: the lowest index of a colour the
-// palette holds several times (black is 240).
+// The indexes a colour that the palette does not hold may take, each colour once: the lowest
+// index of a colour the palette holds several times.
 struct Choice {
     uint8_t index;
     int red, green, blue;
@@ -19,9 +19,9 @@ std::vector<Choice> MakeChoices()
     std::vector<Choice> choices;
     for (int i = 1; i < 256; ++i) {
         const uint8_t index = static_cast<uint8_t>(i);
-        if (IsReservedGameIndex(index))
+        if (IsReservedGameIndex(index) || IsPrimaryRemapIndex(index))
             continue;
-        const PaletteColour& c = kGamePalette[index];
+        const PaletteColour& c = kOpenRct2Palette[index];
         const bool seen = std::any_of(choices.begin(), choices.end(), [&](const Choice& earlier) {
             return earlier.red == c.red && earlier.green == c.green && earlier.blue == c.blue;
         });
@@ -118,18 +118,56 @@ const CellTable& Cells()
     return table;
 }
 
+uint32_t KeyOf(uint8_t red, uint8_t green, uint8_t blue) { return 0x01000000u | uint32_t{red} << 16 | uint32_t{green} << 8 | blue; }
+
+// Every colour of the palette with the index that holds it, ordered by colour and, of equal
+// colours, by index, so that the first of a colour is its lowest index.
+struct ExactColours {
+    std::vector<std::pair<uint32_t, uint8_t>> entries;
+
+    ExactColours()
+    {
+        for (size_t i = 0; i < kOpenRct2Palette.size(); ++i) {
+            const PaletteColour& c = kOpenRct2Palette[i];
+            entries.emplace_back(KeyOf(c.red, c.green, c.blue), static_cast<uint8_t>(i));
+        }
+        std::sort(entries.begin(), entries.end());
+    }
+
+    bool Find(uint32_t key, uint8_t& index) const
+    {
+        const auto it = std::lower_bound(entries.begin(), entries.end(), std::pair<uint32_t, uint8_t>{key, 0});
+        if (it == entries.end() || it->first != key)
+            return false;
+        index = it->second;
+        return true;
+    }
+};
+
+const ExactColours& Exact()
+{
+    static const ExactColours table;
+    return table;
+}
+
 } // namespace
 
 bool IsReservedGameIndex(uint8_t index) { return (index >= 1 && index <= 9) || (index >= 230 && index <= 239) || index == 255; }
+bool IsPrimaryRemapIndex(uint8_t index) { return index >= 243 && index <= 254; }
 
 CTrueColourMatcher::CTrueColourMatcher() : m_cache(size_t{1} << kCacheBits) {}
 
 uint8_t CTrueColourMatcher::Match(uint8_t red, uint8_t green, uint8_t blue)
 {
-    const uint32_t key = 0x01000000u | uint32_t{red} << 16 | uint32_t{green} << 8 | blue;
+    const uint32_t key = KeyOf(red, green, blue);
     CacheSlot& slot = m_cache[(key * 2654435761u) >> (32 - kCacheBits)];
     if (slot.key == key)
         return slot.index;
+    uint8_t exact = 0;
+    if (Exact().Find(key, exact)) {
+        slot = CacheSlot{key, exact};
+        return exact;
+    }
 
     const CellTable& cells = Cells();
     const uint32_t cell = FineCell(red, green, blue);
@@ -138,7 +176,7 @@ uint8_t CTrueColourMatcher::Match(uint8_t red, uint8_t green, uint8_t blue)
     uint32_t best = std::numeric_limits<uint32_t>::max();
     for (uint32_t i = cells.start[cell]; i < cells.start[cell + 1]; ++i) {
         const uint8_t index = cells.indexes[i];
-        const PaletteColour& c = kGamePalette[index];
+        const PaletteColour& c = kOpenRct2Palette[index];
         const int distance = Squared(int{c.red} - red) + Squared(int{c.green} - green) + Squared(int{c.blue} - blue);
         best = std::min(best, static_cast<uint32_t>(distance) << 8 | index);
     }

@@ -41,17 +41,26 @@ constexpr uint32_t kGameColours[256] = {
     0x000000, 0x000000, 0x000000, 0x000000, 0x000000, 0x000000, 0x000000, 0x000000, // 248
 };
 
-constexpr std::array<PaletteColour, 256> MakeGamePalette()
-{
-    std::array<PaletteColour, 256> palette{};
-    for (size_t i = 0; i < palette.size(); ++i) {
-        const uint32_t rgb = kGameColours[i];
-        palette[i] = PaletteColour{static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8), static_cast<uint8_t>(rgb)};
-    }
-    return palette;
-}
+struct ColourAt {
+    size_t index;
+    uint32_t rgb;
+};
 
-constexpr std::array<uint32_t, 256> MakeGamePaletteTable()
+// Where OpenRCT2's palette differs from the table above: its own colours for the indexes the
+// game animates (1-9 a ramp of near-black greys, 230-239 the water, 255 white), a grey at 226,
+// three more greys at 240-242, and real shades for the primary remap colours 243-254 and the
+// secondary remap colours 203-207.
+constexpr ColourAt kOpenRct2Colours[] = {
+    {1, 0x010101},   {2, 0x020202},   {3, 0x030303},   {4, 0x040404},   {5, 0x050505},   {6, 0x060606},
+    {7, 0x070707},   {8, 0x080808},   {9, 0x090909},   {203, 0x670033}, {204, 0x7B0B3F}, {205, 0x8F174F},
+    {206, 0xA31F5F}, {207, 0xB7276F}, {226, 0x374B4B}, {230, 0x278F87}, {231, 0x1B837B}, {232, 0x07675F},
+    {233, 0x005F57}, {234, 0x0F776F}, {235, 0xC7FFFF}, {236, 0x9BE3E3}, {237, 0x53AFAF}, {238, 0x339B97},
+    {239, 0x7BCBCB}, {240, 0x435B5B}, {241, 0x536B6B}, {242, 0x637B7B}, {243, 0x6F332F}, {244, 0x83372F},
+    {245, 0x973F33}, {246, 0xAB4333}, {247, 0xBF4B2F}, {248, 0xD34F2B}, {249, 0xE75723}, {250, 0xFF5F1F},
+    {251, 0xFF7F27}, {252, 0xFF9B33}, {253, 0xFFB73F}, {254, 0xFFCF4B}, {255, 0xFFFFFF},
+};
+
+constexpr std::array<uint32_t, 256> MakeGameTable()
 {
     std::array<uint32_t, 256> table{};
     for (size_t i = 0; i < table.size(); ++i)
@@ -59,13 +68,34 @@ constexpr std::array<uint32_t, 256> MakeGamePaletteTable()
     return table;
 }
 
-constexpr std::array<uint32_t, 256> kGamePaletteTable = MakeGamePaletteTable();
+constexpr std::array<uint32_t, 256> MakeOpenRct2Table()
+{
+    std::array<uint32_t, 256> table = MakeGameTable();
+    for (const ColourAt& entry : kOpenRct2Colours)
+        table[entry.index] = entry.rgb;
+    return table;
+}
+
+constexpr std::array<PaletteColour, 256> ColoursOf(const std::array<uint32_t, 256>& table)
+{
+    std::array<PaletteColour, 256> palette{};
+    for (size_t i = 0; i < palette.size(); ++i) {
+        const uint32_t rgb = table[i];
+        palette[i] = PaletteColour{static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8), static_cast<uint8_t>(rgb)};
+    }
+    return palette;
+}
+
+constexpr std::array<uint32_t, 256> kGamePaletteTable = MakeGameTable();
+constexpr std::array<uint32_t, 256> kOpenRct2PaletteTable = MakeOpenRct2Table();
 
 } // namespace
 
-const std::array<PaletteColour, 256> kGamePalette = MakeGamePalette();
+const std::array<PaletteColour, 256> kGamePalette = ColoursOf(kGamePaletteTable);
+const std::array<PaletteColour, 256> kOpenRct2Palette = ColoursOf(kOpenRct2PaletteTable);
 
 const std::array<uint32_t, 256>& GamePaletteTable() { return kGamePaletteTable; }
+const std::array<uint32_t, 256>& OpenRct2PaletteTable() { return kOpenRct2PaletteTable; }
 
 uint8_t NearestGamePaletteIndex(uint8_t red, uint8_t green, uint8_t blue)
 {

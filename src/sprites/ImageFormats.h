@@ -28,7 +28,7 @@ struct ImageFormat {
     ImageRecognition (*recognise)(const uint8_t* head, size_t size);
     // The whole file. Every size and offset is checked against the bytes; no message is shown.
     PictureReadResult (*read)(const uint8_t* data, size_t size, Picture& out);
-    // The file of an 8-bit picture with its palette (index 0 transparent) and the sprite's
+    // The file of an 8-bit picture with the format's palette (index 0 transparent) and the sprite's
     // offsets, where the format has room for them. False when the image is empty or inconsistent.
     bool (*encode)(const DisplayImage& image, int32_t xOffset, int32_t yOffset, std::vector<uint8_t>& file);
 };
@@ -62,7 +62,8 @@ inline constexpr uint64_t kMaxPictureFileSize = uint64_t{256} << 20;
 // Reads the file as whatever format its first bytes say it is.
 PictureReadResult ReadPictureFile(const std::string& path, Picture& out);
 
-// Writes the sprite's picture (game palette, 0 transparent) in the given format through an atomic
-// file. False, with any old file untouched, when the sprite cannot be shown
-// (CRctImage::CanMakeDisplayImage) or the write fails; shows no message.
+// Writes the sprite's picture (0 transparent; a PNG in OpenRCT2's colours, a BMP in the game
+// palette that bitmaps are imported with) in the given format through an atomic file. False, with
+// any old file untouched, when the sprite cannot be shown (CRctImage::CanMakeDisplayImage) or the
+// write fails; shows no message.
 [[nodiscard]] bool WriteSpritePicture(const CRctImage& sprite, const std::string& path, const ImageFormat& format);

@@ -9,7 +9,12 @@
 struct Picture {
     enum class Kind { Indexed, Rgba };
 
+    // How an indexed picture's colours become game colours: by the nearest colour of the game
+    // palette (bitmaps), or as OpenRCT2 imports a picture (PNG files; RGBA pictures always).
+    enum class Matching { GamePalette, OpenRct2 };
+
     Kind kind = Kind::Indexed;
+    Matching matching = Matching::GamePalette;
     int width = 0;
     int height = 0;
 

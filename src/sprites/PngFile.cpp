@@ -205,6 +205,7 @@ bool DecodePng(png_structp png, png_infop info, PngReading& reading)
     Picture& picture = reading.picture;
     picture.width = static_cast<int>(width);
     picture.height = static_cast<int>(height);
+    picture.matching = Picture::Matching::OpenRct2;
     size_t bytesPerPixel = 4;
     if (colourType == PNG_COLOR_TYPE_PALETTE) {
         picture.kind = Picture::Kind::Indexed;
@@ -291,7 +292,8 @@ bool EncodePng(png_structp png, png_infop info, PngWriting& writing)
 bool PrepareWriting(PngWriting& writing, int32_t xOffset, int32_t yOffset) noexcept
 {
     const DisplayImage& image = *writing.image;
-    const std::array<uint32_t, 256>& palette = image.palette ? *image.palette : GamePaletteTable();
+    // Written in the colours OpenRCT2 shows, and imports back to the same indexes.
+    const std::array<uint32_t, 256>& palette = OpenRct2PaletteTable();
     for (size_t i = 0; i < palette.size(); ++i)
         writing.palette[i] = png_color{static_cast<png_byte>(palette[i] >> 16), static_cast<png_byte>(palette[i] >> 8),
                                        static_cast<png_byte>(palette[i])};

@@ -20,7 +20,7 @@ extern const ImageFormat kPngImageFormat;
 // 2^24 pixels. Ancillary chunks other than tRNS are skipped (their CRC is still checked).
 PictureReadResult ParsePngFile(const uint8_t* data, size_t size, Picture& out);
 
-// An 8-bit palette PNG of the image: its palette (the game palette when it has none) as PLTE,
+// An 8-bit palette PNG of the image's pixels: OpenRCT2's palette as PLTE,
 // index 0 transparent through a one-entry tRNS, the offsets as a grAb chunk (x then y, signed
 // 32-bit, big-endian), and no other chunk. False when the image is empty or inconsistent or
 // memory runs out.

@@ -12,7 +12,8 @@
 namespace {
 
 constexpr uint8_t kTransparent = 0;
-constexpr uint8_t kOpaqueAlpha = 128;
+// OpenRCT2 takes a pixel of less alpha than this as transparent.
+constexpr uint8_t kOpenRct2OpaqueAlpha = 128;
 
 SpriteImportOptions g_options;
 
@@ -66,6 +67,21 @@ ColourMap NearestColoursOf(const std::vector<PaletteColour>& colours)
     return map;
 }
 
+// Each colour table entry as OpenRCT2 imports a pixel of that colour and alpha (0 beyond the
+// table).
+ColourMap OpenRct2ColoursOf(const Picture& picture)
+{
+    ColourMap map{};
+    CTrueColourMatcher matcher;
+    const size_t entries = std::min(picture.colours.size(), map.size());
+    for (size_t i = 0; i < entries; ++i) {
+        const uint8_t alpha = i < picture.colourAlpha.size() ? picture.colourAlpha[i] : 255;
+        const PaletteColour& c = picture.colours[i];
+        map[i] = alpha < kOpenRct2OpaqueAlpha ? kTransparent : matcher.Match(c.red, c.green, c.blue);
+    }
+    return map;
+}
+
 // Colour table index to game palette index.
 ColourMap IndexMap(const Picture& picture, const SpriteImportOptions& options)
 {
@@ -73,6 +89,8 @@ ColourMap IndexMap(const Picture& picture, const SpriteImportOptions& options)
     if (options.keepPaletteIndices) {
         for (size_t i = 0; i < map.size(); ++i)
             map[i] = static_cast<uint8_t>(i);
+    } else if (picture.matching == Picture::Matching::OpenRct2) {
+        return OpenRct2ColoursOf(picture);
     } else {
         map = NearestColoursOf(picture.colours);
     }
@@ -95,7 +113,7 @@ void MapRgba(const Picture& picture, PixelMatrix& out)
     CTrueColourMatcher matcher;
     const uint8_t* pixel = picture.rgba.data();
     for (uint8_t& value : out.pixels) {
-        value = pixel[3] < kOpaqueAlpha ? kTransparent : matcher.Match(pixel[0], pixel[1], pixel[2]);
+        value = pixel[3] < kOpenRct2OpaqueAlpha ? kTransparent : matcher.Match(pixel[0], pixel[1], pixel[2]);
         pixel += 4;
     }
 }
@@ -130,7 +148,8 @@ bool MapToGamePalette(const Picture& picture, const SpriteImportOptions& options
 SpriteEncodeResult EncodeOpaquePart(const PixelMatrix& picture, EncodedSprite& out)
 {
     out = EncodedSprite{};
-    std::vector<int> keptRows;
+    int top = -1;
+    int bottom = -1;
     int left = picture.width;
     int right = picture.width;
     for (int y = 0; y < picture.height; ++y) {
@@ -141,18 +160,22 @@ SpriteEncodeResult EncodeOpaquePart(const PixelMatrix& picture, EncodedSprite& o
             continue;
         const auto last = std::find_if(std::make_reverse_iterator(end), std::make_reverse_iterator(row),
                                        [](uint8_t v) { return v != 0; });
-        keptRows.push_back(y);
+        if (top < 0)
+            top = y;
+        bottom = y;
         left = std::min(left, static_cast<int>(first - row));
         right = std::min(right, static_cast<int>(last - std::make_reverse_iterator(end)));
     }
-    if (keptRows.empty())
+    if (top < 0)
         return SpriteEncodeResult::NoScanlines;
 
+    // Empty rows between opaque ones stay where they are (the encoder stores each as one run of no
+    // pixels, as the game's own files do), so the picture keeps its shape.
     const int newWidth = picture.width - left - right;
-    const int newHeight = static_cast<int>(keptRows.size());
+    const int newHeight = bottom - top + 1;
     PixelMatrix cropped(newWidth, newHeight);
     for (int y = 0; y < newHeight; ++y)
-        std::memcpy(&cropped.at(0, y), RowOf(picture, keptRows[static_cast<size_t>(y)]) + left, static_cast<size_t>(newWidth));
+        std::memcpy(&cropped.at(0, y), RowOf(picture, top + y) + left, static_cast<size_t>(newWidth));
 
     // The form's limits (runs start by column 255, rows by byte 65535) also keep both sizes
     // well inside the 16-bit entry fields.
@@ -161,6 +184,6 @@ SpriteEncodeResult EncodeOpaquePart(const PixelMatrix& picture, EncodedSprite& o
     out.width = newWidth;
     out.height = newHeight;
     out.left = left;
-    out.top = keptRows.front();
+    out.top = top;
     return SpriteEncodeResult::Ok;
 }

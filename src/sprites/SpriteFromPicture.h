@@ -18,10 +18,13 @@ void SetSpriteImportOptions(const SpriteImportOptions& options);
 const SpriteImportOptions& GetSpriteImportOptions();
 
 // The game palette index of every pixel of the picture, 0 where it is transparent, top row first.
-//  - Indexed: by default each colour table entry maps to its nearest game colour (all 256 entries
-//    take part, so black gives 0); values beyond the table give 0. With keepPaletteIndices the
-//    values are the indexes. Either way an entry whose alpha is 0 gives 0.
-//  - Rgba: alpha below 128 gives 0; any other pixel its CTrueColourMatcher colour.
+//  - Indexed, keepPaletteIndices: the values are the indexes, but an entry whose alpha is 0 gives 0.
+//  - Indexed, matched by the game palette (bitmaps): each colour table entry maps to its nearest
+//    game colour (all 256 entries take part, so black gives 0); an entry whose alpha is 0 gives 0.
+//  - Indexed, matched as OpenRCT2 does (PNG files): each entry as an RGBA pixel of its colour and
+//    alpha.
+//  - Rgba: alpha below 128 gives 0; any other pixel its CTrueColourMatcher index.
+//  Values beyond the colour table give 0.
 // False when the picture is inconsistent (sizes against its pixel store) or memory runs out.
 bool MapToGamePalette(const Picture& picture, const SpriteImportOptions& options, PixelMatrix& out);
 
@@ -40,6 +43,7 @@ struct EncodedSprite {
     int top = 0;
 };
 
-// Rows without an opaque pixel go wherever they are; the rest is cut to its opaque columns and
-// encoded in scanline form, top row first.
+// The picture cut to the rows from its first to its last with an opaque pixel and to its opaque
+// columns, encoded in scanline form, top row first; an empty row between opaque ones is kept, as a
+// row of no pixels.
 SpriteEncodeResult EncodeOpaquePart(const PixelMatrix& pixels, EncodedSprite& out);

@@ -56,6 +56,18 @@ public:
         m_chosenFilter = static_cast<int>(request.filters.indexOf(dialog->selectedNameFilter()));
         return true;
     }
+    bool PromptFiles(const FilePromptRequest& request, QStringList& chosenPaths) override
+    {
+        std::unique_ptr<QFileDialog> dialog(CreateFileDialog(request, DialogParent()));
+        dialog->setAcceptMode(QFileDialog::AcceptOpen);
+        dialog->setFileMode(QFileDialog::ExistingFiles);
+        m_chosenFilter = -1;
+        if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+            return false;
+        chosenPaths = dialog->selectedFiles();
+        m_chosenFilter = static_cast<int>(request.filters.indexOf(dialog->selectedNameFilter()));
+        return true;
+    }
     int GetChosenFilter() const override { return m_chosenFilter; }
 
 private:

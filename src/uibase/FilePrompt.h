@@ -25,6 +25,16 @@ public:
     // The filter (index into the request's filters) the last chosen file was picked under; -1
     // when the prompt cannot tell.
     virtual int GetChosenFilter() const { return -1; }
+    // Several existing files at once (request.open is taken as true); true when the user chose at
+    // least one. A prompt that can pick only one file answers with that one.
+    virtual bool PromptFiles(const FilePromptRequest& request, QStringList& chosenPaths)
+    {
+        QString chosen;
+        if (!Prompt(request, chosen) || chosen.isEmpty())
+            return false;
+        chosenPaths = QStringList{chosen};
+        return true;
+    }
 };
 
 // Not owned; nullptr restores the QFileDialog prompt.

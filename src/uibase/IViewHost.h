@@ -2,6 +2,8 @@
 #include <QString>
 #include <memory>
 
+#include "document/DocumentChange.h"
+#include "framework/ItemId.h"
 #include "uibase/RightViewKind.h"
 
 class CObjectIndex;
@@ -21,6 +23,9 @@ public:
     virtual void SetStatusText(const QString& text) = 0;
     // The application's last folder (initial folder of file prompts).
     virtual QString GetLastDir() const = 0;
+    // Selects the element with id in the contents tree, as a click on its item would (the
+    // overview's Enter and double-click); nothing when there is no such element.
+    virtual void SelectElement(ItemKind /*kind*/, ItemId /*id*/) {}
     // The index of the objects the player has installed, once it has been built; nullptr before.
     virtual std::shared_ptr<const CObjectIndex> GetObjectIndex() const { return nullptr; }
 };

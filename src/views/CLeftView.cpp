@@ -16,6 +16,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QProgressDialog>
 #include <QToolTip>
 #include <QUrl>
 #include <algorithm>
@@ -25,6 +26,7 @@
 #include "container/ObjectFileReader.h"
 #include "document/CPLOVEXDoc.h"
 #include "document/DroppedFiles.h"
+#include "document/EditCommands.h"
 #include "framework/GameText.h"
 #include "framework/Messages.h"
 #include "framework/Paths.h"
@@ -34,6 +36,7 @@
 #include "uibase/FilePrompt.h"
 #include "uibase/IViewHost.h"
 #include "uibase/QtPaths.h"
+#include "views/CViewGroup.h"
 #include "views/CViewImg.h"
 #include "views/SpritePicture.h"
 
@@ -118,6 +121,89 @@ QString FileStatus(ItemFileState state, const std::string& path)
     if (state != ItemFileState::Read)
         return QStringLiteral("%1: %2").arg(QString::fromLatin1(ItemFileStateName(state)), FromStdPath(path));
     return path.empty() ? QStringLiteral("No File") : FromStdPath(path);
+}
+
+// Keeps the messages of a file that does not read, so that one of many becomes a line of the
+// status bar rather than a message box each; the sink before it is back when it goes.
+class CCollectingSink final : public IMessageSink {
+public:
+    CCollectingSink() : m_previous(&GetMessageSink()) { SetMessageSink(this); }
+    ~CCollectingSink() override { SetMessageSink(m_previous); }
+    CCollectingSink(const CCollectingSink&) = delete;
+    CCollectingSink& operator=(const CCollectingSink&) = delete;
+    void ShowMessage(const std::string& text, MessageKind kind) override
+    {
+        if (kind != MessageKind::Warning)
+            m_texts.push_back(text);
+    }
+    bool AskYesNo(const std::string&) override { return false; }
+    // The first message since the last call, or fallback.
+    QString Take(const QString& fallback)
+    {
+        const QString first = m_texts.empty() ? fallback : QString::fromStdString(m_texts.front());
+        m_texts.clear();
+        return first;
+    }
+
+private:
+    IMessageSink* m_previous;
+    std::vector<std::string> m_texts;
+};
+
+// File names in the order a person reads them: runs of digits by their value ("p2" before
+// "p10"), the rest ignoring case; names that differ only so fall back to their plain order.
+int CompareFileNames(const QString& a, const QString& b)
+{
+    qsizetype i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (a[i].isDigit() && b[j].isDigit()) {
+            qsizetype endA = i, endB = j;
+            while (endA < a.size() && a[endA].isDigit())
+                ++endA;
+            while (endB < b.size() && b[endB].isDigit())
+                ++endB;
+            // Leading zeros do not count; the longer run of significant digits is the larger.
+            qsizetype startA = i, startB = j;
+            while (startA + 1 < endA && a[startA] == u'0')
+                ++startA;
+            while (startB + 1 < endB && b[startB] == u'0')
+                ++startB;
+            if (endA - startA != endB - startB)
+                return endA - startA < endB - startB ? -1 : 1;
+            const int digits = QStringView(a).mid(startA, endA - startA).compare(QStringView(b).mid(startB, endB - startB));
+            if (digits != 0)
+                return digits;
+            i = endA;
+            j = endB;
+            continue;
+        }
+        const QChar x = a[i].toCaseFolded(), y = b[j].toCaseFolded();
+        if (x != y)
+            return x < y ? -1 : 1;
+        ++i;
+        ++j;
+    }
+    if (i < a.size() || j < b.size())
+        return i < a.size() ? 1 : -1;
+    return a.compare(b);
+}
+
+// "1 sprite", "3 members".
+QString Count(qsizetype count, const char* one, const char* many)
+{
+    return QStringLiteral("%1 %2").arg(count).arg(QString::fromLatin1(count == 1 ? one : many));
+}
+
+// The filters of the pictures a sprite is made from, all of them first.
+QStringList PictureFilters()
+{
+    QStringList patterns;
+    for (const ImageFormat* format : ImageFormats())
+        patterns << QStringLiteral("*") + QString::fromLatin1(format->extension);
+    QStringList filters{QStringLiteral("Pictures (%1)").arg(patterns.join(u' '))};
+    for (const ImageFormat* format : ImageFormats())
+        filters << QString::fromLatin1(format->filter);
+    return filters;
 }
 
 } // namespace
@@ -368,6 +454,8 @@ void CLeftView::OnSelChanged(QTreeWidgetItem* item)
         return;
     }
     host->ShowRightView(kind);
+    if (auto* group = dynamic_cast<CViewGroup*>(host->GetCurrentView()))
+        group->ShowGroup(item == m_hImages ? ItemKind::Sprite : ItemKind::Package);
     // The status bar names the element only when its editor could be shown.
     if (CView* view = host->GetCurrentView()) {
         view->OnShowElement(element);
@@ -440,6 +528,18 @@ void CLeftView::OnKeyDown(QKeyEvent* event)
     }
     if (event->key() == Qt::Key_Delete && (IsPackageChild(item) || IsImageChild(item)))
         DeleteSelected(item);
+    if (event->key() == Qt::Key_Insert && event->modifiers() == Qt::NoModifier) {
+        if (item == m_hImages || IsImageChild(item)) {
+            OnAddFiles(ItemKind::Sprite);
+            event->accept();
+            return;
+        }
+        if (m_hPackageDats && (item == m_hPackageDats || IsPackageChild(item))) {
+            OnAddFiles(ItemKind::Package);
+            event->accept();
+            return;
+        }
+    }
     QTreeWidget::keyPressEvent(event);
 }
 
@@ -786,6 +886,7 @@ void CLeftView::MoveDraggedItem()
 bool CLeftView::OnDragEnter(const QMimeData* data)
 {
     m_droppedFilePath.clear();
+    m_droppedFilePaths.clear();
     m_dropKind = DropNone;
     m_dropTarget = QPersistentModelIndex();
     m_dropStatus.clear();
@@ -795,8 +896,18 @@ bool CLeftView::OnDragEnter(const QMimeData* data)
         return false;
     }
     if (urls.size() != 1) {
-        ShowDropStatus(QStringLiteral("Cannot drop %1 files: drop one file at a time").arg(urls.size()));
-        return false;
+        // Each file goes where its kind goes; which of them are taken is told once they land.
+        QStringList paths;
+        for (const QUrl& url : urls)
+            if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isFile())
+                paths << url.toLocalFile();
+        if (paths.isEmpty()) {
+            ShowDropStatus(QStringLiteral("Cannot drop %1 files: none of them is a file").arg(urls.size()));
+            return false;
+        }
+        m_droppedFilePaths = paths;
+        m_dropKind = DropFiles;
+        return true;
     }
     const QString path = urls.constFirst().isLocalFile() ? urls.constFirst().toLocalFile() : QString();
     const QString name = path.isEmpty() ? urls.constFirst().toDisplayString() : QFileInfo(path).fileName();
@@ -847,6 +958,13 @@ bool CLeftView::OnDragOver(const QPoint& point)
             m_dropTarget = QPersistentModelIndex();
         return false;
     }
+    if (m_dropKind == DropFiles) {
+        // Anywhere: the item under the pointer places the files of its group.
+        ShowDropStatus(QString());
+        m_dropTarget = QPersistentModelIndex(item ? indexFromItem(item) : QModelIndex());
+        SetTargetMark(item, (item && (item->parent() || item == m_hImages || item == m_hPackageDats)) ? item : nullptr, true);
+        return true;
+    }
     QTreeWidgetItem* group = m_dropKind == DropObjectFile ? m_hPackageDats : m_hImages;
     if (!item || !group || (item != group && item->parent() != group)) {
         ShowDropStatus(DropPlaceRefusal());
@@ -876,6 +994,14 @@ void CLeftView::OnDrop()
 {
     ClearTargetMark();
     QTreeWidgetItem* target = GetDropTarget();
+    if (m_dropKind == DropFiles) {
+        const QStringList paths = m_droppedFilePaths;
+        m_dropTarget = QPersistentModelIndex();
+        m_droppedFilePaths.clear();
+        if (GetDocument())
+            AddFiles(paths, target);
+        return;
+    }
     if (target && GetDocument()) {
         if (m_hPackageDats && (target == m_hPackageDats || target->parent() == m_hPackageDats))
             DropPackage(target);
@@ -955,6 +1081,192 @@ void CLeftView::dropEvent(QDropEvent* event)
 }
 
 // ---------------------------------------------------------------------------------------------
+// Adding many files
+
+int CLeftView::AddFiles(const QStringList& paths, QTreeWidgetItem* target)
+{
+    CPLOVEXDoc* document = GetDocument();
+    if (!document || paths.isEmpty())
+        return 0;
+    // By name, as a file manager lists them: "tab2" before "tab10".
+    QStringList ordered = paths;
+    std::stable_sort(ordered.begin(), ordered.end(), [](const QString& a, const QString& b) {
+        return CompareFileNames(QFileInfo(a).fileName(), QFileInfo(b).fileName()) < 0;
+    });
+
+    const bool single = ordered.size() == 1;
+    std::optional<CCollectingSink> collected;
+    if (!single)
+        collected.emplace();
+    std::unique_ptr<QProgressDialog> progress;
+    if (ordered.size() >= kProgressFileCount) {
+        progress = std::make_unique<QProgressDialog>(QStringLiteral("Adding %1...").arg(Count(ordered.size(), "file", "files")),
+                                                     QStringLiteral("Cancel"), 0, static_cast<int>(ordered.size()), window());
+        progress->setWindowTitle(QStringLiteral("Add Files"));
+        progress->setWindowModality(Qt::WindowModal);
+        progress->setMinimumDuration(0);
+        progress->setAutoClose(false);
+        progress->setAutoReset(false);
+        progress->setValue(0);
+    }
+
+    std::vector<OwnedItem> sprites;
+    std::vector<OwnedItem> members;
+    QStringList refused;
+    bool saidSo = false; // a single file that did not read has shown its messages
+    const bool hasMembers = m_hPackageDats != nullptr;
+    for (qsizetype i = 0; i < ordered.size(); ++i) {
+        if (progress) {
+            progress->setValue(static_cast<int>(i));
+            if (progress->wasCanceled()) {
+                if (IViewHost* host = GetHost())
+                    host->SetStatusText(QStringLiteral("Nothing added: cancelled"));
+                return 0;
+            }
+        }
+        const QString& path = ordered[i];
+        const QString name = QFileInfo(path).fileName();
+        std::string refusal;
+        const int kind = ClassifyDroppedFile(ToStdPath(path), &refusal);
+        if (kind == DropObjectFile && !hasMembers) {
+            refused << QStringLiteral("%1 (only a scenery group has members)").arg(name);
+        } else if (kind == DropObjectFile) {
+            std::unique_ptr<CDatHeader> entry = ReadPackageObject(ToStdPath(path));
+            if (!entry) {
+                if (single)
+                    ShowMessage("ERROR: Invalid DAT file!");
+                saidSo = single;
+                refused << QStringLiteral("%1 (%2)").arg(name, collected ? collected->Take(QStringLiteral("ERROR: Invalid DAT file!")) : QString());
+                continue;
+            }
+            entry->SetIndex(static_cast<int32_t>(document->GetPackageList().size() + members.size()));
+            members.emplace_back(std::move(entry));
+        } else if (kind == DropBitmap) {
+            auto sprite = std::make_unique<CRctImage>(static_cast<int32_t>(document->GetImageList().size() + sprites.size()));
+            if (!sprite->LoadBitmapFile(ToStdPath(path))) {
+                if (single)
+                    ShowMessage(InvalidImageMessage(ToStdPath(path)));
+                saidSo = single;
+                refused << QStringLiteral("%1 (%2)").arg(name, collected ? collected->Take(QString::fromStdString(InvalidImageMessage(ToStdPath(path))))
+                                                                          : QString());
+                continue;
+            }
+            sprites.emplace_back(std::move(sprite));
+        } else {
+            refused << QStringLiteral("%1 (%2)").arg(name, QString::fromStdString(refusal));
+        }
+    }
+    if (progress)
+        progress->setValue(static_cast<int>(ordered.size()));
+    progress.reset();
+    collected.reset();
+
+    // Each group's files go in together, at the drop's place in the target's group.
+    auto placeOf = [this, target](ItemKind kind) -> size_t {
+        QTreeWidgetItem* group = GroupOf(kind);
+        if (target && group && (target == group || target->parent() == group))
+            return DropPosition(target);
+        return GetDocument()->GetItemCount(kind);
+    };
+    const size_t added = sprites.size() + members.size();
+    ItemKind lastKind = ItemKind::Sprite;
+    ItemId lastId = kNoItem;
+    std::unique_ptr<CEditCommand> step;
+    auto composite = std::make_unique<CCompositeCommand>(sprites.empty() ? "Add Members"
+                                                         : members.empty() ? "Add Sprites"
+                                                                           : "Add Files");
+    for (ItemKind kind : {ItemKind::Package, ItemKind::Sprite}) {
+        std::vector<OwnedItem>& items = kind == ItemKind::Package ? members : sprites;
+        size_t position = placeOf(kind);
+        for (OwnedItem& item : items) {
+            lastKind = kind;
+            lastId = item.GetId();
+            auto insert = std::make_unique<CInsertItemCommand>(kind, position++, std::move(item));
+            if (added == 1)
+                step = std::move(insert);
+            else
+                composite->Add(std::move(insert));
+        }
+    }
+    if (added > 1)
+        step = std::move(composite);
+    if (step)
+        PerformAndSelect(std::move(step), lastKind, lastId);
+
+    // What happened, in one line.
+    if (saidSo)
+        return 0;
+    QString text;
+    if (added > 0) {
+        QStringList parts;
+        if (!sprites.empty())
+            parts << Count(static_cast<qsizetype>(sprites.size()), "sprite", "sprites");
+        if (!members.empty())
+            parts << Count(static_cast<qsizetype>(members.size()), "member", "members");
+        text = QStringLiteral("Added %1").arg(parts.join(QStringLiteral(" and ")));
+    } else {
+        text = QStringLiteral("Nothing added");
+    }
+    if (!refused.isEmpty())
+        text += QStringLiteral("; left out %1: %2").arg(Count(refused.size(), "file", "files"), refused.join(QStringLiteral(", ")));
+    if (IViewHost* host = GetHost())
+        host->SetStatusText(text);
+    m_selectionStatus = text;
+    return static_cast<int>(added);
+}
+
+bool CLeftView::CanAdd(ItemKind kind) const
+{
+    return GetDocument() && GroupOf(kind) != nullptr;
+}
+
+void CLeftView::OnAddFiles(ItemKind kind)
+{
+    if (!CanAdd(kind))
+        return;
+    FilePromptRequest request;
+    request.open = true;
+    if (kind == ItemKind::Sprite) {
+        request.title = QStringLiteral("Add Pictures");
+        request.filters = PictureFilters();
+    } else {
+        request.title = QStringLiteral("Add Members");
+        request.filters = QStringList{QStringLiteral("DAT Files (*.dat)")};
+    }
+    request.filters << QStringLiteral("All Files (*)");
+    request.initialFolder = GetHost() ? GetHost()->GetLastDir() : QString();
+    request.confirmOverwrite = false;
+    QStringList chosen;
+    if (!GetFilePrompt().PromptFiles(request, chosen) || chosen.isEmpty())
+        return;
+    // At the end of the group, whatever is selected.
+    AddFiles(chosen, nullptr);
+}
+
+bool CLeftView::CanMoveSelected(int step) const
+{
+    const QTreeWidgetItem* item = GetSelectedItem();
+    const int position = PositionOf(item);
+    if (position < 0)
+        return false;
+    const int to = position + step;
+    return to >= 0 && to < item->parent()->childCount();
+}
+
+void CLeftView::MoveSelected(int step)
+{
+    CPLOVEXDoc* document = GetDocument();
+    QTreeWidgetItem* item = GetSelectedItem();
+    if (!document || !CanMoveSelected(step))
+        return;
+    const auto from = static_cast<size_t>(PositionOf(item));
+    const ItemKind kind = IsPackageChild(item) ? ItemKind::Package : ItemKind::Sprite;
+    const ItemId id = document->GetItemId(kind, from);
+    PerformAndSelect(std::make_unique<CMoveItemCommand>(*document, kind, from, static_cast<size_t>(static_cast<int>(from) + step)),
+                     kind, id);
+}
+
+// ---------------------------------------------------------------------------------------------
 // Export
 
 void CLeftView::OnUpdateFileExport(CCmdUI& cmd) const
@@ -1009,6 +1321,16 @@ void CLeftView::OnUpdateCommand(CCmdUI& cmd)
         cmd.Enable(SelectedSavableSprite() != nullptr);
     else if (cmd.GetId() == ID_EDIT_LOCATE)
         cmd.Enable(CanLocateSelected());
+    else if (cmd.GetId() == ID_EDIT_ADD_PICTURES)
+        cmd.Enable(CanAdd(ItemKind::Sprite));
+    else if (cmd.GetId() == ID_EDIT_ADD_MEMBERS)
+        cmd.Enable(CanAdd(ItemKind::Package));
+    else if (cmd.GetId() == ID_EDIT_DELETE)
+        cmd.Enable(PositionOf(GetSelectedItem()) >= 0);
+    else if (cmd.GetId() == ID_EDIT_MOVE_UP)
+        cmd.Enable(CanMoveSelected(-1));
+    else if (cmd.GetId() == ID_EDIT_MOVE_DOWN)
+        cmd.Enable(CanMoveSelected(+1));
 }
 
 bool CLeftView::OnCommand(unsigned id)
@@ -1022,6 +1344,26 @@ bool CLeftView::OnCommand(unsigned id)
         if (const CRctImage* sprite = SelectedSavableSprite())
             SaveSpritePictureAs(*sprite, GetHost());
         return true;
+    }
+    switch (id) {
+    case ID_EDIT_ADD_PICTURES:
+        OnAddFiles(ItemKind::Sprite);
+        return true;
+    case ID_EDIT_ADD_MEMBERS:
+        OnAddFiles(ItemKind::Package);
+        return true;
+    case ID_EDIT_DELETE:
+        if (QTreeWidgetItem* item = GetSelectedItem(); PositionOf(item) >= 0)
+            DeleteSelected(item);
+        return true;
+    case ID_EDIT_MOVE_UP:
+        MoveSelected(-1);
+        return true;
+    case ID_EDIT_MOVE_DOWN:
+        MoveSelected(+1);
+        return true;
+    default:
+        break;
     }
     if (id != ID_FILE_EXPORT)
         return false;
@@ -1064,12 +1406,7 @@ void CLeftView::OnLocate()
     if (entry) {
         request.filters << QStringLiteral("DAT Files (*.dat)");
     } else {
-        QStringList patterns;
-        for (const ImageFormat* format : ImageFormats())
-            patterns << QStringLiteral("*") + QString::fromLatin1(format->extension);
-        request.filters << QStringLiteral("Pictures (%1)").arg(patterns.join(u' '));
-        for (const ImageFormat* format : ImageFormats())
-            request.filters << QString::fromLatin1(format->filter);
+        request.filters << PictureFilters();
     }
     request.filters << QStringLiteral("All Files (*)");
     request.fileName = FromStdPath(FileNameOf(old));
@@ -1092,12 +1429,38 @@ void CLeftView::OnLocate()
 
 std::unique_ptr<QMenu> CLeftView::CreateItemMenu(QTreeWidgetItem* item)
 {
-    if (!item || item != GetSelectedItem() || !CanLocateSelected())
+    if (!item || item != GetSelectedItem())
         return nullptr;
     auto menu = std::make_unique<QMenu>(this);
-    QAction* locate = menu->addAction(QStringLiteral("&Locate..."));
-    locate->setData(static_cast<uint>(ID_EDIT_LOCATE));
-    connect(locate, &QAction::triggered, this, &CLeftView::OnLocate);
+    // The items of the Edit menu that act on the tree, each as the menu would carry it out.
+    auto add = [this, &menu](unsigned id, const QString& text) {
+        QAction* action = menu->addAction(text);
+        action->setData(id);
+        CCmdUI state(id);
+        OnUpdateCommand(state);
+        action->setEnabled(state.IsEnabled());
+        connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
+    };
+    const bool inImages = item == m_hImages || IsImageChild(item);
+    const bool inMembers = m_hPackageDats && (item == m_hPackageDats || IsPackageChild(item));
+    if (inImages || !inMembers)
+        add(ID_EDIT_ADD_PICTURES, QStringLiteral("Add &Pictures...\tIns"));
+    if (m_hPackageDats && (inMembers || !inImages))
+        add(ID_EDIT_ADD_MEMBERS, QStringLiteral("Add M&embers...\tIns"));
+    if (IsImageChild(item) || IsPackageChild(item)) {
+        menu->addSeparator();
+        add(ID_EDIT_DELETE, QStringLiteral("&Delete\tDel"));
+        add(ID_EDIT_MOVE_UP, QStringLiteral("Move &Up\tAlt+Up"));
+        add(ID_EDIT_MOVE_DOWN, QStringLiteral("Move Do&wn\tAlt+Down"));
+        if (CanLocateSelected()) {
+            menu->addSeparator();
+            add(ID_EDIT_LOCATE, QStringLiteral("&Locate..."));
+        }
+        if (IsImageChild(item)) {
+            menu->addSeparator();
+            add(ID_EDIT_SAVE_PICTURE, QStringLiteral("&Save Picture As..."));
+        }
+    }
     return menu;
 }
 

@@ -2,6 +2,7 @@
 #include <QPersistentModelIndex>
 #include <QPoint>
 #include <QString>
+#include <QStringList>
 #include <QTreeWidget>
 #include <memory>
 #include <optional>
@@ -27,7 +28,8 @@ public:
     // MissingItem is not of the strip: it marks a sprite or package DAT whose file is missing.
     enum TreeImage { ClosedFolder, OpenFolder, CyanDiamond, MagentaDiamond, Hierarchy, OrangeDiamond, MissingItem };
     // Kinds of a file dragged in from outside.
-    enum DropKind { DropNone = 0, DropObjectFile = 1, DropBitmap = 2 };
+    // DropFiles: several files, each going where its kind goes.
+    enum DropKind { DropNone = 0, DropObjectFile = 1, DropBitmap = 2, DropFiles = 3 };
 
     explicit CLeftView(QWidget* parent = nullptr);
     ~CLeftView() override;
@@ -55,6 +57,12 @@ public:
     // Selects the first root, as a window does when it opens, so that the keyboard can move
     // through the tree at once.
     void SelectFirstItem() { SelectItem(topLevelItem(0)); }
+    // Selects the item of the element with id (expanding its group), as a click would.
+    void SelectElement(ItemKind kind, ItemId id)
+    {
+        if (QTreeWidgetItem* item = ItemOf(kind, id))
+            SelectItem(item);
+    }
     // Shows the selected package DAT again, after its entry changed (its file was found).
     void RefreshSelectedPackage();
     // Keeps the tree in step with one change of the document.
@@ -79,6 +87,7 @@ public:
     void OnDrop();
     int GetDropKind() const { return m_dropKind; }
     const QString& GetDroppedFilePath() const { return m_droppedFilePath; }
+    const QStringList& GetDroppedFilePaths() const { return m_droppedFilePaths; }
     QTreeWidgetItem* GetDropTarget() const;
 
     // Where a move or drop in progress would land: the item its hit test uses is highlighted, and
@@ -97,11 +106,31 @@ public:
     CRctImage* SelectedSavableSprite() const;
 
     // Locate: the selected sprite or package DAT, one missing its file, is pointed at a file the
-    // user picks. The item's context menu offers it too (only a missing item has one); nullptr
-    // for any other item.
+    // user picks.
     bool CanLocateSelected() const;
     void OnLocate();
+    // The context menu of the selected item: the adds of its group (both on the other roots), and
+    // on a sprite or member Delete, Move Up, Move Down, Locate... when its file is missing and Save
+    // Picture As... for a sprite, each enabled as the Edit menu's. nullptr for an item that is not
+    // the selected one.
     std::unique_ptr<QMenu> CreateItemMenu(QTreeWidgetItem* item);
+
+    // Adds the files as one step of the history: pictures to "Images", object files to "Package
+    // DATs" (where the type has members), in the order of their names, at the place a drop on
+    // target gives in the target's group and at the end of the other group. A list of many shows
+    // its progress (and Cancel adds nothing). Files of neither kind and files that do not read are
+    // left out; the status bar says what was added and what was left out and why. One file that
+    // does not read shows its messages, as a drop of it does. Returns how many were added.
+    int AddFiles(const QStringList& paths, QTreeWidgetItem* target);
+    // Add Pictures... and Add Members...: a prompt for several files, added at the end of their
+    // group. The Insert key asks for the kind of the selected group or item.
+    void OnAddFiles(ItemKind kind);
+    bool CanAdd(ItemKind kind) const;
+    // Move Up (step -1) and Move Down (+1) of the selected sprite or member.
+    bool CanMoveSelected(int step) const;
+    void MoveSelected(int step);
+    // A list this long shows a progress bar while it is read.
+    static constexpr int kProgressFileCount = 20;
 
     // The image of the strip at index (16 x 13 pixels).
     static QIcon TreeIcon(int index);
@@ -198,6 +227,7 @@ private:
 
     int m_dropKind = DropNone;
     QString m_droppedFilePath;
+    QStringList m_droppedFilePaths;
     QPersistentModelIndex m_dropTarget;
     QString m_dropStatus;
 

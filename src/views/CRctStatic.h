@@ -17,7 +17,7 @@ public:
     // nullptr holds nothing. An image whose sizes do not fit its pixel buffer is held as nothing.
     void SetBitmap(const DisplayImage* image);
     bool HasBitmap() const { return !m_image.isNull(); }
-    // The held picture, top row first, with the game palette as its colour table.
+    // The held picture, top row first, with the sprite's display colours as its colour table.
     const QImage& GetBitmap() const { return m_image; }
 
     // factor >= 1; the control takes the bitmap's size times factor.

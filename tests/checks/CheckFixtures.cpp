@@ -60,13 +60,16 @@ Bytes MakeMemberFile(uint8_t type, const char* name8, const std::string& english
 }
 
 std::string ObjectJson(const std::string& id, const std::string& objectType, const std::string& originalId,
-                       const std::string& englishName)
+                       const std::string& englishName, const std::string& sceneryGroup)
 {
     std::string text = "{\n  \"id\": \"" + id + "\",\n  \"authors\": [\"Someone\"],\n  \"version\": \"1.0\",\n";
     if (!originalId.empty())
         text += "  \"originalId\": \"" + originalId + "\",\n";
     text += "  \"objectType\": \"" + objectType + "\",\n";
-    text += "  \"properties\": { \"entries\": [\"$DAT:00000001|TREE1   \"], \"priority\": 40, \"name\": \"decoy\" },\n";
+    text += "  \"properties\": { \"entries\": [\"$DAT:00000001|TREE1   \"], \"priority\": 40, \"name\": \"decoy\"";
+    if (!sceneryGroup.empty())
+        text += ", \"sceneryGroup\": \"" + sceneryGroup + "\"";
+    text += " },\n";
     text += "  \"images\": [ { \"path\": \"images/0.png\", \"x\": 0, \"y\": 0 } ],\n";
     text += "  \"strings\": { \"name\": { ";
     if (!englishName.empty())

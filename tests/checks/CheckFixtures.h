@@ -10,9 +10,9 @@
 Bytes MakeMemberData(uint8_t type, const std::string& englishName, const char* group8);
 Bytes MakeMemberFile(uint8_t type, const char* name8, const std::string& englishName, const char* group8);
 
-// The text of an object.json; an empty originalId or englishName leaves that field out.
+// The text of an object.json; an empty originalId, englishName or sceneryGroup leaves that field out.
 std::string ObjectJson(const std::string& id, const std::string& objectType, const std::string& originalId,
-                       const std::string& englishName);
+                       const std::string& englishName, const std::string& sceneryGroup = std::string());
 // A Zip archive holding object.json (and one image), as OpenRCT2 packs an object.
 void WriteParkObj(const std::string& path, const std::string& objectJson);
 void WriteText(const std::string& path, const std::string& text);

@@ -288,6 +288,21 @@ const FaultRow kFaults[] = {
          t.doc->GetImageList().push_back(std::move(sprite));
      },
      "special-colours", FindingLevel::Warning, FindingItem::Sprites, 3, "5, 255"},
+    // Flags 4, as OpenRCT2's tools write the scanline form.
+    {"special_colours_scanline_form_of_flags_4",
+     [](LintTest& t) {
+         auto sprite = SolidSprite(3, 4, 2, 231);
+         sprite->flags = 4;
+         t.doc->GetImageList().push_back(std::move(sprite));
+     },
+     "special-colours", FindingLevel::Warning, FindingItem::Sprites, 3, "8 pixels of palette indices that the game animates: 231"},
+    {"sprite_form",
+     [](LintTest& t) {
+         auto sprite = SolidSprite(3, 4, 2, 100);
+         sprite->flags = 8;
+         t.doc->GetImageList().push_back(std::move(sprite));
+     },
+     "sprite-form", FindingLevel::Warning, FindingItem::Sprites, 3, "sprite 3 (Image 3) has the flags 8"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, LintFaultTest, ::testing::ValuesIn(kFaults),
@@ -332,11 +347,67 @@ TEST_F(LintTest, DamagedSpritesAreReadOnlyWithinTheirData)
         doc->GetImageList().push_back(std::move(sprite));
     }
     const auto findings = Lint();
-    ASSERT_EQ(RulesOf(findings), std::vector<std::string>{"special-colours"}) << Describe(findings);
+    ASSERT_EQ(RulesOf(findings), (std::vector<std::string>{"special-colours", "sprite-form"})) << Describe(findings);
+    EXPECT_EQ(findings[1].index, 8);
     // Of the run that is cut short only the two pixels that are there are read.
     EXPECT_EQ(findings[0].index, 5);
     EXPECT_NE(findings[0].message.find("1 pixel of palette indices that the game animates: 231"), std::string::npos)
         << findings[0].message;
+}
+
+// A member installed only as an OpenRCT2 object names its primary group by id, in
+// properties.sceneryGroup; it is read as a .DAT member's primary group is.
+TEST_F(LintTest, MemberGroupReadsAnInstalledOpenRct2ObjectsSceneryGroup)
+{
+    WriteText(installed / "scgother.json",
+              ObjectJson("rct2.scenery_group.scgother", "scenery_group", OriginalId(0x87, "SCGOTHER", 5), "Other"));
+    WriteText(installed / "mine.json",
+              ObjectJson("rct2.scenery_group.cleangrp", "scenery_group", OriginalId(0x87, "CLEANGRP", 6), "Mine"));
+    struct Row {
+        const char* name;
+        const char* sceneryGroup; // nullptr: none
+        bool parkObj;
+        LintTarget target;
+        bool fires;
+    };
+    const Row rows[] = {
+        {"another installed group", "rct2.scenery_group.scgother", false, LintTarget::Both, true},
+        {"another installed group, from a package", "rct2.scenery_group.scgother", true, LintTarget::OpenRct2, true},
+        {"the original game reads no OpenRCT2 object", "rct2.scenery_group.scgother", false, LintTarget::Rct2, false},
+        {"an object that stands for this group", "rct2.scenery_group.cleangrp", false, LintTarget::Both, false},
+        {"a group that is not installed", "someone.scenery_group.gone", false, LintTarget::Both, false},
+        {"no group", nullptr, false, LintTarget::Both, false},
+    };
+    int n = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string name8 = "JSONOB" + std::to_string(10 + n++);
+        const tag_DATHEADER header = MakeHeader(1, name8.c_str());
+        const std::string json =
+            ObjectJson("rct2.scenery_small." + name8, "scenery_small", OriginalId(header.flags, name8.c_str(), header.checksum),
+                       "Statue", row.sceneryGroup ? row.sceneryGroup : "");
+        if (row.parkObj)
+            WriteParkObj(installed / (name8 + ".parkobj"), json);
+        else
+            WriteText(installed / (name8 + ".json"), json);
+        doc->GetPackageList().resize(2);
+        doc->GetPackageList().push_back(Member(header));
+        options.target = row.target;
+        // Only member-group counts here: the member has no .DAT, and the object standing for this
+        // group clashes with its name.
+        std::vector<tag_FINDING> findings = Lint();
+        std::erase_if(findings, [](const tag_FINDING& finding) { return finding.rule != "member-group"; });
+        if (!row.fires) {
+            EXPECT_TRUE(findings.empty()) << Describe(findings);
+            continue;
+        }
+        ASSERT_EQ(findings.size(), 1u) << Describe(findings);
+        EXPECT_EQ(findings[0].index, 2);
+        EXPECT_NE(findings[0].message.find("member 3 (" + name8 + ") names rct2.scenery_group.scgother as its primary "
+                                           "scenery group"),
+                  std::string::npos)
+            << findings[0].message;
+    }
 }
 
 TEST_F(LintTest, TargetChoosesWhichGamesLimitsApply)

@@ -429,6 +429,31 @@ INSTANTIATE_TEST_SUITE_P(
                       "", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// properties.sceneryGroup is the id of the primary group a scenery object names; only that field
+// of properties counts.
+TEST(ObjectJsonSceneryGroup, IsReadFromPropertiesOnly)
+{
+    const struct {
+        const char* text;
+        const char* sceneryGroup;
+    } rows[] = {
+        {R"({"id":"a.b","properties":{"price":5,"sceneryGroup":"rct2.scenery_group.scgtrees"}})",
+         "rct2.scenery_group.scgtrees"},
+        {R"({"id":"a.b","sceneryGroup":"top.level","properties":{"sceneryGroup":["in.a.list"]}})", ""},
+        {R"({"id":"a.b","properties":{"inner":{"sceneryGroup":"too.deep"}}})", ""},
+        {R"({"id":"a.b","properties":{}})", ""},
+    };
+    for (const auto& row : rows) {
+        tag_INSTALLEDOBJECT object;
+        ASSERT_TRUE(ParseObjectJson(row.text, object)) << row.text;
+        EXPECT_EQ(object.sceneryGroup, row.sceneryGroup) << row.text;
+    }
+    // An id longer than any real one names no group, and the object is still read.
+    tag_INSTALLEDOBJECT object;
+    ASSERT_TRUE(ParseObjectJson(R"({"id":"a.b","properties":{"sceneryGroup":")" + std::string(300, 'g') + R"("}})", object));
+    EXPECT_EQ(object.sceneryGroup, "");
+}
+
 // A file of objects nested deep with a string at every level is judged a value at a time: the
 // fields after it are read, and a scan of it costs no more than its length (it once looked at
 // every open level for every string: 13 s for these 3 MB, growing with the square of the size).

@@ -517,18 +517,22 @@ TEST_F(CliTest, ExportRunsOnlyWhereTheCommandWouldBeEnabledAndAllowed)
     EXPECT_FALSE(fs::exists(dir / "X.ZIP"));
 }
 
+// Every sprite that can be shown is written; one that cannot (flags 21) is named and makes the
+// command fail. Flags 4 are the scanline form as OpenRCT2's tools write it.
 TEST_F(CliTest, SpritesAreWrittenAsNumberedBitmaps)
 {
     const std::vector<SpriteEntry> sprites = {{3, 2, 0, 0, 1, {10, 11, 12, 13, 14, 15}},
                                              {2, 2, 0, 0, 21, {1, 2, 3, 4}},
-                                             {3, 1, 0, 0, 5, {0x02, 0x00, 0x82, 0x01, 20, 21}}};
+                                             {3, 1, 0, 0, 5, {0x02, 0x00, 0x82, 0x01, 20, 21}},
+                                             {3, 1, 0, 0, 4, {0x02, 0x00, 0x82, 0x01, 20, 21}}};
     const std::string in = Fixture("sprites.dat", MakeObjectFile(0x07, "SPRITES ", MakeGroupData({}, {}, {}, sprites)));
     const ProgramResult result = Run({"sprites", in, dir / "out"});
-    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.status, 1) << result.err;
     EXPECT_EQ(result.err, "message: Can't convert type 21 image to a bitmap\n");
     EXPECT_TRUE(fs::exists(dir / "out/000.bmp"));
     EXPECT_FALSE(fs::exists(dir / "out/001.bmp"));
     ASSERT_TRUE(fs::exists(dir / "out/002.bmp"));
+    EXPECT_EQ(ReadBytes(dir / "out/003.bmp"), ReadBytes(dir / "out/002.bmp"));
 
     // 002.bmp: 3 x 1, 8 bits per pixel, colour table of 256 entries, one row padded to 4 bytes.
     const Bytes bmp = ReadBytes(dir / "out/002.bmp");
@@ -580,7 +584,7 @@ TEST_F(CliTest, SpritesAreWrittenAsPngWithTheirOffsets)
                                              {3, 1, 0, 0, 5, {0x02, 0x00, 0x82, 0x01, 20, 21}}};
     const std::string in = Fixture("sprites.dat", MakeObjectFile(0x07, "SPRITES ", MakeGroupData({}, {}, {}, sprites)));
     const ProgramResult result = Run({"sprites", "--png", in, dir / "out"});
-    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.status, 1) << result.err;
     EXPECT_EQ(result.err, "message: Can't convert type 21 image to a bitmap\n");
     EXPECT_TRUE(fs::exists(dir / "out/000.png"));
     EXPECT_FALSE(fs::exists(dir / "out/001.png"));
@@ -675,7 +679,7 @@ TEST_F(CliTest, SpritesThatAnnounceMoreThanTheyHoldAreNotWritten)
     const std::string in = Fixture("huge.dat", MakeObjectFile(0x07, "HUGE    ", MakeGroupData({}, {}, {}, sprites), 1));
     ASSERT_LT(fs::file_size(in), 200u);
     const ProgramResult result = Run({"sprites", in, dir / "out"});
-    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.status, 1) << result.err;
     EXPECT_EQ(result.err,
               "message: Can't show Image 0: at 32767 x 32767 pixels it is larger than any game sprite\n"
               "message: Can't show Image 1: at 32767 x 32767 pixels it is larger than any game sprite\n"

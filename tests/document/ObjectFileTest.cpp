@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "container/CFailingAllocations.h"
+#include "framework/LittleEndian.h"
 #include "support/DocumentTestBase.h"
 
 namespace fs = std::filesystem;
@@ -304,6 +305,35 @@ TEST_F(ObjectFileTest, WrittenFileReadsBackWithTheFirstTwoSpritesFramed)
     EXPECT_EQ(StateOf(*reread->GetImageList()[2]), before[2]);
 }
 
+// A picture that is already a finished tab of 31 x 27 is written as it is; one a row or a column
+// smaller is framed.
+TEST_F(ObjectFileTest, FinishedTabPicturesAreWrittenAsTheyAre)
+{
+    struct Row {
+        int width, height;
+        bool framed;
+    };
+    const Row rows[] = {{31, 27, false}, {31, 26, true}, {30, 27, true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.width) + " x " + std::to_string(row.height));
+        auto doc = NewGroup();
+        for (int i = 0; i < 2; ++i) {
+            const std::string bitmap = dir / ("tab" + std::to_string(i) + ".bmp");
+            WriteSolidBitmap8(bitmap, row.width, row.height, static_cast<uint8_t>(20 + i));
+            AddBitmapSprite(*doc, bitmap);
+        }
+        ASSERT_TRUE(doc->OnSaveDocument(dir / "tabs.dat"));
+        auto reread = Open(dir / "TABS.DAT");
+        ASSERT_EQ(reread->GetImageList().size(), 2u);
+        for (size_t i = 0; i < 2; ++i) {
+            const CRctImage& written = *reread->GetImageList()[i];
+            EXPECT_EQ(written.width, 31);
+            EXPECT_EQ(written.height, 27);
+            EXPECT_EQ(written.GetData() != doc->GetImageList()[i]->GetData(), row.framed) << i;
+        }
+    }
+}
+
 TEST_F(ObjectFileTest, SpritesWithoutBitmapsAreWrittenUnchanged)
 {
     const Bytes plain = MakeGroupData({}, {}, {}, {{2, 1, 0, 0, 5, {0x02, 0x00, 0x82, 0x00, 7, 8}}, {1, 1, 0, 0, 1, {9}}});
@@ -368,8 +398,34 @@ INSTANTIATE_TEST_SUITE_P(Rows, StockSaveTest,
                          ::testing::Values(StockRow{"NotStock", 0x07, -1, true, 0x07},
                                            StockRow{"StockAnsweredNo", 0x87, 0, false, 0},
                                            StockRow{"StockAnsweredYes", 0x87, 1, true, 0x87},
-                                           StockRow{"AnySourceBitIsStock", 0x17, 1, true, 0x87}),
+                                           StockRow{"AnySourceBitIsStockAndIsKept", 0x17, 1, true, 0x17}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The original game matches an object by all 32 bits of its flags: a changed object file keeps
+// those it was opened with, and so does the header a save is predicted to write (the package's
+// originalId).
+TEST_F(ObjectFileTest, OpenedObjectKeepsItsHeaderFlags)
+{
+    const uint32_t rows[] = {0x12345607u, 0xABCDEF87u, 0x00000017u, 0x00000007u};
+    for (const uint32_t flags : rows) {
+        SCOPED_TRACE(flags);
+        auto doc = Open(Fixture("kept.dat", MakeObjectFile(flags, "KEPT    ", MakeGroupData({}, {}, {}, {}))));
+        if (doc->IsStock())
+            sink.ScriptAnswer(true);
+        doc->GetStringBlock(1).push_back({0, "Changed"});
+        doc->SetModifiedFlag(true);
+        EXPECT_EQ(doc->PredictObjectHeader(dir / "kept.dat").flags, flags);
+        ASSERT_TRUE(doc->OnSaveDocument(dir / "kept.dat"));
+        const Bytes written = ReadBytes(dir / "KEPT.DAT");
+        EXPECT_EQ(ReadU32(written.data()), flags);
+        EXPECT_EQ(doc->GetObjectHeader().flags, flags);
+        const Bytes plain = DecodeObjectData(written);
+        EXPECT_EQ(ObjectChecksum(doc->GetObjectHeader(), plain.data(), plain.size()), ReadU32(written.data() + 12));
+    }
+    // A document made anew has flags bytes 1-3 of 0.
+    auto fresh = NewGroup();
+    EXPECT_EQ(fresh->PredictObjectHeader(dir / "new.dat").flags, 0x07u);
+}
 
 TEST_F(ObjectFileTest, SaveIntoAMissingFolderFailsAndKeepsTheModifiedFlag)
 {

@@ -726,6 +726,34 @@ TEST_F(ParkObjExportTest, SpritesWithoutBitmapsKeepTheirSizeAndOffsets)
     EXPECT_EQ(json["id"], "custom.scenery_group.odd");
 }
 
+// Tab sprites whose flags are 4, the scanline form as OpenRCT2's tools write it, are exported as
+// the pictures they are; a sprite of flags that name no pixel form refuses the export.
+TEST_F(ParkObjExportTest, TabSpritesOfFlagsFourAreExportedAndUnknownFormsRefused)
+{
+    const Bytes rows = {0x04, 0x00, 0x08, 0x00, 0x82, 0x01, 0x05, 0x05, 0x81, 0x00, 0x07};
+    struct Row {
+        uint32_t secondFlags;
+        bool exported;
+    };
+    for (const Row& row : {Row{4, true}, Row{8, false}}) {
+        SCOPED_TRACE(row.secondFlags);
+        const Bytes data = MakeGroupData({}, {{0, "Four"}}, {}, {{3, 2, 0, 0, 4, rows}, {3, 2, 0, 0, row.secondFlags, rows}});
+        auto doc = Open(Fixture("FOUR.DAT", MakeObjectFile(0x07, "FOUR    ", data)));
+        tag_PARKOBJCONTENT content;
+        ASSERT_EQ(BuildParkObjContent(*doc, tag_PARKOBJOPTIONS{}, content), row.exported);
+        if (!row.exported) {
+            EXPECT_FALSE(sink.Errors().empty());
+            continue;
+        }
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_EQ(content.images[i].width, 3);
+            // Bottom row first.
+            EXPECT_EQ(Bytes(content.images[i].pixels.begin(), content.images[i].pixels.begin() + 3), (Bytes{7, 0, 0}));
+            EXPECT_EQ(Bytes(content.images[i].pixels.begin() + 4, content.images[i].pixels.begin() + 7), (Bytes{0, 5, 5}));
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // The package on disk
 
@@ -821,9 +849,9 @@ TEST_F(ParkObjPackageTest, ArchiveHoldsObjectJsonAndTheFramedTabImagesAsPng)
         EXPECT_EQ(picture.indexes, TopRowsFirst(*framed)) << i;
         ASSERT_EQ(picture.colours.size(), 256u);
         for (size_t c = 0; c < 256; ++c) {
-            EXPECT_EQ(picture.colours[c].red, kGamePalette[c].red) << c;
-            EXPECT_EQ(picture.colours[c].green, kGamePalette[c].green) << c;
-            EXPECT_EQ(picture.colours[c].blue, kGamePalette[c].blue) << c;
+            EXPECT_EQ(picture.colours[c].red, kOpenRct2Palette[c].red) << c;
+            EXPECT_EQ(picture.colours[c].green, kOpenRct2Palette[c].green) << c;
+            EXPECT_EQ(picture.colours[c].blue, kOpenRct2Palette[c].blue) << c;
         }
         ASSERT_GE(picture.colourAlpha.size(), 1u);
         EXPECT_EQ(picture.colourAlpha[0], 0);

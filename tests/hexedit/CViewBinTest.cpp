@@ -1,7 +1,9 @@
 #include <QLineEdit>
 #include <algorithm>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
+#include <QSpinBox>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTest>
@@ -12,6 +14,7 @@
 #include "document/CPLOVEXDoc.h"
 #include "framework/Messages.h"
 #include "hexedit/CHexEditBase.h"
+#include "hexedit/CGroupPropertiesPanel.h"
 #include "hexedit/CViewBin.h"
 #include "hexedit/HexClipboard.h"
 #include "support/CRecordingSink.h"
@@ -80,6 +83,75 @@ private slots:
         QVERIFY(m_sink.Messages().empty() && m_sink.Questions().empty());
     }
 
+    // A group's priority and costumes beside the hex: each change made there, by keys, is one
+    // step and shows in the hex at once; one made in the hex shows in the panel.
+    void groupPropertiesEditTheFixedData()
+    {
+        Open(7);
+        auto* panel = dynamic_cast<CGroupPropertiesPanel*>(m_view->GetPropertiesPanel());
+        QVERIFY(panel);
+        QVERIFY(panel->isVisible());
+        // In a pane too small for both, the control alone.
+        m_view->resize(200, 200);
+        QVERIFY(!panel->isVisible());
+        m_view->resize(640, 420);
+        QVERIFY(panel->isVisible());
+        QVERIFY(panel->geometry().left() > m_edit->geometry().right());
+        QVERIFY(m_view->widget()->rect().contains(panel->geometry()));
+        QCOMPARE(panel->GetPriority()->value(), 40);
+
+        // The priority typed and confirmed with Enter: one step, not one per digit.
+        panel->GetPriority()->setFocus();
+        QTest::keyClick(panel->GetPriority(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(panel->GetPriority(), QStringLiteral("12"));
+        QVERIFY(!m_doc->IsModified());
+        QTest::keyClick(panel->GetPriority(), Qt::Key_Return);
+        QCOMPARE(m_doc->GetFixedData()[0x108], uint8_t{12});
+        QCOMPARE(m_edit->GetDataPtr()[0x108], uint8_t{12});
+        QTest::keyClick(panel->GetPriority(), Qt::Key_Up);
+        QCOMPARE(m_doc->GetFixedData()[0x108], uint8_t{13});
+
+        // Costume bits 4 (panda) and 14 (pirate) of the word at 0x10A, by Space on the boxes.
+        const struct {
+            int index;
+            uint8_t low, high;
+        } costumes[] = {{0, 0x10, 0x00}, {10, 0x10, 0x40}};
+        for (const auto& costume : costumes) {
+            QCheckBox* check = panel->GetCostume(costume.index);
+            check->setFocus();
+            QTest::keyClick(check, Qt::Key_Space);
+            QVERIFY(check->isChecked());
+            QCOMPARE(m_doc->GetFixedData()[0x10A], costume.low);
+            QCOMPARE(m_doc->GetFixedData()[0x10B], costume.high);
+            QCOMPARE(m_edit->GetDataPtr()[0x10B], costume.high);
+        }
+        QCOMPARE(panel->GetCostume(0)->text(), QStringLiteral("Panda"));
+        QCOMPARE(panel->GetCostume(10)->text(), QStringLiteral("Pirate"));
+
+        // One undo per change, in reverse, with the panel and the hex following.
+        const struct {
+            int priority;
+            bool panda, pirate;
+        } undone[] = {{13, true, false}, {13, false, false}, {12, false, false}, {40, false, false}};
+        for (const auto& state : undone) {
+            QVERIFY(m_doc->Undo());
+            QCOMPARE(int(m_doc->GetFixedData()[0x108]), state.priority);
+            QCOMPARE(panel->GetPriority()->value(), state.priority);
+            QCOMPARE(int(m_edit->GetDataPtr()[0x108]), state.priority);
+            QCOMPARE(panel->GetCostume(0)->isChecked(), state.panda);
+            QCOMPARE(panel->GetCostume(10)->isChecked(), state.pirate);
+        }
+        QVERIFY(!m_doc->IsModified());
+
+        // Typed into the hex: the elephant (bit 6) at 0x10A shows in the panel.
+        m_edit->setFocus();
+        m_edit->SetCaret(0x10A, true);
+        QTest::keyClicks(m_edit, QStringLiteral("40"));
+        QCOMPARE(m_doc->GetFixedData()[0x10A], uint8_t{0x40});
+        QVERIFY(panel->GetCostume(2)->isChecked());
+        QCOMPARE(panel->GetCostume(2)->text(), QStringLiteral("Elephant"));
+    }
+
     void smallSceneryShowsTwoRows()
     {
         Open(1);
@@ -90,7 +162,7 @@ private slots:
 
     // Where the form fits, the control keeps its place on it; in a smaller pane it moves close to
     // the edge and takes the room there is, so that it stays in view, down to a smallest size
-    // below which the form scrolls.
+    // below which the form scrolls. (Of a type without named fields beside the control.)
     void controlStaysInView_data()
     {
         QTest::addColumn<QSize>("pane");
@@ -110,7 +182,8 @@ private slots:
         QFETCH(QRect, edit);
         QFETCH(QSize, form);
         QFETCH(bool, scrolls);
-        Open(7);
+        Open(2);
+        QVERIFY(!m_view->GetPropertiesPanel());
         m_view->resize(pane);
         QCOMPARE(m_edit->geometry(), edit);
         QCOMPARE(m_view->widget()->size(), form);
@@ -126,7 +199,8 @@ private slots:
         m_doc = std::make_unique<CPLOVEXDoc>();
         QVERIFY(m_doc->OnNewDocument());
         m_host = std::make_unique<QWidget>();
-        m_host->resize(640, 420);
+        // Room for the whole control and the group's panel beside it.
+        m_host->resize(840, 420);
         m_view = new CViewBin(m_host.get());
         m_view->hide();
         m_view->resize(10, 10);
@@ -135,7 +209,7 @@ private slots:
         m_edit = m_view->GetHexEdit();
         m_host->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_host.get()));
-        m_view->setGeometry(0, 0, 640, 420);
+        m_view->setGeometry(0, 0, 840, 420);
         m_view->show();
 
         // The rows that fit the viewport inside its 5-pixel inset, once the bars have settled.

@@ -1,4 +1,5 @@
 #include <QFileInfo>
+#include <QMdiArea>
 #include <QMenu>
 #include <QMimeData>
 #include <QUrl>
@@ -385,20 +386,16 @@ void DocumentsTest::packageDroppedOnTheWindowOpensAndSavesAsAnObjectFile()
     }();
     CMainFrame* mainFrame = shell.app->GetMainFrame();
 
-    // An object file dragged over the window is not the window's; a package is.
-    QMimeData objectFile;
-    objectFile.setUrls({QUrl::fromLocalFile(QStringLiteral(CORVANE_TEST_DATA "/container/ENC1TEST.DAT"))});
-    QDragEnterEvent refused(QPoint(5, 5), Qt::CopyAction, &objectFile, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(mainFrame, &refused);
-    QVERIFY(!refused.isAccepted());
+    // A package dropped on the window's workspace opens.
+    QWidget* workspace = mainFrame->GetMdiArea()->viewport();
     QMimeData dropped;
     dropped.setUrls({QUrl::fromLocalFile(package)});
     QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(mainFrame, &enter);
+    QCoreApplication::sendEvent(workspace, &enter);
     QVERIFY(enter.isAccepted());
     QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(mainFrame, &drop);
-    QCOMPARE(shell.app->GetDocManager()->GetOpenDocumentCount(), 1);
+    QCoreApplication::sendEvent(workspace, &drop);
+    QTRY_COMPARE(shell.app->GetDocManager()->GetOpenDocumentCount(), 1);
     QVERIFY(shell.messages.Messages().empty());
 
     // Save asks where the object file goes, proposing it beside the package; the package stays.
@@ -503,7 +500,7 @@ void DocumentsTest::menusFollowTheActiveWindow()
     QCOMPARE(MenuTexts(mainFrame->GetShownMenus()[0]->actions()),
              (QStringList{"&New", "&Open...", "-", "Recent File", "-", "E&xit"}));
     QCOMPARE(MenuTexts(mainFrame->GetShownMenus()[1]->actions()),
-             (QStringList{"&Toolbar", "&Status Bar", "S&plit", "-", "P&roblems", "Re&build Object Index"}));
+             (QStringList{"&Toolbar", "&Status Bar", "S&plit", "-", "P&roblems", "&Objects", "Re&build Object Index"}));
     QCOMPARE(MenuTexts(mainFrame->GetShownMenus()[2]->actions()), QStringList{"&About Corvane..."});
 
     shell.app->AddToRecentFileList(QStringLiteral("/a/B.DAX"));
@@ -513,8 +510,9 @@ void DocumentsTest::menusFollowTheActiveWindow()
              (QStringList{"&New", "&Open...", "&Close", "&Save", "Save &As...", "-", "&Export...",
                           "Export for Open&RCT2...", "-", "&1 /a/B.DAX", "-", "E&xit"}));
     QCOMPARE(MenuTexts(mainFrame->GetShownMenus()[1]->actions()),
-             (QStringList{"&Undo", "&Redo", "-", "Cu&t", "&Copy", "&Paste", "-", "Find &Member Files", "&Locate...",
-                          "Save Picture As...", "Keep Palette Indices"}));
+             (QStringList{"&Undo", "&Redo", "-", "Cu&t", "&Copy", "&Paste", "-", "&Add Pictures...",
+                          "Add M&embers...", "&Delete\tDel", "M&ove Up", "Move Dow&n", "-", "Find &Member Files",
+                          "&Locate...", "Save Picture As...", "Keep Palette Indices"}));
     QCOMPARE(MenuTexts(mainFrame->GetShownMenus()[3]->actions()),
              (QStringList{"&New Window", "&Cascade", "&Tile", "&Arrange Icons"}));
     QCOMPARE(MenuTexts(mainFrame->GetShownMenus()[4]->actions()), QStringList{"&About PLOVEX..."});

@@ -6,8 +6,13 @@
 #include <QComboBox>
 #include <QSpinBox>
 #include <QLabel>
+#include <QComboBox>
 #include <QLineEdit>
+#include <QListView>
+#include <QTableView>
 #include <QMdiArea>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -28,6 +33,8 @@
 #include "shell/CChildFrame.h"
 #include "shell/CDocManagerEx.h"
 #include "shell/CMainFrame.h"
+#include "shell/CObjectBrowser.h"
+#include "shell/CObjectIndexLoader.h"
 #include "shell/CMultiViewSplitter.h"
 #include "shell/CommandTable.h"
 #include "uibase/CommandIds.h"
@@ -293,6 +300,12 @@ private slots:
         const std::vector<uint8_t> picture(8 * 4, 64);
         WriteBitmap8(ToStdPath(Path("a.bmp")), 8, 4, picture);
         WriteBitmap8(ToStdPath(Path("b.bmp")), 8, 4, picture);
+        WriteBytes(ToStdPath(Path("PKGZERO.DAT")), MakeObjectFile(1, "PKGZERO ", std::vector<uint8_t>(40, 7)));
+        WriteBytes(ToStdPath(Path("notes.txt")), BytesOf("a few words, not a picture"));
+        // One object installed where OpenRCT2 keeps the user's, for the object browser.
+        QDir().mkpath(m_home->ConfigPath() + QStringLiteral("/OpenRCT2/object"));
+        WriteBytes(ToStdPath(m_home->ConfigPath() + QStringLiteral("/OpenRCT2/object/TREEONE.DAT")),
+                   MakeObjectFile(1, "TREEONE ", std::vector<uint8_t>(40, 7)));
     }
     void cleanupTestCase() { m_home.reset(); }
 
@@ -432,6 +445,205 @@ private slots:
         QCOMPARE(doc->GetFixedData()[0], uint8_t{0xAB});
         QCOMPARE(doc->GetFixedData()[1], uint8_t{0xCD});
         QVERIFY(doc->IsModified());
+    }
+
+    // A group built from the keyboard alone: Insert on "Images" and on "Package DATs" asks for
+    // files, Alt+Up and Alt+Down move the selected item, the Edit menu's Delete removes it, and
+    // each is one step that Ctrl+Z takes back.
+    void buildingAGroupFromTheKeyboard()
+    {
+        CChildFrame* frame = OpenGroup();
+        QVERIFY(frame);
+        CPLOVEXDoc* doc = Doc(frame);
+        CLeftView* tree = frame->GetLeftView();
+        QVERIFY(FocusOn(frame, TreeOnSprite));
+        // Up to "Images" from its second sprite.
+        Press(m_mainFrame, Qt::Key_Up);
+        Press(m_mainFrame, Qt::Key_Up);
+        QCOMPARE(tree->GetSelectedItem(), tree->GetImagesItem());
+        // F6 into the overview, Home to the first thumbnail, Enter opens it in the tree.
+        Press(m_mainFrame, Qt::Key_F6);
+        auto* overview = RightView<CViewGroup>(frame, RightViewKind::Group);
+        QCOMPARE(QApplication::focusWidget(), overview->GetSpriteGrid());
+        Press(m_mainFrame, Qt::Key_Home);
+        Press(m_mainFrame, Qt::Key_Return);
+        QTRY_COMPARE(tree->SpriteOf(tree->GetSelectedItem()), doc->GetSprite(0));
+        ClickItem(tree, tree->GetImagesItem());
+        QCOMPARE(QApplication::focusWidget(), tree);
+        m_shell->filePrompt.answers.push_back(Path("b.bmp") + u'\n' + Path("a.bmp"));
+        Press(m_mainFrame, Qt::Key_Insert);
+        QCOMPARE(m_shell->filePrompt.requests.back().title, QStringLiteral("Add Pictures"));
+        QCOMPARE(SpriteNames(*doc), (QStringList{"a.bmp", "b.bmp", "a.bmp", "b.bmp"}));
+        QCOMPARE(m_mainFrame->GetStatusText(), QStringLiteral("Added 2 sprites"));
+        // The last one added is selected: up it goes, and down again.
+        QCOMPARE(tree->SpriteOf(tree->GetSelectedItem()), doc->GetSprite(3));
+        Press(m_mainFrame, Qt::Key_Up, Qt::AltModifier);
+        QCOMPARE(tree->SpriteOf(tree->GetSelectedItem()), doc->GetSprite(2));
+        QCOMPARE(doc->GetSprite(2)->GetName(), std::string("b.bmp"));
+        QTRY_COMPARE(UndoText(), QStringLiteral("&Undo Move Sprite"));
+        Press(m_mainFrame, Qt::Key_Down, Qt::AltModifier);
+        QCOMPARE(tree->SpriteOf(tree->GetSelectedItem()), doc->GetSprite(3));
+        // Alt+Down on the last one does nothing.
+        Press(m_mainFrame, Qt::Key_Down, Qt::AltModifier);
+        QCOMPARE(tree->SpriteOf(tree->GetSelectedItem()), doc->GetSprite(3));
+        QCOMPARE(QApplication::focusWidget(), tree);
+
+        // Edit > Delete through the menu bar's keys: Alt+E, then D.
+        Press(m_mainFrame, Qt::Key_E, Qt::AltModifier);
+        QTRY_VERIFY(OpenPopup());
+        Press(m_mainFrame, Qt::Key_D);
+        QTRY_VERIFY(!OpenPopup());
+        QCOMPARE(SpriteNames(*doc), (QStringList{"a.bmp", "b.bmp", "a.bmp"}));
+        QTRY_COMPARE(UndoText(), QStringLiteral("&Undo Delete Sprite"));
+
+        // Insert on "Package DATs".
+        m_mainFrame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_mainFrame));
+        ClickItem(tree, tree->GetPackageDatsItem());
+        m_shell->filePrompt.answers.push_back(Path("PKGZERO.DAT"));
+        Press(m_mainFrame, Qt::Key_Insert);
+        QCOMPARE(m_shell->filePrompt.requests.back().title, QStringLiteral("Add Members"));
+        QCOMPARE(PackageNames(*doc), (QStringList{"PKGZERO", "PKGONE", "PKGZERO"}));
+        QTRY_COMPARE(UndoText(), QStringLiteral("&Undo Add Member"));
+
+        // Each of those was one step.
+        for (int i = 0; i < 4; ++i)
+            Press(m_mainFrame, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(SpriteNames(*doc), (QStringList{"a.bmp", "b.bmp", "a.bmp", "b.bmp"}));
+        Press(m_mainFrame, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(DocumentState(*doc), QString::fromLatin1(kUntouched));
+    }
+
+    // Files dropped on a document window's pane that does not take them itself go by their kind
+    // to the end of their groups, as one step; a template dropped on the workspace opens.
+    void dropsOnTheWindowAndOnTheWorkspace()
+    {
+        CChildFrame* frame = OpenGroup();
+        QVERIFY(frame);
+        CPLOVEXDoc* doc = Doc(frame);
+        QVERIFY(FocusOn(frame, HexEditor));
+        QWidget* hex = RightView<CViewBin>(frame, RightViewKind::BinaryData)->GetHexEdit()->viewport();
+        auto drop = [](QWidget* target, const QStringList& paths) {
+            QMimeData data;
+            QList<QUrl> urls;
+            for (const QString& path : paths)
+                urls << QUrl::fromLocalFile(path);
+            data.setUrls(urls);
+            const QPoint point = target->rect().center();
+            QDragEnterEvent enter(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(target, &enter);
+            if (!enter.isAccepted())
+                return false;
+            QDragMoveEvent move(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(target, &move);
+            QDropEvent dropped(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(target, &dropped);
+            return dropped.isAccepted();
+        };
+        QVERIFY(drop(hex, {Path("notes.txt"), Path("PKGZERO.DAT"), Path("b.bmp")}));
+        QCOMPARE(DocumentState(*doc),
+                 QStringLiteral("members PKGZERO,PKGONE,PKGZERO | sprites a.bmp,b.bmp,b.bmp | texts  | fixed 00 00"));
+        QCOMPARE(m_mainFrame->GetStatusText(),
+                 QStringLiteral("Added 1 sprite and 1 member; left out 1 file: notes.txt (it is neither a picture (BMP "
+                                "or PNG) nor an object file)"));
+        QTRY_COMPARE(UndoText(), QStringLiteral("&Undo Add Files"));
+        Press(m_mainFrame, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(DocumentState(*doc), QString::fromLatin1(kUntouched));
+
+        // The workspace outside the windows opens what lands on it.
+        const QString saved = Path("DROPPED.DAX");
+        QVERIFY(doc->OnSaveDocument(ToStdPath(saved)));
+        m_shell->app->GetDocManager()->CloseAllDocuments();
+        QVERIFY(!m_mainFrame->GetActiveChildFrame());
+        QVERIFY(drop(m_mainFrame->GetMdiArea()->viewport(), {saved}));
+        QTRY_VERIFY(m_mainFrame->GetActiveChildFrame());
+        CPLOVEXDoc* opened = Doc(m_mainFrame->GetActiveChildFrame());
+        QCOMPARE(QString::fromStdString(opened->GetPathName()), saved);
+        QCOMPARE(PackageNames(*opened), (QStringList{"PKGZERO", "PKGONE"}));
+    }
+
+    // View > Objects from the keyboard: the search narrows the installed objects, Down goes into
+    // the list and Enter adds the object's file as a member of the active group.
+    void objectBrowserAddsMembersFromTheKeyboard()
+    {
+        CObjectIndexLoader* loader = m_shell->app->GetObjectIndexLoader();
+        QVERIFY(loader && loader->WaitForIndex());
+        CChildFrame* frame = OpenGroup();
+        QVERIFY(frame);
+        CPLOVEXDoc* doc = Doc(frame);
+        QVERIFY(FocusOn(frame, TreeOnPackage));
+        CObjectBrowser* browser = m_mainFrame->GetObjectBrowser();
+        QTRY_COMPARE(browser->GetList()->model()->rowCount(), 1);
+        QVERIFY(browser->isHidden());
+        Press(m_mainFrame, Qt::Key_V, Qt::AltModifier);
+        QTRY_VERIFY(OpenPopup());
+        Press(m_mainFrame, Qt::Key_O);
+        QTRY_VERIFY(!OpenPopup());
+        QVERIFY(browser->isVisible());
+        QTRY_COMPARE(QApplication::focusWidget(), browser->GetSearch());
+        Type(QStringLiteral("treeo"));
+        QCOMPARE(browser->GetList()->model()->rowCount(), 1);
+        Press(m_mainFrame, Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget(), browser->GetList());
+        QCOMPARE(browser->GetPathLabel()->text(), m_home->ConfigPath() + QStringLiteral("/OpenRCT2/object/TREEONE.DAT"));
+        Press(m_mainFrame, Qt::Key_Return);
+        QCOMPARE(PackageNames(*doc), (QStringList{"PKGZERO", "PKGONE", "TREEONE"}));
+        QTRY_COMPARE(UndoText(), QStringLiteral("&Undo Add Member"));
+        // The type filter: no installed object is a ride.
+        browser->GetSearch()->clear();
+        browser->GetTypeFilter()->setCurrentIndex(1);
+        QCOMPARE(browser->GetList()->model()->rowCount(), 0);
+        browser->GetTypeFilter()->setCurrentIndex(2);
+        QCOMPARE(browser->GetList()->model()->rowCount(), 1);
+        // The rows drag as their files.
+        browser->GetTypeFilter()->setCurrentIndex(0);
+        const std::unique_ptr<QMimeData> dragged(
+            browser->GetList()->model()->mimeData({browser->GetList()->model()->index(0, 0)}));
+        QCOMPARE(dragged->urls().size(), qsizetype(1));
+        QVERIFY(dragged->urls().constFirst().isLocalFile());
+    }
+
+    // Two files dragged by another program onto "Images" on a real X display (the pointer moved
+    // by xdotool): they land first in the group, in the order of their names, as one step.
+    void realDropOfSeveralFiles()
+    {
+        if (QGuiApplication::platformName() != QStringLiteral("xcb"))
+            QSKIP("needs a real X display");
+        const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+        if (xdotool.isEmpty())
+            QSKIP("needs xdotool");
+        CChildFrame* frame = OpenGroup();
+        QVERIFY(frame);
+        CPLOVEXDoc* doc = Doc(frame);
+        CLeftView* tree = frame->GetLeftView();
+        // Clear of the drag source's window at the top left.
+        m_mainFrame->move(200, 0);
+        QTRY_COMPARE(m_mainFrame->pos(), QPoint(200, 0));
+        QProcess source;
+        source.start(QStringLiteral(CORVANE_DRAG_SOURCE), {Path("b.bmp"), Path("a.bmp")});
+        QVERIFY(source.waitForStarted());
+        QByteArray said;
+        QTRY_VERIFY2_WITH_TIMEOUT((said += source.readAllStandardOutput()).contains("ready"),
+                                  qPrintable(QString::fromLocal8Bit(said + source.readAllStandardError())), 10000);
+        QTest::qWait(300);
+        const QPoint target = tree->viewport()->mapToGlobal(tree->visualItemRect(tree->GetImagesItem()).center());
+        QProcess pointer;
+        pointer.start(xdotool, {"mousemove", "60", "60", "sleep", "0.3", "mousedown", "1", "sleep", "0.3", "mousemove",
+                                "80", "80", "sleep", "0.3", "mousemove", QString::number(target.x()),
+                                QString::number(target.y()), "sleep", "0.5", "mousemove", QString::number(target.x() + 2),
+                                QString::number(target.y() + 1), "sleep", "0.5", "mouseup", "1"});
+        QVERIFY(pointer.waitForStarted());
+        QTRY_COMPARE_WITH_TIMEOUT(SpriteNames(*doc), (QStringList{"a.bmp", "b.bmp", "a.bmp", "b.bmp"}), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(source.state() == QProcess::NotRunning, 10000);
+        QCOMPARE(source.exitCode(), 0);
+        pointer.waitForFinished(5000);
+        QTRY_COMPARE(UndoText(), QStringLiteral("&Undo Add Sprites"));
+        // The drag source's window had the keyboard last.
+        m_mainFrame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_mainFrame));
+        tree->setFocus();
+        Press(m_mainFrame, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(DocumentState(*doc), QString::fromLatin1(kUntouched));
     }
 
     // Alt and a digit or a letter A to F is no hex digit: the byte under the caret stays.
@@ -1110,7 +1322,7 @@ private slots:
         QTest::newRow("sprite view") << SpriteView << QStringLiteral("Save Picture As...");
         QTest::newRow("hex editor") << HexEditor << QStringLiteral("Paste");
         QTest::newRow("name field") << NameField << QStringLiteral("Select All");
-        QTest::newRow("tree") << TreeOnSprite << QString();
+        QTest::newRow("tree") << TreeOnSprite << QStringLiteral("Move Up");
     }
     void shiftF10OpensTheContextMenu()
     {
@@ -1122,10 +1334,7 @@ private slots:
         QWidget* focus = QApplication::focusWidget();
         QTreeWidgetItem* selected = frame->GetLeftView()->GetSelectedItem();
         const QStringList items = ContextMenuOfKey(m_mainFrame, Qt::Key_F10, Qt::ShiftModifier);
-        if (item.isEmpty())
-            QCOMPARE(items, QStringList{QStringLiteral("(no menu)")});
-        else
-            QVERIFY2(items.contains(item), qPrintable(items.join(u'|')));
+        QVERIFY2(items.contains(item), qPrintable(items.join(u'|')));
         QTRY_VERIFY(!OpenPopup());
         m_mainFrame->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_mainFrame));

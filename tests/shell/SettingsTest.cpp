@@ -3,9 +3,14 @@
 #include <sys/stat.h>
 
 #include "ShellTestSupport.h"
+#include "document/CPLOVEXDoc.h"
 #include "framework/LastFile.h"
 #include "shell/CPLOVEXApp.h"
+#include "shell/CChildFrame.h"
+#include "shell/CDocManagerEx.h"
 #include "shell/CMainFrame.h"
+#include "shell/CMultiViewSplitter.h"
+#include "shell/CProblemsPane.h"
 #include "uibase/CommandIds.h"
 #include "shell/GameFolder.h"
 #include "sprites/SpriteFromPicture.h"
@@ -40,6 +45,7 @@ private slots:
     void gamePathIsReadFromOpenRct2Config();
     void recentFilesKeepTheTenNewestAcrossRuns();
     void keepPaletteIndicesIsAToggleKeptAcrossRuns();
+    void windowLayoutIsKeptAcrossRuns();
     void profileThatIsNoRegularFileOrTooLargeIsLeftAlone_data();
     void profileThatIsNoRegularFileOrTooLargeIsLeftAlone();
 
@@ -239,7 +245,66 @@ void SettingsTest::keepPaletteIndicesIsAToggleKeptAcrossRuns()
     QCOMPARE(Profile(QStringLiteral("Settings/KEEPINDICES")), QStringLiteral("false"));
 }
 
-QTEST_MAIN(SettingsTest)
+// The main window's size, the problems pane and the width the user gave a document's tree come
+// back in the next run; a layout that cannot be read leaves the first-run one.
+void SettingsTest::windowLayoutIsKeptAcrossRuns()
+{
+    QSize firstSize;
+    {
+        CPLOVEXApp app;
+        QVERIFY(app.InitInstance({QStringLiteral("corvane")}, false));
+        CPLOVEXDoc::SetNewTypeChooser([] { return 7; });
+        CMainFrame* frame = app.GetMainFrame();
+        firstSize = frame->size();
+        frame->show();
+        QVERIFY(QTest::qWaitForWindowExposed(frame));
+        QVERIFY(app.GetDocManager()->OnFileNew());
+        CChildFrame* child = frame->GetActiveChildFrame();
+        QVERIFY(child);
+        QCOMPARE(child->GetTreeWidth(), 180);
+        child->GetSplitter()->SetColumnInfo(0, 260, 0);
+        child->GetSplitter()->RecalcLayout();
+        QTRY_COMPARE(child->GetTreeWidth(), 260);
+        frame->resize(700, 500);
+        QVERIFY(frame->RouteCommand(ID_VIEW_PROBLEMS));
+        QVERIFY(frame->GetProblemsPane()->isVisible());
+        QVERIFY(frame->close());
+        app.ExitInstance();
+    }
+    {
+        CPLOVEXApp app;
+        QVERIFY(app.InitInstance({QStringLiteral("corvane")}, false));
+        CPLOVEXDoc::SetNewTypeChooser([] { return 7; });
+        CMainFrame* frame = app.GetMainFrame();
+        QCOMPARE(frame->size(), QSize(700, 500));
+        frame->show();
+        QVERIFY(QTest::qWaitForWindowExposed(frame));
+        QVERIFY(frame->GetProblemsPane()->isVisible());
+        QVERIFY(app.GetDocManager()->OnFileNew());
+        QTRY_COMPARE(frame->GetActiveChildFrame()->GetTreeWidth(), 260);
+        frame->close();
+        app.ExitInstance();
+    }
+    {
+        QSettings profile(QStringLiteral("Ombrel"), QStringLiteral("PLOVEX"));
+        profile.setValue(QStringLiteral("Layout/Geometry"), QByteArray("not a layout"));
+        profile.setValue(QStringLiteral("Layout/State"), QByteArray("\x01\x02"));
+        profile.setValue(QStringLiteral("Layout/TreeWidth"), -5);
+    }
+    {
+        CPLOVEXApp app;
+        QVERIFY(app.InitInstance({QStringLiteral("corvane")}, false));
+        CPLOVEXDoc::SetNewTypeChooser([] { return 7; });
+        QCOMPARE(app.GetMainFrame()->size(), firstSize);
+        QVERIFY(app.GetDocManager()->OnFileNew());
+        app.GetMainFrame()->show();
+        QTRY_COMPARE(app.GetMainFrame()->GetActiveChildFrame()->GetTreeWidth(), 180);
+        app.GetDocManager()->CloseAllDocuments();
+        app.ExitInstance();
+    }
+    CPLOVEXDoc::SetNewTypeChooser(nullptr);
+}
+
 void SettingsTest::profileThatIsNoRegularFileOrTooLargeIsLeftAlone_data()
 {
     QTest::addColumn<QString>("kind");
@@ -302,4 +367,5 @@ void SettingsTest::profileThatIsNoRegularFileOrTooLargeIsLeftAlone()
         QFile::remove(file);
 }
 
+QTEST_MAIN(SettingsTest)
 #include "SettingsTest.moc"

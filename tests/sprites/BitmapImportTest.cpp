@@ -72,15 +72,21 @@ TEST_F(BitmapImportTest, RecordsPathAndName)
     EXPECT_EQ(sprite.GetName(), "tree.bmp");
 }
 
-TEST_F(BitmapImportTest, DropsEmptyRowsBetweenOpaqueOnes)
+// Only the empty rows above and below are cut; one between opaque rows is stored as a row of no
+// pixels (80 00), as the game's own files store it, so the picture keeps its shape.
+TEST_F(BitmapImportTest, KeepsEmptyRowsBetweenOpaqueOnes)
 {
     CRctImage sprite(0);
     ASSERT_TRUE(sprite.LoadBitmapFile(WriteBmp("gap.bmp", BlackBmpWith(6, 5, kGreen, {{1, 1, 3, 1}, {2, 3, 3, 1}}))));
     EXPECT_EQ(sprite.width, 4);
-    EXPECT_EQ(sprite.height, 2);
-    const std::vector<uint8_t> expected = {0x04, 0x00, 0x09, 0x00, 0x83, 0x00, kGreenIndex, kGreenIndex, kGreenIndex,
-                                           0x83, 0x01, kGreenIndex, kGreenIndex, kGreenIndex};
+    EXPECT_EQ(sprite.height, 3);
+    const std::vector<uint8_t> expected = {0x06, 0x00, 0x0B, 0x00, 0x0D, 0x00, 0x83, 0x00, kGreenIndex, kGreenIndex,
+                                           kGreenIndex, 0x80, 0x00, 0x83, 0x01, kGreenIndex, kGreenIndex, kGreenIndex};
     EXPECT_EQ(sprite.GetData(), expected);
+    PixelMatrix decoded;
+    ASSERT_TRUE(DecodeScanlines(sprite.GetData().data(), sprite.GetDataSize(), 4, 3, decoded));
+    EXPECT_EQ(decoded.pixels, (std::vector<uint8_t>{kGreenIndex, kGreenIndex, kGreenIndex, 0, 0, 0, 0, 0, 0,
+                                                    kGreenIndex, kGreenIndex, kGreenIndex}));
 }
 
 TEST_F(BitmapImportTest, MapsColoursToTheNearestGameColour)

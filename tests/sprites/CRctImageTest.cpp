@@ -224,7 +224,7 @@ TEST_P(DisplayTest, ShowsThePictureBottomRowFirst)
     EXPECT_EQ(image->height, c.height);
     EXPECT_EQ(image->stride, c.stride);
     EXPECT_EQ(image->pixels.size(), static_cast<size_t>(c.stride * c.height));
-    EXPECT_EQ(image->palette, &GamePaletteTable());
+    EXPECT_EQ(image->palette, &OpenRct2PaletteTable());
     EXPECT_EQ(RowsFromTop(*image), c.rows);
 }
 
@@ -236,6 +236,8 @@ INSTANTIATE_TEST_SUITE_P(
         DisplayCase{"AsWideAsAGameSpriteCanBe", 1, 4096, 1, std::vector<uint8_t>(4096, 8), 4096,
                     {std::vector<uint8_t>(4096, 8)}},
         DisplayCase{"ScanlineForm", 5, 3, 2, {0x04, 0x00, 0x08, 0x00, 0x82, 0x01, 0x05, 0x05, 0x81, 0x00, 0x07}, 4, {{0, 5, 5}, {7, 0, 0}}},
+        // Flags 4: the scanline form as OpenRCT2's tools write it.
+        DisplayCase{"ScanlineFormOfFlagsFour", 4, 3, 2, {0x04, 0x00, 0x08, 0x00, 0x82, 0x01, 0x05, 0x05, 0x81, 0x00, 0x07}, 4, {{0, 5, 5}, {7, 0, 0}}},
         DisplayCase{"DamagedScanlinesShowWhatDecodes", 5, 2, 2, {0x04, 0x00, 0x40, 0x00, 0x82, 0x00, 0x03, 0x03}, 4, {{3, 3}, {0, 0}}},
         DisplayCase{"FiveWideRowsOfEight", 1, 5, 1, {1, 2, 3, 4, 5}, 8, {{1, 2, 3, 4, 5}}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -314,7 +316,8 @@ TEST(DisplayImage, ReleaseDropsTheImage)
     ASSERT_NE(sprite.GetDisplayBitmap(), nullptr);
     const DisplayImage* second = sprite.GetDisplayBitmap();
     ASSERT_NE(second, nullptr);
-    EXPECT_EQ((*second->palette)[second->pixels[0]], 0x000063u);
+    // A primary remap shade, as OpenRCT2 draws it.
+    EXPECT_EQ((*second->palette)[second->pixels[0]], 0x6F332Fu);
     sprite.ReleaseDisplayBitmap();
     EXPECT_FALSE(sprite.HasDisplayBitmap());
 }

@@ -42,6 +42,29 @@ INSTANTIATE_TEST_SUITE_P(SpotChecks, PaletteEntryTest,
                                            PaletteEntryCase{245, 0x273B97}, PaletteEntryCase{246, 0x000000},
                                            PaletteEntryCase{255, 0x000000}));
 
+class OpenRct2PaletteEntryTest : public ::testing::TestWithParam<PaletteEntryCase> {};
+
+TEST_P(OpenRct2PaletteEntryTest, HoldsOpenRct2sColour)
+{
+    const auto [index, rgb] = GetParam();
+    const PaletteColour& c = kOpenRct2Palette[static_cast<size_t>(index)];
+    EXPECT_EQ((uint32_t(c.red) << 16) | (uint32_t(c.green) << 8) | c.blue, rgb) << "index " << index;
+    EXPECT_EQ(OpenRct2PaletteTable()[static_cast<size_t>(index)], rgb) << "index " << index;
+}
+
+// Where it differs from the game palette (animated, remap and extra grey entries) and where it
+// does not.
+INSTANTIATE_TEST_SUITE_P(SpotChecks, OpenRct2PaletteEntryTest,
+                         ::testing::Values(PaletteEntryCase{0, 0x000000}, PaletteEntryCase{5, 0x050505},
+                                           PaletteEntryCase{10, 0x172323}, PaletteEntryCase{100, 0x47AF27},
+                                           PaletteEntryCase{202, 0x3F001B}, PaletteEntryCase{203, 0x670033},
+                                           PaletteEntryCase{207, 0xB7276F}, PaletteEntryCase{208, 0xDB3B8F},
+                                           PaletteEntryCase{226, 0x374B4B}, PaletteEntryCase{229, 0xFFFF00},
+                                           PaletteEntryCase{230, 0x278F87}, PaletteEntryCase{239, 0x7BCBCB},
+                                           PaletteEntryCase{240, 0x435B5B}, PaletteEntryCase{242, 0x637B7B},
+                                           PaletteEntryCase{243, 0x6F332F}, PaletteEntryCase{250, 0xFF5F1F},
+                                           PaletteEntryCase{254, 0xFFCF4B}, PaletteEntryCase{255, 0xFFFFFF}));
+
 TEST(NearestGamePaletteIndex, BlackIsTransparentAndWhiteIsTheNearestLightEntry)
 {
     EXPECT_EQ(NearestGamePaletteIndex(0, 0, 0), 0);

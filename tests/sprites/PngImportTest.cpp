@@ -2,12 +2,14 @@
 // indexes, transparency, the keep-indices option, refused files, and sprite -> PNG -> sprite.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <random>
 
 #include "SpriteTestSupport.h"
 #include "framework/Files.h"
+#include "sprites/BitmapFile.h"
 #include "sprites/CRctImage.h"
 #include "sprites/CTrueColourMatcher.h"
 #include "sprites/GamePalette.h"
@@ -27,8 +29,9 @@ constexpr Rgb kGreen{0x47, 0xAF, 0x27};  // game index 100
 constexpr Rgb kLilac{0xEF, 0xEF, 0xFF};  // 129
 constexpr Rgb kSlate{0x17, 0x23, 0x23};  // 10
 constexpr Rgb kYellow{0xFF, 0xFF, 0x00}; // 229
-constexpr Rgb kNavy{0x00, 0x00, 0x63};   // 243, a remap colour the game does not animate
-constexpr Rgb kWhite{0xFF, 0xFF, 0xFF};  // nearest: 129
+constexpr Rgb kRemap{0x6F, 0x33, 0x2F};  // 243 in OpenRCT2's palette, the darkest primary remap shade
+constexpr Rgb kNavy{0x00, 0x00, 0x63};   // held by no palette entry; nearest: 130
+constexpr Rgb kWhite{0xFF, 0xFF, 0xFF};  // 255 in OpenRCT2's palette
 
 // Resets the program-wide import options around each test.
 class ImportOptionsGuard {
@@ -85,13 +88,16 @@ PngRecipe Plain(int colourType, int bitDepth, std::vector<uint16_t> samples, int
     return recipe;
 }
 
-std::vector<Rgb> GamePaletteColours()
+std::vector<Rgb> ColoursOf(const std::array<PaletteColour, 256>& palette)
 {
     std::vector<Rgb> colours;
-    for (const PaletteColour& c : kGamePalette)
+    for (const PaletteColour& c : palette)
         colours.push_back(Rgb{c.red, c.green, c.blue});
     return colours;
 }
+
+std::vector<Rgb> GamePaletteColours() { return ColoursOf(kGamePalette); }
+std::vector<Rgb> OpenRct2Colours() { return ColoursOf(kOpenRct2Palette); }
 
 // ---- colour types and bit depths ----------------------------------------------------------------
 
@@ -139,38 +145,40 @@ INSTANTIATE_TEST_SUITE_P(
                       std::vector<Rgb> palette(16, kWhite);
                       palette[0] = kBlack;
                       palette[9] = kYellow;
-                      palette[15] = kNavy;
+                      palette[15] = kRemap;
                       return Palette(4, palette, {0, 9, 15, 3, 9, 15, 0, 0, 9, 3}, 5, 2);
                   },
-                  {0, 229, 243, 129, 229, 243, 0, 0, 229, 129}},
-        // A palette that is the game's own: every colour maps to itself except black, which
-        // maps to 0 wherever it is (246 and 5 are black).
-        DepthCase{"Palette8", [] { return Palette(8, GamePaletteColours(), {246, 100, 5, 129, 243, 10, 0, 229, 255, 21}, 5, 2); },
-                  {0, 100, 0, 129, 243, 10, 0, 229, 0, 21}},
-        // Opaque black takes the first black the game does not animate (240), never 0.
-        DepthCase{"Grey1", [] { return Plain(PNG_COLOR_TYPE_GRAY, 1, {0, 1, 1, 0, 1}, 5, 1); }, {240, 129, 129, 240, 129}},
-        DepthCase{"Grey2", [] { return Plain(PNG_COLOR_TYPE_GRAY, 2, {0, 1, 2, 3, 1}, 5, 1); }, {240, 13, 18, 129, 13}},
-        DepthCase{"Grey4", [] { return Plain(PNG_COLOR_TYPE_GRAY, 4, {0, 1, 6, 14, 15}, 5, 1); }, {240, 10, 15, 21, 129}},
-        DepthCase{"Grey8", [] { return Plain(PNG_COLOR_TYPE_GRAY, 8, {0, 64, 128, 192, 255}, 5, 1); }, {240, 12, 16, 19, 129}},
+                  {0, 229, 243, 255, 229, 243, 0, 0, 229, 255}},
+        // A palette that is OpenRCT2's own, as its art has: every colour maps to itself, remap
+        // and animated ones too; black is 0 and so transparent.
+        DepthCase{"Palette8", [] { return Palette(8, OpenRct2Colours(), {246, 100, 5, 129, 243, 10, 0, 229, 255, 21}, 5, 2); },
+                  {246, 100, 5, 129, 243, 10, 0, 229, 255, 21}},
+        // Black and white are OpenRCT2's 0 and 255; the greys between take their nearest
+        // ordinary grey.
+        DepthCase{"Grey1", [] { return Plain(PNG_COLOR_TYPE_GRAY, 1, {0, 1, 1, 0, 1}, 5, 1); }, {0, 255, 255, 0, 255}},
+        DepthCase{"Grey2", [] { return Plain(PNG_COLOR_TYPE_GRAY, 2, {0, 1, 2, 3, 1}, 5, 1); }, {0, 240, 18, 255, 240}},
+        DepthCase{"Grey4", [] { return Plain(PNG_COLOR_TYPE_GRAY, 4, {0, 1, 6, 14, 15}, 5, 1); }, {0, 10, 241, 21, 255}},
+        DepthCase{"Grey8", [] { return Plain(PNG_COLOR_TYPE_GRAY, 8, {0, 64, 128, 192, 255}, 5, 1); }, {0, 12, 16, 19, 255}},
         // 16-bit samples count by their high byte.
         DepthCase{"Grey16", [] { return Plain(PNG_COLOR_TYPE_GRAY, 16, {0x00FF, 0x40A0, 0x8011, 0xC0FF, 0xFFFF}, 5, 1); },
-                  {240, 12, 16, 19, 129}},
+                  {0, 12, 16, 19, 255}},
         DepthCase{"GreyAlpha8", [] { return Plain(PNG_COLOR_TYPE_GRAY_ALPHA, 8, {255, 255, 255, 127, 64, 128, 0, 0}, 4, 1); },
-                  {129, 0, 12, 0}},
+                  {255, 0, 12, 0}},
         DepthCase{"GreyAlpha16",
                   [] { return Plain(PNG_COLOR_TYPE_GRAY_ALPHA, 16, {0xFFFF, 0x8000, 0xFFFF, 0x7FFF, 0x4000, 0xFFFF}, 3, 1); },
-                  {129, 0, 12}},
-        DepthCase{"Rgb8", [] { return Plain(PNG_COLOR_TYPE_RGB, 8, RgbSamples({kGreen, kBlack, kYellow, kNavy, kWhite}), 5, 1); },
-                  {100, 240, 229, 243, 129}},
+                  {255, 0, 12}},
+        DepthCase{"Rgb8", [] { return Plain(PNG_COLOR_TYPE_RGB, 8, RgbSamples({kGreen, kBlack, kYellow, kRemap, kWhite}), 5, 1); },
+                  {100, 0, 229, 243, 255}},
         DepthCase{"Rgb16",
-                  [] { return Plain(PNG_COLOR_TYPE_RGB, 16, RgbSamples({kGreen, kBlack, kYellow, kNavy, kWhite}, 8, 0xC3), 5, 1); },
-                  {100, 240, 229, 243, 129}},
+                  [] { return Plain(PNG_COLOR_TYPE_RGB, 16, RgbSamples({kGreen, kBlack, kYellow, kRemap, kWhite}, 8, 0xC3), 5, 1); },
+                  {100, 0, 229, 243, 255}},
+        // A colour that no entry holds never takes a remap shade: navy is 130.
         DepthCase{"Rgba8",
                   [] {
                       return Plain(PNG_COLOR_TYPE_RGB_ALPHA, 8,
                                    {0x47, 0xAF, 0x27, 255, 0x47, 0xAF, 0x27, 127, 0, 0, 0x63, 128, 255, 255, 0, 0}, 4, 1);
                   },
-                  {100, 0, 243, 0}},
+                  {100, 0, 130, 0}},
         DepthCase{"Rgba16",
                   [] {
                       return Plain(PNG_COLOR_TYPE_RGB_ALPHA, 16,
@@ -194,6 +202,7 @@ struct TransparencyCase {
     const char* name;
     std::function<PngRecipe()> recipe;
     std::vector<uint8_t> indexes;
+    std::vector<uint8_t> keptIndexes; // palette pictures with keepPaletteIndices
 };
 
 class PngTransparency : public ::testing::TestWithParam<TransparencyCase> {};
@@ -204,39 +213,44 @@ TEST_P(PngTransparency, MakesPixelsTransparent)
         const PngRecipe recipe = GetParam().recipe();
         if (keep && recipe.colourType != PNG_COLOR_TYPE_PALETTE)
             continue;
-        EXPECT_EQ(MapFile(WritePng(recipe), SpriteImportOptions{keep}).pixels, GetParam().indexes) << "keep " << keep;
+        EXPECT_EQ(MapFile(WritePng(recipe), SpriteImportOptions{keep}).pixels,
+                  keep ? GetParam().keptIndexes : GetParam().indexes)
+            << "keep " << keep;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Chunks, PngTransparency,
     ::testing::Values(
-        // Entry 129 has alpha 0 and goes; 100's partial alpha is still opaque; 243 lies beyond the
-        // tRNS entries. The colours used are unique in the game palette, so both ways of mapping
-        // give the same indexes.
+        // Entry 129 has alpha 0 and goes either way; 100's alpha of 50 is transparent to
+        // OpenRCT2's import by colour, but a kept index goes only at alpha 0; 243 lies beyond the
+        // tRNS entries.
         TransparencyCase{"PaletteTrns",
                          [] {
-                             PngRecipe recipe = Palette(8, GamePaletteColours(), {100, 129, 243, 10}, 4, 1);
+                             PngRecipe recipe = Palette(8, OpenRct2Colours(), {100, 129, 243, 10}, 4, 1);
                              recipe.paletteAlpha = std::vector<uint8_t>(200, 255);
                              recipe.paletteAlpha[129] = 0;
                              recipe.paletteAlpha[100] = 50;
                              return recipe;
                          },
+                         {0, 0, 243, 10},
                          {100, 0, 243, 10}},
         TransparencyCase{"GreyColourKey",
                          [] {
-                             PngRecipe recipe = Plain(PNG_COLOR_TYPE_GRAY, 8, {0, 255, 64, 255}, 4, 1);
+                             PngRecipe recipe = Plain(PNG_COLOR_TYPE_GRAY, 8, {32, 255, 64, 255}, 4, 1);
                              recipe.colourKey = png_color_16{0, 0, 0, 0, 255};
                              return recipe;
                          },
-                         {240, 0, 12, 0}},
+                         {10, 0, 12, 0},
+                         {}},
         TransparencyCase{"RgbColourKey",
                          [] {
                              PngRecipe recipe = Plain(PNG_COLOR_TYPE_RGB, 8, RgbSamples({kGreen, kYellow, kGreen}), 3, 1);
                              recipe.colourKey = png_color_16{0, 0x47, 0xAF, 0x27, 0};
                              return recipe;
                          },
-                         {0, 229, 0}},
+                         {0, 229, 0},
+                         {}},
         TransparencyCase{"Rgb16ColourKeyComparesAllSixteenBits",
                          [] {
                              PngRecipe recipe = Plain(PNG_COLOR_TYPE_RGB, 16, RgbSamples({kGreen, kGreen}, 8, 0), 2, 1);
@@ -244,8 +258,42 @@ INSTANTIATE_TEST_SUITE_P(
                              recipe.colourKey = png_color_16{0, 0x4700, 0xAF00, 0x2700, 0};
                              return recipe;
                          },
-                         {0, 100}}),
+                         {0, 100},
+                         {}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---- OpenRCT2's colours --------------------------------------------------------------------------
+
+// OpenRCT2's art is drawn in OpenRCT2's palette. Imported by colour, a PNG of it gives every index
+// back, as OpenRCT2 itself imports it, whether its pixels are palette entries or RGB; a bitmap of
+// the same colours is matched by the game palette instead, whose remap entries are black.
+TEST(PngOpenRct2Colours, EveryIndexComesBackFromPngButBitmapsKeepTheGamePalette)
+{
+    std::vector<uint16_t> values(256);
+    std::vector<uint8_t> indexes(256);
+    for (size_t i = 0; i < 256; ++i)
+        values[i] = indexes[i] = static_cast<uint8_t>(i);
+    EXPECT_EQ(MapFile(WritePng(Palette(8, OpenRct2Colours(), values, 16, 16)), SpriteImportOptions{}).pixels, indexes);
+    EXPECT_EQ(MapFile(WritePng(Plain(PNG_COLOR_TYPE_RGB, 8, RgbSamples(OpenRct2Colours()), 16, 16)), SpriteImportOptions{}).pixels,
+              indexes);
+
+    BmpOptions bmp;
+    bmp.width = 16;
+    bmp.height = 16;
+    for (const Rgb& c : OpenRct2Colours())
+        bmp.colours.push_back(uint32_t{c.red} << 16 | uint32_t{c.green} << 8 | c.blue);
+    bmp.pixels = indexes;
+    const Bytes file = BuildBmp(bmp);
+    Picture picture;
+    ASSERT_EQ(ParseBitmapFile(file.data(), file.size(), picture), PictureReadResult::Ok);
+    PixelMatrix mapped;
+    ASSERT_TRUE(MapToGamePalette(picture, SpriteImportOptions{}, mapped));
+    for (size_t i = 0; i < 256; ++i) {
+        const PaletteColour& c = kOpenRct2Palette[i];
+        ASSERT_EQ(mapped.pixels[i], NearestGamePaletteIndex(c.red, c.green, c.blue)) << i;
+    }
+    EXPECT_NE(mapped.pixels[243], 243);
+}
 
 // ---- keep palette indices ------------------------------------------------------------------------
 
@@ -339,6 +387,24 @@ TEST_F(PngSpriteTest, IsCroppedAndEncodedAsABitmapIs)
     EXPECT_EQ(sprite.GetBitmapPath(), path);
     EXPECT_EQ(sprite.GetName(), "block.png");
     EXPECT_TRUE(m_sink.Messages().empty());
+}
+
+// A picture whose opaque parts have transparent rows between them keeps them as rows of no pixels;
+// only the rows above the first and below the last opaque row are cut.
+TEST_F(PngSpriteTest, EmptyRowsInsideThePictureAreKept)
+{
+    PngRecipe recipe = Plain(PNG_COLOR_TYPE_GRAY_ALPHA, 8, std::vector<uint16_t>(3 * 7 * 2, 0), 3, 7);
+    for (const auto& [x, y] : {std::pair{1, 1}, std::pair{2, 4}, std::pair{1, 5}}) {
+        recipe.samples[static_cast<size_t>(2 * (y * 3 + x))] = 64;
+        recipe.samples[static_cast<size_t>(2 * (y * 3 + x) + 1)] = 255;
+    }
+    CRctImage sprite(0);
+    ASSERT_TRUE(sprite.LoadBitmapFile(m_dir.Write("gaps.png", WritePng(recipe))));
+    EXPECT_EQ(sprite.width, 2);
+    EXPECT_EQ(sprite.height, 5);
+    EXPECT_EQ(sprite.GetData(), (std::vector<uint8_t>{0x0A, 0x00, 0x0D, 0x00, 0x0F, 0x00, 0x11, 0x00, 0x14, 0x00, //
+                                                      0x81, 0x00, 12, 0x80, 0x00, 0x80, 0x00, 0x81, 0x01, 12,   //
+                                                      0x81, 0x00, 12}));
 }
 
 Bytes GrabChunk(int32_t x, int32_t y)
@@ -703,7 +769,8 @@ TEST_F(PngSpriteTest, WrittenFileHoldsThePaletteTransparencyAndOffsetsAndNothing
     const Bytes plte = ChunkData(file, *FindChunk(chunks, "PLTE"));
     ASSERT_EQ(plte.size(), 768u);
     for (size_t i = 0; i < 256; ++i)
-        EXPECT_EQ(uint32_t{plte[3 * i]} << 16 | uint32_t{plte[3 * i + 1]} << 8 | plte[3 * i + 2], GamePaletteTable()[i]) << i;
+        EXPECT_EQ(uint32_t{plte[3 * i]} << 16 | uint32_t{plte[3 * i + 1]} << 8 | plte[3 * i + 2], OpenRct2PaletteTable()[i])
+            << i;
     EXPECT_EQ(ChunkData(file, *FindChunk(chunks, "tRNS")), Bytes{0});
     EXPECT_EQ(ChunkData(file, *FindChunk(chunks, "grAb")), (Bytes{0xFF, 0xFF, 0xFF, 0xFB, 0x00, 0x00, 0x01, 0x2C}));
 
@@ -735,7 +802,12 @@ TEST_F(PngSpriteTest, SpriteToPngToSpriteIsTheSameSprite)
     EXPECT_EQ(again.xOffset, -5);
     EXPECT_EQ(again.yOffset, 300);
 
-    // By colour, indexes whose colour is unique come back too.
+    // Written in OpenRCT2's colours, every index comes back by colour too.
+    SetSpriteImportOptions(SpriteImportOptions{false});
+    CRctImage byColour(4);
+    ASSERT_TRUE(byColour.LoadBitmapFile(path));
+    EXPECT_EQ(byColour.GetData(), sprite.GetData());
+
     CRctImage block(2);
     ASSERT_TRUE(block.LoadBitmapFile(m_dir.Write("block.png", WritePng(BlockPicture()))));
     ASSERT_TRUE(WriteSpritePicture(block, m_dir.PathOf("BLOCK2.png"), kPngImageFormat));
@@ -768,14 +840,21 @@ TEST_F(PngSpriteTest, EmptyOrInconsistentImagesAreNotWritten)
 
 // ---- the true-colour matcher ---------------------------------------------------------------------
 
+// OpenRCT2's import of one opaque colour, as plainly as it can be written: an entry of that colour,
+// else the nearest entry that is neither 0, animated nor primary remap.
 uint8_t BruteForceNearest(int red, int green, int blue)
 {
+    for (int i = 0; i < 256; ++i) {
+        const PaletteColour& c = kOpenRct2Palette[static_cast<size_t>(i)];
+        if (c.red == red && c.green == green && c.blue == blue)
+            return static_cast<uint8_t>(i);
+    }
     int best = -1;
     int bestDistance = 0;
     for (int i = 0; i < 256; ++i) {
-        if (i == 0 || IsReservedGameIndex(static_cast<uint8_t>(i)))
+        if (i == 0 || IsReservedGameIndex(static_cast<uint8_t>(i)) || IsPrimaryRemapIndex(static_cast<uint8_t>(i)))
             continue;
-        const PaletteColour& c = kGamePalette[static_cast<size_t>(i)];
+        const PaletteColour& c = kOpenRct2Palette[static_cast<size_t>(i)];
         const int distance = (c.red - red) * (c.red - red) + (c.green - green) * (c.green - green) +
                              (c.blue - blue) * (c.blue - blue);
         if (best < 0 || distance < bestDistance) {
@@ -800,25 +879,36 @@ TEST(TrueColourMatcher, AgreesWithASearchOfTheWholePalette)
         for (int g = 0; g < 256; g += 7)
             for (int b : {0, 7, 8, 127, 128, 255})
                 ASSERT_EQ(matcher.Match(uint8_t(r), uint8_t(g), uint8_t(b)), BruteForceNearest(r, g, b)) << r << "," << g << "," << b;
-    for (const PaletteColour& c : kGamePalette)
-        EXPECT_EQ(matcher.Match(c.red, c.green, c.blue), BruteForceNearest(c.red, c.green, c.blue));
+    for (const std::array<PaletteColour, 256>* palette : {&kGamePalette, &kOpenRct2Palette})
+        for (const PaletteColour& c : *palette)
+            EXPECT_EQ(matcher.Match(c.red, c.green, c.blue), BruteForceNearest(c.red, c.green, c.blue));
 }
 
-TEST(TrueColourMatcher, NeverGivesTransparentOrAnimatedIndexes)
+TEST(TrueColourMatcher, GivesSpecialIndexesOnlyForTheirOwnColours)
 {
     CTrueColourMatcher matcher;
     for (int r = 0; r < 256; r += 5)
         for (int g = 0; g < 256; g += 5)
             for (int b = 0; b < 256; b += 5) {
                 const uint8_t index = matcher.Match(uint8_t(r), uint8_t(g), uint8_t(b));
+                const PaletteColour& c = kOpenRct2Palette[index];
+                if (c.red == r && c.green == g && c.blue == b)
+                    continue;
                 ASSERT_NE(index, 0);
                 ASSERT_FALSE(IsReservedGameIndex(index)) << int(index);
+                ASSERT_FALSE(IsPrimaryRemapIndex(index)) << int(index);
             }
-    EXPECT_EQ(matcher.Match(0, 0, 0), 240);
+    EXPECT_EQ(matcher.Match(0, 0, 0), 0);
+    EXPECT_EQ(matcher.Match(255, 255, 255), 255);
+    EXPECT_EQ(matcher.Match(kNavy.red, kNavy.green, kNavy.blue), 130);
     for (int i : {1, 9, 230, 239, 255})
         EXPECT_TRUE(IsReservedGameIndex(uint8_t(i))) << i;
     for (int i : {0, 10, 229, 240, 254})
         EXPECT_FALSE(IsReservedGameIndex(uint8_t(i))) << i;
+    for (int i : {243, 248, 254})
+        EXPECT_TRUE(IsPrimaryRemapIndex(uint8_t(i))) << i;
+    for (int i : {202, 242, 255})
+        EXPECT_FALSE(IsPrimaryRemapIndex(uint8_t(i))) << i;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 #include <deque>
 #include <vector>
 
@@ -26,6 +27,16 @@ public:
             return false;
         chosenPath = answer;
         return true;
+    }
+
+    // An answer of several files has their paths one per line.
+    bool PromptFiles(const FilePromptRequest& request, QStringList& chosenPaths) override
+    {
+        QString answer;
+        if (!Prompt(request, answer))
+            return false;
+        chosenPaths = answer.split(u'\n', Qt::SkipEmptyParts);
+        return !chosenPaths.isEmpty();
     }
 
     int GetChosenFilter() const override { return chosenFilter; }

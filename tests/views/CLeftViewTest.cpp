@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QListView>
+#include <QTableView>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -16,10 +18,12 @@
 #include "container/ObjectFileReader.h"
 #include "ViewTestSupport.h"
 #include "document/CPLOVEXDoc.h"
+#include "document/EditCommands.h"
 #include "uibase/CCmdUI.h"
 #include "uibase/CommandIds.h"
 #include "views/CLeftView.h"
 #include "views/CRctStatic.h"
+#include "views/CViewGroup.h"
 #include "views/CViewImg.h"
 
 using namespace viewtest;
@@ -168,6 +172,9 @@ private slots:
                                               0, 0, 0,  0,  0, 0, 0,   0};
         WriteBitmap8(ToStdPath(Path("a.bmp")), 8, 4, picture);
         WriteBitmap8(ToStdPath(Path("b.bmp")), 8, 4, picture);
+        QVERIFY(QDir(m_dir.path()).mkdir("many"));
+        for (int i = 1; i <= CLeftView::kProgressFileCount + 5; ++i)
+            WriteBitmap8(ToStdPath(Path(QStringLiteral("many/p%1.bmp").arg(i))), 8, 4, picture);
         // A 24-bit bitmap is refused as a sprite source, and so is one whose pixels are cut short.
         BmpOptions rgb;
         rgb.bitsPerPixel = 24;
@@ -672,6 +679,215 @@ private slots:
         QCOMPARE(w.host.ImageView()->GetCurrentImage(), w.doc->GetImageList()[0].get());
     }
 
+    // Add Pictures... and Add Members... take several files from one prompt and add them, by name,
+    // at the end of their group as one step; files that do not fit are left out and said so.
+    void addCommands_data()
+    {
+        QTest::addColumn<int>("command");
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<QStringList>("chosen");
+        QTest::addColumn<QStringList>("sprites");
+        QTest::addColumn<QStringList>("members");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("undoName");
+        const QStringList sprites{"a.bmp", "Image 1", "Image 2", "Image 3"};
+        const QStringList members{"PKGZERO", "PKGONE", "PKGTWO"};
+        QTest::newRow("pictures, sorted by name, at the end whatever is selected")
+            << int(ID_EDIT_ADD_PICTURES) << "img:0" << QStringList{"c.png", "b.bmp"} << sprites + QStringList{"b.bmp", "c.png"}
+            << members << "Added 2 sprites" << "Add Sprites";
+        QTest::newRow("one picture")
+            << int(ID_EDIT_ADD_PICTURES) << "binary" << QStringList{"b.bmp"} << sprites + QStringList{"b.bmp"} << members
+            << "Added 1 sprite" << "Add Sprite";
+        QTest::newRow("members, with files that are no member left out")
+            << int(ID_EDIT_ADD_MEMBERS) << "packages" << QStringList{"pkgdrop.dat", "group.dat", "notes.txt"} << sprites
+            << members + QStringList{"PKGDROP"}
+            << "Added 1 member; left out 2 files: group.dat (it is a scenery group, and a group cannot be a member of "
+               "another group), notes.txt (it is neither a picture (BMP or PNG) nor an object file)"
+            << "Add Member";
+        QTest::newRow("a picture that does not read among good ones")
+            << int(ID_EDIT_ADD_PICTURES) << "images" << QStringList{"rgb.bmp", "a.bmp"} << sprites + QStringList{"a.bmp"}
+            << members
+            << "Added 1 sprite; left out 1 file: rgb.bmp (it is a BMP picture of a kind that cannot become a sprite; save "
+               "it with 256 colours)"
+            << "Add Sprite";
+        QTest::newRow("pictures and members from one prompt go each to its group")
+            << int(ID_EDIT_ADD_PICTURES) << "images" << QStringList{"pkgdrop.dat", "b.bmp"} << sprites + QStringList{"b.bmp"}
+            << members + QStringList{"PKGDROP"} << "Added 1 sprite and 1 member" << "Add Files";
+        // Enough to show the progress; by their numbers, not letter by letter.
+        QStringList many, added;
+        for (int i = CLeftView::kProgressFileCount + 5; i >= 1; --i)
+            many << QStringLiteral("many/p%1.bmp").arg(i);
+        for (int i = 1; i <= CLeftView::kProgressFileCount + 5; ++i)
+            added << QStringLiteral("p%1.bmp").arg(i);
+        QTest::newRow("many pictures")
+            << int(ID_EDIT_ADD_PICTURES) << "images" << many << sprites + added << members
+            << QStringLiteral("Added %1 sprites").arg(CLeftView::kProgressFileCount + 5) << "Add Sprites";
+        QTest::newRow("cancelled") << int(ID_EDIT_ADD_MEMBERS) << "pkg:0" << QStringList{} << sprites << members << ""
+                                   << "";
+    }
+    void addCommands()
+    {
+        QFETCH(int, command);
+        QFETCH(QString, selected);
+        QFETCH(QStringList, chosen);
+        QFETCH(QStringList, sprites);
+        QFETCH(QStringList, members);
+        QFETCH(QString, status);
+        QFETCH(QString, undoName);
+        CScriptedFilePrompt prompt;
+        Window w(Group());
+        QVERIFY(w.Show());
+        const QStringList spritesBefore = w.Sprites();
+        const QStringList membersBefore = w.Packages();
+        w.tree->setCurrentItem(w.Item(selected));
+        w.host.statusTexts.clear();
+        QStringList paths;
+        for (const QString& file : chosen)
+            paths << Path(file);
+        prompt.answers.push_back(paths.join(u'\n'));
+        CCmdUI state(static_cast<unsigned>(command));
+        w.tree->OnUpdateCommand(state);
+        QVERIFY(state.IsEnabled());
+        QVERIFY(w.tree->OnCommand(static_cast<unsigned>(command)));
+
+        QCOMPARE(prompt.requests.size(), size_t(1));
+        QCOMPARE(prompt.requests[0].filters.value(0),
+                 command == ID_EDIT_ADD_PICTURES ? QString("Pictures (*.bmp *.png)") : QString("DAT Files (*.dat)"));
+        QCOMPARE(w.Sprites(), sprites);
+        QCOMPARE(w.Packages(), members);
+        QVERIFY(w.TreeFollowsLists());
+        QVERIFY(m_messages->Messages().empty());
+        QCOMPARE(w.host.statusTexts.isEmpty() ? QString() : w.host.statusTexts.last(), status);
+        QCOMPARE(QString::fromStdString(w.doc->GetHistory().GetUndoName()), undoName);
+        if (undoName.isEmpty())
+            return;
+        // The last file added is selected; one undo takes them all away again.
+        QVERIFY(w.tree->SpriteOf(w.tree->GetSelectedItem()) || w.tree->PackageOf(w.tree->GetSelectedItem()));
+        QVERIFY(w.doc->Undo());
+        QCOMPARE(w.Sprites(), spritesBefore);
+        QCOMPARE(w.Packages(), membersBefore);
+        QVERIFY(w.TreeFollowsLists());
+    }
+
+    // Delete, Move Up and Move Down act on the selected sprite or member, are enabled only where
+    // they can act, and are one step each; the moved item stays selected.
+    void deleteAndMoveCommands_data()
+    {
+        QTest::addColumn<int>("command");
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<QStringList>("sprites");
+        QTest::addColumn<QStringList>("members");
+        const QStringList sprites{"a.bmp", "Image 1", "Image 2", "Image 3"};
+        const QStringList members{"PKGZERO", "PKGONE", "PKGTWO"};
+        QTest::newRow("move a sprite up") << int(ID_EDIT_MOVE_UP) << "img:2" << true
+                                          << QStringList{"a.bmp", "Image 2", "Image 1", "Image 3"} << members;
+        QTest::newRow("move a member down") << int(ID_EDIT_MOVE_DOWN) << "pkg:0" << true << sprites
+                                            << QStringList{"PKGONE", "PKGZERO", "PKGTWO"};
+        QTest::newRow("first sprite up") << int(ID_EDIT_MOVE_UP) << "img:0" << false << sprites << members;
+        QTest::newRow("last member down") << int(ID_EDIT_MOVE_DOWN) << "pkg:2" << false << sprites << members;
+        QTest::newRow("move a group") << int(ID_EDIT_MOVE_DOWN) << "images" << false << sprites << members;
+        QTest::newRow("delete a sprite") << int(ID_EDIT_DELETE) << "img:3" << true
+                                         << QStringList{"a.bmp", "Image 1", "Image 2"} << members;
+        QTest::newRow("delete a group") << int(ID_EDIT_DELETE) << "packages" << false << sprites << members;
+        QTest::newRow("delete the binary data") << int(ID_EDIT_DELETE) << "binary" << false << sprites << members;
+    }
+    void deleteAndMoveCommands()
+    {
+        QFETCH(int, command);
+        QFETCH(QString, selected);
+        QFETCH(bool, enabled);
+        QFETCH(QStringList, sprites);
+        QFETCH(QStringList, members);
+        Window w(Group());
+        QVERIFY(w.Show());
+        QTreeWidgetItem* item = w.Item(selected);
+        w.tree->setCurrentItem(item);
+        const CRctImage* sprite = w.tree->SpriteOf(item);
+        const CDatHeader* member = w.tree->PackageOf(item);
+        CCmdUI state(static_cast<unsigned>(command));
+        w.tree->OnUpdateCommand(state);
+        QCOMPARE(state.IsEnabled(), enabled);
+        // The context menu offers the same, enabled alike.
+        const std::unique_ptr<QMenu> menu = w.tree->CreateItemMenu(item);
+        QVERIFY(menu);
+        bool listed = false;
+        for (QAction* action : menu->actions())
+            if (action->data().toUInt() == static_cast<unsigned>(command)) {
+                listed = true;
+                QCOMPARE(action->isEnabled(), enabled);
+            }
+        QCOMPARE(listed, sprite || member);
+        QVERIFY(w.tree->OnCommand(static_cast<unsigned>(command)));
+        QCOMPARE(w.Sprites(), sprites);
+        QCOMPARE(w.Packages(), members);
+        QVERIFY(w.TreeFollowsLists());
+        QCOMPARE(w.doc->IsModified(), enabled);
+        if (enabled && command != ID_EDIT_DELETE) {
+            QTreeWidgetItem* now = w.tree->GetSelectedItem();
+            QVERIFY(sprite ? w.tree->SpriteOf(now) == sprite : w.tree->PackageOf(now) == member);
+        }
+    }
+
+    // "Images" shows every sprite as a thumbnail, made only for those in view however many there
+    // are, and the tab as the game draws it; "Package DATs" shows the members as a table.
+    void groupItemsShowAnOverview()
+    {
+        auto doc = Group();
+        for (int i = 0; i < 10000; ++i)
+            AddSprite(*doc);
+        Window w(std::move(doc));
+        QVERIFY(w.Show());
+        w.tree->setCurrentItem(w.Item("images"));
+        auto* page = dynamic_cast<CViewGroup*>(w.host.GetCurrentView());
+        QVERIFY(page);
+        page->resize(600, 400);
+        page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(page));
+        QCOMPARE(page->GetShownGroup(), ItemKind::Sprite);
+        QListView* grid = page->GetSpriteGrid();
+        QCOMPARE(grid->model()->rowCount(), 10004);
+        QCOMPARE(grid->model()->index(1, 0).data().toString(), QString("1: 2 x 1\n(0, 0)"));
+        QTRY_VERIFY(page->GetThumbnailsMade() > 0);
+        QVERIFY2(page->GetThumbnailsMade() < 200, qPrintable(QString::number(page->GetThumbnailsMade())));
+        grid->scrollToBottom();
+        QCoreApplication::processEvents();
+        QVERIFY2(page->GetThumbnailsMade() < 400, qPrintable(QString::number(page->GetThumbnailsMade())));
+        // The tab: sprite 0 (a.bmp, 8 x 4 with its opaque middle) at its offsets in the 31 x 27 frame.
+        const QImage tab = page->GetTabPreview()->TabImage(0, 1);
+        QCOMPARE(tab.size(), QSize(31, 27));
+        QCOMPARE(page->GetTabPreview()->TabImage(0, 2).size(), QSize(62, 54));
+        QVERIFY(tab.pixel(0, 0) != tab.pixel(30, 26) || tab.pixel(0, 0) == qRgb(0x8F, 0x8F, 0x8F));
+
+        // Enter on a thumbnail asks for its sprite in the tree.
+        grid->setFocus();
+        grid->setCurrentIndex(grid->model()->index(2, 0));
+        QTest::keyClick(grid, Qt::Key_Return);
+        QCOMPARE(w.host.selected.size(), size_t(1));
+        QCOMPARE(w.host.selected[0].first, ItemKind::Sprite);
+        QCOMPARE(w.host.selected[0].second, w.doc->GetItemId(ItemKind::Sprite, 2));
+
+        // A sprite deleted in the tree leaves the grid at once.
+        w.doc->Perform(std::make_unique<CRemoveItemCommand>(*w.doc, ItemKind::Sprite, 0));
+        QCOMPARE(grid->model()->rowCount(), 10003);
+
+        w.tree->setCurrentItem(w.Item("packages"));
+        QCOMPARE(dynamic_cast<CViewGroup*>(w.host.GetCurrentView()), page);
+        QCOMPARE(page->GetShownGroup(), ItemKind::Package);
+        QAbstractItemModel* table = page->GetMemberTable()->model();
+        QCOMPARE(table->rowCount(), 3);
+        QCOMPARE(table->headerData(0, Qt::Horizontal).toString(), QString("Name"));
+        QCOMPARE(table->index(1, 0).data().toString(), QString("PKGONE"));
+        QCOMPARE(table->index(1, 4).data().toString(), QString("(none)"));
+        QCOMPARE(table->index(0, 4).data().toString(), Path("pkgzero.dat"));
+        if (qEnvironmentVariableIsSet("CORVANE_GRAB")) {
+            w.tree->setCurrentItem(w.Item("images"));
+            grid->scrollToTop();
+            QTest::qWait(300);
+            page->grab().save(qEnvironmentVariable("CORVANE_GRAB"));
+        }
+    }
+
     // A refused file says why in the status bar; a taken one leaves the status bar alone.
     void dragEnter_data()
     {
@@ -680,7 +896,10 @@ private slots:
         QTest::addColumn<QString>("status");
         QTest::newRow("256-colour bitmap") << QStringList{"a.bmp"} << 2 << "";
         QTest::newRow("package object file") << QStringList{"pkgdrop.dat"} << 1 << "";
-        QTest::newRow("two files") << QStringList{"a.bmp", "b.bmp"} << 0 << "Cannot drop 2 files: drop one file at a time";
+        // Several files go each where its kind goes; which are taken is said once they land.
+        QTest::newRow("two files") << QStringList{"a.bmp", "notes.txt"} << 3 << "";
+        QTest::newRow("two files, neither there") << QStringList{"nothere.bmp", "folder"} << 0
+                                                  << "Cannot drop 2 files: none of them is a file";
         QTest::newRow("24-bit bitmap")
             << QStringList{"rgb.bmp"} << 0
             << "Cannot drop rgb.bmp: it is a BMP picture of a kind that cannot become a sprite; save it with 256 colours";
@@ -710,7 +929,8 @@ private slots:
             data->setText("a.bmp");
         QCOMPARE(w.tree->OnDragEnter(data.get()), kind != 0);
         QCOMPARE(w.tree->GetDropKind(), kind);
-        QCOMPARE(w.tree->GetDroppedFilePath(), kind ? paths.value(0) : QString());
+        QCOMPARE(w.tree->GetDroppedFilePath(), kind == 1 || kind == 2 ? paths.value(0) : QString());
+        QCOMPARE(w.tree->GetDroppedFilePaths(), kind == 3 ? paths : QStringList{});
         QCOMPARE(w.host.statusTexts, status.isEmpty() ? QStringList{} : QStringList{status});
         QVERIFY(m_messages->Messages().empty());
     }
@@ -898,13 +1118,21 @@ private slots:
         QApplication::sendEvent(viewport, &dropped);
         QCOMPARE(w.Sprites(), (QStringList{"a.bmp", "b.bmp", "Image 1", "Image 2", "Image 3"}));
 
-        // Right after a successful drop, two files are refused.
-        auto two = FileList({Path("a.bmp"), Path("b.bmp")});
+        // Then two files together, after the same sprite, in the order of their names, as one step.
+        auto two = FileList({Path("b.bmp"), Path("a.bmp")});
         QDragEnterEvent again(point, Qt::CopyAction, two.get(), Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(viewport, &again);
-        QVERIFY(!again.isAccepted());
-        QCOMPARE(w.tree->GetDropKind(), 0);
-        QVERIFY(!w.tree->OnDragOver(point));
+        QVERIFY(again.isAccepted());
+        QDragMoveEvent moveTwo(point, Qt::CopyAction, two.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &moveTwo);
+        QVERIFY(moveTwo.isAccepted());
+        QDropEvent droppedTwo(point, Qt::CopyAction, two.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &droppedTwo);
+        QCOMPARE(w.Sprites(), (QStringList{"a.bmp", "a.bmp", "b.bmp", "b.bmp", "Image 1", "Image 2", "Image 3"}));
+        QCOMPARE(w.host.statusTexts.last(), QString("Added 2 sprites"));
+        QVERIFY(w.TreeFollowsLists());
+        w.doc->Undo();
+        QCOMPARE(w.Sprites(), (QStringList{"a.bmp", "b.bmp", "Image 1", "Image 2", "Image 3"}));
     }
 
     void dropOfUnreadableFile_data()
@@ -1195,19 +1423,25 @@ private slots:
         QCOMPARE(w.Item("img:1")->icon(0).cacheKey(), missing);
         QCOMPARE(w.Item("img:0")->icon(0).cacheKey(), CLeftView::TreeIcon(CLeftView::OrangeDiamond).cacheKey());
 
-        // Only a missing item is located, and only it has a context menu.
+        // Only a missing item is located, and only its context menu offers it.
+        auto locateOf = [](const QMenu& menu) -> QAction* {
+            for (QAction* action : menu.actions())
+                if (action->data().toUInt() == ID_EDIT_LOCATE)
+                    return action;
+            return nullptr;
+        };
         for (const char* item : {"binary", "packages", "pkg:0", "pkg:2", "img:0", "img:2"}) {
             w.tree->setCurrentItem(w.Item(item));
             QVERIFY2(!enabled(), item);
-            QVERIFY2(!w.tree->CreateItemMenu(w.Item(item)), item);
+            const std::unique_ptr<QMenu> menu = w.tree->CreateItemMenu(w.Item(item));
+            QVERIFY2(menu && !locateOf(*menu), item);
         }
         w.tree->setCurrentItem(w.Item("img:1"));
         QCOMPARE(w.host.statusTexts.last(), "missing: " + lostBmp);
         QVERIFY(enabled());
         const std::unique_ptr<QMenu> menu = w.tree->CreateItemMenu(w.Item("img:1"));
-        QVERIFY(menu);
-        QCOMPARE(menu->actions().size(), qsizetype(1));
-        QCOMPARE(menu->actions()[0]->text(), QString("&Locate..."));
+        QVERIFY(menu && locateOf(*menu));
+        QCOMPARE(locateOf(*menu)->text(), QString("&Locate..."));
 
         // Cancelled, and then a file that does not read: the sprite stays missing.
         QVERIFY(w.tree->OnCommand(ID_EDIT_LOCATE));
@@ -1226,7 +1460,7 @@ private slots:
 
         // The context menu's Locate.
         prompt.answers.push_back(Path("b.bmp"));
-        menu->actions()[0]->trigger();
+        locateOf(*menu)->trigger();
         QVERIFY(!w.doc->GetImageList()[1]->IsMissing());
         QCOMPARE(w.Item("img:1")->text(0), QString("b.bmp"));
         QCOMPARE(w.Item("img:1")->icon(0).cacheKey(), CLeftView::TreeIcon(CLeftView::OrangeDiamond).cacheKey());

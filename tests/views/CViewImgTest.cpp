@@ -195,7 +195,8 @@ private slots:
         QVERIFY(m_messages->Messages().empty());
     }
 
-    void gamePaletteColoursArePainted()
+    // In the colours OpenRCT2 draws: 243 is its darkest primary remap shade.
+    void openRct2ColoursArePainted()
     {
         auto doc = NewDocument(7);
         CRctImage* sprite = AddRawSprite(*doc, 3, 1, 1, {243, 0, 129});
@@ -204,7 +205,7 @@ private slots:
         view->show();
         QVERIFY(QTest::qWaitForWindowExposed(view.get()));
         const QImage shot = view->grab().toImage();
-        QCOMPARE(shot.pixel(15, 16) & 0xFFFFFF, 0x000063u);
+        QCOMPARE(shot.pixel(15, 16) & 0xFFFFFF, 0x6F332Fu);
         // A transparent pixel shows the checker's light square, not the black of colour 0.
         QCOMPARE(shot.pixel(16, 16) & 0xFFFFFF, 0xFFFFFFu);
         QCOMPARE(shot.pixel(17, 16) & 0xFFFFFF, 0xEFEFFFu);
@@ -474,7 +475,7 @@ private slots:
         QCOMPARE(shot.size(), QSize(24, 16));
         // Each sprite pixel is one 8 x 8 block of its colour, corner to corner, no blending.
         for (const QPoint& p : {QPoint(16, 0), QPoint(23, 0), QPoint(16, 7), QPoint(23, 7)})
-            QCOMPARE(shot.pixel(p) & 0xFFFFFF, 0x000063u);
+            QCOMPARE(shot.pixel(p) & 0xFFFFFF, 0x6F332Fu);
         for (const QPoint& p : {QPoint(0, 8), QPoint(12, 12), QPoint(23, 15)})
             QCOMPARE(shot.pixel(p) & 0xFFFFFF, 0xEFEFFFu);
         // The transparent pixels show the checker's squares, light then dark.
@@ -486,7 +487,7 @@ private slots:
         const QImage natural = control->grab().toImage();
         QCOMPARE(natural.size(), QSize(3, 2));
         QCOMPARE(natural.pixel(0, 0) & 0xFFFFFF, 0xFFFFFFu);
-        QCOMPARE(natural.pixel(2, 0) & 0xFFFFFF, 0x000063u);
+        QCOMPARE(natural.pixel(2, 0) & 0xFFFFFF, 0x6F332Fu);
     }
 
     // Ctrl+wheel keeps the picture's point under the pointer in place, the keys the one at the

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/CRecordingSink.h"
@@ -47,12 +48,14 @@ public:
     CView* GetCurrentView() const override { return m_current; }
     void SetStatusText(const QString& text) override { statusTexts.append(text); }
     QString GetLastDir() const override { return lastDir; }
+    void SelectElement(ItemKind kind, ItemId id) override { selected.emplace_back(kind, id); }
 
     // The editor of that role; nullptr when it could not be made.
     CView* ViewOf(RightViewKind kind) const;
     CViewImg* ImageView() const;
 
     std::vector<RightViewKind> shown;
+    std::vector<std::pair<ItemKind, ItemId>> selected;
     QStringList statusTexts;
     QString lastDir = QStringLiteral("/tmp/corvane-last-dir");
 
