@@ -96,8 +96,8 @@ PixelMatrix PlainMap(const Picture& picture, bool keepIndexes, bool png)
 }
 
 // The opaque part of the mapped picture, empty rows inside it kept; an empty matrix when it has no
-// opaque pixel.
-PixelMatrix OpaquePart(const PixelMatrix& mapped)
+// opaque pixel. cutLeft and cutTop get the columns and rows cut from the left and the top.
+PixelMatrix OpaquePart(const PixelMatrix& mapped, int& cutLeft, int& cutTop)
 {
     int top = -1, bottom = -1;
     int left = mapped.width, right = -1;
@@ -109,6 +109,8 @@ PixelMatrix OpaquePart(const PixelMatrix& mapped)
                 left = std::min(left, x);
                 right = std::max(right, x);
             }
+    cutLeft = top < 0 ? 0 : left;
+    cutTop = top < 0 ? 0 : top;
     if (top < 0)
         return PixelMatrix();
     PixelMatrix cropped(right - left + 1, bottom - top + 1);
@@ -154,25 +156,34 @@ void CheckImport(const Bytes& file, const std::string& name, const Picture& pict
         return;
     }
 
-    const PixelMatrix expected = OpaquePart(PlainMap(picture, keepIndexes, name == "FUZZ.PNG"));
+    int cutLeft = 0, cutTop = 0;
+    const PixelMatrix expected = OpaquePart(PlainMap(picture, keepIndexes, name == "FUZZ.PNG"), cutLeft, cutTop);
+    // A PNG's grAb offsets, moved by the crop; a sprite without them stands at 0, 0.
+    const int64_t expectedX = picture.hasOffsets ? int64_t{picture.xOffset} + cutLeft : 0;
+    const int64_t expectedY = picture.hasOffsets ? int64_t{picture.yOffset} + cutTop : 0;
+    const bool offsetsFit = expectedX >= INT16_MIN && expectedX <= INT16_MAX && expectedY >= INT16_MIN &&
+                            expectedY <= INT16_MAX;
     if (expected.pixels.empty()) {
         FUZZ_CHECK(ok && messages.Messages().size() == 1 && messages.Messages()[0].text == "WARNING:  No scanlines",
                    what);
         FUZZ_CHECK(sprite.width == 0 && sprite.height == 0 && sprite.flags == 5 && sprite.GetData().empty(), what);
     } else if (!ok) {
-        // Only a picture the scanline form cannot hold is refused, with its own message.
+        // Only a picture the scanline form cannot hold, or whose offsets a sprite cannot hold, is
+        // refused, each with its own message.
         Bytes encoded;
-        FUZZ_CHECK(!EncodeScanlines(expected, encoded), what + "\nan importable picture was refused");
-        FUZZ_CHECK(messages.Messages().size() == 1 &&
-                       messages.Messages()[0].text ==
-                           name + " cannot be made into a sprite: its picture is too wide or too tall." &&
-                       Untouched(sprite),
+        const bool encodes = EncodeScanlines(expected, encoded);
+        FUZZ_CHECK(!encodes || !offsetsFit, what + "\nan importable picture was refused");
+        const std::string refusal =
+            encodes ? name + " cannot be made into a sprite: its offsets " + std::to_string(picture.xOffset) + ", " +
+                          std::to_string(picture.yOffset) + " do not fit a sprite's."
+                    : name + " cannot be made into a sprite: its picture is too wide or too tall.";
+        FUZZ_CHECK(messages.Messages().size() == 1 && messages.Messages()[0].text == refusal && Untouched(sprite),
                    what);
         return;
     } else {
         FUZZ_CHECK(messages.Messages().empty(), what);
-        FUZZ_CHECK(sprite.width == expected.width && sprite.height == expected.height && sprite.xOffset == 0 &&
-                       sprite.yOffset == 0 && sprite.flags == 5,
+        FUZZ_CHECK(sprite.width == expected.width && sprite.height == expected.height && offsetsFit &&
+                       sprite.xOffset == expectedX && sprite.yOffset == expectedY && sprite.flags == 5,
                    what + "\nsprite of " + std::to_string(sprite.width) + " x " + std::to_string(sprite.height) +
                        ", expected " + std::to_string(expected.width) + " x " + std::to_string(expected.height));
         PixelMatrix decoded;

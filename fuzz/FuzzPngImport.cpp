@@ -141,11 +141,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     if (!ok) {
-        FUZZ_CHECK(messages.Messages().size() == 1 &&
-                       messages.Messages()[0].text ==
-                           "FUZZ.PNG cannot be made into a sprite: its picture is too wide or too tall." &&
-                       Untouched(sprite),
-                   described);
+        const bool tooLarge = messages.Messages().size() == 1 &&
+                              messages.Messages()[0].text ==
+                                  "FUZZ.PNG cannot be made into a sprite: its picture is too wide or too tall.";
+        const std::string offsetsRefusal = "FUZZ.PNG cannot be made into a sprite: its offsets " +
+                                           std::to_string(picture.xOffset) + ", " +
+                                           std::to_string(picture.yOffset) + " do not fit a sprite's.";
+        const bool offsetsDoNotFit = picture.hasOffsets && messages.Messages().size() == 1 &&
+                                     messages.Messages()[0].text == offsetsRefusal;
+        FUZZ_CHECK((tooLarge || offsetsDoNotFit) && Untouched(sprite), described);
         return 0;
     }
     if (sprite.width == 0) {
@@ -160,7 +164,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                    described + "\nthe sprite's data does not decode");
         FUZZ_CHECK(sprite.width <= picture.width && sprite.height <= picture.height, described);
     }
-    FUZZ_CHECK(sprite.flags == 5 && sprite.xOffset == 0 && sprite.yOffset == 0 && sprite.GetName() == "FUZZ.PNG",
-               described);
+    // The offsets are the file's, moved by the transparent columns and rows cut from the left and
+    // top; without a grAb chunk the sprite stands at 0, 0.
+    const int64_t cutLeft = int64_t{sprite.xOffset} - (picture.hasOffsets ? picture.xOffset : 0);
+    const int64_t cutTop = int64_t{sprite.yOffset} - (picture.hasOffsets ? picture.yOffset : 0);
+    const bool offsetsKept = sprite.width == 0 ? sprite.xOffset == 0 && sprite.yOffset == 0
+                             : picture.hasOffsets
+                                 ? cutLeft >= 0 && cutLeft < picture.width && cutTop >= 0 && cutTop < picture.height
+                                 : sprite.xOffset == 0 && sprite.yOffset == 0;
+    FUZZ_CHECK(sprite.flags == 5 && offsetsKept && sprite.GetName() == "FUZZ.PNG",
+               described + "\noffsets " + std::to_string(sprite.xOffset) + ", " + std::to_string(sprite.yOffset));
     return 0;
 }

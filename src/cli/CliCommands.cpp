@@ -27,6 +27,7 @@
 #include "framework/Format.h"
 #include "framework/GameText.h"
 #include "framework/Messages.h"
+#include "framework/Paths.h"
 #include "sprites/BitmapFile.h"
 #include "sprites/ImageFormats.h"
 #include "sprites/PngFile.h"
@@ -423,6 +424,13 @@ bool ReportExportUnavailable(const CPLOVEXDoc& doc, const std::string& path)
     return unavailable;
 }
 
+// Whether both names are of one existing file (a link to it, another hard link of it).
+bool IsSameFile(const std::string& a, const std::string& b)
+{
+    std::error_code error;
+    return std::filesystem::equivalent(a, b, error) && !error;
+}
+
 int RunExport(const std::vector<std::string>& operands)
 {
     RequireCount(operands, 2, "export");
@@ -434,6 +442,11 @@ int RunExport(const std::vector<std::string>& operands)
     std::string refusal;
     if (!doc.CheckExportAllowed(refusal)) {
         ShowMessage(refusal);
+        return kExitFailed;
+    }
+    if (IsSameFile(operands[0], UpperCaseFileName(operands[1]))) {
+        ShowMessage(FormatString("Error Creating Zip File: %s is the file of this document",
+                                 UpperCaseFileName(operands[1]).c_str()));
         return kExitFailed;
     }
     return doc.ExportZip(operands[1]) ? kExitOk : kExitFailed;
@@ -502,6 +515,10 @@ int RunParkObj(const std::vector<std::string>& operands)
     CPLOVEXDoc doc;
     if (!doc.OnOpenDocument(parsed.in))
         return kExitFailed;
+    if (IsSameFile(parsed.in, parsed.out)) {
+        ShowError(FormatString("Package not exported: %s is the file of this document", parsed.out.c_str()));
+        return kExitFailed;
+    }
     // What the options leave open is what a package the document was read from says.
     const tag_PARKOBJOPTIONS proposed = ProposedParkObjOptions(doc);
     if (parsed.options.id.empty())
@@ -800,8 +817,9 @@ std::string MakeUsage()
             "  --version             print the version (before the command)\n"
             "\n"
             "Files whose names end in .dax are template files; any other name is an object file.\n"
-            "Messages go to standard error, one line each: \"error: TEXT\", \"message: TEXT\",\n"
-            "\"question: TEXT\". Exit status: 0 success, 1 failure, 2 usage error.\n";
+            "Messages go to standard error, one line each: \"error: TEXT\", \"warning: TEXT\"\n"
+            "(the command goes on), \"message: TEXT\", \"question: TEXT\".\n"
+            "Exit status: 0 success, 1 failure, 2 usage error.\n";
     return text;
 }
 

@@ -2,13 +2,42 @@
 #include <ctime>
 #include <exception>
 #include <new>
+#include <sys/stat.h>
 
+#include "document/CPLOVEXDoc.h"
 #include "export/ParkObjExport.h"
 #include "export/ZipMembers.h"
 #include "framework/Files.h"
 #include "framework/Format.h"
 #include "framework/Messages.h"
 #include "sprites/PngFile.h"
+
+namespace {
+
+// Why the package may not be written at path: it is a file the package is made from (the opened
+// file, the group's object file, a member's file), under whatever name. Empty when it may.
+std::string TargetConflict(const CPLOVEXDoc& doc, const std::string& path)
+{
+    struct stat target {};
+    if (::stat(path.c_str(), &target) != 0)
+        return std::string();
+    const auto isTarget = [&target](const std::string& file) {
+        struct stat info {};
+        return !file.empty() && ::stat(file.c_str(), &info) == 0 && info.st_dev == target.st_dev &&
+               info.st_ino == target.st_ino;
+    };
+    if (isTarget(doc.GetPathName()))
+        return FormatString("Package not exported: %s is the file of this document", path.c_str());
+    if (isTarget(doc.GetObjectFilePath()))
+        return FormatString("Package not exported: %s is the object file of this group", path.c_str());
+    for (const auto& entry : doc.GetPackageList())
+        if (isTarget(entry->GetPath()))
+            return FormatString("Package not exported: %s is the file of package DAT %s", path.c_str(),
+                                entry->GetName().c_str());
+    return std::string();
+}
+
+} // namespace
 
 bool WriteParkObjPackage(const std::string& path, const tag_PARKOBJCONTENT& content)
 {
@@ -25,9 +54,15 @@ bool WriteParkObjPackage(const std::string& path, const tag_PARKOBJCONTENT& cont
             }
         }
         std::vector<uint8_t> archive;
-        if (BuildZipArchive(entries, std::time(nullptr), archive) &&
-            WriteFileAtomic(path, archive.data(), archive.size()))
+        if (!BuildZipArchive(entries, std::time(nullptr), archive)) {
+            ShowError(FormatString("Error writing %s", path.c_str()));
+            return false;
+        }
+        CAtomicFile file(path);
+        if (file.Open() && file.Write(archive.data(), archive.size()) && file.Commit())
             return true;
+        ShowError(FormatString("Error writing %s: %s", path.c_str(), SystemReason(file.Error()).c_str()));
+        return false;
     } catch (const std::bad_alloc&) {
     }
     ShowError(FormatString("Error writing %s", path.c_str()));
@@ -36,6 +71,10 @@ bool WriteParkObjPackage(const std::string& path, const tag_PARKOBJCONTENT& cont
 
 bool ExportParkObj(CPLOVEXDoc& doc, const std::string& path, const tag_PARKOBJOPTIONS& options)
 {
+    if (const std::string conflict = TargetConflict(doc, path); !conflict.empty()) {
+        ShowError(conflict);
+        return false;
+    }
     tag_PARKOBJCONTENT content;
     return BuildParkObjContent(doc, options, content) && WriteParkObjPackage(path, content);
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/Messages.h"
 #include "support/ProgramRun.h"
 
 namespace {
@@ -208,6 +209,34 @@ TEST(CliDocsTest, UsageReadmeAndManPageNameTheSameCommandsAndOptions)
             if (found != document.described.commands.end()) {
                 EXPECT_EQ(found->second, options) << "options of " << name;
             }
+        }
+    }
+}
+
+// Every kind of line the message sink writes on standard error is one the usage text, the README
+// and the man page tell of, so that a script reading standard error knows each of them.
+TEST(CliDocsTest, UsageReadmeAndManPageNameEveryMessageLine)
+{
+    const ProgramResult help = RunProgram(CORVANE_CLI_PATH, {"--help"});
+    ASSERT_EQ(help.status, 0) << help.err;
+    const struct {
+        const char* name;
+        std::string text;
+        const char* form; // how the document writes "LABEL: TEXT", %s for the label
+    } documents[] = {
+        {"usage", help.out, "\"%s: TEXT\""},
+        {"README.md", ReadSource("README.md"), "`%s: TEXT`"},
+        {"data/corvane-cli.1", ReadSource("data/corvane-cli.1"), "\\fB%s:\\fR \\fITEXT\\fR"},
+    };
+    const std::string labels[] = {MessageKindLabel(MessageKind::Error), MessageKindLabel(MessageKind::Warning),
+                                  MessageKindLabel(MessageKind::Plain), "question"};
+    for (const auto& document : documents) {
+        std::string text = document.text; // a form may be broken across lines
+        std::replace(text.begin(), text.end(), '\n', ' ');
+        for (const std::string& label : labels) {
+            std::string expected = document.form;
+            expected.replace(expected.find("%s"), 2, label);
+            EXPECT_NE(text.find(expected), std::string::npos) << document.name << " lacks " << expected;
         }
     }
 }

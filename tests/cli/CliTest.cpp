@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "framework/Paths.h"
 #include "sprites/GamePalette.h"
 #include "support/DocumentTestBase.h"
 #include "support/PngFixtures.h"
@@ -432,6 +433,23 @@ TEST_F(CliTest, ConvertLeavesOutItemsThatATemplateCannotKeepOnlyWhenToldTo)
     EXPECT_EQ(result.err, question);
     EXPECT_EQ(Info(dir / "OLD.DAX")["strings"][0]["text"], "Old");
     EXPECT_EQ(Run({"convert", dir / "none.dat", dir / "x.dax"}).status, 1);
+}
+
+// An archive is never written over the template it is made from, under any name.
+TEST_F(CliTest, ExportDoesNotReplaceTheTemplateItIsMadeOf)
+{
+    const std::string member = Fixture("a1.dat", MakePackageFile(1, "A1      "));
+    WriteSolidBitmap8(dir / "tab.bmp", 5, 4, 30);
+    ASSERT_EQ(Run({"build", dir / "group.dax", "--member", member, "--sprite", dir / "tab.bmp"}).status, 0);
+    ASSERT_EQ(Run({"convert", dir / "GROUP.DAX", dir / "group.dat", dir / "group.dax"}).status, 0);
+    fs::create_hard_link(dir / "GROUP.DAX", dir / "LINK.ZIP");
+    const Bytes before = ReadBytes(dir / "GROUP.DAX");
+    for (const std::string& out : {dir / "GROUP.DAX", dir / "link.zip"}) {
+        const ProgramResult result = Run({"export", dir / "GROUP.DAX", out});
+        EXPECT_EQ(result.status, 1) << out;
+        EXPECT_EQ(result.err, "message: Error Creating Zip File: " + UpperCaseFileName(out) + " is the file of this document\n");
+        EXPECT_EQ(ReadBytes(dir / "GROUP.DAX"), before) << out;
+    }
 }
 
 // A finished template whose member file is gone: every command that builds from it refuses and

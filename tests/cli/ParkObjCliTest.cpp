@@ -89,6 +89,60 @@ TEST_F(ParkObjCliTest, DefaultsNameTheGroupAfterItsObjectFile)
     EXPECT_EQ(json["strings"]["name"], Json({{"en-GB", "Tree Group"}, {"fr-FR", "Arbres"}}));
 }
 
+// A package that cannot be written names the file and the system's reason, as every other file
+// message of the command line does.
+TEST_F(ParkObjCliTest, AnUnwritablePackageNamesTheFileAndTheReason)
+{
+    const std::string group = BuildGroup();
+    fs::create_directories(dir.Path() / "folder.parkobj");
+    const struct {
+        std::string out;
+        const char* reason;
+    } rows[] = {
+        {dir / "none/out.parkobj", "No such file or directory"},
+        {dir / "folder.parkobj", "Is a directory"},
+    };
+    for (const auto& row : rows) {
+        const ProgramResult result = Run({"parkobj", group, row.out});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, "error: Error writing " + row.out + ": " + row.reason + "\n");
+    }
+}
+
+// The package is never written over a file it is made from: the opened file, the group's object
+// file or a member's file that a template names, under any name; each is left as it was.
+TEST_F(ParkObjCliTest, APackageIsNotWrittenOverTheFilesItIsMadeOf)
+{
+    ASSERT_EQ(Run({"build", dir / "trees.dax", "--string", "0=Trees", "--member", member, "--sprite", bitmap,
+                   "--sprite", bitmap})
+                  .status,
+              0);
+    // A template that remembers its object file.
+    ASSERT_EQ(Run({"convert", dir / "TREES.DAX", dir / "trees.dat", dir / "trees.dax"}).status, 0);
+    const std::string group = dir / "TREES.DAT";
+    fs::create_hard_link(member, dir / "rose-link.parkobj");
+    const struct {
+        const char* name;
+        std::string in;
+        std::string out;
+        std::string kept;
+    } rows[] = {
+        {"the opened object file", group, group, group},
+        {"the opened template", dir / "TREES.DAX", dir / "TREES.DAX", dir / "TREES.DAX"},
+        {"the template's object file", dir / "TREES.DAX", group, group},
+        {"a member's file", dir / "TREES.DAX", member, member},
+        {"a member's file under another name", dir / "TREES.DAX", dir / "rose-link.parkobj", member},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Bytes before = ReadBytes(row.kept);
+        const ProgramResult result = Run({"parkobj", row.in, row.out});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_NE(result.err.find("error: Package not exported: " + row.out + " is "), std::string::npos) << result.err;
+        EXPECT_EQ(ReadBytes(row.kept), before);
+    }
+}
+
 TEST_F(ParkObjCliTest, SmallSceneryIsWrittenAsAScenerySmallPackage)
 {
     const std::string group = BuildGroup();

@@ -960,7 +960,7 @@ TEST_F(ParkObjPackageTest, RefusedOrFailedExportLeavesTheOldPackage)
     sink.Clear();
     fs::create_directories(dir.Path() / "taken.parkobj");
     EXPECT_FALSE(ExportParkObj(*good, dir / "taken.parkobj", tag_PARKOBJOPTIONS{}));
-    EXPECT_EQ(sink.Errors(), std::vector<std::string>{"Error writing " + (dir / "taken.parkobj")});
+    EXPECT_EQ(sink.Errors(), std::vector<std::string>{"Error writing " + (dir / "taken.parkobj") + ": Is a directory"});
     EXPECT_TRUE(fs::is_directory(dir.Path() / "taken.parkobj"));
 
     // A good export replaces the old file.
