@@ -517,6 +517,38 @@ std::vector<Seed> ObjectIndexSeeds()
     return seeds;
 }
 
+// Packages opened as documents: 0 loose object.json, 1 a .parkobj, 2 object.json packed with images.
+std::vector<Seed> PackageOpenSeeds()
+{
+    enum : uint8_t { kLooseJson = 0, kParkObj = 1, kJsonInParkObj = 2 };
+    const std::string group =
+        "{\"id\":\"ann.scenery_group.trees\",\"authors\":[\"Ann\"],\"version\":\"1.0\","
+        "\"originalId\":\"00000087|TREES   |0BADCAFE\",\"sourceGame\":\"custom\",\"objectType\":\"scenery_group\","
+        "\"properties\":{\"entries\":[\"$DAT:00000001|TREE1   \",\"rct2.peep_animations.entertainer_panda\","
+        "\"rct2.scenery_small.tic\"],\"priority\":40},"
+        "\"images\":[{\"path\":\"images/0.png\",\"x\":0,\"y\":0,\"palette\":\"keep\"},{\"path\":\"images/1.png\"}],"
+        "\"strings\":{\"name\":{\"en-GB\":\"Trees\",\"fr-FR\":\"Arbres\",\"ja-JP\":\"\u6728\",\"ru-RU\":\"x\"}}}";
+    std::vector<Seed> seeds = {
+        {"loose-json", Concat({{kLooseJson}, Text(group)})},
+        {"json-in-parkobj", Concat({{kJsonInParkObj}, Text(group)})},
+        {"json-in-parkobj-bare", Concat({{kJsonInParkObj},
+                                         Text("{\"id\":\"x\",\"objectType\":\"scenery_group\","
+                                              "\"images\":[\"images/0.png\"]}")})},
+    };
+    const std::string small =
+        "{\"id\":\"ann.scenery_small.oak\",\"objectType\":\"scenery_small\",\"properties\":{\"price\":12,"
+        "\"removalPrice\":-3,\"cursor\":\"CURSOR_TREE_DOWN\",\"height\":40,\"shape\":\"2/4+D\",\"isRotatable\":true,"
+        "\"isAnimated\":true,\"numFrames\":2,\"frameOffsets\":[0,1],\"sceneryGroup\":\"TREES\"},"
+        "\"images\":[{\"path\":\"images/0.png\"},{\"path\":\"images/1.png\",\"x\":-15,\"y\":-30}],"
+        "\"strings\":{\"name\":{\"en-GB\":\"Oak\"}}}";
+    seeds.push_back({"small-scenery-in-parkobj", Concat({{kJsonInParkObj}, Text(small)})});
+    const std::string path = fuzz::WorkPath("SEED.parkobj");
+    fs::remove(path);
+    fuzz::WriteParkObj(path, group, true);
+    seeds.push_back({"parkobj", Concat({{kParkObj}, fuzz::ReadFileOrDie(path)})});
+    return seeds;
+}
+
 void WriteSeeds(const fs::path& root, const std::string& target, const std::vector<Seed>& seeds)
 {
     const fs::path folder = root / target;
@@ -564,5 +596,6 @@ int main(int argc, char** argv)
     WriteSeeds(root, "png_read", PngReadSeeds());
     WriteSeeds(root, "text_codec", TextSeeds());
     WriteSeeds(root, "object_index", ObjectIndexSeeds());
+    WriteSeeds(root, "package_open", PackageOpenSeeds());
     return 0;
 }

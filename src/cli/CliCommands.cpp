@@ -21,6 +21,7 @@
 #include "document/ObjectTypes.h"
 #include "document/SmallScenery.h"
 #include "export/ParkObjExport.h"
+#include "export/ParkObjImport.h"
 #include "framework/CInputFile.h"
 #include "framework/Files.h"
 #include "framework/Format.h"
@@ -455,6 +456,7 @@ struct ParkObjArguments {
     std::string in;
     std::string out;
     tag_PARKOBJOPTIONS options;
+    bool versionGiven = false;
     std::vector<std::string> objectFolders;
 };
 
@@ -479,6 +481,7 @@ ParkObjArguments ParseParkObj(const std::vector<std::string>& args)
             parsed.options.authors.push_back(text());
         } else if (arg == "--version") {
             parsed.options.version = text();
+            parsed.versionGiven = true;
             if (!IsParkObjVersion(parsed.options.version))
                 throw UsageError{std::string("--version takes ") + kParkObjVersionForm + ": " +
                                  parsed.options.version};
@@ -516,6 +519,15 @@ int RunParkObj(const std::vector<std::string>& operands)
         ShowError(FormatString("Package not exported: %s is the file of this document", parsed.out.c_str()));
         return kExitFailed;
     }
+    // What the options leave open is what a package the document was read from says.
+    const tag_PARKOBJOPTIONS proposed = ProposedParkObjOptions(doc);
+    if (parsed.options.id.empty())
+        parsed.options.id = proposed.id;
+    if (parsed.options.authors.empty())
+        parsed.options.authors = proposed.authors;
+    if (!parsed.versionGiven)
+        parsed.options.version = proposed.version;
+    parsed.options.originalId = parsed.options.originalId || proposed.originalId;
     std::vector<std::string> folders = DefaultObjectFolders(GameFolderFromOpenRct2Config());
     folders.insert(folders.end(), parsed.objectFolders.begin(), parsed.objectFolders.end());
     const std::shared_ptr<const CObjectIndex> index = CObjectIndex::Build(folders);
@@ -729,9 +741,13 @@ struct CliVerb {
 const std::vector<CliVerb>& CliVerbs()
 {
     static const std::vector<CliVerb> verbs = {
-        {"info", {"info FILE"}, {"print the document opened from FILE as JSON"},
+        {"info",
+         {"info FILE [--objects DIR]..."},
+         {"print the document opened from FILE as JSON"},
          [](const Operands& o, CCliMessageSink&) { return RunInfo(o); }},
-        {"check", {"check FILE..."}, {"open each FILE; print \"FILE: OK\" or \"FILE: MESSAGE\""},
+        {"check",
+         {"check FILE... [--objects DIR]..."},
+         {"open each FILE; print \"FILE: OK\" or \"FILE: MESSAGE\""},
          [](const Operands& o, CCliMessageSink& sink) { return RunCheck(o, sink); }},
         {"build",
          {"build OUT [--type scenery-group|small-scenery] [--string LANG=TEXT]...",
@@ -744,19 +760,25 @@ const std::vector<CliVerb>& CliVerbs()
           "animation-mask, frames, frame-offsets, or a flag by its",
           "object.json name =true/false); --group names its primary", "scenery group by the group's object file"},
          [](const Operands& o, CCliMessageSink&) { return RunBuild(o); }},
-        {"convert", {"convert IN OUT..."}, {"open IN and save it as each OUT in turn"},
+        {"convert",
+         {"convert IN OUT... [--objects DIR]..."},
+         {"open IN and save it as each OUT in turn"},
          [](const Operands& o, CCliMessageSink&) { return RunConvert(o); }},
-        {"export", {"export IN OUT.zip"}, {"pack IN's object file and package DATs into a Zip archive"},
+        {"export",
+         {"export IN OUT.zip [--objects DIR]..."},
+         {"pack IN's object file and package DATs into a Zip archive"},
          [](const Operands& o, CCliMessageSink&) { return RunExport(o); }},
         {"parkobj",
          {"parkobj IN OUT.parkobj [--id ID] [--author NAME]... [--version V] [--original-id]",
           "        [--objects DIR]..."},
          {"write IN's scenery group or small scenery object as an OpenRCT2", "object package"},
          [](const Operands& o, CCliMessageSink&) { return RunParkObj(o); }},
-        {"sprites", {"sprites IN DIR [--png]"},
+        {"sprites",
+         {"sprites IN DIR [--png] [--objects DIR]..."},
          {"write every sprite of IN that can be shown as DIR/NNN.bmp", "(DIR/NNN.png with --png)"},
          [](const Operands& o, CCliMessageSink&) { return RunSprites(o); }},
-        {"lint", {"lint FILE... [--objects DIR]... [--target rct2|openrct2|both] [--json]"},
+        {"lint",
+         {"lint FILE... [--objects DIR]... [--target rct2|openrct2|both] [--json]"},
          {"check each FILE before it is shipped; print",
           "\"FILE: LEVEL: RULE: message\" per finding (or one JSON object",
           "per file); exit 1 if any file has an error"},
@@ -849,9 +871,34 @@ int RunCli(const std::vector<std::string>& args)
     CPLOVEXDoc::SetNewTypeChooser([] { return int(TypeCode(ObjectType::SceneryGroup)); });
 
     const std::string command = rest[0];
-    const std::vector<std::string> operands(rest.begin() + 1, rest.end());
+    std::vector<std::string> operands(rest.begin() + 1, rest.end());
     int status = kExitUsage;
     try {
+        // Packages find their members and images among the installed objects and the folders of
+        // --objects, which every verb takes for them; lint and parkobj read the option themselves.
+        const bool ownsObjects = command == "lint" || command == "parkobj";
+        const bool opensFiles = command == "info" || command == "check" || command == "convert" ||
+                                command == "export" || command == "sprites";
+        std::vector<std::string> folders = DefaultObjectFolders(GameFolderFromOpenRct2Config());
+        for (size_t i = 0; i < operands.size(); ++i) {
+            if (operands[i] != "--objects" || i + 1 >= operands.size() || !(ownsObjects || opensFiles))
+                continue;
+            folders.push_back(operands[i + 1]);
+            if (!ownsObjects) {
+                std::error_code error;
+                if (!std::filesystem::is_directory(operands[i + 1], error))
+                    throw UsageError{"--objects takes a folder: " + operands[i + 1]};
+                operands.erase(operands.begin() + static_cast<std::ptrdiff_t>(i),
+                               operands.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+                --i;
+            }
+        }
+        auto index = std::make_shared<std::shared_ptr<const CObjectIndex>>();
+        InstallParkObjReader([index, folders] {
+            if (!*index)
+                *index = CObjectIndex::Build(folders);
+            return *index;
+        });
         const CliVerb* verb = FindVerb(command);
         if (!verb)
             throw UsageError{"unknown command " + command};
@@ -869,6 +916,7 @@ int RunCli(const std::vector<std::string>& args)
     }
 
     CPLOVEXDoc::SetNewTypeChooser(nullptr);
+    CPLOVEXDoc::SetPackageReader({});
     SetSpriteImportOptions(importOptions);
     SetMessageSink(nullptr);
     return status;

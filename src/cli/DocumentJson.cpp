@@ -150,6 +150,16 @@ nlohmann::ordered_json DocumentToJson(const CPLOVEXDoc& doc)
     json["strings"] = strings;
     json["packages"] = packages;
     json["sprites"] = sprites;
+    // What the package the document was read from says beyond the object file.
+    const tag_PACKAGEIDENTITY& identity = doc.GetPackageIdentity();
+    if (!identity.id.empty()) {
+        nlohmann::ordered_json names = nlohmann::ordered_json::object();
+        for (const auto& [locale, text] : identity.names)
+            names[locale] = text;
+        json["package"] = {{"id", identity.id},         {"authors", identity.authors},
+                           {"version", identity.version}, {"original_id", identity.originalId},
+                           {"names", names},              {"entries", identity.entries}};
+    }
     return json;
 }
 
@@ -395,7 +405,8 @@ bool PrintDocumentJson(const CPLOVEXDoc& doc, std::FILE* out)
     for (const auto& entry : doc.GetPackageList())
         texts.packageNames.push_back(NameText(entry->GetName()));
     texts.name = NameText(doc.GetName());
-    if (!texts.AllValidUtf8()) {
+    // A document read from a package is small, and its package's texts are the library's own.
+    if (!texts.AllValidUtf8() || !doc.GetPackageIdentity().id.empty()) {
         // The library's own writer then refuses the text with its exception, before anything
         // is printed.
         const std::string text = DocumentToJson(doc).dump(2);

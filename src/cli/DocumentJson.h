@@ -11,6 +11,7 @@ class CPLOVEXDoc;
 // The document as the JSON object that "corvane-cli info" prints. String texts are decoded for
 // their language slot and given with their stored bytes; object names are read with the game's
 // single-byte page; paths are given as they are when they are valid UTF-8, else read as Latin-1.
+// A document read from an OpenRCT2 package also has "package": what it kept of the package.
 nlohmann::ordered_json DocumentToJson(const CPLOVEXDoc& doc);
 // Prints exactly DocumentToJson(doc).dump(2) and a line feed to out, written as the document is
 // walked, without building the tree or the text: memory for a buffer, whatever the document's

@@ -1,7 +1,9 @@
 #include "document/CPLOVEXDoc.h"
 
 #include <cstring>
+#include <filesystem>
 #include <new>
+#include <system_error>
 #include <utility>
 
 #include "container/ObjectFileReader.h"
@@ -18,6 +20,7 @@
 namespace {
 
 NewTypeChooser g_newTypeChooser;
+DocumentReader g_packageReader;
 std::function<void(CPLOVEXDoc&)> g_changeListener;
 std::function<CPLOVEXDoc*()> g_activeDocumentLookup;
 
@@ -33,6 +36,14 @@ unsigned int TraceAddress(const void* p)
 constexpr uint64_t kSmallestObjectFile = 22;
 constexpr uint64_t kSmallestTemplateFile = 5;
 
+// Where a save would put an object file in the place of an OpenRCT2 package.
+bool IsPackageTarget(const std::string& path)
+{
+    std::error_code ignored;
+    return EndsWithNoCase(path, ".parkobj") || EndsWithNoCase(path, ".json") ||
+           std::filesystem::is_regular_file(std::filesystem::path(path) / "object.json", ignored);
+}
+
 } // namespace
 
 CPLOVEXDoc::CPLOVEXDoc() = default;
@@ -44,6 +55,13 @@ CPLOVEXDoc::~CPLOVEXDoc()
 }
 
 void CPLOVEXDoc::SetNewTypeChooser(NewTypeChooser chooser) { g_newTypeChooser = std::move(chooser); }
+
+void CPLOVEXDoc::SetPackageReader(DocumentReader reader) { g_packageReader = std::move(reader); }
+
+bool CPLOVEXDoc::IsPackageFile(const std::string& path)
+{
+    return g_packageReader.recognise && g_packageReader.read && g_packageReader.recognise(path);
+}
 
 void CPLOVEXDoc::SetChangeListener(std::function<void(CPLOVEXDoc&)> listener)
 {
@@ -81,7 +99,9 @@ bool CPLOVEXDoc::OnOpenDocument(const std::string& path)
     bool ok = false;
     CInputFile file;
     try {
-        if (!file.Open(path))
+        if (IsPackageFile(path))
+            ok = g_packageReader.read(*this, path, error);
+        else if (!file.Open(path))
             error = "Error Opening File";
         else if (file.Size() < (isTemplate ? kSmallestTemplateFile : kSmallestObjectFile))
             error = "File Too Small";
@@ -112,6 +132,11 @@ bool CPLOVEXDoc::OnSaveDocument(const std::string& path)
         ShowError("Can't Write Object Type");
         return false;
     }
+    if (IsPackageTarget(path)) {
+        ShowError("An OpenRCT2 package is not saved over: save the object as a .DAT file, or write a package "
+                  "with Export for OpenRCT2.");
+        return false;
+    }
     std::string error;
     bool ok = false;
     try {
@@ -123,6 +148,8 @@ bool CPLOVEXDoc::OnSaveDocument(const std::string& path)
     }
     if (!ok)
         ShowError(error);
+    else if (!EndsWithNoCase(path, ".dax"))
+        m_packageIdentity.fromPackage = false; // it has an object file of its own now
     return ok;
 }
 
@@ -131,6 +158,7 @@ void CPLOVEXDoc::DeleteContents()
     EmptyContainers("CPLOVEXDoc::DeleteContents removing image %d at %.8X\n",
                     "CPLOVEXDoc::DeleteContents removing DAT %d at %.8X\n");
     m_type = kNoType;
+    m_packageIdentity = tag_PACKAGEIDENTITY();
     m_openedFlags = 0;
     m_history.Clear();
     CDocument::DeleteContents();
@@ -197,6 +225,15 @@ void CPLOVEXDoc::InitFixedData()
         defaults[264] = 40;
     SetFixedData(defaults);
     m_stock = false;
+}
+
+void CPLOVEXDoc::StartObject(uint8_t type, const uint8_t name[8])
+{
+    m_type = type;
+    InitFixedData();
+    std::memcpy(m_name, name, 8);
+    m_name[8] = 0;
+    m_template = true;
 }
 
 uint32_t CPLOVEXDoc::FixedDataSizeOfType(uint8_t type) { return DescribeObjectType(type).fixedDataSize; }

@@ -14,6 +14,7 @@
 #include "document/DocumentChange.h"
 #include "document/EditCommands.h"
 #include "document/ObjectTypes.h"
+#include "document/PackageIdentity.h"
 #include "document/SmallScenery.h"
 #include "document/tag_SBKEL.h"
 #include "framework/CDocument.h"
@@ -32,6 +33,14 @@ using ImageList = std::vector<std::unique_ptr<CRctImage>>;
 // user cancelled or chose nothing. The editor answers with CDlgDatType; tests and the CLI directly.
 using NewTypeChooser = std::function<int()>;
 
+// A reader of files that are not object files or templates (OpenRCT2 packages), installed by the
+// program: recognise says by the file's content (or a folder's) whether it is one; read fills an
+// empty document from it, or gives false with the message naming what is wrong.
+struct DocumentReader {
+    std::function<bool(const std::string& path)> recognise;
+    std::function<bool(CPLOVEXDoc& doc, const std::string& path, std::string& error)> read;
+};
+
 // The template document: one object in its editable form.
 class CPLOVEXDoc : public CDocument {
 public:
@@ -44,6 +53,10 @@ public:
 
     // Installed once by the program; without one, OnNewDocument creates nothing.
     static void SetNewTypeChooser(NewTypeChooser chooser);
+    // Installed once by the program; without one, only object files and templates open.
+    static void SetPackageReader(DocumentReader reader);
+    // Whether the installed package reader takes path.
+    static bool IsPackageFile(const std::string& path);
     // Hears every SetModifiedFlag of every document. Each edit sets the flag, so a listener
     // learns of each change (the editor's problem list). nullptr removes it.
     static void SetChangeListener(std::function<void(CPLOVEXDoc&)> listener);
@@ -58,6 +71,9 @@ public:
     void Serialize(bool loading);
 
     void InitFixedData();
+    // For readers: makes the empty document a new object of type (fixed data as InitFixedData
+    // makes it) that saves as a new object file would, and gives it the 8 name bytes.
+    void StartObject(uint8_t type, const uint8_t name[8]);
     void SetNameFromPath(const std::string& path);
     // The name up to its first space (or all 8 characters).
     std::string GetTrimmedName() const;
@@ -125,6 +141,11 @@ public:
     const CEditHistory& GetHistory() const { return m_history; }
     // The next edit starts a step of its own (a pause in typing, the focus leaving a field).
     void CloseMerge() { m_history.CloseMerge(); }
+
+    // What the package the document was read from says beyond the object (empty otherwise);
+    // readers fill it, the package export proposes and writes it again.
+    const tag_PACKAGEIDENTITY& GetPackageIdentity() const { return m_packageIdentity; }
+    tag_PACKAGEIDENTITY& GetPackageIdentity() { return m_packageIdentity; }
 
     // Small scenery only: the header-sized field after the string table (the object's primary
     // scenery group) and, when flag 15 of its fixed data is set, the animation's frame offsets
@@ -225,6 +246,7 @@ private:
     PackageList m_packages;
     ImageList m_images;
     std::string m_objectFilePath;
+    tag_PACKAGEIDENTITY m_packageIdentity;
     bool m_stock = false;
     bool m_template = false;
     char m_name[9] = {};

@@ -239,7 +239,9 @@ private:
         }
         if (!m_options.originalId && m_options.index)
             WarnOfInstalledObjectFile();
-        if (m_options.originalId) {
+        if (m_options.originalId && !m_doc.GetPackageIdentity().originalId.empty()) {
+            m_originalId = m_doc.GetPackageIdentity().originalId;
+        } else if (m_options.originalId) {
             const tag_DATHEADER header = ExpectedGroupHeader(m_doc);
             m_originalId = FormatOriginalId(header);
             if (NameWithoutTrailingBlanks(header.name).empty()) {
@@ -306,6 +308,9 @@ private:
             }
             entries.push_back(entry);
         }
+        for (const std::string& kept : m_doc.GetPackageIdentity().entries)
+            if (IsJsonText(kept) && std::find(entries.begin(), entries.end(), Json(kept)) == entries.end())
+                entries.push_back(kept);
         uint32_t costumes = ReadU32(m_doc.GetFixedData() + kCostumesOffset);
         for (const Costume& costume : kCostumes) {
             if (costumes >> costume.bit & 1u)
@@ -414,6 +419,9 @@ private:
             ShowMessage(FormatString("The text of %s holds bytes that its language cannot decode; they are written "
                                      "as U+FFFD.",
                                      Joined(undecodable).c_str()));
+        for (const auto& [locale, text] : m_doc.GetPackageIdentity().names)
+            if (IsJsonText(locale) && IsJsonText(text) && !names.contains(locale))
+                names[locale] = text;
         if (names.empty()) {
             ShowError(FormatString("The %s cannot be exported for OpenRCT2: it has no name in a language that "
                                    "OpenRCT2 reads (languages 0-11 and 13).",
@@ -431,6 +439,18 @@ private:
 };
 
 } // namespace
+
+tag_PARKOBJOPTIONS ProposedParkObjOptions(const CPLOVEXDoc& doc)
+{
+    tag_PARKOBJOPTIONS options;
+    const tag_PACKAGEIDENTITY& identity = doc.GetPackageIdentity();
+    options.id = identity.id;
+    options.authors = identity.authors;
+    if (!identity.version.empty())
+        options.version = identity.version;
+    options.originalId = !identity.originalId.empty();
+    return options;
+}
 
 bool CanExportParkObj(const CPLOVEXDoc& doc)
 {

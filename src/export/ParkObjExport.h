@@ -21,7 +21,9 @@ struct tag_PARKOBJOPTIONS {
     std::string id; // empty: DefaultParkObjId
     std::vector<std::string> authors;
     std::string version = "1.0";
-    bool originalId = false; // write the identity of the group's .DAT as originalId
+    // Write originalId: the one of the package the document was read from, else the identity of
+    // the group's .DAT.
+    bool originalId = false;
     // Members the index knows as installed OpenRCT2 objects of their type are named by those
     // objects' ids; without an index (or for members it does not know) they are named
     // "$DAT:FFFFFFFF|NAME    ". An installed object of the package's id is refused, and the
@@ -40,6 +42,10 @@ struct tag_PARKOBJCONTENT {
     std::vector<int32_t> imageX; // their offsets, as written to object.json
     std::vector<int32_t> imageY;
 };
+
+// The choices proposed for the document: what the package it was read from says (id, authors,
+// version, originalId), else the defaults (an empty id is DefaultParkObjId's).
+tag_PARKOBJOPTIONS ProposedParkObjOptions(const CPLOVEXDoc& doc);
 
 // Whether the export is offered for the document: a scenery group with at least two sprites, a
 // small scenery object with the images its flags call for.
@@ -82,7 +88,9 @@ std::string ParkObjIdConflictMessage(const std::string& id, const std::string& p
 // shown, an entry that is not exactly 22 characters, no name that OpenRCT2 shows, an id or author
 // that is not UTF-8, a version that IsParkObjVersion refuses, an id an installed object has.
 // strings.name gives every player language the name OpenRCT2 shows it from the group's object
-// file; texts left out of it and costume bits without a costume are named in plain messages.
+// file; texts left out of it and costume bits without a costume are named in plain messages. The
+// names and entries a package the document was read from had beyond the object file are written
+// again (a name only for a locale that has none from the object file).
 // Never throws.
 [[nodiscard]] bool BuildParkObjContent(CPLOVEXDoc& doc, const tag_PARKOBJOPTIONS& options, tag_PARKOBJCONTENT& content);
 

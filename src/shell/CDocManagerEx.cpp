@@ -54,6 +54,7 @@ bool CDocManagerEx::DoPromptFileName(QString& fileName, unsigned titleId, unsign
             AppendFilter(filter, prompt, dax, &defaultExt);
             AppendFilter(filter, prompt, dat, nullptr);
         }
+        filter << QStringLiteral("OpenRCT2 Objects (*.parkobj *.json)");
     } else {
         // The active window's document decides, which need not be the one being saved. With no
         // document window at all, both kinds are offered.

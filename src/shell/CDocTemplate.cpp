@@ -255,7 +255,8 @@ bool CDocTemplate::DoFileSave(CDocument* document)
 {
     const QString path = PathOf(document);
     const QFileInfo info(path);
-    if (path.isEmpty() || (info.exists() && !info.isWritable()))
+    const auto* doc = dynamic_cast<const CPLOVEXDoc*>(document);
+    if (path.isEmpty() || (info.exists() && !info.isWritable()) || (doc && doc->GetPackageIdentity().fromPackage))
         return DoSave(document, QString());
     return DoSave(document, path);
 }
@@ -271,6 +272,12 @@ QString CDocTemplate::CutTitleForFileName(const QString& title, const QString& e
 
 QString CDocTemplate::ProposedSaveName(const CDocument* document) const
 {
+    // A document read from a package is saved as an object file beside it.
+    if (const auto* doc = dynamic_cast<const CPLOVEXDoc*>(document); doc && doc->GetPackageIdentity().fromPackage) {
+        const QFileInfo package(PathOf(document));
+        return package.dir().filePath(
+            CutTitleForFileName(QString::fromLatin1(doc->GetTrimmedName().c_str()), QStringLiteral(".DAT")));
+    }
     if (!document->GetPathName().empty())
         return PathOf(document);
     QString extension;

@@ -10,6 +10,7 @@
 
 #include "checks/ObjectFolders.h"
 #include "document/CPLOVEXDoc.h"
+#include "export/ParkObjImport.h"
 #include "framework/Format.h"
 #include "framework/LastFile.h"
 #include "framework/Messages.h"
@@ -223,6 +224,10 @@ void CPLOVEXApp::InstallCoreHandlers()
         CDlgDatType dialog(m_mainFrame.get());
         return dialog.DoModal();
     });
+    // Packages find their members among the installed objects as far as the scan has come.
+    InstallParkObjReader([this]() -> std::shared_ptr<const CObjectIndex> {
+        return m_indexLoader ? m_indexLoader->GetIndex() : nullptr;
+    });
     CPLOVEXDoc::SetChangeListener([this](CPLOVEXDoc&) {
         if (m_mainFrame && m_mainFrame->GetProblemsPane())
             m_mainFrame->GetProblemsPane()->ScheduleRefresh();
@@ -246,6 +251,7 @@ void CPLOVEXApp::RemoveCoreHandlers()
     SetRememberLastFileHandler(nullptr);
     SetActiveTemplateDocumentLookup(nullptr);
     CPLOVEXDoc::SetNewTypeChooser(nullptr);
+    CPLOVEXDoc::SetPackageReader({});
 }
 
 void CPLOVEXApp::AddToRecentFileList(const QString& path)

@@ -102,7 +102,17 @@ QString OpenRct2ObjectFolder()
 void ExportForOpenRct2(CPLOVEXDoc& doc, QWidget* parent)
 {
     const QString objectName = QString::fromStdString(ParkObjGroupName(doc));
-    CDlgParkObj dialog(LoadParkObjChoices(objectName, QString::fromStdString(DefaultParkObjId(doc))), parent);
+    ParkObjDialogValues proposed = LoadParkObjChoices(objectName, QString::fromStdString(DefaultParkObjId(doc)));
+    // A group read from a package proposes what the package says.
+    if (const tag_PARKOBJOPTIONS kept = ProposedParkObjOptions(doc); !kept.id.empty()) {
+        proposed.id = QString::fromStdString(kept.id);
+        proposed.authors.clear();
+        for (const std::string& author : kept.authors)
+            proposed.authors << QString::fromStdString(author);
+        proposed.version = QString::fromStdString(kept.version);
+        proposed.originalId = kept.originalId;
+    }
+    CDlgParkObj dialog(proposed, parent);
     if (dialog.exec() != QDialog::Accepted)
         return;
     const ParkObjDialogValues values = dialog.GetValues();

@@ -107,7 +107,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(UsageCase{"noVerb", {}}, UsageCase{"unknownVerb", {"frobnicate"}},
                       UsageCase{"infoWithoutFile", {"info"}}, UsageCase{"infoOfTwoFiles", {"info", "a.dat", "b.dat"}},
                       UsageCase{"checkWithoutFile", {"check"}}, UsageCase{"convertWithoutTarget", {"convert", "a.dat"}},
-                      UsageCase{"buildWithoutFile", {"build"}}, UsageCase{"buildOfTwoFiles", {"build", "o.dat", "p.dat"}},
+                      UsageCase{"buildWithoutFile", {"build"}},
+                      UsageCase{"buildOfTwoFiles", {"build", "o.dat", "p.dat"}},
                       UsageCase{"unknownOption", {"build", "o.dat", "--bogus"}},
                       UsageCase{"optionWithoutValue", {"build", "o.dat", "--member"}},
                       UsageCase{"fixedDataTooShort", {"build", "o.dat", "--fixed", "00ff"}},
@@ -129,7 +130,9 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"groupFixedDataForSmallScenery",
                                 {"build", "o.dat", "--type", "small-scenery", "--fixed", FixedEndingIn("00")}},
                       UsageCase{"spritesWithoutFolder", {"sprites", "in.dat", "out", "--bmp"}},
-                      UsageCase{"spritesOptionFirst", {"sprites", "--png", "in.dat"}}),
+                      UsageCase{"spritesOptionFirst", {"sprites", "--png", "in.dat"}},
+                      UsageCase{"objectsOfBuild", {"build", "o.dat", "--objects", "."}},
+                      UsageCase{"objectsWithoutFolder", {"info", "in.dat", "--objects", "no such folder"}}),
     [](const ::testing::TestParamInfo<UsageCase>& info) { return std::string(info.param.name); });
 
 TEST_F(CliTest, BuiltObjectFileShowsInInfo)

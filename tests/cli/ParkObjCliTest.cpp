@@ -311,6 +311,89 @@ TEST_F(ParkObjCliTest, UsageErrors)
     EXPECT_EQ(ObjectJsonOf(dir / "a.parkobj")["version"], "2.10.3");
 }
 
+// The group's package read back by every command that opens a file, its members found in --objects.
+TEST_F(ParkObjCliTest, PackagesOpenInEveryCommandAndConvertBackToTheObjectFile)
+{
+    const std::string group = BuildGroup();
+    fs::create_directories(dir.Path() / "objects");
+    fs::copy_file(member, dir.Path() / "objects/ROSE.DAT");
+    const std::string package = dir / "trees.parkobj";
+    ASSERT_EQ(Run({"parkobj", group, package, "--id", "ann.scenery_group.trees", "--author", "Ann", "--version", "1.5",
+                   "--objects", dir / "objects"})
+                  .status,
+              0);
+    fs::create_directories(dir.Path() / "back");
+    const ProgramResult converted = Run({"convert", package, dir / "back/TREES.DAT", "--objects", dir / "objects"});
+    ASSERT_EQ(converted.status, 0) << converted.err;
+    EXPECT_EQ(converted.err, "");
+    EXPECT_EQ(ReadBytes(dir / "back/TREES.DAT"), ReadBytes(group));
+
+    EXPECT_EQ(Run({"check", package, "--objects", dir / "objects"}).out, package + ": OK\n");
+    const ProgramResult info = Run({"info", package, "--objects", dir / "objects"});
+    ASSERT_EQ(info.status, 0) << info.err;
+    const Json printed = Json::parse(info.out);
+    EXPECT_EQ(printed["packages"][0]["name"], "ROSE    ");
+    EXPECT_EQ(printed["package"], (Json{{"id", "ann.scenery_group.trees"},
+                                        {"authors", {"Ann"}},
+                                        {"version", "1.5"},
+                                        {"original_id", ""},
+                                        {"names", Json::object()},
+                                        {"entries", Json::array()}}));
+    EXPECT_EQ(Run({"sprites", package, dir / "sprites", "--objects", dir / "objects"}).status, 0);
+    EXPECT_TRUE(fs::exists(dir.Path() / "sprites/001.bmp"));
+    // Written again, the package proposes what it said.
+    ASSERT_EQ(Run({"parkobj", package, dir / "again.parkobj", "--objects", dir / "objects"}).status, 0);
+    const Json again = ObjectJsonOf(dir / "again.parkobj");
+    EXPECT_EQ(again["id"], "ann.scenery_group.trees");
+    EXPECT_EQ(again["authors"], Json::array({"Ann"}));
+    EXPECT_EQ(again["version"], "1.5");
+    EXPECT_EQ(again["properties"]["entries"], Json::array({"$DAT:00000001|ROSE    "}));
+
+    // Without the member's file it is a member without one, and the message says so.
+    const ProgramResult alone = Run({"convert", package, dir / "ALONE.DAT"});
+    EXPECT_EQ(alone.status, 0) << alone.err;
+    EXPECT_EQ(alone.err, "message: trees.parkobj: No installed object file has the name of ROSE, so its checksum is "
+                         "0.\n");
+    WriteBytes(dir / "bad.parkobj", BytesOf("not a zip"));
+    const ProgramResult broken = Run({"info", dir / "bad.parkobj"});
+    EXPECT_EQ(broken.status, 1);
+    EXPECT_EQ(broken.err, "error: bad.parkobj is not an OpenRCT2 package that can be opened: it is not a Zip "
+                          "archive.\n");
+}
+
+// Small scenery goes to a package and back through the same property names, its primary group
+// found again among the installed objects.
+TEST_F(ParkObjCliTest, SmallSceneryPackagesConvertBackToTheObjectFile)
+{
+    fs::create_directories(dir.Path() / "objects");
+    const std::string group = BuildGroup();
+    fs::copy_file(group, dir.Path() / "objects/TREES.DAT");
+    const std::vector<std::vector<std::string>> properties = {
+        {"--property", "price=12", "--property", "removal-price=-3", "--property", "height=40", "--property",
+         "cursor=CURSOR_TREE_DOWN", "--property", "isRotatable=true", "--property", "shape=2/4+D"},
+        {"--property", "isAnimated=true", "--property", "animation-delay=3", "--property", "animation-mask=7",
+         "--property", "frames=2", "--property", "frame-offsets=0,1", "--property", "hasGlass=true"},
+    };
+    for (const std::vector<std::string>& set : properties) {
+        std::vector<std::string> args = {"build", dir / "tree1.dat", "--type", "small-scenery", "--string",
+                                         "0=Oak", "--string", "2=Chene", "--group", group};
+        args.insert(args.end(), set.begin(), set.end());
+        for (int i = 0; i < 16; ++i)
+            args.insert(args.end(), {"--sprite", bitmap});
+        const ProgramResult built = Run(args);
+        ASSERT_EQ(built.status, 0) << built.err;
+        const std::string package = dir / "tree1.parkobj";
+        fs::remove(package);
+        const ProgramResult packed = Run({"parkobj", dir / "TREE1.DAT", package, "--objects", dir / "objects"});
+        ASSERT_EQ(packed.status, 0) << packed.err;
+        fs::create_directories(dir.Path() / "back");
+        const ProgramResult converted = Run({"convert", package, dir / "back/TREE1.DAT", "--objects", dir / "objects"});
+        ASSERT_EQ(converted.status, 0) << converted.err;
+        EXPECT_EQ(converted.err, "");
+        EXPECT_EQ(ReadBytes(dir / "back/TREE1.DAT"), ReadBytes(dir / "TREE1.DAT")) << set[1];
+    }
+}
+
 TEST_F(ParkObjCliTest, HelpNamesTheCommand)
 {
     EXPECT_NE(Run({"--help"}).out.find("parkobj IN OUT.parkobj [--id ID] [--author NAME]... [--version V]"),

@@ -1,4 +1,5 @@
 #include <QFileInfo>
+#include <QMdiArea>
 #include <QMenu>
 #include <QMimeData>
 #include <QUrl>
@@ -6,11 +7,13 @@
 #include <memory>
 
 #include "ShellTestSupport.h"
+#include "export/ParkObjExport.h"
 #include "shell/CChildFrame.h"
 #include "shell/CDocManagerEx.h"
 #include "shell/CDocTemplate.h"
 #include "shell/CMainFrame.h"
 #include "shell/TraceLog.h"
+#include "support/FixtureFiles.h"
 #include "uibase/CommandIds.h"
 #include "views/CLeftView.h"
 
@@ -103,6 +106,7 @@ private slots:
     void closeAsksToSaveAModifiedDocument();
     void exitAsksForEveryModifiedDocument();
     void commandLineOpensTheNamedFile();
+    void packageDroppedOnTheWindowOpensAndSavesAsAnObjectFile();
     void commandLineFileThatCannotBeOpenedLeavesTheProgramOpen();
     void newWindowShowsTheDocumentTwice();
     void openingAnOpenFileBringsItsWindowForward();
@@ -354,6 +358,59 @@ void DocumentsTest::commandLineOpensTheNamedFile()
     ShellFixture empty(*m_home);
     QVERIFY(empty.started);
     QCOMPARE(empty.app->GetDocManager()->GetOpenDocumentCount(), 0);
+}
+
+void DocumentsTest::packageDroppedOnTheWindowOpensAndSavesAsAnObjectFile()
+{
+    ShellFixture shell(*m_home);
+    shell.newTypes = {7};
+    QTemporaryDir folder;
+    const QString package = folder.filePath(QStringLiteral("custom.scenery_group.trees.parkobj"));
+    {
+        CPLOVEXDoc group;
+        QVERIFY(group.OnNewDocument());
+        const std::string tab = folder.filePath(QStringLiteral("tab.bmp")).toStdString();
+        WriteSolidBitmap8(tab, 31, 27, 100);
+        for (int i = 0; i < 2; ++i) {
+            group.GetImageList().push_back(std::make_unique<CRctImage>(i));
+            QVERIFY(group.GetImageList().back()->LoadBitmapFile(tab));
+        }
+        group.GetStringBlock(1).push_back(tag_SBKEL{0, "Trees"});
+        tag_PARKOBJOPTIONS options;
+        options.id = "custom.scenery_group.trees";
+        QVERIFY(ExportParkObj(group, package.toStdString(), options));
+    }
+    const QByteArray packed = [&] {
+        QFile file(package);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    CMainFrame* mainFrame = shell.app->GetMainFrame();
+
+    // A package dropped on the window's workspace opens.
+    QWidget* workspace = mainFrame->GetMdiArea()->viewport();
+    QMimeData dropped;
+    dropped.setUrls({QUrl::fromLocalFile(package)});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(workspace, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(workspace, &drop);
+    QTRY_COMPARE(shell.app->GetDocManager()->GetOpenDocumentCount(), 1);
+    QVERIFY(shell.messages.Messages().empty());
+
+    // Save asks where the object file goes, proposing it beside the package; the package stays.
+    const QString objectFile1 = folder.filePath(QStringLiteral("TREES.DAT"));
+    shell.filePrompt.answers = {objectFile1};
+    QVERIFY(mainFrame->RouteCommand(ID_FILE_SAVE));
+    QCOMPARE(shell.filePrompt.requests.size(), size_t(1));
+    QCOMPARE(shell.filePrompt.requests.back().fileName, objectFile1);
+    QVERIFY(QFileInfo::exists(objectFile1));
+    QFile after(package);
+    QVERIFY(after.open(QIODevice::ReadOnly));
+    QCOMPARE(after.readAll(), packed);
+    // Then it is the object file's document: Save writes there without asking.
+    QVERIFY(mainFrame->RouteCommand(ID_FILE_SAVE));
+    QCOMPARE(shell.filePrompt.requests.size(), size_t(1));
 }
 
 void DocumentsTest::commandLineFileThatCannotBeOpenedLeavesTheProgramOpen()

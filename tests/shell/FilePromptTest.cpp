@@ -17,6 +17,7 @@ namespace {
 
 const QString kTemplateFilter = QStringLiteral("Template Files (*.dax)");
 const QString kDatFilter = QStringLiteral("DAT Files (*.dat)");
+const QString kPackageFilter = QStringLiteral("OpenRCT2 Objects (*.parkobj *.json)");
 
 // The file names the dialog lists in its folder under its current filter.
 QStringList ListedFiles(QFileDialog& dialog)
@@ -84,10 +85,13 @@ void FilePromptTest::openPromptOrderFollowsTheLastType_data()
     QTest::addColumn<QStringList>("filters");
     QTest::addColumn<QString>("defaultSuffix");
 
-    QTest::newRow("first run: .DAT is not .dat") << ".DAT" << QStringList{kTemplateFilter, kDatFilter} << "dax";
-    QTest::newRow("after an object file") << ".dat" << QStringList{kDatFilter, kTemplateFilter} << "dat";
-    QTest::newRow("after a template") << ".dax" << QStringList{kTemplateFilter, kDatFilter} << "dax";
-    QTest::newRow("after a file without extension") << "" << QStringList{kTemplateFilter, kDatFilter} << "dax";
+    QTest::newRow("first run: .DAT is not .dat")
+        << ".DAT" << QStringList{kTemplateFilter, kDatFilter, kPackageFilter} << "dax";
+    QTest::newRow("after an object file")
+        << ".dat" << QStringList{kDatFilter, kTemplateFilter, kPackageFilter} << "dat";
+    QTest::newRow("after a template") << ".dax" << QStringList{kTemplateFilter, kDatFilter, kPackageFilter} << "dax";
+    QTest::newRow("after a file without extension")
+        << "" << QStringList{kTemplateFilter, kDatFilter, kPackageFilter} << "dax";
 }
 
 void FilePromptTest::openPromptOrderFollowsTheLastType()
@@ -160,7 +164,7 @@ void FilePromptTest::chosenFileBecomesTheLastFolderAndType()
     // The next open prompt starts there and lists object files first.
     m_app->GetDocManager()->DoPromptFileName(fileName, kIdsOpenFile, kPromptFileMustExist, true, nullptr);
     QCOMPARE(m_prompt->requests.back().initialFolder, QStringLiteral("/data/objects"));
-    QCOMPARE(m_prompt->requests.back().filters, (QStringList{kDatFilter, kTemplateFilter}));
+    QCOMPARE(m_prompt->requests.back().filters, (QStringList{kDatFilter, kTemplateFilter, kPackageFilter}));
 }
 
 void FilePromptTest::cancelledPromptChangesNothing()
