@@ -12,6 +12,7 @@
 #include "document/CPLOVEXDoc.h"
 #include "framework/Format.h"
 #include "framework/GameText.h"
+#include "framework/Paths.h"
 
 namespace {
 
@@ -240,7 +241,7 @@ bool SamePath(const std::string& a, const std::string& b)
     if (a == b)
         return true;
     std::error_code error;
-    return std::filesystem::equivalent(a, b, error);
+    return std::filesystem::equivalent(PathFromUtf8(a), PathFromUtf8(b), error);
 }
 
 class CLinter {

@@ -6,6 +6,9 @@
 #include <string_view>
 #include <system_error>
 #include <minizip/unzip.h>
+#ifdef _WIN32
+#include <minizip/iowin32.h>
+#endif
 
 #include <nlohmann/json.hpp>
 
@@ -15,6 +18,7 @@
 #include "framework/Files.h"
 #include "framework/GameText.h"
 #include "framework/LittleEndian.h"
+#include "framework/Paths.h"
 
 namespace fs = std::filesystem;
 
@@ -37,7 +41,7 @@ struct Candidate {
 
 std::string LowerExtension(const fs::path& path)
 {
-    std::string extension = path.extension().string();
+    std::string extension = Utf8FromPath(path.extension());
     for (char& c : extension)
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
@@ -62,7 +66,7 @@ bool KindOfFile(const fs::path& path, InstalledFileKind& kind)
 void Walk(const std::string& root, size_t folder, std::vector<Candidate>& out, const std::atomic<bool>* cancel)
 {
     std::error_code error;
-    fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, error);
+    fs::recursive_directory_iterator it(PathFromUtf8(root), fs::directory_options::skip_permission_denied, error);
     const size_t first = out.size();
     for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
         if (cancel && cancel->load(std::memory_order_relaxed))
@@ -71,7 +75,7 @@ void Walk(const std::string& root, size_t folder, std::vector<Candidate>& out, c
         std::error_code typeError;
         if (!KindOfFile(it->path(), kind) || !it->is_regular_file(typeError))
             continue;
-        out.push_back({it->path().string(), kind, folder});
+        out.push_back({Utf8FromPath(it->path()), kind, folder});
     }
     std::sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(),
               [](const Candidate& a, const Candidate& b) { return a.path < b.path; });
@@ -85,11 +89,11 @@ std::vector<std::string> ExistingFolders(const std::vector<std::string>& folders
     std::vector<fs::path> canonical;
     for (const std::string& folder : folders) {
         std::error_code error;
-        if (folder.empty() || !fs::is_directory(folder, error))
+        if (folder.empty() || !fs::is_directory(PathFromUtf8(folder), error))
             continue;
-        fs::path resolved = fs::weakly_canonical(folder, error);
+        fs::path resolved = fs::weakly_canonical(PathFromUtf8(folder), error);
         if (error)
-            resolved = fs::absolute(folder, error);
+            resolved = fs::absolute(PathFromUtf8(folder), error);
         given.push_back(folder);
         canonical.push_back(resolved);
     }
@@ -146,7 +150,15 @@ bool ReadJsonFile(const std::string& path, std::string& text)
 // object.json at the root of a .parkobj archive.
 bool ReadParkObjJson(const std::string& path, std::string& text)
 {
+#ifdef _WIN32
+    // The archive's name reaches the system as UTF-16.
+    zlib_filefunc64_def io {};
+    fill_win32_filefunc64W(&io);
+    const std::wstring widePath = WideFromUtf8(path);
+    unzFile archive = widePath.empty() ? nullptr : unzOpen2_64(widePath.c_str(), &io);
+#else
     unzFile archive = unzOpen64(path.c_str());
+#endif
     if (!archive)
         return false;
     bool ok = false;

@@ -20,6 +20,7 @@
 #include "framework/Files.h"
 #include "framework/Format.h"
 #include "framework/GameText.h"
+#include "framework/Paths.h"
 #include "framework/Messages.h"
 #include "sprites/BitmapFile.h"
 #include "sprites/ImageFormats.h"
@@ -353,7 +354,7 @@ ParkObjArguments ParseParkObj(const std::vector<std::string>& args)
         } else if (arg == "--objects") {
             const std::string& folder = value();
             std::error_code error;
-            if (!std::filesystem::is_directory(folder, error))
+            if (!std::filesystem::is_directory(PathFromUtf8(folder), error))
                 throw UsageError{"--objects takes a folder: " + folder};
             parsed.objectFolders.push_back(folder);
         } else if (arg.rfind("--", 0) == 0) {
@@ -394,7 +395,7 @@ int RunSprites(std::vector<std::string> operands)
     CPLOVEXDoc doc;
     if (!doc.OnOpenDocument(operands[0]))
         return kExitFailed;
-    const std::filesystem::path folder(operands[1]);
+    const std::filesystem::path folder = PathFromUtf8(operands[1]);
     std::error_code ignored;
     std::filesystem::create_directories(folder, ignored);
     if (!std::filesystem::is_directory(folder, ignored)) {
@@ -445,7 +446,7 @@ LintArguments ParseLint(const std::vector<std::string>& args)
         if (arg == "--objects") {
             const std::string& folder = value();
             std::error_code error;
-            if (!std::filesystem::is_directory(folder, error))
+            if (!std::filesystem::is_directory(PathFromUtf8(folder), error))
                 throw UsageError{"--objects takes a folder: " + folder};
             parsed.objectFolders.push_back(folder);
         } else if (arg == "--target") {

@@ -13,6 +13,7 @@
 
 #include "document/CPLOVEXDoc.h"
 #include "framework/Files.h"
+#include "framework/LocalTime.h"
 #include "framework/Format.h"
 #include "framework/LittleEndian.h"
 #include "framework/Messages.h"
@@ -39,7 +40,7 @@ uLong DosTimeOf(const std::string& path)
     if (!GetFileWriteTime(path, written))
         return kFirstDosTime;
     std::tm local {};
-    if (!localtime_r(&written, &local))
+    if (!ToLocalTime(written, local))
         return kFirstDosTime;
     if (local.tm_year < 80)
         return kFirstDosTime;

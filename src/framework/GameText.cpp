@@ -1,6 +1,6 @@
 #include "framework/GameText.h"
 
-#include <unicode/ucnv.h>
+#include "framework/CodePages.h"
 
 #include <algorithm>
 #include <array>
@@ -103,34 +103,6 @@ bool NextUtf8(std::string_view text, size_t& pos, char32_t& c)
 
 // --- code pages of slots 8 to 11 --------------------------------------------------------------
 
-struct ConverterClose {
-    void operator()(UConverter* converter) const { ucnv_close(converter); }
-};
-using ConverterPtr = std::unique_ptr<UConverter, ConverterClose>;
-
-// The converter of a double-byte slot, opened on first use and kept for the thread; nullptr when
-// the code page is not available (the bytes then decode as ASCII only).
-UConverter* SlotConverter(unsigned slot)
-{
-    static constexpr const char* kNames[kDoubleByteSlots] = {
-        "windows-932", "windows-949-2000", "windows-936-2000", "windows-950-2000"};
-    thread_local std::array<ConverterPtr, kDoubleByteSlots> converters;
-    thread_local std::array<bool, kDoubleByteSlots> tried{};
-    const unsigned index = slot - kFirstDoubleByteSlot;
-    if (!tried[index]) {
-        tried[index] = true;
-        UErrorCode status = U_ZERO_ERROR;
-        ConverterPtr converter(ucnv_open(kNames[index], &status));
-        if (converter && U_SUCCESS(status)) {
-            ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
-            ucnv_setFromUCallBack(converter.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
-        }
-        if (converter && U_SUCCESS(status))
-            converters[index] = std::move(converter);
-    }
-    return converters[index].get();
-}
-
 bool IsDoubleByteSlot(unsigned slot) { return slot >= kFirstDoubleByteSlot && slot < kFirstDoubleByteSlot + kDoubleByteSlots; }
 
 void AddPiece(std::vector<GameTextPiece>& pieces, char32_t c, size_t begin, size_t end, bool decodable)
@@ -169,33 +141,24 @@ struct CodePageRun {
 
 void DecodeRun(unsigned slot, CodePageRun& run, std::vector<GameTextPiece>& pieces)
 {
-    UConverter* converter = SlotConverter(slot);
+    const unsigned page = slot - kFirstDoubleByteSlot;
     const char* const start = run.bytes.data();
     const char* const limit = start + run.bytes.size();
-    if (converter)
-        ucnv_resetToUnicode(converter);
     for (const char* source = start; source < limit;) {
         const char* const from = source;
         char32_t c = kReplacement;
         bool decodable = false;
         if (static_cast<unsigned char>(*source) < 0x80) {
             // A character that starts below 0x80 is that ASCII character in all four code pages.
-            // ICU's table for 932 swaps the control bytes 0x1A, 0x1C and 0x7F, as IBM's
-            // pages do; Windows, and so the game, keeps them as they are.
             if (*source != 0) {
                 c = static_cast<unsigned char>(*source);
                 decodable = true;
             }
             ++source;
-        } else if (converter) {
-            UErrorCode status = U_ZERO_ERROR;
-            const UChar32 decoded = ucnv_getNextUChar(converter, &source, limit, &status);
-            if (U_SUCCESS(status) && decoded > 0 && IsScalarValue(static_cast<char32_t>(decoded))) {
-                c = static_cast<char32_t>(decoded);
-                decodable = true;
-            } else {
-                ucnv_resetToUnicode(converter);
-            }
+        } else if (DecodeCodePageCharacter(page, source, limit, c) && c > 0 && IsScalarValue(c)) {
+            decodable = true;
+        } else {
+            c = kReplacement;
         }
         if (source <= from)
             source = from + 1;
@@ -210,42 +173,27 @@ void DecodeRun(unsigned slot, CodePageRun& run, std::vector<GameTextPiece>& piec
 
 bool EncodeDoubleByte(unsigned slot, char32_t c, std::string& out)
 {
-    UConverter* converter = SlotConverter(slot);
     if (c == 0 || c == kReplacement)
         return false;
     if (c < 0x80) {
         out += static_cast<char>(c);
         return true;
     }
-    if (!converter)
+    std::string encoded;
+    if (!EncodeCodePageCharacter(slot - kFirstDoubleByteSlot, c, encoded) || encoded.empty() || encoded.size() > 2)
         return false;
-    UChar units[2];
-    int32_t unitCount = 0;
-    if (c < 0x10000) {
-        units[unitCount++] = static_cast<UChar>(c);
-    } else {
-        units[unitCount++] = static_cast<UChar>(0xD800 + ((c - 0x10000) >> 10));
-        units[unitCount++] = static_cast<UChar>(0xDC00 + ((c - 0x10000) & 0x3FF));
-    }
-    char encoded[8];
-    UErrorCode status = U_ZERO_ERROR;
-    const int32_t length = ucnv_fromUChars(converter, encoded, sizeof encoded, units, unitCount, &status);
-    if (U_FAILURE(status) || status == U_STRING_NOT_TERMINATED_WARNING || length < 1 || length > 2)
-        return false;
-    if (length == 1 && (encoded[0] == 0 || static_cast<uint8_t>(encoded[0]) == kCodeEscape))
+    if (encoded.size() == 1 && (encoded[0] == 0 || static_cast<uint8_t>(encoded[0]) == kCodeEscape))
         return false;
 
     // Only what reads back as the same character is stored (no best-fit mappings).
-    const char* source = encoded;
-    status = U_ZERO_ERROR;
-    ucnv_resetToUnicode(converter);
-    const UChar32 back = ucnv_getNextUChar(converter, &source, encoded + length, &status);
-    ucnv_resetToUnicode(converter);
-    if (U_FAILURE(status) || source != encoded + length || back != static_cast<UChar32>(c))
+    const char* source = encoded.data();
+    char32_t back = 0;
+    if (!DecodeCodePageCharacter(slot - kFirstDoubleByteSlot, source, encoded.data() + encoded.size(), back) ||
+        source != encoded.data() + encoded.size() || back != c)
         return false;
-    if (length == 2)
+    if (encoded.size() == 2)
         out += static_cast<char>(kCodeEscape);
-    out.append(encoded, static_cast<size_t>(length));
+    out += encoded;
     return true;
 }
 

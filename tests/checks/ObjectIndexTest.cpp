@@ -212,6 +212,9 @@ TEST_F(ObjectIndexTest, ProgressEndsWithEveryFileAndCancelStopsTheScan)
 
 TEST_F(ObjectIndexTest, FifosAndUnreadableFilesNeverStopTheScan)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no FIFOs and no mode bits that keep a file from being read";
+#else
     ASSERT_EQ(::mkfifo((dir / "PIPE.DAT").c_str(), 0644), 0);
     WriteBytes(dir / "LOCKED.DAT", tree);
     ::chmod((dir / "LOCKED.DAT").c_str(), 0);
@@ -222,6 +225,7 @@ TEST_F(ObjectIndexTest, FifosAndUnreadableFilesNeverStopTheScan)
     const std::vector<std::string>& skipped = index->GetSkippedFiles();
     EXPECT_EQ(std::count(skipped.begin(), skipped.end(), dir / "LOCKED.DAT"), canReadAnyway ? 0 : 1);
     EXPECT_EQ(std::count(skipped.begin(), skipped.end(), dir / "PIPE.DAT"), 0);
+#endif
 }
 
 struct OriginalIdRow {

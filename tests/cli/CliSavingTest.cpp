@@ -12,6 +12,11 @@
 
 namespace fs = std::filesystem;
 
+#ifdef _WIN32
+// What is compared here is the mode, which Windows gives the same for a link and its target.
+static int lstat(const char* path, struct stat* info) { return ::stat(path, info); }
+#endif
+
 namespace {
 
 class CliSavingTest : public DocumentTestBase {
@@ -79,8 +84,14 @@ TEST_F(CliSavingTest, SavesRefuseWhatMayNotBeReplacedAndRespectWhatTheyReplace)
     for (const char* extension : {".DAT", ".DAX"}) {
         for (const Row& row : rows) {
             SCOPED_TRACE(std::string(row.name) + " " + extension);
+#ifdef _WIN32
+            // A file's group has no permissions of its own on Windows.
+            if (row.needsNonRoot)
+                continue;
+#else
             if (row.needsNonRoot && ::geteuid() == 0)
                 continue;
+#endif
             const std::string target = dir / (std::string("T") + extension);
             std::error_code ignored;
             fs::remove_all(dir.Path() / "real", ignored);

@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#ifndef _WIN32
 #include <sys/wait.h>
+#endif
 
 #include <minizip/unzip.h>
 
@@ -639,6 +641,9 @@ TEST_F(ParkObjPackageTest, ArchiveHoldsObjectJsonAndTheFramedTabImagesAsPng)
 
 TEST_F(ParkObjPackageTest, PythonsZipfileFindsNothingWrong)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "no python3 on Windows to check the archive with";
+#else
     if (std::system("python3 -c 'import zipfile' >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "no python3";
     auto doc = NamedGroup();
@@ -655,6 +660,7 @@ TEST_F(ParkObjPackageTest, PythonsZipfileFindsNothingWrong)
                              "assert len(json.loads(z.read('object.json'))['properties']['entries']) == 201\" '" +
                              path + "'";
     EXPECT_EQ(std::system(list.c_str()), 0);
+#endif
 }
 
 TEST_F(ParkObjPackageTest, RefusedOrFailedExportLeavesTheOldPackage)

@@ -4,6 +4,8 @@
 #include <string>
 #include <unistd.h>
 
+#include "framework/Paths.h"
+
 // A fresh folder under the system's temporary folder, removed with everything in it at the end.
 class CTempDir {
 public:
@@ -24,7 +26,7 @@ public:
     CTempDir& operator=(const CTempDir&) = delete;
 
     const std::filesystem::path& Path() const { return m_path; }
-    std::string PathOf(const std::string& name) const { return (m_path / name).string(); }
+    std::string PathOf(const std::string& name) const { return Utf8FromPath(m_path / PathFromUtf8(name)); }
     std::string operator/(const std::string& name) const { return PathOf(name); }
 
 private:
