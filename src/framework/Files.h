@@ -97,6 +97,7 @@ private:
     bool m_batched = false;
     bool m_failed = false;
     bool m_committed = false;
+    bool m_removedWithHandle = false; // Windows: the named temporary goes when it is closed
 };
 
 // Writes the whole block through a CAtomicFile.

@@ -340,16 +340,25 @@ void RemoveStaleTemporaries(const std::string& folder, const std::set<uint32_t>&
     }
 }
 
-// A new temporary beside the target, named from its hash; held without delete sharing.
-HANDLE CreateNamed(const std::string& folder, uint32_t hash, std::string& name)
+// Marks an open file to be removed when its last handle closes, or takes the mark back.
+bool SetRemovedWithHandle(HANDLE file, bool removed)
 {
-    if (!Allowed(FileStep::CreateNamed))
-        return INVALID_HANDLE_VALUE;
+    FILE_DISPOSITION_INFO disposition {};
+    disposition.DeleteFile = removed ? TRUE : FALSE;
+    if (::SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition))
+        return true;
+    SetErrnoFromSystem();
+    return false;
+}
+
+// A new file in the folder, named from the target's hash, held without delete sharing.
+HANDLE CreateNamedFile(const std::string& folder, uint32_t hash, std::string& name)
+{
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         name = TempName(hash);
         const std::wstring wide = WideFromUtf8(JoinPath(folder, name));
-        HANDLE file = ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                                    FILE_ATTRIBUTE_HIDDEN, nullptr);
+        HANDLE file = ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
+                                    CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
         if (file != INVALID_HANDLE_VALUE)
             return file;
         const DWORD error = ::GetLastError();
@@ -359,6 +368,65 @@ HANDLE CreateNamed(const std::string& folder, uint32_t hash, std::string& name)
         }
     }
     name.clear();
+    return INVALID_HANDLE_VALUE;
+}
+
+void RemoveFile(const std::string& path)
+{
+    const std::wstring wide = WideFromUtf8(path);
+    ::SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
+    ::DeleteFileW(wide.c_str());
+}
+
+// A temporary in the folder. Windows has no files without a name; the nearest is one that the
+// system removes when its handle closes, however the program ends (removedWithHandle), which
+// Finish() keeps by taking the mark back. Where the mark cannot be set it is a plain named file,
+// which a later save of the target removes once no save holds it.
+HANDLE CreateTemporaryFile(const std::string& folder, uint32_t hash, std::string& name, bool& removedWithHandle)
+{
+    removedWithHandle = false;
+    if (Allowed(FileStep::CreateUnnamed)) {
+        HANDLE file = CreateNamedFile(folder, hash, name);
+        if (file != INVALID_HANDLE_VALUE && SetRemovedWithHandle(file, true)) {
+            removedWithHandle = true;
+            return file;
+        }
+        if (file != INVALID_HANDLE_VALUE) {
+            ::CloseHandle(file);
+            RemoveFile(JoinPath(folder, name));
+        }
+        name.clear();
+    }
+    if (!Allowed(FileStep::CreateNamed))
+        return INVALID_HANDLE_VALUE;
+    return CreateNamedFile(folder, hash, name);
+}
+
+// A file for content that never gets a name of its own: the new content of an in-place update.
+// In the folder when it takes files, else in the system's temporary folder; gone when closed.
+HANDLE CreateScratch(const std::string& folder, uint32_t hash)
+{
+    std::string name;
+    bool removed = false;
+    HANDLE file = CreateTemporaryFile(folder, hash, name, removed);
+    if (file != INVALID_HANDLE_VALUE && (removed || SetRemovedWithHandle(file, true)))
+        return file;
+    if (file != INVALID_HANDLE_VALUE) {
+        ::CloseHandle(file);
+        RemoveFile(JoinPath(folder, name));
+    }
+    wchar_t temporary[MAX_PATH + 1] = {};
+    const DWORD length = ::GetTempPathW(MAX_PATH, temporary);
+    if (length == 0 || length > MAX_PATH)
+        return INVALID_HANDLE_VALUE;
+    const std::string systemFolder = Utf8FromWide(temporary);
+    file = CreateTemporaryFile(systemFolder, hash, name, removed);
+    if (file != INVALID_HANDLE_VALUE && (removed || SetRemovedWithHandle(file, true)))
+        return file;
+    if (file != INVALID_HANDLE_VALUE) {
+        ::CloseHandle(file);
+        RemoveFile(JoinPath(systemFolder, name));
+    }
     return INVALID_HANDLE_VALUE;
 }
 
@@ -449,11 +517,8 @@ CAtomicFile::~CAtomicFile()
 {
     if (m_fd >= 0)
         ::_close(m_fd);
-    if (!m_tempName.empty()) {
-        const std::wstring wide = WideFromUtf8(JoinPath(m_folder, m_tempName));
-        ::SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
-        ::DeleteFileW(wide.c_str());
-    }
+    if (!m_tempName.empty() && !(m_removedWithHandle && m_fd >= 0))
+        RemoveFile(JoinPath(m_folder, m_tempName));
 }
 
 bool CAtomicFile::Open()
@@ -466,14 +531,12 @@ bool CAtomicFile::Open()
     } catch (...) {
         // out of memory for a path: as if the target could not be opened
     }
+    const bool removed = m_fd >= 0 && m_removedWithHandle;
     if (m_fd >= 0)
         ::_close(m_fd);
     m_fd = -1;
-    if (!m_tempName.empty()) {
-        const std::wstring wide = WideFromUtf8(JoinPath(m_folder, m_tempName));
-        ::SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
-        ::DeleteFileW(wide.c_str());
-    }
+    if (!m_tempName.empty() && !removed)
+        RemoveFile(JoinPath(m_folder, m_tempName));
     m_tempName.clear();
     return false;
 }
@@ -521,7 +584,7 @@ bool CAtomicFile::CreateTemporary()
     if (!m_batched)
         RemoveStaleTemporaries(m_folder, {hash});
     if (!m_inPlace) {
-        HANDLE file = CreateNamed(m_folder, hash, m_tempName);
+        HANDLE file = CreateTemporaryFile(m_folder, hash, m_tempName, m_removedWithHandle);
         if (file != INVALID_HANDLE_VALUE) {
             m_fd = DescriptorOf(file);
             return m_fd >= 0;
@@ -531,18 +594,9 @@ bool CAtomicFile::CreateTemporary()
             return false;
         m_inPlace = true;
     }
-    // The new content of an in-place update waits in a file of its own, removed when closed.
-    wchar_t folder[MAX_PATH + 1] = {};
-    wchar_t path[MAX_PATH + 1] = {};
-    if (!Allowed(FileStep::CreateNamed) || ::GetTempPathW(MAX_PATH, folder) == 0 ||
-        ::GetTempFileNameW(folder, L"cvn", 0, path) == 0)
+    HANDLE file = CreateScratch(m_folder, hash);
+    if (file == INVALID_HANDLE_VALUE)
         return false;
-    HANDLE file = ::CreateFileW(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        ::DeleteFileW(path);
-        return false;
-    }
     m_fd = DescriptorOf(file);
     return m_fd >= 0;
 }
@@ -586,6 +640,17 @@ bool CAtomicFile::Finish()
         return false;
     }
     const bool synced = Allowed(FileStep::Sync) && ::FlushFileBuffers(HandleOf(m_fd));
+    // The temporary is kept from here on: a save that ends now leaves it for the next to remove.
+    if (synced && m_removedWithHandle) {
+        if (!Allowed(FileStep::CreateNamed) || !SetRemovedWithHandle(HandleOf(m_fd), false)) {
+            ::_close(m_fd);
+            m_fd = -1;
+            m_tempName.clear();
+            Fail();
+            return false;
+        }
+        m_removedWithHandle = false;
+    }
     const bool closeAllowed = Allowed(FileStep::Close);
     const bool closed = ::_close(m_fd) == 0;
     m_fd = -1;

@@ -9,6 +9,7 @@
 
 #include "support/DocumentTestBase.h"
 #include "support/ProgramRun.h"
+#include "support/SymbolicLinks.h"
 
 namespace fs = std::filesystem;
 
@@ -70,7 +71,7 @@ TEST_F(CliSavingTest, SavesRefuseWhatMayNotBeReplacedAndRespectWhatTheyReplace)
          [this](const std::string& target) {
              fs::create_directories(dir.Path() / "real");
              WriteBytes(dir / "real/kept.dat", Bytes{'o', 'l', 'd'});
-             fs::create_symlink("real/kept.dat", target);
+             ASSERT_TRUE(MakeSymbolicLink("real/kept.dat", target));
          },
          "", "real/kept.dat"},
         {"file with a second link", false,
@@ -84,6 +85,8 @@ TEST_F(CliSavingTest, SavesRefuseWhatMayNotBeReplacedAndRespectWhatTheyReplace)
     for (const char* extension : {".DAT", ".DAX"}) {
         for (const Row& row : rows) {
             SCOPED_TRACE(std::string(row.name) + " " + extension);
+            if (std::string(row.name).find("link to") != std::string::npos && !SymbolicLinksWork())
+                continue;
 #ifdef _WIN32
             // A file's group has no permissions of its own on Windows.
             if (row.needsNonRoot)

@@ -16,6 +16,7 @@
 #include "framework/Paths.h"
 #include "support/CFileFaults.h"
 #include "support/DocumentTestBase.h"
+#include "support/SymbolicLinks.h"
 
 namespace fs = std::filesystem;
 
@@ -192,11 +193,13 @@ TEST_F(ZipExportTest, TargetsThatMayNotBeReplacedAreLeftAsTheyWere)
         {"a link to a folder",
          [this](const std::string& target) {
              fs::create_directories(dir.Path() / "sub");
-             fs::create_symlink("sub", target);
+             ASSERT_TRUE(MakeSymbolicLink("sub", target));
          }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
+        if (std::string(row.name).find("link") != std::string::npos && !SymbolicLinksWork())
+            continue;
         const std::string target = dir / "PACK.ZIP";
         std::error_code ignored;
         fs::remove_all(target, ignored);
@@ -217,11 +220,13 @@ TEST_F(ZipExportTest, TargetsThatMayNotBeReplacedAreLeftAsTheyWere)
 
 TEST_F(ZipExportTest, ArchiveThroughALinkReplacesTheFileItPointsTo)
 {
+    if (!SymbolicLinksWork())
+        GTEST_SKIP() << "this system makes no symbolic links (Windows without Developer Mode, or Wine)";
     auto doc = SavedGroup();
     fs::create_directories(dir.Path() / "dist");
     WriteBytes(dir / "dist/real.zip", Bytes{'o', 'l', 'd'});
     ASSERT_EQ(::chmod((dir / "dist/real.zip").c_str(), 0640), 0);
-    fs::create_symlink("dist/real.zip", dir / "PACK.ZIP");
+    ASSERT_TRUE(MakeSymbolicLink("dist/real.zip", dir / "PACK.ZIP"));
     EXPECT_TRUE(doc->ExportZip(dir / "pack.zip"));
     EXPECT_TRUE(fs::is_symlink(dir / "PACK.ZIP"));
     EXPECT_EQ(ReadArchive(dir / "dist/real.zip").size(), 3u);

@@ -13,6 +13,7 @@
 #include "framework/CInputFile.h"
 #include "framework/Paths.h"
 #include "support/CTempDir.h"
+#include "support/SymbolicLinks.h"
 
 namespace {
 
@@ -32,9 +33,7 @@ bool MakeFifo(const std::string& path) { return ::mkfifo(path.c_str(), 0600) == 
 bool MakeNothing(const std::string&) { return true; }
 bool MakeLinkToFile(const std::string& path)
 {
-    std::error_code error;
-    std::filesystem::create_symlink(PathFromUtf8(path + ".target"), PathFromUtf8(path), error);
-    return MakeFile(path + ".target") && !error;
+    return MakeFile(path + ".target") && MakeSymbolicLink(path + ".target", path);
 }
 
 class InputFileOpen : public ::testing::TestWithParam<OpenCase> {};
@@ -49,6 +48,8 @@ TEST_P(InputFileOpen, OpensOnlyRegularFilesWithoutWaiting)
     if (GetParam().make == MakeFifo)
         GTEST_SKIP() << "Windows has no FIFOs";
 #endif
+    if (GetParam().make == MakeLinkToFile && !SymbolicLinksWork())
+        GTEST_SKIP() << "this system makes no symbolic links (Windows without Developer Mode, or Wine)";
     ASSERT_TRUE(GetParam().make(path));
     auto opened = std::async(std::launch::async, [path] {
         CInputFile file;

@@ -23,6 +23,7 @@
 #include "framework/Paths.h"
 #include "support/CFileFaults.h"
 #include "support/CTempDir.h"
+#include "support/SymbolicLinks.h"
 
 namespace fs = std::filesystem;
 
@@ -239,25 +240,28 @@ TEST_F(FilesTest, TargetsThatMayNotBeWrittenAreRefusedAtOpen)
         {"a link to a folder", false,
          [this](const std::string& target) {
              fs::create_directory(PathOf("sub"));
-             fs::create_symlink("sub", target);
+             ASSERT_TRUE(MakeSymbolicLink("sub", target));
          }},
         {"a link to a read-only file", false,
          [this](const std::string& target) {
              WriteText(PathOf("real.dat"), "old");
              ::chmod(PathOf("real.dat").c_str(), 0444);
-             fs::create_symlink("real.dat", target);
+             ASSERT_TRUE(MakeSymbolicLink("real.dat", target));
          }},
         {"a loop of links", false,
          [this](const std::string& target) {
-             fs::create_symlink("OTHER.DAT", target);
-             fs::create_symlink("T.DAT", PathOf("OTHER.DAT"));
+             ASSERT_TRUE(MakeSymbolicLink("OTHER.DAT", target));
+             ASSERT_TRUE(MakeSymbolicLink("T.DAT", PathOf("OTHER.DAT")));
          }},
         {"a link into a missing folder", false,
-         [](const std::string& target) { fs::create_symlink("missing/x.dat", target); }},
+         [](const std::string& target) { ASSERT_TRUE(MakeSymbolicLink("missing/x.dat", target)); }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         Fresh();
+        // The rows of links, where the system makes none.
+        if (std::string(row.name).find("link") != std::string::npos && !SymbolicLinksWork())
+            continue;
 #ifdef _WIN32
         // A file's group has no permissions of its own on Windows.
         if (row.needsNonRoot)
@@ -351,6 +355,8 @@ TEST_F(FilesTest, ReplacedFileKeepsItsGroupAndWhereAllowedItsOwner)
 
 TEST_F(FilesTest, SaveThroughALinkChangesTheFileItPointsTo)
 {
+    if (!SymbolicLinksWork())
+        GTEST_SKIP() << "this system makes no symbolic links (Windows without Developer Mode, or Wine)";
     struct Row {
         const char* name;
         const char* link;    // the link named by the save, in the test folder
@@ -370,11 +376,11 @@ TEST_F(FilesTest, SaveThroughALinkChangesTheFileItPointsTo)
         fs::create_directory(PathOf("sub"));
         WriteText(PathOf("sub/real.dat"), "old");
         WriteText(PathOf("real2.dat"), "old");
-        fs::create_symlink("sub/real.dat", PathOf("L2.DAT"));
+        ASSERT_TRUE(MakeSymbolicLink("sub/real.dat", PathOf("L2.DAT")));
         std::string points = row.points;
         if (points[0] == '@')
             points = m_dir->Path().string() + points.substr(1);
-        fs::create_symlink(points, PathOf(row.link));
+        ASSERT_TRUE(MakeSymbolicLink(points, PathOf(row.link)));
         std::set<std::string> expected = AllEntries();
         expected.insert(row.changed); // nothing else: no temporary in either folder
 

@@ -14,12 +14,14 @@ public:
         static std::atomic<int> serial {0};
         m_path = std::filesystem::temp_directory_path() /
                  (tag + "-" + std::to_string(::getpid()) + "-" + std::to_string(serial++));
+        MakeRemovable(m_path);
         std::filesystem::remove_all(m_path);
         std::filesystem::create_directories(m_path);
     }
     ~CTempDir()
     {
         std::error_code ignored;
+        MakeRemovable(m_path);
         std::filesystem::remove_all(m_path, ignored);
     }
     CTempDir(const CTempDir&) = delete;
@@ -30,5 +32,19 @@ public:
     std::string operator/(const std::string& name) const { return PathOf(name); }
 
 private:
+    // Windows refuses to remove a file marked read-only (what a test's chmod makes of one).
+    static void MakeRemovable([[maybe_unused]] const std::filesystem::path& path)
+    {
+#ifdef _WIN32
+        std::error_code error;
+        for (std::filesystem::recursive_directory_iterator it(path, error), end; !error && it != end;
+             it.increment(error)) {
+            std::error_code ignored;
+            std::filesystem::permissions(it->path(), std::filesystem::perms::owner_write,
+                                         std::filesystem::perm_options::add, ignored);
+        }
+#endif
+    }
+
     std::filesystem::path m_path;
 };
