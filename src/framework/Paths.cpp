@@ -154,8 +154,10 @@ std::string AbsolutePath(const std::string& path)
     // POSIX system a backslash is part of a file name.
 #ifdef _WIN32
     const auto splits = [](char c) { return IsSeparator(c); };
+    constexpr char kJoin = '\\';
 #else
     const auto splits = [](char c) { return c == '/'; };
+    constexpr char kJoin = '/';
 #endif
     std::string full = Utf8FromPath(current);
     size_t start = 0;
@@ -166,7 +168,7 @@ std::string AbsolutePath(const std::string& path)
         const std::string component = path.substr(start, end - start);
         if (!component.empty() && component != ".") {
             if (full.empty() || !splits(full.back()))
-                full += '/';
+                full += kJoin;
             full += component;
         }
         start = end + 1;
@@ -176,6 +178,6 @@ std::string AbsolutePath(const std::string& path)
     const bool namesFolder = splits(path.back()) || path == "." ||
                              (path.size() >= 2 && path.back() == '.' && splits(path[path.size() - 2]));
     if (namesFolder && !splits(full.back()))
-        full += '/';
+        full += kJoin;
     return full;
 }

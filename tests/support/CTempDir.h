@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <unistd.h>
 
@@ -12,8 +13,10 @@ public:
     explicit CTempDir(const std::string& tag = "corvane")
     {
         static std::atomic<int> serial {0};
+        // The process id alone repeats under Wine, where every run can get the same one.
+        static const unsigned run = std::random_device{}() & 0xFFFFFF;
         m_path = std::filesystem::temp_directory_path() /
-                 (tag + "-" + std::to_string(::getpid()) + "-" + std::to_string(serial++));
+                 (tag + "-" + std::to_string(::getpid()) + "-" + std::to_string(run) + "-" + std::to_string(serial++));
         MakeRemovable(m_path);
         std::filesystem::remove_all(m_path);
         std::filesystem::create_directories(m_path);
@@ -28,7 +31,11 @@ public:
     CTempDir& operator=(const CTempDir&) = delete;
 
     const std::filesystem::path& Path() const { return m_path; }
-    std::string PathOf(const std::string& name) const { return Utf8FromPath(m_path / PathFromUtf8(name)); }
+    // Windows' own separators inside too, as the system gives paths back.
+    std::string PathOf(const std::string& name) const
+    {
+        return Utf8FromPath((m_path / PathFromUtf8(name)).make_preferred());
+    }
     std::string operator/(const std::string& name) const { return PathOf(name); }
 
 private:
