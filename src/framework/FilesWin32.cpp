@@ -680,9 +680,16 @@ bool CAtomicFile::Place(int)
             m_targetExists = true;
     }
     if (!placed && m_targetExists) {
-        // The old file's attributes, security and creation time go to the new content.
+        // The old file's attributes, security and creation time go to the new content. The
+        // attributes are given again afterwards where the system's replacement dropped them (Wine's).
+        constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                                FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+        const DWORD before = ::GetFileAttributesW(target.c_str());
         placed = ::ReplaceFileW(target.c_str(), temporary.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
                                 nullptr, nullptr) != 0;
+        const DWORD after = placed ? ::GetFileAttributesW(target.c_str()) : INVALID_FILE_ATTRIBUTES;
+        if (before != INVALID_FILE_ATTRIBUTES && after != INVALID_FILE_ATTRIBUTES && (before & kKept) != (after & kKept))
+            ::SetFileAttributesW(target.c_str(), (after & ~kKept & ~FILE_ATTRIBUTE_NORMAL) | (before & kKept));
         if (!placed && ::GetLastError() == ERROR_FILE_NOT_FOUND &&
             ::GetFileAttributesW(temporary.c_str()) != INVALID_FILE_ATTRIBUTES)
             // The target went away meanwhile: the new file takes its name.

@@ -29,7 +29,10 @@ protected:
     {
         std::set<std::string> names;
         for (const auto& entry : fs::recursive_directory_iterator(dir.Path()))
-            names.insert(entry.path().lexically_relative(dir.Path()).string());
+        {
+            const std::u8string relative = entry.path().lexically_relative(dir.Path()).generic_u8string();
+            names.insert(std::string(relative.begin(), relative.end()));
+        }
         return names;
     }
 

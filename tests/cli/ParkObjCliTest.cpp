@@ -7,6 +7,7 @@
 #include <minizip/unzip.h>
 #include <nlohmann/json.hpp>
 
+#include "framework/Paths.h"
 #include "CheckFixtures.h"
 #include "support/CTempDir.h"
 #include "support/FixtureFiles.h"
@@ -110,13 +111,13 @@ TEST_F(ParkObjCliTest, MembersInstalledAsOpenRct2ObjectsAreNamedByTheirIds)
     const tag_DATHEADER rose = HeaderOf(ReadBytes(member));
     const std::string originalId = OriginalId(rose.flags, "ROSE    ", rose.checksum);
     // Found in OpenRCT2's user object folder, and in a folder named with --objects.
-    fs::create_directories(dir.Path() / "home/.config/OpenRCT2/object");
-    WriteParkObj(dir / "home/.config/OpenRCT2/object/rose.parkobj",
+    fs::create_directories(PathFromUtf8(dir / (SandboxOpenRct2Folder() + "/object")));
+    WriteParkObj(dir / (SandboxOpenRct2Folder() + "/object/rose.parkobj"),
                  ObjectJson("ann.scenery_small.rose", "scenery_small", originalId, "Rose"));
     ASSERT_EQ(Run({"parkobj", group, dir / "a.parkobj"}).status, 0);
     EXPECT_EQ(ObjectJsonOf(dir / "a.parkobj")["properties"]["entries"], Json::array({"ann.scenery_small.rose"}));
 
-    fs::remove_all(dir.Path() / "home/.config/OpenRCT2");
+    fs::remove_all(PathFromUtf8(dir / SandboxOpenRct2Folder()));
     fs::create_directories(dir.Path() / "more");
     WriteText(dir / "more/object.json", ObjectJson("bo.scenery_small.rose", "scenery_small", originalId, "Rose"));
     ASSERT_EQ(Run({"parkobj", group, dir / "b.parkobj", "--objects", dir / "more"}).status, 0);
@@ -167,7 +168,10 @@ TEST_F(ParkObjCliTest, UsageErrors)
          {std::vector<std::string>{"parkobj", group}, {"parkobj", group, dir / "a.parkobj", dir / "b.parkobj"},
           {"parkobj", group, dir / "a.parkobj", "--id"}, {"parkobj", group, dir / "a.parkobj", "--id", ""},
           {"parkobj", group, dir / "a.parkobj", "--version", ""},
+#ifndef _WIN32
+          // Windows command lines are UTF-16: no program can be handed bytes that are not UTF-8.
           {"parkobj", group, dir / "a.parkobj", "--author", "\xFF"},
+#endif
           {"parkobj", group, dir / "a.parkobj", "--objects", dir / "missing"},
           {"parkobj", group, dir / "a.parkobj", "--colour"}}) {
         const ProgramResult result = Run(args);

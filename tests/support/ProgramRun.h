@@ -242,6 +242,16 @@ inline ProgramResult RunProgram(const std::string& program, const std::vector<st
 
 #endif
 
+// OpenRCT2's folder for the user under the root of SandboxEnvironment(), relative to that root.
+inline std::string SandboxOpenRct2Folder()
+{
+#ifdef _WIN32
+    return "home/Documents/OpenRCT2";
+#else
+    return "home/.config/OpenRCT2";
+#endif
+}
+
 // Settings that give a program a home folder, configuration and shared data of its own under
 // root (root/home, root/home/.config, root/data), so that nothing of the user's is read.
 // On Windows the user's folders hang from USERPROFILE instead.
