@@ -1,6 +1,6 @@
 # Cross-building for 64-bit Windows with Debian's mingw-w64 toolchain (the POSIX thread model, for
 # std::thread and std::mutex). CORVANE_WINDOWS_PREFIX is the folder the libraries built for
-# Windows were installed to; the programs are linked statically, so that they need no DLLs.
+# Windows were installed to.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
@@ -20,6 +20,11 @@ if(CORVANE_WINDOWS_PREFIX)
   set(ENV{PKG_CONFIG_PATH} "")
 endif()
 
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+# The core's programs and tests are linked statically, so that they need no DLLs; Qt and the
+# editor share the toolchain's runtime DLLs instead, one C++ runtime for all of them.
+option(CORVANE_WINDOWS_STATIC "Link the programs statically" ON)
+if(CORVANE_WINDOWS_STATIC)
+  set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+endif()
 # Tests run the programs under Wine.
 set(CMAKE_CROSSCOMPILING_EMULATOR wine)

@@ -15,12 +15,15 @@ jobs=${CORVANE_JOBS:-6}
 toolchain=$PWD/cmake/mingw-w64-x86_64.cmake
 mkdir -p "$prefix/lib/pkgconfig" "$prefix/include" "$sources"
 
+# Configures, builds and installs a CMake project for Windows; its output goes to a log that is
+# shown when a step fails.
 cross_cmake() {
   local src=$1 build=$2; shift 2
-  cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-    -DCORVANE_WINDOWS_PREFIX="$prefix" -DCMAKE_INSTALL_PREFIX="$prefix" "$@" >/dev/null
-  cmake --build "$build" -j "$jobs" >/dev/null
-  cmake --install "$build" >/dev/null
+  mkdir -p "$build"
+  { cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+      -DCORVANE_WINDOWS_PREFIX="$prefix" -DCMAKE_INSTALL_PREFIX="$prefix" "$@" &&
+    cmake --build "$build" -j "$jobs" && cmake --install "$build"; } >"$build/log" 2>&1 ||
+    { tail -40 "$build/log" >&2; exit 1; }
 }
 
 # The unpacked tree of a Debian source package, fetched once.
@@ -50,8 +53,7 @@ fi
 if ! stamp libpng; then
   echo "windows-deps: libpng"
   src=$(debian_source libpng1.6)
-  cross_cmake "$src" "$root/deps/libpng" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
-    -DPNG_TOOLS=OFF -DZLIB_ROOT=/usr/x86_64-w64-mingw32
+  cross_cmake "$src" "$root/deps/libpng" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF
   done_stamp libpng
 fi
 
