@@ -24,13 +24,14 @@ fi
 [ -n "$src" ] || { echo "windows-qt: no source of qt6-base" >&2; exit 1; }
 
 build=$root/deps/qtbase
+toolchain=$PWD/cmake/mingw-w64-x86_64.cmake
 mkdir -p "$build"
 echo "windows-qt: configuring qtbase (log in $build/configure.log)"
 (cd "$build" && "$src/configure" -prefix "$prefix" -release -shared -xplatform win32-g++ \
   -qt-host-path /usr -nomake examples -nomake tests -no-dbus -no-icu -opengl desktop \
   -qt-zlib -qt-libpng -qt-libjpeg -qt-pcre -qt-harfbuzz -qt-freetype -no-feature-sql -no-feature-network \
   -no-feature-testlib -no-feature-printsupport -no-feature-concurrent -no-feature-xml -no-feature-zstd \
-  -- -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" -DCORVANE_WINDOWS_PREFIX="$root/prefix" \
+  -- -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCORVANE_WINDOWS_PREFIX="$root/prefix" \
   -DQT_QMAKE_TARGET_MKSPEC=win32-g++ -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
   -DCORVANE_WINDOWS_STATIC=OFF >"$build/configure.log" 2>&1) ||
   { tail -40 "$build/configure.log" >&2; exit 1; }
