@@ -12,7 +12,7 @@ CInputFile::~CInputFile() { Close(); }
 bool CInputFile::Open(const std::string& path)
 {
     Close();
-    const std::wstring wide = WideFromUtf8(path);
+    const std::wstring wide = SystemPath(path);
     if (wide.empty())
         return false;
     // Without FILE_FLAG_BACKUP_SEMANTICS a folder does not open; a pipe or a device is refused by

@@ -102,7 +102,7 @@ private:
 // An existing regular file (not a folder, a device or a pipe), for reading.
 HANDLE OpenForReading(const std::string& path)
 {
-    const std::wstring wide = WideFromUtf8(path);
+    const std::wstring wide = SystemPath(path);
     if (wide.empty()) {
         errno = ENOENT;
         return INVALID_HANDLE_VALUE;
@@ -228,7 +228,7 @@ bool ResolveLinks(const std::string& path, std::string& resolved)
 {
     std::string current = path;
     for (int hop = 0; hop < kMaxLinkHops; ++hop) {
-        const std::wstring wide = WideFromUtf8(current);
+        const std::wstring wide = SystemPath(current);
         if (wide.empty()) {
             errno = ENOENT;
             return false;
@@ -318,7 +318,7 @@ void RemoveStaleTemporaries(const std::string& folder, const std::set<uint32_t>&
     for (const uint32_t hash : hashes) {
         char pattern[64];
         std::snprintf(pattern, sizeof pattern, "%s%08x-*%s", kTempPrefix, static_cast<unsigned>(hash), kTempSuffix);
-        const std::wstring search = WideFromUtf8(JoinPath(folder, pattern));
+        const std::wstring search = SystemPath(JoinPath(folder, pattern));
         WIN32_FIND_DATAW found {};
         HANDLE list = ::FindFirstFileW(search.c_str(), &found);
         if (list == INVALID_HANDLE_VALUE)
@@ -330,7 +330,7 @@ void RemoveStaleTemporaries(const std::string& folder, const std::set<uint32_t>&
                 stale.emplace_back(found.cFileName);
         } while (::FindNextFileW(list, &found));
         ::FindClose(list);
-        const std::wstring base = WideFromUtf8(JoinPath(folder, ""));
+        const std::wstring base = SystemPath(JoinPath(folder, ""));
         for (const std::wstring& name : stale) {
             const std::wstring path = base + name;
             // Marked hidden by its writer: clear that so the removal is not refused for it.
@@ -356,7 +356,7 @@ HANDLE CreateNamedFile(const std::string& folder, uint32_t hash, std::string& na
 {
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         name = TempName(hash);
-        const std::wstring wide = WideFromUtf8(JoinPath(folder, name));
+        const std::wstring wide = SystemPath(JoinPath(folder, name));
         HANDLE file = ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
                                     CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
         if (file != INVALID_HANDLE_VALUE)
@@ -373,7 +373,7 @@ HANDLE CreateNamedFile(const std::string& folder, uint32_t hash, std::string& na
 
 void RemoveFile(const std::string& path)
 {
-    const std::wstring wide = WideFromUtf8(path);
+    const std::wstring wide = SystemPath(path);
     ::SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
     ::DeleteFileW(wide.c_str());
 }
@@ -483,7 +483,7 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out)
 bool GetFileSize(const std::string& path, uint64_t& size)
 {
     WIN32_FILE_ATTRIBUTE_DATA data {};
-    const std::wstring wide = WideFromUtf8(path);
+    const std::wstring wide = SystemPath(path);
     if (wide.empty() || !::GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data) ||
         (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
         return false;
@@ -494,7 +494,7 @@ bool GetFileSize(const std::string& path, uint64_t& size)
 bool GetFileWriteTime(const std::string& path, std::time_t& time)
 {
     WIN32_FILE_ATTRIBUTE_DATA data {};
-    const std::wstring wide = WideFromUtf8(path);
+    const std::wstring wide = SystemPath(path);
     if (wide.empty() || !::GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data))
         return false;
     time = TimeOf(data.ftLastWriteTime);
@@ -546,13 +546,13 @@ bool CAtomicFile::ResolveAndCheck()
     std::string resolved;
     if (!ResolveLinks(m_targetPath, resolved) || !SplitTarget(resolved, m_folder, m_name))
         return false;
-    const std::wstring folder = WideFromUtf8(m_folder);
+    const std::wstring folder = SystemPath(m_folder);
     const DWORD folderAttributes = folder.empty() ? INVALID_FILE_ATTRIBUTES : ::GetFileAttributesW(folder.c_str());
     if (folderAttributes == INVALID_FILE_ATTRIBUTES || (folderAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
         errno = ENOENT;
         return false;
     }
-    const std::wstring target = WideFromUtf8(JoinPath(m_folder, m_name));
+    const std::wstring target = SystemPath(JoinPath(m_folder, m_name));
     if (target.empty())
         return false;
     const DWORD attributes = ::GetFileAttributesW(target.c_str());
@@ -669,8 +669,8 @@ bool CAtomicFile::Place(int)
         Fail();
         return false;
     }
-    const std::wstring temporary = WideFromUtf8(JoinPath(m_folder, m_tempName));
-    const std::wstring target = WideFromUtf8(JoinPath(m_folder, m_name));
+    const std::wstring temporary = SystemPath(JoinPath(m_folder, m_tempName));
+    const std::wstring target = SystemPath(JoinPath(m_folder, m_name));
     ::SetFileAttributesW(temporary.c_str(), FILE_ATTRIBUTE_NORMAL);
     bool placed = false;
     if (!m_targetExists) {
@@ -712,7 +712,7 @@ bool CAtomicFile::CommitInPlace()
 {
     HANDLE staged = HandleOf(m_fd);
     uint64_t newSize = 0;
-    const std::wstring path = WideFromUtf8(JoinPath(m_folder, m_name));
+    const std::wstring path = SystemPath(JoinPath(m_folder, m_name));
     CHandle target(::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
                                  FILE_ATTRIBUTE_NORMAL, nullptr));
     uint64_t oldSize = 0;

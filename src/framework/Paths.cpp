@@ -69,6 +69,24 @@ std::string Utf8FromWide(const std::wstring& wide)
                           nullptr);
     return utf8;
 }
+
+std::wstring SystemPath(const std::string& utf8)
+{
+    std::wstring wide = WideFromUtf8(utf8);
+    if (wide.size() < 240 || wide.compare(0, 4, L"\\\\?\\") == 0)
+        return wide;
+    const DWORD length = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    if (length == 0)
+        return wide;
+    std::wstring full(length, L'\0');
+    const DWORD written = ::GetFullPathNameW(wide.c_str(), length, full.data(), nullptr);
+    if (written == 0 || written >= length)
+        return wide;
+    full.resize(written);
+    if (full.compare(0, 2, L"\\\\") == 0)
+        return L"\\\\?\\UNC\\" + full.substr(2);
+    return L"\\\\?\\" + full;
+}
 #endif
 
 SplitPathResult SplitPath(const std::string& path)

@@ -54,4 +54,7 @@ std::string Utf8FromPath(const std::filesystem::path& path);
 // UTF-16 for the system's calls, and back. Invalid UTF-8 gives an empty string (no file has it).
 std::wstring WideFromUtf8(const std::string& utf8);
 std::string Utf8FromWide(const std::wstring& wide);
+// The UTF-16 form of a path to hand to the system's file calls: a long one (near MAX_PATH or
+// beyond) as the full "\\?\" form, which has no length limit.
+std::wstring SystemPath(const std::string& utf8);
 #endif

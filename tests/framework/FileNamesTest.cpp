@@ -126,6 +126,28 @@ TEST(FileNames, WindowsPathFormsAreSavedAndRead)
     }
     EXPECT_FALSE(WriteFileAtomic("C:\\", "x", 1)); // a drive's root is a folder
 }
+
+// A path longer than MAX_PATH, which the system's calls take only in their "\\?\" form.
+TEST(FileNames, PathsLongerThanMaxPathAreSavedAndRead)
+{
+    const CTempDir dir("corvane-long");
+    std::string folder = dir / "";
+    while (folder.size() < 300) {
+        folder += std::string(60, 'f') + "\\";
+        ASSERT_TRUE(::CreateDirectoryW(SystemPath(folder).c_str(), nullptr)) << folder;
+    }
+    const std::string path = folder + "LONG.DAT";
+    ASSERT_TRUE(WriteFileAtomic(path, "first", 5));
+    ASSERT_TRUE(WriteFileAtomic(path, "second", 6));
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(ReadWholeFile(path, bytes));
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "second");
+    CInputFile input;
+    EXPECT_TRUE(input.Open(path));
+    uint64_t size = 0;
+    EXPECT_TRUE(GetFileSize(path, size));
+    EXPECT_EQ(size, 6u);
+}
 #endif
 
 } // namespace
