@@ -127,6 +127,22 @@ TEST(FileNames, WindowsPathFormsAreSavedAndRead)
     EXPECT_FALSE(WriteFileAtomic("C:\\", "x", 1)); // a drive's root is a folder
 }
 
+// Devices answer to names in every folder; none is read as a file or replaced by a save.
+TEST(FileNames, DeviceNamesAreRefused)
+{
+    const CTempDir dir("corvane-devices");
+    for (const std::string& name : {std::string("NUL"), std::string("CON"), dir / "nul", dir / "COM1"}) {
+        SCOPED_TRACE(name);
+        std::vector<uint8_t> bytes;
+        EXPECT_FALSE(ReadWholeFile(name, bytes));
+        CInputFile input;
+        EXPECT_FALSE(input.Open(name));
+        CAtomicFile file(name);
+        EXPECT_FALSE(file.Open());
+    }
+    EXPECT_TRUE(NamesIn(dir).empty());
+}
+
 // A path longer than MAX_PATH, which the system's calls take only in their "\\?\" form.
 TEST(FileNames, PathsLongerThanMaxPathAreSavedAndRead)
 {
