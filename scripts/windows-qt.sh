@@ -23,6 +23,8 @@ if [ -z "$src" ]; then
 fi
 [ -n "$src" ] || { echo "windows-qt: no source of qt6-base" >&2; exit 1; }
 
+# Debian's source leaves out the tablet headers (their licence allows no changes), so Qt is built
+# without tablet events, which the editor does not use.
 build=$root/deps/qtbase
 toolchain=$PWD/cmake/mingw-w64-x86_64.cmake
 mkdir -p "$build"
@@ -31,9 +33,10 @@ echo "windows-qt: configuring qtbase (log in $build/configure.log)"
   -qt-host-path /usr -nomake examples -nomake tests -no-dbus -no-icu -opengl desktop \
   -qt-zlib -qt-libpng -qt-libjpeg -qt-pcre -qt-harfbuzz -qt-freetype -no-feature-sql -no-feature-network \
   -no-feature-testlib -no-feature-printsupport -no-feature-concurrent -no-feature-xml -no-feature-zstd \
+  -no-feature-tabletevent \
   -- -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCORVANE_WINDOWS_PREFIX="$root/prefix" \
   -DQT_QMAKE_TARGET_MKSPEC=win32-g++ -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
-  -DCORVANE_WINDOWS_STATIC=OFF >"$build/configure.log" 2>&1) ||
+  -DCORVANE_WINDOWS_STATIC=OFF -DFEATURE_tabletevent=OFF >"$build/configure.log" 2>&1) ||
   { tail -40 "$build/configure.log" >&2; exit 1; }
 echo "windows-qt: building qtbase with $jobs jobs (log in $build/build.log)"
 cmake --build "$build" -j "$jobs" >"$build/build.log" 2>&1 || { tail -40 "$build/build.log" >&2; exit 1; }
