@@ -54,11 +54,16 @@ void CheckAccepted(const Bytes& file, const Picture& bitmap)
     const uint32_t coloursUsed = ReadU32(&file[46]);
     const int64_t height = storedHeight < 0 ? -int64_t{storedHeight} : storedHeight;
 
-    FUZZ_CHECK(ReadU16(&file[26]) == 1 && ReadU16(&file[28]) == 8 && ReadU32(&file[30]) == 0, what);
+    const uint16_t bitsPerPixel = ReadU16(&file[28]);
+    const uint32_t compression = ReadU32(&file[30]);
+    // Run-length data only of its own depth: 1 with 8 bits, 2 with 4.
+    FUZZ_CHECK(ReadU16(&file[26]) == 1 && (bitsPerPixel == 8 || bitsPerPixel == 4) &&
+                   (compression == 0 || compression == (bitsPerPixel == 8 ? 1u : 2u)),
+               what);
     FUZZ_CHECK(bitmap.kind == Picture::Kind::Indexed && bitmap.width == width && bitmap.height == height &&
                    bitmap.indexes.size() == static_cast<size_t>(width) * static_cast<size_t>(height),
                what + "\nread as " + std::to_string(bitmap.width) + " x " + std::to_string(bitmap.height));
-    const size_t colourCount = coloursUsed == 0 ? 256 : coloursUsed;
+    const size_t colourCount = coloursUsed == 0 ? size_t{1} << bitsPerPixel : coloursUsed;
     FUZZ_CHECK(bitmap.colours.size() == colourCount, what);
     for (size_t i = 0; i < colourCount; ++i) {
         const size_t entry = 14 + headerSize + 4 * i;
@@ -67,13 +72,22 @@ void CheckAccepted(const Bytes& file, const Picture& bitmap)
         FUZZ_CHECK(c.blue == file[entry] && c.green == file[entry + 1] && c.red == file[entry + 2],
                    what + "\ncolour " + std::to_string(i));
     }
-    const size_t stride = (static_cast<size_t>(width) + 3) & ~size_t{3};
+    if (compression != 0) {
+        // Run-length pixels are values of the depth, whatever the runs say.
+        for (const uint8_t value : bitmap.indexes)
+            FUZZ_CHECK(value < (1u << bitsPerPixel), what + "\na run-length pixel past its depth");
+        return;
+    }
+    const size_t rowBytes = bitsPerPixel == 8 ? static_cast<size_t>(width) : (static_cast<size_t>(width) + 1) / 2;
+    const size_t stride = (rowBytes + 3) & ~size_t{3};
     for (int64_t y = 0; y < height; ++y) {
         const int64_t storedRow = storedHeight < 0 ? y : height - 1 - y;
         for (int32_t x = 0; x < width; ++x) {
-            const size_t at = pixelOffset + static_cast<size_t>(storedRow) * stride + static_cast<size_t>(x);
+            const size_t byte = bitsPerPixel == 8 ? static_cast<size_t>(x) : static_cast<size_t>(x) / 2;
+            const size_t at = pixelOffset + static_cast<size_t>(storedRow) * stride + byte;
             FUZZ_CHECK(at < file.size(), what + "\npixel past the end of the file");
-            FUZZ_CHECK(PixelAt(bitmap, x, static_cast<int>(y)) == file[at],
+            const uint8_t stored = bitsPerPixel == 8 ? file[at] : x % 2 == 0 ? file[at] >> 4 : file[at] & 0x0F;
+            FUZZ_CHECK(PixelAt(bitmap, x, static_cast<int>(y)) == stored,
                        what + "\npixel " + std::to_string(x) + "," + std::to_string(y));
         }
     }

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "DocumentSnapshot.h"
 #include "FuzzFiles.h"
@@ -105,18 +106,25 @@ void CheckOpened(const CPLOVEXDoc& document, const PlainBody& body, const std::s
     for (int block = 0; block < 3; ++block)
         FUZZ_CHECK(snapshot.strings[block] == body.strings[block], what + "\nstring block " + std::to_string(block + 1));
 
-    // Every package and bitmap record gives an item or one message.
-    size_t badPackages = 0, badBitmaps = 0, openErrors = 0;
+    // Every package and bitmap record gives an item in its place; those whose file failed are
+    // marked, and told in one message: the problem itself, or for several their count.
+    const std::string summary = " files this template names cannot be found or read; their items are kept in place, "
+                                "marked missing:";
+    size_t problems = 0, summarised = 0, openErrors = 0;
     for (const fuzz::CFuzzMessages::Shown& shown : messages.Messages()) {
         if (shown.kind == MessageKind::Error) {
             FUZZ_CHECK(shown.text == "Error Opening File" || shown.text == "Could Not Allocate Memory For Chunk Data",
                        what);
             ++openErrors;
-        } else if (StartsEnds(shown.text, "ERROR: ", " is not a valid DAT file")) {
-            ++badPackages;
-        } else if ((StartsEnds(shown.text, "ERROR: ", " is not a valid BMP file") ||
-                    StartsEnds(shown.text, "ERROR: ", " is not a valid PNG file"))) {
-            ++badBitmaps;
+        } else if (StartsEnds(shown.text, "ERROR: ", " is not a valid DAT file") ||
+                   StartsEnds(shown.text, "ERROR: ", " is not a valid BMP file") ||
+                   StartsEnds(shown.text, "ERROR: ", " is not a valid PNG file") ||
+                   StartsEnds(shown.text, "ERROR: ", " cannot be found") ||
+                   StartsEnds(shown.text, "ERROR: the record of ", " names no file")) {
+            ++problems;
+        } else if (const size_t end = shown.text.find(summary);
+                   end != std::string::npos && end > 0 && shown.text.find_first_not_of("0123456789") == end) {
+            summarised += std::stoul(shown.text.substr(0, end));
         } else {
             FUZZ_CHECK(shown.text == "Bitmap does not have a 256-color palette!" ||
                            shown.text == "WARNING:  No scanlines" ||
@@ -126,25 +134,28 @@ void CheckOpened(const CPLOVEXDoc& document, const PlainBody& body, const std::s
     }
     const PackageList& packages = document.GetPackageList();
     const ImageList& images = document.GetImageList();
-    FUZZ_CHECK(packages.size() + badPackages == body.packagePaths.size() && openErrors <= badPackages, what);
-    FUZZ_CHECK(images.size() + badBitmaps == body.imagePaths.size(), what);
-    int32_t last = -1;
-    for (const auto& entry : packages) {
-        const int32_t index = entry->GetIndex();
-        FUZZ_CHECK(index > last && static_cast<size_t>(index) < body.packagePaths.size() &&
-                       entry->GetPath() == AbsolutePath(body.packagePaths[static_cast<size_t>(index)]),
-                   what + "\npackage " + std::to_string(index) + " from " + entry->GetPath());
-        last = index;
+    FUZZ_CHECK(packages.size() == body.packagePaths.size() && images.size() == body.imagePaths.size(), what);
+    size_t marked = 0, markedPackages = 0;
+    for (size_t i = 0; i < packages.size(); ++i) {
+        const CDatHeader& entry = *packages[i];
+        FUZZ_CHECK(entry.GetIndex() == static_cast<int32_t>(i) && entry.GetPath() == AbsolutePath(body.packagePaths[i]),
+                   what + "\npackage " + std::to_string(i) + " from " + entry.GetPath());
+        marked += entry.IsMissing();
+        markedPackages += entry.IsMissing();
     }
-    last = -1;
-    for (const auto& image : images) {
-        const int32_t number = image->GetNumber();
-        FUZZ_CHECK(number > last && static_cast<size_t>(number) < body.imagePaths.size() &&
-                       image->GetBitmapPath() == body.imagePaths[static_cast<size_t>(number)] &&
-                       image->flags == 5 && image->xOffset == 0 && image->yOffset == 0,
-                   what + "\nimage " + std::to_string(number) + " from " + image->GetBitmapPath());
-        last = number;
+    for (size_t i = 0; i < images.size(); ++i) {
+        const CRctImage& image = *images[i];
+        FUZZ_CHECK(image.GetNumber() == static_cast<int32_t>(i) &&
+                       image.GetBitmapPath() == AbsolutePath(body.imagePaths[i]) && image.flags == 5 &&
+                       image.xOffset == 0 && image.yOffset == 0,
+                   what + "\nimage " + std::to_string(i) + " from " + image.GetBitmapPath());
+        FUZZ_CHECK(!image.IsMissing() || (image.GetDataSize() == 0 && image.width == 0 && image.height == 0),
+                   what + "\nmissing image " + std::to_string(i) + " has pixels");
+        marked += image.IsMissing();
     }
+    FUZZ_CHECK(problems + summarised == marked && problems <= 1 && (summarised == 0 || (problems == 0 && marked > 1)),
+               what + "\n" + std::to_string(marked) + " items marked missing");
+    FUZZ_CHECK(openErrors <= markedPackages, what);
 }
 
 // What the document reopens as: texts of at most 255 bytes, cut after their last whole character,
@@ -186,6 +197,12 @@ void CheckSaveAndReopen(CPLOVEXDoc& document, const std::string& what)
                    what + "\nsaving: " + messages.Describe());
         return;
     }
+    // Items of empty records have no file to name: the save asks once before it leaves them out.
+    bool unnamed = false;
+    for (const auto& entry : document.GetPackageList())
+        unnamed = unnamed || !entry->HasPath();
+    for (const auto& image : document.GetImageList())
+        unnamed = unnamed || !image->HasBitmapFile();
     FUZZ_CHECK(document.OnSaveDocument(saved), what + "\nsaving: " + messages.Describe());
     // The only thing a sound save may say is that a text is cut to what a record holds.
     for (const fuzz::CFuzzMessages::Shown& shown : messages.Messages())
@@ -193,8 +210,16 @@ void CheckSaveAndReopen(CPLOVEXDoc& document, const std::string& what)
                        StartsEnds(shown.text, "The text of language ",
                                   " is longer than 255 bytes; the template keeps only its first 255."),
                    what + "\nsaving: " + messages.Describe());
-    FUZZ_CHECK(messages.Questions().empty(), what + "\nsaving: " + messages.Describe());
-    const fuzz::DocumentSnapshot expected = AsWritten(fuzz::Snapshot(document));
+    FUZZ_CHECK(messages.Questions().size() == (unnamed ? 1u : 0u), what + "\nsaving: " + messages.Describe());
+    fuzz::DocumentSnapshot kept = fuzz::Snapshot(document);
+    std::erase_if(kept.packages, [](const fuzz::DocumentSnapshot::Package& entry) { return entry.path.empty(); });
+    std::erase_if(kept.images, [](const fuzz::DocumentSnapshot::Image& image) { return image.bitmapPath.empty(); });
+    // A sprite whose path names no file ("/") is named after its number, which the reopened
+    // template gives anew.
+    for (size_t i = 0; i < kept.images.size(); ++i)
+        if (kept.images[i].name == "Image " + std::to_string(kept.images[i].number))
+            kept.images[i].name = "Image " + std::to_string(i);
+    const fuzz::DocumentSnapshot expected = AsWritten(std::move(kept));
     const Bytes savedBytes = fuzz::ReadFileOrDie(saved);
 
     messages.Clear();

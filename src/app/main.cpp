@@ -1,5 +1,4 @@
 #include <QApplication>
-#include <QDebug>
 #include <cstdio>
 #include <cstring>
 
@@ -12,6 +11,7 @@
 #include "resources/CorvaneResources.h"
 #include "shell/CMessageBoxSink.h"
 #include "shell/CPLOVEXApp.h"
+#include "shell/TraceLog.h"
 
 namespace {
 
@@ -66,17 +66,12 @@ int main(int argc, char* argv[])
 
     CMessageBoxSink messageBoxes;
     SetMessageSink(&messageBoxes);
-    SetTraceSink([](const std::string& line) {
-        QString text = QString::fromStdString(line);
-        while (text.endsWith(u'\n'))
-            text.chop(1);
-        qDebug().noquote() << text;
-    });
+    SetTraceSink(QtTraceSink());
 
     int exitCode = 0;
     {
         CPLOVEXApp app;
-        // A message shown while the command-line file opens, before the main window, must not
+        // A message shown during start-up (about the file named on the command line) must not
         // count as the last window closing.
         QApplication::setQuitOnLastWindowClosed(false);
         const bool started = app.InitInstance(QApplication::arguments());

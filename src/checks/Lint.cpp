@@ -28,6 +28,8 @@ constexpr unsigned kLastSlot = 15;
 constexpr size_t kListedValues = 6;
 
 const std::vector<tag_LINTRULE> kRules = {
+    {"file-missing", FindingLevel::Error,
+     "a member or sprite whose file could not be read when the template was opened (missing or unreadable)"},
     {"stock-flag", FindingLevel::Error, "the stock flag is set (OpenRCT2 will not list the group)"},
     {"name-clash", FindingLevel::Error,
      "the group's name equals an installed or official object's name, with other flags or checksum"},
@@ -254,6 +256,7 @@ public:
 
     std::vector<tag_FINDING> Run()
     {
+        CheckMissingFiles();
         const tag_DATHEADER header = GroupHeader();
         CheckStockFlag(header);
         CheckNameClash(header);
@@ -293,6 +296,23 @@ private:
         return SamePath(object.path, m_options.ownPath) || SamePath(object.path, m_options.savePath) ||
                SamePath(object.path, m_doc.GetObjectFilePath()) ||
                (!m_doc.IsTemplate() && SamePath(object.path, m_doc.GetPathName()));
+    }
+
+    // Such an item has nothing of its file, so the other member rules pass over it.
+    void CheckMissingFiles()
+    {
+        const PackageList& members = m_doc.GetPackageList();
+        for (size_t i = 0; i < members.size(); ++i)
+            if (members[i]->IsMissing())
+                Add("file-missing", FindingLevel::Error, FindingItem::Members, static_cast<int>(i),
+                    FormatString("%s: %s", ItemFileStateName(members[i]->GetFileState()),
+                                 members[i]->GetPath().c_str()));
+        const ImageList& sprites = m_doc.GetImageList();
+        for (size_t i = 0; i < sprites.size(); ++i)
+            if (sprites[i]->IsMissing())
+                Add("file-missing", FindingLevel::Error, FindingItem::Sprites, static_cast<int>(i),
+                    FormatString("%s: %s", ItemFileStateName(sprites[i]->GetFileState()),
+                                 sprites[i]->GetBitmapPath().c_str()));
     }
 
     void CheckStockFlag(const tag_DATHEADER& header)
@@ -338,6 +358,8 @@ private:
         }
         for (size_t i = 0; i < members.size(); ++i) {
             const CDatHeader& member = *members[i];
+            if (member.IsMissing())
+                continue;
             CheckMemberType(member, i);
             CheckDuplicate(members, i);
             CheckMemberInstalled(member, i, header);
@@ -363,7 +385,7 @@ private:
     {
         const tag_DATHEADER& header = members[i]->GetHeader();
         for (size_t j = 0; j < i; ++j) {
-            if (!SameHeader(members[j]->GetHeader(), header))
+            if (members[j]->IsMissing() || !SameHeader(members[j]->GetHeader(), header))
                 continue;
             Add("member-duplicate", FindingLevel::Warning, FindingItem::Members, static_cast<int>(i),
                 FormatString("%s is the same object as member %zu", MemberLabel(*members[i], i).c_str(), j + 1));

@@ -107,6 +107,7 @@ nlohmann::ordered_json DocumentToJson(const CPLOVEXDoc& doc)
         packages.push_back({{"index", entry->GetIndex()},
                             {"name", NameText(entry->GetName())},
                             {"path", PathText(entry->GetPath())},
+                            {"file_problem", ItemFileStateName(entry->GetFileState())},
                             {"header", LowerHex(header, sizeof header)}});
     }
 
@@ -116,6 +117,7 @@ nlohmann::ordered_json DocumentToJson(const CPLOVEXDoc& doc)
         sprites.push_back({{"number", image->GetNumber()},
                            {"name", PathText(image->GetName())},
                            {"bitmap_path", PathText(image->GetBitmapPath())},
+                           {"file_problem", ItemFileStateName(image->GetFileState())},
                            {"width", image->width},
                            {"height", image->height},
                            {"x_offset", image->xOffset},
@@ -336,6 +338,8 @@ void PrintPackages(CJsonPrinter& out, const PackageList& packages, const Decoded
         out.Text(texts.packageNames[i]);
         out.Next(3, "path");
         out.Text(PathText(entry.GetPath()));
+        out.Next(3, "file_problem");
+        out.Text(ItemFileStateName(entry.GetFileState()));
         out.Next(3, "header");
         out.Hex(header, sizeof header);
     });
@@ -351,6 +355,8 @@ void PrintSprites(CJsonPrinter& out, const ImageList& images)
         out.Text(PathText(image.GetName()));
         out.Next(3, "bitmap_path");
         out.Text(PathText(image.GetBitmapPath()));
+        out.Next(3, "file_problem");
+        out.Text(ItemFileStateName(image.GetFileState()));
         out.Next(3, "width");
         out.Number(image.width);
         out.Next(3, "height");

@@ -30,3 +30,23 @@ void CDatHeader::SetPath(const std::string& path)
     m_path = path.substr(0, end);
     m_fileName = FileNameOf(m_path);
 }
+
+void CDatHeader::SetFileProblem(const std::string& path, ItemFileState state)
+{
+    m_header = tag_DATHEADER();
+    SetPath(AbsolutePath(path));
+    // The object's likely name, as its file is named after it.
+    const std::string title = ToUpperAscii(FileTitleOf(m_path));
+    std::memset(m_name, ' ', 8);
+    std::memcpy(m_name, title.data(), std::min<size_t>(title.size(), 8));
+    m_fileState = state;
+}
+
+void CDatHeader::TakeFileOf(const CDatHeader& read)
+{
+    m_header = read.m_header;
+    std::memcpy(m_name, read.m_name, sizeof m_name);
+    m_path = read.m_path;
+    m_fileName = read.m_fileName;
+    m_fileState = read.m_fileState;
+}

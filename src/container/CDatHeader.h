@@ -3,6 +3,7 @@
 #include <string>
 
 #include "container/tag_DATHEADER.h"
+#include "framework/ItemFileState.h"
 
 // A package entry: an object header with its display name, the path it was read from and its
 // position in the list that owns it.
@@ -26,8 +27,18 @@ public:
     int32_t GetIndex() const { return m_index; }
     void SetIndex(int32_t index) { m_index = index; }
 
+    // An entry whose file could not be read: the path is kept (made absolute), the header is
+    // empty and the name is the file's title in upper case (an object file's usual name). Reading the entry again (ReadPackageObject and
+    // TakeFileOf) makes it whole.
+    void SetFileProblem(const std::string& path, ItemFileState state);
+    ItemFileState GetFileState() const { return m_fileState; }
+    bool IsMissing() const { return m_fileState != ItemFileState::Read; }
+    // Takes over the header, name and path of an entry read from a file; keeps its own index.
+    void TakeFileOf(const CDatHeader& read);
+
 private:
     int32_t m_index;
+    ItemFileState m_fileState = ItemFileState::Read;
     tag_DATHEADER m_header;
     char m_name[9] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', 0};
     std::string m_path;

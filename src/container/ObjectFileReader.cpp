@@ -3,6 +3,7 @@
 #include <new>
 
 #include "framework/CInputFile.h"
+#include "framework/Format.h"
 #include "framework/LittleEndian.h"
 #include "framework/Messages.h"
 #include "framework/Paths.h"
@@ -66,29 +67,57 @@ bool DecodeWithoutThrowing(tag_DATCHUNK& chunk)
     }
 }
 
-std::unique_ptr<CDatHeader> ReadPackageFromFile(CInputFile& file, const std::string& path)
+// Why a file is not taken as a package DAT, as the tree tells a user who drops it.
+const char* const kNotAnObjectFile = "not an object file";
+const char* const kUnreadable = "it cannot be read";
+const char* const kGroupInGroup = "it is a scenery group, and a group cannot be a member of another group";
+const char* const kCannotExpand = "it is a damaged object file (Error While Expanding SC6 Chunk)";
+const char* const kBadChecksum = "it is a damaged object file (Invalid Checksum)";
+const char* const kNoMemory = "there is not enough memory to read it";
+
+// refusal: why the file is not a package DAT, when it is not (kNotAnObjectFile for a file that
+// does not look like an object file at all).
+std::unique_ptr<CDatHeader> ReadPackageFromFile(CInputFile& file, const std::string& path, const char*& refusal)
 {
+    refusal = kNotAnObjectFile;
     const uint64_t fileSize = file.Size();
     if (fileSize <= kChunkStart)
         return nullptr;
     uint8_t start[kChunkStart];
-    if (!file.Read(start, sizeof start))
+    if (!file.Read(start, sizeof start)) {
+        refusal = kUnreadable;
         return nullptr;
+    }
     const ChunkHeader parsed = ParseChunkHeader(start);
-    if (!IsPackageType(parsed.header.GetType()) || !LengthMatchesFile(parsed.length, fileSize) ||
-        parsed.length > kMaxEncodedChunkSize)
+    if (!LengthMatchesFile(parsed.length, fileSize))
+        return nullptr;
+    if (parsed.header.GetType() == ObjectType::SceneryGroup) {
+        refusal = kGroupInGroup;
+        return nullptr;
+    }
+    if (!IsPackageType(parsed.header.GetType()))
+        return nullptr;
+    refusal = kCannotExpand;
+    if (parsed.length > kMaxEncodedChunkSize)
         return nullptr;
 
     tag_DATCHUNK chunk;
     chunk.encoding = parsed.encoding;
     bool noMemory = false;
     if (!ReadChunkData(file, parsed.length, chunk, noMemory)) {
-        if (noMemory)
+        refusal = kUnreadable;
+        if (noMemory) {
             ShowError("Could Not Allocate Memory For Chunk Data");
+            refusal = kNoMemory;
+        }
         return nullptr;
     }
-    if (!DecodeWithoutThrowing(chunk) || !ChecksumMatches(parsed.header, chunk))
+    if (!DecodeWithoutThrowing(chunk))
         return nullptr;
+    refusal = kBadChecksum;
+    if (!ChecksumMatches(parsed.header, chunk))
+        return nullptr;
+    refusal = nullptr;
 
     auto entry = std::make_unique<CDatHeader>(-1);
     entry->SetHeader(parsed.header);
@@ -119,6 +148,27 @@ const char* LoadDocumentChunk(CInputFile& file, const ChunkHeader& parsed, tag_D
     return nullptr;
 }
 
+// ReadPackageObject once the file is open.
+std::unique_ptr<CDatHeader> ReadOpenPackage(CInputFile& file, const std::string& path, const char*& refusal)
+{
+    try {
+        return ReadPackageFromFile(file, path, refusal);
+    } catch (const std::bad_alloc&) {
+        // The entry and its path are small; only a machine that has run out of memory gets here.
+        ShowError("Could Not Allocate Memory For Chunk Data");
+        refusal = kNoMemory;
+        return nullptr;
+    }
+}
+
+std::string NeitherPictureNorObjectFile()
+{
+    std::string formats;
+    for (const ImageFormat* format : ImageFormats())
+        formats += (formats.empty() ? "" : " or ") + std::string(format->name);
+    return "it is neither a picture (" + formats + ") nor an object file";
+}
+
 } // namespace
 
 std::unique_ptr<CDatHeader> ReadPackageObject(const std::string& path)
@@ -128,27 +178,34 @@ std::unique_ptr<CDatHeader> ReadPackageObject(const std::string& path)
         ShowError("Error Opening File");
         return nullptr;
     }
-    try {
-        return ReadPackageFromFile(file, path);
-    } catch (const std::bad_alloc&) {
-        // The entry and its path are small; only a machine that has run out of memory gets here.
-        ShowError("Could Not Allocate Memory For Chunk Data");
-        return nullptr;
-    }
+    const char* refusal = nullptr;
+    return ReadOpenPackage(file, path, refusal);
 }
 
-int ClassifyDroppedFile(const std::string& path)
+int ClassifyDroppedFile(const std::string& path, std::string* refusal)
 {
-    if (path.empty())
+    const auto refuse = [refusal](std::string why) {
+        if (refusal)
+            *refusal = std::move(why);
         return 0;
-    if (IsImportableImageFile(path))
+    };
+    if (refusal)
+        refusal->clear();
+    ImageRecognition recognition = ImageRecognition::No;
+    const ImageFormat* format = RecogniseImageFile(path, &recognition);
+    if (format && recognition == ImageRecognition::Importable)
         return 2;
     // A file that cannot be opened is refused here, silently; ReadPackageObject would say so.
     CInputFile file;
-    if (!file.Open(path))
-        return 0;
-    file.Close();
-    return ReadPackageObject(path) ? 1 : 0;
+    if (path.empty() || !file.Open(path))
+        return refuse(kUnreadable);
+    const char* why = nullptr;
+    if (ReadOpenPackage(file, path, why))
+        return 1;
+    if (format)
+        return refuse(FormatString("it is a %s picture of a kind that cannot become a sprite; save it with 256 colours",
+                                   format->name));
+    return refuse(why == kNotAnObjectFile ? NeitherPictureNorObjectFile() : std::string(why));
 }
 
 bool ReadObjectFileForDocument(CInputFile& file, tag_DATHEADER& header, tag_DATCHUNK& chunk, std::string& error)

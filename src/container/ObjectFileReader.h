@@ -14,9 +14,10 @@ class CInputFile;
 // error icon. The entry's index is -1 and its path is path made absolute (AbsolutePath).
 std::unique_ptr<CDatHeader> ReadPackageObject(const std::string& path);
 
-// 2 for an image file that can become a sprite (a 256-colour BMP, any PNG; see ImageFormats.h),
-// 1 for an object file ReadPackageObject accepts, 0 otherwise.
-int ClassifyDroppedFile(const std::string& path);
+// 2 for an image file that can become a sprite (an 8-bit or 4-bit BMP, any PNG; see ImageFormats.h),
+// 1 for an object file ReadPackageObject accepts, 0 otherwise. For 0, refusal (optional) receives
+// why, as a clause about the file ("it is a scenery group, ..."); it is emptied otherwise.
+int ClassifyDroppedFile(const std::string& path, std::string* refusal = nullptr);
 
 // The document's reading of the object file open in file, read from its start: the 21 bytes of
 // header, encoding and length first, checked in order, then the encoded data once, straight into

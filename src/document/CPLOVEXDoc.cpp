@@ -4,11 +4,14 @@
 #include <new>
 #include <utility>
 
+#include "container/ObjectFileReader.h"
 #include "framework/CInputFile.h"
+#include "framework/Format.h"
 #include "framework/LastFile.h"
 #include "framework/Messages.h"
 #include "framework/Paths.h"
 #include "framework/Trace.h"
+#include "sprites/ImageFormats.h"
 
 namespace {
 
@@ -137,6 +140,8 @@ void CPLOVEXDoc::EmptyContainers(const char* imageTrace, const char* datTrace)
     m_packages.clear();
     for (StringBlock& block : m_stringBlocks)
         block.clear();
+    m_sceneryGroupHeader = tag_DATHEADER();
+    m_frameOffsets.clear();
     m_groupFixedData.clear();
     m_smallSceneryFixedData.clear();
     m_fixedData = nullptr;
@@ -242,7 +247,65 @@ bool CPLOVEXDoc::CheckExportAllowed(std::string& refusal) const
         refusal = "You must save this template as a DAT file before exporting a Zip file";
         return false;
     }
+    return CheckNothingMissing("Zip file not exported", refusal);
+}
+
+bool CPLOVEXDoc::HasMissingItems() const
+{
+    for (const auto& entry : m_packages)
+        if (entry->IsMissing())
+            return true;
+    for (const auto& image : m_images)
+        if (image->IsMissing())
+            return true;
+    return false;
+}
+
+bool CPLOVEXDoc::CheckNothingMissing(const char* what, std::string& refusal) const
+{
     refusal.clear();
+    size_t count = 0;
+    // Named as the problem checks name them: members from 1, sprites by their numbers from 0.
+    for (size_t i = 0; i < m_packages.size(); ++i) {
+        const CDatHeader& entry = *m_packages[i];
+        if (entry.IsMissing() && count++ == 0)
+            refusal = FormatString("%s: package DAT %zu is %s: %s", what, i + 1,
+                                   ItemFileStateName(entry.GetFileState()), entry.GetPath().c_str());
+    }
+    for (size_t i = 0; i < m_images.size(); ++i) {
+        const CRctImage& image = *m_images[i];
+        if (image.IsMissing() && count++ == 0)
+            refusal = FormatString("%s: sprite %zu is %s: %s", what, i, ItemFileStateName(image.GetFileState()),
+                                   image.GetBitmapPath().c_str());
+    }
+    if (count > 1)
+        refusal += FormatString(" (and %zu more %s)", count - 1, count == 2 ? "item" : "items");
+    return count == 0;
+}
+
+bool CPLOVEXDoc::LocateSprite(size_t position, const std::string& path)
+{
+    if (position >= m_images.size() || !m_images[position]->IsMissing())
+        return false;
+    if (!m_images[position]->LoadBitmapFile(path)) {
+        ShowMessage(InvalidImageMessage(path));
+        return false;
+    }
+    SetModifiedFlag(true);
+    return true;
+}
+
+bool CPLOVEXDoc::LocatePackage(size_t position, const std::string& path)
+{
+    if (position >= m_packages.size() || !m_packages[position]->IsMissing())
+        return false;
+    const std::unique_ptr<CDatHeader> read = ReadPackageObject(path);
+    if (!read) {
+        ShowMessage("ERROR: Invalid DAT file!");
+        return false;
+    }
+    m_packages[position]->TakeFileOf(*read);
+    SetModifiedFlag(true);
     return true;
 }
 

@@ -73,6 +73,15 @@ public:
     ImageList& GetImageList() { return m_images; }
     const ImageList& GetImageList() const { return m_images; }
 
+    // Small scenery only: the header-sized field after the string table (the object's primary
+    // scenery group) and, when flag 15 of its fixed data is set, the animation's frame offsets
+    // (the bytes before the 0xFF that ends them). Kept as read, so the object data builds again
+    // the same.
+    const tag_DATHEADER& GetSceneryGroupHeader() const { return m_sceneryGroupHeader; }
+    const std::vector<uint8_t>& GetFrameOffsets() const { return m_frameOffsets; }
+    // Whether flag 15 (frame offsets follow the group header) is set in small scenery fixed data.
+    bool HasFrameOffsetsFlag() const;
+
     // The fixed data block in use (28 or 270 bytes), or nullptr and 0.
     uint8_t* GetFixedData() { return m_fixedData; }
     const uint8_t* GetFixedData() const { return m_fixedData; }
@@ -80,8 +89,9 @@ public:
 
     // Takes the plain object data in the chunk buffer apart into the document.
     bool DecodeObjectData();
-    // The plain object data of a scenery group, in a chunk buffer with encoding 1. Its data is
-    // empty (never so for a built group) when the memory for it cannot be had.
+    // The plain object data of a scenery group (or of a small scenery object, laid out as it is
+    // read), in a chunk buffer with encoding 1. Its data is empty (never so for a built object)
+    // when the memory for it cannot be had.
     tag_DATCHUNK BuildObjectData() const;
     // The header an object file saved now as path would get: the type and stock flag, the name
     // from path's file title (the document's own name when path is empty) and the checksum of the
@@ -94,9 +104,20 @@ public:
     // runs out.
     std::unique_ptr<CRctImage> CopyFramedSprite(size_t position);
 
-    // The two refusals of the Export command: false with the message to show when the document is
-    // modified or has never been saved as an object file.
+    // The refusals of the Export command: false with the message to show when the document is
+    // modified, has never been saved as an object file, or has an item that is missing.
     bool CheckExportAllowed(std::string& refusal) const;
+
+    // Items whose file could not be read when the template was opened (ItemFileState) keep their
+    // places; nothing built from the document can hold them. False while there is one, with
+    // refusal "<what>: <the first such item> is missing: PATH" and how many more there are.
+    bool CheckNothingMissing(const char* what, std::string& refusal) const;
+    bool HasMissingItems() const;
+    // Points the sprite (package DAT) at position, one that is missing, at the file at path and
+    // reads it. True, with the document modified, when it read; otherwise the item stays as it
+    // was and the message of the failed read is shown ("ERROR: Invalid BMP file!").
+    bool LocateSprite(size_t position, const std::string& path);
+    bool LocatePackage(size_t position, const std::string& path);
     // Writes the Zip archive of the object file and the package DATs; reports problems itself.
     // The file name of path is written in upper case. The archive only replaces an existing file
     // once it is complete. True when the archive was written with every member's whole file;
@@ -122,6 +143,7 @@ private:
     void ReleaseChunk();
     bool DecodeStringTable(CByteReader& reader);
     bool DecodeMemberList(CByteReader& reader);
+    bool DecodeSceneryGroupField(CByteReader& reader);
     bool DecodeSpriteTable(CByteReader& reader);
 
     tag_DATHEADER m_header;
@@ -130,6 +152,8 @@ private:
     std::vector<uint8_t> m_groupFixedData;        // 270 bytes or empty
     std::vector<uint8_t> m_smallSceneryFixedData; // 28 bytes or empty
     StringBlock m_stringBlocks[3];
+    tag_DATHEADER m_sceneryGroupHeader;
+    std::vector<uint8_t> m_frameOffsets;
     PackageList m_packages;
     ImageList m_images;
     std::string m_objectFilePath;

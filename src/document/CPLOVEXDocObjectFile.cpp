@@ -20,6 +20,10 @@ namespace {
 
 constexpr uint8_t kTableEnd = 0xFF;
 constexpr size_t kSpriteEntrySize = 16;
+// Small scenery fixed data: the 32-bit flags, and the flag that says frame offsets follow the
+// scenery group field.
+constexpr size_t kSmallSceneryFlagsAt = 6;
+constexpr uint32_t kFrameOffsetsFlag = 1u << 15;
 
 // Texts are kept as std::string, which could hold a zero byte; the string table cannot, so a
 // text is written up to its first zero byte.
@@ -110,13 +114,36 @@ bool CPLOVEXDoc::DecodeObjectData()
     if (!DecodeStringTable(reader))
         return false;
     if (m_type == ObjectType::SmallScenery) {
-        // A header-sized field that small scenery carries here; nothing in it is kept.
-        if (!reader.Skip(tag_DATHEADER::kSize))
+        if (!DecodeSceneryGroupField(reader))
             return false;
     } else if (!DecodeMemberList(reader)) {
         return false;
     }
     return DecodeSpriteTable(reader);
+}
+
+bool CPLOVEXDoc::DecodeSceneryGroupField(CByteReader& reader)
+{
+    if (!reader.Has(tag_DATHEADER::kSize))
+        return false;
+    m_sceneryGroupHeader = tag_DATHEADER::FromBytes(reader.Current());
+    reader.Skip(tag_DATHEADER::kSize);
+    if (!HasFrameOffsetsFlag())
+        return true;
+    for (;;) {
+        uint8_t offset = 0;
+        if (!reader.ReadU8(offset))
+            return false;
+        if (offset == kTableEnd)
+            return true;
+        m_frameOffsets.push_back(offset);
+    }
+}
+
+bool CPLOVEXDoc::HasFrameOffsetsFlag() const
+{
+    return m_type == ObjectType::SmallScenery && m_smallSceneryFixedData.size() >= kSmallSceneryFlagsAt + 4 &&
+           (ReadU32(m_smallSceneryFixedData.data() + kSmallSceneryFlagsAt) & kFrameOffsetsFlag) != 0;
 }
 
 bool CPLOVEXDoc::DecodeStringTable(CByteReader& reader)
@@ -210,11 +237,18 @@ tag_DATCHUNK CPLOVEXDoc::BuildObjectDataOrThrow() const
     uint64_t spriteBytes = 0;
     for (const auto& image : m_images)
         spriteBytes += image->GetDataSize();
-    uint64_t size = kGroupFixedSize + 1 + 1 + 8;
+    const bool smallScenery = m_type == ObjectType::SmallScenery;
+    const bool frameOffsets = HasFrameOffsetsFlag();
+    const size_t fixedSize = smallScenery ? kSmallSceneryFixedSize : kGroupFixedSize;
+    const std::vector<uint8_t>& fixedData = smallScenery ? m_smallSceneryFixedData : m_groupFixedData;
+    uint64_t size = fixedSize + 1 + 8;
     for (const tag_SBKEL& element : m_stringBlocks[0])
         if (IsStorableLanguage(element.language))
             size += StoredTextLength(element.text) + 2;
-    size += m_packages.size() * tag_DATHEADER::kSize;
+    if (smallScenery)
+        size += tag_DATHEADER::kSize + (frameOffsets ? m_frameOffsets.size() + 1 : 0);
+    else
+        size += m_packages.size() * tag_DATHEADER::kSize + 1;
     size += m_images.size() * kSpriteEntrySize + spriteBytes;
 
     // Every part of the layout but the fixed data and the two end markers is counted in 32 bits.
@@ -227,11 +261,11 @@ tag_DATCHUNK CPLOVEXDoc::BuildObjectDataOrThrow() const
     chunk.data.resize(static_cast<size_t>(size));
     uint8_t* out = chunk.data.data();
 
-    const size_t fixedCopied = m_groupFixedData.size() < kGroupFixedSize ? m_groupFixedData.size() : kGroupFixedSize;
+    const size_t fixedCopied = fixedData.size() < fixedSize ? fixedData.size() : fixedSize;
     if (fixedCopied)
-        std::memcpy(out, m_groupFixedData.data(), fixedCopied);
-    std::memset(out + fixedCopied, 0, kGroupFixedSize - fixedCopied);
-    out += kGroupFixedSize;
+        std::memcpy(out, fixedData.data(), fixedCopied);
+    std::memset(out + fixedCopied, 0, fixedSize - fixedCopied);
+    out += fixedSize;
 
     for (const tag_SBKEL& element : m_stringBlocks[0]) {
         if (!IsStorableLanguage(element.language))
@@ -244,11 +278,22 @@ tag_DATCHUNK CPLOVEXDoc::BuildObjectDataOrThrow() const
     }
     *out++ = kTableEnd;
 
-    for (const auto& entry : m_packages) {
-        entry->GetHeader().ToBytes(out);
+    if (smallScenery) {
+        m_sceneryGroupHeader.ToBytes(out);
         out += tag_DATHEADER::kSize;
+        if (frameOffsets) {
+            if (!m_frameOffsets.empty())
+                std::memcpy(out, m_frameOffsets.data(), m_frameOffsets.size());
+            out += m_frameOffsets.size();
+            *out++ = kTableEnd;
+        }
+    } else {
+        for (const auto& entry : m_packages) {
+            entry->GetHeader().ToBytes(out);
+            out += tag_DATHEADER::kSize;
+        }
+        *out++ = kTableEnd;
     }
-    *out++ = kTableEnd;
 
     out = WriteU32(out, static_cast<uint32_t>(m_images.size()));
     out = WriteU32(out, static_cast<uint32_t>(spriteBytes));
@@ -316,6 +361,8 @@ std::unique_ptr<CRctImage> CPLOVEXDoc::CopyFramedSprite(size_t position)
 
 bool CPLOVEXDoc::WriteObjectFile(const std::string& path, std::string& error)
 {
+    if (!CheckNothingMissing("File not saved", error))
+        return false;
     if (m_stock) {
         const std::string question = FormatString(
             "%s\nis a stock game object.  Overwriting it may lead to problems while playing the game.\n"

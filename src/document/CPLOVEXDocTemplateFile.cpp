@@ -1,7 +1,9 @@
 // CPLOVEXDoc: the template file, which keeps the editable parts of a document and refers to the
 // package DATs and bitmaps by path so that work can be resumed.
 #include <algorithm>
+#include <filesystem>
 #include <new>
+#include <system_error>
 
 #include "container/ObjectFileReader.h"
 #include "document/CPLOVEXDoc.h"
@@ -18,6 +20,51 @@
 namespace {
 
 constexpr size_t kChecksumSize = 4;
+// The most items a message lists by name; the rest are counted.
+constexpr size_t kListedItems = 5;
+
+// Whether there is a file at path (a folder or a device is none); one that is there but does not
+// read is another problem.
+bool FileIsThere(const std::string& path)
+{
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(std::filesystem::path(path), error);
+    return !path.empty() && std::filesystem::is_regular_file(status);
+}
+
+// A damaged template may hold an empty record: its item has no file to find.
+std::string CannotBeFoundMessage(const std::string& path, const char* item, uint32_t position)
+{
+    if (path.empty())
+        return FormatString("ERROR: the record of %s %u names no file", item, position);
+    return FormatString("ERROR: %s cannot be found", path.c_str());
+}
+
+// Lists the first few lines, and how many more there are.
+std::string ListedLines(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (size_t i = 0; i < lines.size() && i < kListedItems; ++i)
+        text += "\n" + lines[i];
+    if (lines.size() > kListedItems)
+        text += FormatString("\n... and %zu more", lines.size() - kListedItems);
+    return text;
+}
+
+// One message for one problem; for several, one that counts them and names the first few.
+void ShowFileProblems(const std::vector<std::string>& problems)
+{
+    if (problems.empty())
+        return;
+    if (problems.size() == 1) {
+        ShowMessage(problems.front());
+        return;
+    }
+    ShowMessage(FormatString("%zu files this template names cannot be found or read; their items are kept in "
+                             "place, marked missing:",
+                             problems.size()) +
+                ListedLines(problems));
+}
 
 } // namespace
 
@@ -92,12 +139,20 @@ bool CPLOVEXDoc::ReadTemplateFile(CInputFile& file, const std::string& path, std
             strings.push_back(ReadStringRecord(cursor));
     }
 
+    // An item whose file fails keeps its place, marked, so that nothing after it moves up; the
+    // problems are told once, together.
+    std::vector<std::string> problems;
     for (uint32_t i = 0; i < header.packageCount; ++i, cursor += kPathRecordSize) {
         const std::string packagePath = ReadPathRecord(cursor);
-        std::unique_ptr<CDatHeader> entry = ReadPackageObject(packagePath);
+        std::unique_ptr<CDatHeader> entry;
+        const bool found = FileIsThere(packagePath);
+        if (found)
+            entry = ReadPackageObject(packagePath);
         if (!entry) {
-            ShowMessage(FormatString("ERROR: %s is not a valid DAT file", packagePath.c_str()));
-            continue;
+            entry = std::make_unique<CDatHeader>();
+            entry->SetFileProblem(packagePath, found ? ItemFileState::Unreadable : ItemFileState::Missing);
+            problems.push_back(found ? FormatString("ERROR: %s is not a valid DAT file", packagePath.c_str())
+                                     : CannotBeFoundMessage(packagePath, "package DAT", i + 1));
         }
         entry->SetIndex(static_cast<int32_t>(i));
         m_packages.push_back(std::move(entry));
@@ -106,12 +161,16 @@ bool CPLOVEXDoc::ReadTemplateFile(CInputFile& file, const std::string& path, std
     for (uint32_t i = 0; i < header.imageCount; ++i, cursor += kPathRecordSize) {
         const std::string bitmapPath = ReadPathRecord(cursor);
         auto image = std::make_unique<CRctImage>(static_cast<int32_t>(i));
-        if (!image->LoadBitmapFile(bitmapPath)) {
-            ShowMessage(InvalidImageFileMessage(bitmapPath));
-            continue;
+        const bool found = FileIsThere(bitmapPath);
+        if (!found || !image->LoadBitmapFile(bitmapPath)) {
+            if (!image->SetFileProblem(bitmapPath, found ? ItemFileState::Unreadable : ItemFileState::Missing))
+                throw std::bad_alloc();
+            problems.push_back(found ? InvalidImageFileMessage(bitmapPath)
+                                     : CannotBeFoundMessage(bitmapPath, "sprite", i));
         }
         m_images.push_back(std::move(image));
     }
+    ShowFileProblems(problems);
 
     if (header.objectPathFollows != 0)
         m_objectFilePath = AbsolutePath(ReadPathRecord(cursor));
@@ -133,6 +192,24 @@ std::string ShownPackageName(const CDatHeader& entry)
 }
 
 bool FitsPathRecord(const std::string& path) { return path.size() <= kRecordTextMax; }
+
+std::string CountOf(size_t count, const char* one, const char* many)
+{
+    return FormatString("%zu %s", count, count == 1 ? one : many);
+}
+
+std::string LeftOutQuestion(const std::string& target, size_t packages, size_t sprites,
+                            const std::vector<std::string>& lines)
+{
+    std::string counted;
+    if (packages > 0)
+        counted = CountOf(packages, "package DAT", "package DATs");
+    if (sprites > 0)
+        counted += (counted.empty() ? "" : " and ") + CountOf(sprites, "sprite", "sprites");
+    return FormatString("%s\nkeeps only what has a file of its own: %s without one would be left out.", target.c_str(),
+                        counted.c_str()) +
+           ListedLines(lines) + "\nSave the template without them?";
+}
 
 } // namespace
 
@@ -168,22 +245,32 @@ bool CPLOVEXDoc::WriteTemplateFile(const std::string& path, std::string& error)
     const std::string target = UpperCaseFileName(AbsolutePath(path));
     SetNameFromPath(target);
 
+    // A template keeps items by their files; those without one are left out, after one question.
     std::vector<const CDatHeader*> packages;
+    std::vector<std::string> leftOut;
+    size_t packagesLeftOut = 0;
     for (const auto& entry : m_packages) {
-        if (entry->HasPath())
+        if (entry->HasPath()) {
             packages.push_back(entry.get());
-        else
-            ShowMessage(FormatString("ERROR:  No file for %s", entry->GetName().c_str()));
+        } else {
+            leftOut.push_back(FormatString("ERROR:  No file for %s", entry->GetName().c_str()));
+            ++packagesLeftOut;
+        }
     }
     std::vector<const CRctImage*> images;
     for (const auto& image : m_images) {
         if (image->HasBitmapFile())
             images.push_back(image.get());
         else
-            ShowMessage(FormatString("ERROR:  No file for Image %d", image->GetNumber()));
+            leftOut.push_back(FormatString("ERROR:  No file for Image %d", image->GetNumber()));
     }
     if (!CheckTemplatePaths(packages, images, error))
         return false;
+    if (!leftOut.empty() &&
+        !AskYesNo(LeftOutQuestion(target, packagesLeftOut, leftOut.size() - packagesLeftOut, leftOut))) {
+        error = "File not saved";
+        return false;
+    }
     for (const StringBlock& strings : m_stringBlocks)
         for (const tag_SBKEL& element : strings)
             if (element.text.size() > kRecordTextMax)

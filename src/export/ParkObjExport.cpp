@@ -368,6 +368,10 @@ std::string DatMemberEntry(const tag_DATHEADER& header)
 bool BuildParkObjContent(CPLOVEXDoc& doc, const tag_PARKOBJOPTIONS& options, tag_PARKOBJCONTENT& content)
 {
     try {
+        if (std::string refusal; !doc.CheckNothingMissing("Package not exported", refusal)) {
+            ShowError(refusal);
+            return false;
+        }
         CParkObjBuilder builder(doc, options);
         return builder.Build(content);
     } catch (const std::bad_alloc&) {

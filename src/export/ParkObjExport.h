@@ -50,8 +50,8 @@ std::string DefaultParkObjId(CPLOVEXDoc& doc);
 // the 8 name bytes read with the game's single-byte page.
 std::string DatMemberEntry(const tag_DATHEADER& header);
 
-// Builds object.json and the images. Refusals are shown as errors and give false: not a scenery
-// group, fewer than two sprites, a tab sprite that cannot be shown, an entry that is not exactly
+// Builds object.json and the images. Refusals are shown as errors and give false: an item that is
+// missing its file, not a scenery group, fewer than two sprites, a tab sprite that cannot be shown, an entry that is not exactly
 // 22 characters, no text in a language slot that OpenRCT2 reads, an id, author or version that is
 // not UTF-8, an empty version. Texts left out of strings.name are named in plain messages. Never throws.
 bool BuildParkObjContent(CPLOVEXDoc& doc, const tag_PARKOBJOPTIONS& options, tag_PARKOBJCONTENT& content);

@@ -5,7 +5,8 @@
 #include <string>
 
 // Diagnostic traces: formatted lines for a developer, never for the user. The editor sends them
-// to Qt's debug output, corvane-cli drops them, tests capture them. Without a sink they are dropped.
+// to Qt's logging category "corvane.trace" (off unless enabled), corvane-cli drops them, tests
+// capture them. Without a sink they are dropped.
 using TraceSink = std::function<void(const std::string& line)>;
 
 void SetTraceSink(TraceSink sink);

@@ -1,6 +1,7 @@
 #include "hexedit/CViewBin.h"
 
 #include <QFrame>
+#include <algorithm>
 
 #include "document/CPLOVEXDoc.h"
 #include "framework/Messages.h"
@@ -23,7 +24,7 @@ CViewBin::CViewBin(QWidget* parent) : QScrollArea(parent)
     m_wndHexEdit = CHexEditBase::Create(m_form);
     if (!m_wndHexEdit)
         return;
-    m_wndHexEdit->setGeometry(DluRect(kEditLeftDlu, kEditTopDlu, kEditWidthDlu, kEditHeightDlu));
+    LayOutForm();
     // A plain one-pixel border around the client area.
     m_wndHexEdit->setFrameStyle(QFrame::Box | QFrame::Plain);
     m_wndHexEdit->setLineWidth(1);
@@ -49,6 +50,37 @@ void CViewBin::OnInitialUpdate()
         m_wndHexEdit->SetDataPtr(document->GetFixedData(), document->GetFixedDataLength(), true);
     else
         m_wndHexEdit->SetDataPtr(nullptr, 0, true);
+}
+
+void CViewBin::resizeEvent(QResizeEvent* event)
+{
+    QScrollArea::resizeEvent(event);
+    LayOutForm();
+}
+
+void CViewBin::LayOutForm()
+{
+    if (!m_wndHexEdit)
+        return;
+    const QSize form(DluToPxX(kFormWidthDlu), DluToPxY(kFormHeightDlu));
+    const QSize margin(DluToPxX(kCrampedMarginDlu), DluToPxY(kCrampedMarginDlu));
+    // The room without scroll bars: a form that fits needs none.
+    const QSize room = maximumViewportSize();
+    QRect edit = DluRect(kEditLeftDlu, kEditTopDlu, kEditWidthDlu, kEditHeightDlu);
+    QSize formSize = form;
+    if (room.width() < form.width()) {
+        edit.moveLeft(margin.width());
+        edit.setWidth(std::max(kMinEditPx.width(), room.width() - 2 * margin.width()));
+        formSize.setWidth(edit.right() + 1 + margin.width());
+    }
+    if (room.height() < form.height()) {
+        edit.moveTop(margin.height());
+        edit.setHeight(std::max(kMinEditPx.height(), room.height() - 2 * margin.height()));
+        formSize.setHeight(edit.bottom() + 1 + margin.height());
+    }
+    m_wndHexEdit->setGeometry(edit);
+    if (m_form->size() != formSize)
+        m_form->setFixedSize(formSize);
 }
 
 void CViewBin::OnChangeHexEdit()

@@ -11,9 +11,13 @@ class CHexEditBase;
 class CViewBin : public QScrollArea, public CView {
     Q_OBJECT
 public:
-    // Form and control place, in dialog units.
+    // Form and control place, in dialog units. In a pane narrower or lower than the form the
+    // control moves to kCrampedMarginDlu from the edge and takes the room there is, down to
+    // kMinEditPx, so that it stays in view (large fonts, a scaled screen, a small window).
     static constexpr int kFormWidthDlu = 376, kFormHeightDlu = 226;
     static constexpr int kEditLeftDlu = 25, kEditTopDlu = 65, kEditWidthDlu = 335, kEditHeightDlu = 150;
+    static constexpr int kCrampedMarginDlu = 4;
+    static constexpr QSize kMinEditPx{100, 60};
 
     explicit CViewBin(QWidget* parent = nullptr);
 
@@ -25,8 +29,13 @@ public:
     // nullptr when the control could not get a fixed-pitch font; the pane is then empty.
     CHexEditBase* GetHexEdit() const { return m_wndHexEdit; }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void OnChangeHexEdit();
+    // Places the control and sizes the form for the pane's room.
+    void LayOutForm();
 
     QWidget* m_form = nullptr;
     CHexEditBase* m_wndHexEdit = nullptr;

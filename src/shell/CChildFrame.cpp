@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QMenu>
 #include <QTimer>
 
 #include "checks/MemberFiles.h"
@@ -14,6 +15,7 @@
 #include "shell/CMultiViewSplitter.h"
 #include "shell/CObjectIndexLoader.h"
 #include "shell/CPLOVEXApp.h"
+#include "shell/CommandTable.h"
 #include "shell/RightViews.h"
 #include "uibase/CCmdUI.h"
 #include "uibase/CView.h"
@@ -48,6 +50,14 @@ CChildFrame::CChildFrame(CMainFrame* mainFrame, CDocTemplate* docTemplate, CDocu
     : m_mainFrame(mainFrame), m_docTemplate(docTemplate), m_document(document)
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
+    // The window's own menu gives up the keys of the program's commands (its Close would take
+    // Ctrl+W from File > Close, and two owners of a key leave it doing nothing).
+    if (QMenu* menu = systemMenu())
+        for (QAction* action : menu->actions()) {
+            QList<QKeySequence> keys = action->shortcuts();
+            keys.removeIf([](const QKeySequence& key) { return key.count() == 1 && CommandOfKey(key[0]) != 0; });
+            action->setShortcuts(keys);
+        }
     m_focusConnection =
         connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { OnFocusChanged(now); });
     // What the package header view tells of a member grows once the index is built.
@@ -95,6 +105,8 @@ void CChildFrame::InitialUpdate()
 {
     for (CView* view : GetViews())
         view->OnInitialUpdate();
+    if (m_leftView)
+        m_leftView->SelectFirstItem();
 }
 
 void CChildFrame::ShowRightView(RightViewKind kind)

@@ -16,8 +16,8 @@ class CPLOVEXDoc;
 class CView;
 struct CCreateContext;
 
-// A document window: the contents tree on the left and, on the right, one of four editors that
-// are all created with the window and switched by role.
+// A document window: the contents tree on the left and, on the right, one of the editors (or the
+// empty page of a group item), which are all created with the window and switched by role.
 class CChildFrame : public QMdiSubWindow, public IViewHost {
     Q_OBJECT
 public:
@@ -25,10 +25,10 @@ public:
     CChildFrame(CMainFrame* mainFrame, CDocTemplate* docTemplate, CDocument* document);
     ~CChildFrame() override;
 
-    // Creates the splitter, the tree and the four right-pane editors; false when the splitter
+    // Creates the splitter, the tree and the right-pane editors; false when the splitter
     // cannot be created.
     bool OnCreateClient(const CCreateContext& context);
-    // The initial update of every view, the tree first.
+    // The initial update of every view, the tree first; then the tree selects its first item.
     void InitialUpdate();
 
     void ShowRightView(RightViewKind kind) override;

@@ -6,6 +6,7 @@
 #include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -72,6 +73,59 @@ QString IndexSummary(const CObjectIndex& index)
         text += QStringLiteral(", %1 could not be read").arg(Counted(stats.skipped, "file", "files"));
     return text;
 }
+
+// A progress bar that asks for the width of its whole text and, given less (a narrow window, a
+// scaled screen), shows the short form of it rather than a cut one.
+class CTextProgressBar final : public QProgressBar {
+public:
+    CTextProgressBar(const QString& format, const QString& shortFormat, QWidget* parent)
+        : QProgressBar(parent), m_format(format), m_shortFormat(shortFormat)
+    {
+        setFormat(format);
+        connect(this, &QProgressBar::valueChanged, this, [this] {
+            updateGeometry();
+            ChooseFormat();
+        });
+    }
+
+    QSize sizeHint() const override { return Widened(QProgressBar::sizeHint(), m_format); }
+    QSize minimumSizeHint() const override { return Widened(QProgressBar::minimumSizeHint(), m_shortFormat); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QProgressBar::resizeEvent(event);
+        ChooseFormat();
+    }
+
+private:
+    // The text format would give now, with %v and %m filled in.
+    QString TextOf(const QString& pattern) const
+    {
+        return QString(pattern).replace(QStringLiteral("%v"), QString::number(value()))
+            .replace(QStringLiteral("%m"), QString::number(maximum()));
+    }
+    int WidthFor(const QString& pattern) const
+    {
+        // The frame and the style's margins around the text, and a little air.
+        return fontMetrics().horizontalAdvance(TextOf(pattern))
+               + 4 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this) + 12;
+    }
+    QSize Widened(QSize size, const QString& pattern) const
+    {
+        size.setWidth(std::max(size.width(), WidthFor(pattern)));
+        return size;
+    }
+    void ChooseFormat()
+    {
+        const QString& wanted = width() >= WidthFor(m_format) ? m_format : m_shortFormat;
+        if (format() != wanted)
+            setFormat(wanted);
+    }
+
+    QString m_format;
+    QString m_shortFormat;
+};
 
 QIcon ProgramIcon()
 {
@@ -201,6 +255,7 @@ void CMainFrame::CreateMenus()
     editMenu->addAction(GetAction(ID_EDIT_PASTE));
     editMenu->addSeparator();
     editMenu->addAction(GetAction(ID_EDIT_FIND_MEMBER_FILES));
+    editMenu->addAction(GetAction(ID_EDIT_LOCATE));
     editMenu->addAction(GetAction(ID_EDIT_SAVE_PICTURE));
     editMenu->addAction(GetAction(ID_EDIT_KEEP_INDICES));
 
@@ -255,8 +310,12 @@ bool CMainFrame::CreateDialogBar()
     m_dialogBar->setMovable(true);
     m_dialogBar->setFloatable(false);
     m_dialogBar->setAllowedAreas(Qt::TopToolBarArea);
+    // It gives up its width before the toolbar gives up a button: in a narrow window (a scaled
+    // screen, a large font) the buttons stay and the empty panel shrinks.
     auto* panel = new QWidget(m_dialogBar);
-    panel->setFixedSize(DluToPxX(330), DluToPxY(26));
+    auto* layout = new QHBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addSpacerItem(new QSpacerItem(DluToPxX(330), DluToPxY(26), QSizePolicy::Preferred, QSizePolicy::Fixed));
     m_dialogBar->addWidget(panel);
     addToolBar(Qt::TopToolBarArea, m_dialogBar);
     return true;
@@ -289,10 +348,9 @@ void CMainFrame::CreateProblemsPane()
     connect(m_problemsPane, &QDockWidget::visibilityChanged, this, [this] { ScheduleUpdate(); });
 
     // Shown while the installed objects are being indexed.
-    m_indexProgress = new QProgressBar(statusBar());
+    m_indexProgress =
+        new CTextProgressBar(QStringLiteral("Indexing objects %v/%m"), QStringLiteral("%v/%m"), statusBar());
     m_indexProgress->setObjectName(QStringLiteral("IndexProgress"));
-    m_indexProgress->setFormat(QStringLiteral("Indexing objects %v/%m"));
-    m_indexProgress->setMaximumWidth(220);
     m_indexProgress->hide();
     statusBar()->insertPermanentWidget(1, m_indexProgress);
 }
@@ -336,9 +394,11 @@ void CMainFrame::AddChildFrame(CChildFrame* frame)
     if (!isVisible() && layout())
         layout()->activate();
     const QSize room = m_mdiArea->contentsRect().size();
+    // A small area (a scaled screen, a small main window) is filled, so that no part of the new
+    // window starts outside it.
     const QSize size = room.width() >= 400 && room.height() >= 300
                            ? QSize(room.width() * 3 / 4, room.height() * 4 / 5)
-                           : QSize(720, 480);
+                           : room.expandedTo(QSize(160, 120));
     // New windows cascade down from the top left, one title bar apart, and start over at the top
     // when they would leave the area.
     const int step = frame->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, frame) + 4;

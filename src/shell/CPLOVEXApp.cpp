@@ -102,15 +102,16 @@ bool CPLOVEXApp::InitInstance(const QStringList& arguments, bool showWindow)
     m_mainFrame->WatchObjectIndex(m_indexLoader.get());
     RebuildObjectIndex();
 
-    const QStringList files = arguments.mid(1);
-    if (!files.isEmpty() && !m_docManager->OpenDocumentFile(files.constFirst()))
-        return false;
-
     if (showWindow) {
         m_mainFrame->show();
         // Where no window manager hands out the keyboard, the program takes it as it starts.
         m_mainFrame->activateWindow();
     }
+    // The window is up first, so that a message about the file stands over it. A file that
+    // cannot be opened leaves the program running without a document, as File Open would.
+    const QStringList files = arguments.mid(1);
+    if (!files.isEmpty())
+        m_docManager->OpenDocumentFile(files.constFirst());
     m_mainFrame->UpdateCommandUI();
     return true;
 }

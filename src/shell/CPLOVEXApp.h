@@ -25,8 +25,9 @@ public:
     static CPLOVEXApp* Instance();
 
     // arguments as given to main (the program first). False ends the program: the main window
-    // could not be created, or the file named on the command line could not be opened.
-    // showWindow false leaves the main window hidden (tests).
+    // could not be created. A file named on the command line that cannot be opened is reported
+    // and the program goes on without a document. showWindow false leaves the main window hidden
+    // (tests).
     bool InitInstance(const QStringList& arguments, bool showWindow = true);
     // Writes the settings and the recent-file list; the exit code.
     int ExitInstance();

@@ -36,7 +36,8 @@ bool ConfirmSaveDespiteErrors(CDocument* document, const QString& path)
     const bool objectFile = !path.endsWith(QStringLiteral(".dax"), Qt::CaseInsensitive);
     std::vector<tag_FINDING> errors;
     for (tag_FINDING& finding : LintForEditor(*doc, objectFile ? path.toStdString() : std::string()))
-        if (finding.level == FindingLevel::Error && finding.rule != "stock-flag")
+        // Missing files are the document's own refusal of an object-file save, and a template keeps them.
+        if (finding.level == FindingLevel::Error && finding.rule != "stock-flag" && finding.rule != "file-missing")
             errors.push_back(std::move(finding));
     if (errors.empty())
         return true;

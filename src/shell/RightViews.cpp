@@ -2,6 +2,7 @@
 
 #include "hexedit/CViewBin.h"
 #include "views/CViewDat.h"
+#include "views/CViewGroup.h"
 #include "views/CViewImg.h"
 #include "views/CViewSbk.h"
 
@@ -22,6 +23,7 @@ const std::vector<RightViewEntry>& RightViews()
         {RightViewKind::StringBlocks, &CreateViewOf<CViewSbk>, 1},
         {RightViewKind::PackageHeader, &CreateViewOf<CViewDat>, -1},
         {RightViewKind::Sprite, &CreateViewOf<CViewImg>, -1},
+        {RightViewKind::Group, &CreateViewOf<CViewGroup>, -1},
     };
     return entries;
 }

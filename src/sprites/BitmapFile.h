@@ -13,9 +13,10 @@ struct DisplayImage;
 extern const ImageFormat kBmpImageFormat;
 
 // Reads a BMP file (file header, then a 40-byte information header or its larger V4/V5 forms;
-// rows bottom-up or top-down; uncompressed pixels only) into an indexed picture. Every size, count
-// and offset is checked against the file before it is used. out is filled only when the result is
-// Ok; a sound file of other than one plane of 8 bits per pixel gives NotPalettised.
+// rows bottom-up or top-down; 8 or 4 bits per pixel, uncompressed or run-length compressed, RLE8
+// or RLE4) into an indexed picture. Every size, count and offset is checked against the file
+// before it is used. out is filled only when the result is Ok; a sound file of other than one
+// plane of 8 or 4 bits per pixel gives NotPalettised.
 PictureReadResult ParseBitmapFile(const uint8_t* data, size_t size, Picture& out);
 
 // The image as an uncompressed 8-bit BMP whose colour table is the image's palette (the game palette

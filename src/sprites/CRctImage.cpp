@@ -164,18 +164,38 @@ const std::string& CRctImage::GetBitmapPath() const
 bool CRctImage::LoadBitmapFile(const std::string& path)
 {
     try {
-        // Kept as a full path, so that a template that names it opens from any folder. Everything
-        // that needs memory is had before the import changes the sprite.
+        // Kept as a full path, so that a template that names it opens from any folder; a path
+        // longer than a template record holds is refused by the template save, which names it.
+        // Everything that needs memory is had before the import changes the sprite.
         std::string full = AbsolutePath(path);
-        if (full.size() > kMaxTextLength)
-            return false;
         std::string name = FileNameOf(full);
         Extras& extras = EnsureExtras();
         if (!ImportBitmap(full))
             return false;
         extras.bitmapPath = std::move(full);
         extras.name = std::move(name);
+        extras.fileState = ItemFileState::Read;
         m_nameKind = NameKind::Stored;
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+bool CRctImage::SetFileProblem(const std::string& path, ItemFileState state)
+{
+    try {
+        std::string full = AbsolutePath(path);
+        std::string name = FileNameOf(full);
+        Extras& extras = EnsureExtras();
+        AdoptData(std::vector<uint8_t>());
+        width = height = xOffset = yOffset = 0;
+        flags = kScanlineForm;
+        // Without a path there is no file name to show: the sprite is named after its number.
+        m_nameKind = name.empty() ? NameKind::Numbered : NameKind::Stored;
+        extras.bitmapPath = std::move(full);
+        extras.name = std::move(name);
+        extras.fileState = state;
         return true;
     } catch (const std::bad_alloc&) {
         return false;
@@ -236,10 +256,21 @@ bool CRctImage::DoImportBitmap(const std::string& path)
         return false;
     }
 
+    // Offsets the file gives, moved by what the crop took from its left and top, keep the opaque
+    // pixels where the picture put them. Without them the sprite stands at 0, 0.
+    const int64_t x = picture.hasOffsets ? int64_t{picture.xOffset} + encoded.left : 0;
+    const int64_t y = picture.hasOffsets ? int64_t{picture.yOffset} + encoded.top : 0;
+    if (x < INT16_MIN || x > INT16_MAX || y < INT16_MIN || y > INT16_MAX) {
+        ShowMessage(FormatString("%s cannot be made into a sprite: its offsets %d, %d do not fit a sprite's.",
+                                 FileNameOf(path).c_str(), static_cast<int>(picture.xOffset),
+                                 static_cast<int>(picture.yOffset)));
+        return false;
+    }
     AdoptData(std::move(encoded.data));
     width = static_cast<int16_t>(encoded.width);
     height = static_cast<int16_t>(encoded.height);
-    xOffset = yOffset = 0;
+    xOffset = static_cast<int16_t>(x);
+    yOffset = static_cast<int16_t>(y);
     flags = kScanlineForm;
     return true;
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/ItemFileState.h"
+
 // A sprite's displayable image: an 8-bit picture with the game palette, stored bottom row first
 // with rows of stride bytes (width rounded up to a multiple of 4), 0 = transparent (black).
 struct DisplayImage {
@@ -42,13 +44,20 @@ public:
     bool HasBitmapFile() const { return m_extras && !m_extras->bitmapPath.empty(); }
     const std::string& GetBitmapPath() const;
 
-    // Imports a picture file (a 256-colour BMP or any PNG, through the image formats) and records
+    // Imports a picture file (an 8-bit or 4-bit BMP or any PNG, through the image formats) and records
     // its path (made absolute) and name. False, with the sprite unchanged, when the file cannot be
     // imported (the import shows its own messages; the caller shows the invalid-file message),
     // when the full path has 256 characters or more, or when memory runs out.
     bool LoadBitmapFile(const std::string& path);
     bool ImportBitmap(const std::string& path);
     void MakeNameFromPath();
+
+    // A sprite whose picture file could not be read: it keeps the path (made absolute, so
+    // HasBitmapFile stays true and a template save names the file) and the file's name, and has
+    // no pixels. A later LoadBitmapFile that succeeds makes it whole. False when memory runs out.
+    bool SetFileProblem(const std::string& path, ItemFileState state);
+    ItemFileState GetFileState() const { return m_extras ? m_extras->fileState : ItemFileState::Read; }
+    bool IsMissing() const { return GetFileState() != ItemFileState::Read; }
 
     // Around an object-file build only: stands the 31 x 27 framed form in for the sprite, and back.
     // False, with the sprite unchanged, for a sprite that is not in sound scanline form and when
@@ -83,6 +92,7 @@ private:
         std::string bitmapPath;
         std::string name;
         bool hasSavedForm = false;
+        ItemFileState fileState = ItemFileState::Read;
         SavedForm saved;
         std::unique_ptr<DisplayImage> display;
     };

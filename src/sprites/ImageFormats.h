@@ -14,7 +14,7 @@ struct DisplayImage;
 enum class ImageRecognition {
     No,           // not this format
     Importable,   // this format, of a form that can become a sprite
-    NotImportable // this format, but of a form that cannot (a BMP of other than 8 bits per pixel)
+    NotImportable // this format, but of a form that cannot (a BMP of other than 8 or 4 bits per pixel)
 };
 
 // One image file format. A new format is a reader file that defines one of these and one line in

@@ -21,10 +21,16 @@ struct Picture {
 
     // Rgba: four bytes per pixel, red, green, blue, alpha (255 opaque).
     std::vector<uint8_t> rgba;
+
+    // Where the file places the picture's top left pixel relative to the sprite's origin (a PNG's
+    // grAb chunk), when it says.
+    bool hasOffsets = false;
+    int32_t xOffset = 0;
+    int32_t yOffset = 0;
 };
 
 enum class PictureReadResult {
     Ok,
     NotAPicture,  // missing, unreadable, malformed, truncated, too large, or of a form not taken
-    NotPalettised // a sound bitmap file, but not one of 256 colours (BMP only)
+    NotPalettised // a sound bitmap file, but not one of 256 or 16 colours (BMP only)
 };

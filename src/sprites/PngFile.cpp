@@ -24,6 +24,9 @@ constexpr size_t kSignatureSize = 8;
 constexpr png_uint_32 kMaxSide = 32767;
 constexpr uint64_t kMaxPixels = uint64_t{1} << 24;
 constexpr png_alloc_size_t kMaxChunkBytes = png_alloc_size_t{8} << 20;
+// The sprite offsets' chunk, as other sprite tools write it.
+constexpr png_byte kGrabChunk[5] = {'g', 'r', 'A', 'b', 0};
+constexpr size_t kGrabSize = 8;
 
 struct MemoryInput {
     const uint8_t* data = nullptr;
@@ -104,6 +107,22 @@ bool TakePalette(png_structp png, png_infop info, Picture& picture) noexcept
     return true;
 }
 
+// The offsets of a grAb chunk before the image data (where writers put it, ours too): two signed
+// 32-bit big-endian numbers. A chunk of another size is not one and is passed over.
+void TakeOffsets(png_structp png, png_infop info, Picture& picture) noexcept
+{
+    png_unknown_chunkp chunks = nullptr;
+    const int count = png_get_unknown_chunks(png, info, &chunks);
+    for (int i = 0; i < count; ++i) {
+        const png_unknown_chunk& chunk = chunks[i];
+        if (std::memcmp(chunk.name, kGrabChunk, 4) != 0 || chunk.size != kGrabSize || chunk.data == nullptr)
+            continue;
+        picture.hasOffsets = true;
+        picture.xOffset = png_get_int_32(chunk.data);
+        picture.yOffset = png_get_int_32(chunk.data + 4);
+    }
+}
+
 // Grey and colour images of any depth, with or without alpha, become 8-bit RGBA.
 void ExpandToRgba(png_structp png, png_infop info, int colourType, int bitDepth)
 {
@@ -130,10 +149,12 @@ bool DecodePng(png_structp png, png_infop info, PngReading& reading)
     png_set_benign_errors(png, 1);
     png_set_user_limits(png, kMaxSide, kMaxSide);
     png_set_chunk_malloc_max(png, kMaxChunkBytes);
-    // Every chunk but IHDR, PLTE, tRNS, IDAT and IEND is skipped after its CRC check: nothing else
-    // matters for a sprite, and no text or profile is ever decompressed.
+    // Every chunk but IHDR, PLTE, tRNS, grAb, IDAT and IEND is skipped after its CRC check:
+    // nothing else matters for a sprite, and no text or profile is ever decompressed.
     png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_ALWAYS, kGrabChunk, 1);
     png_read_info(png, info);
+    TakeOffsets(png, info, reading.picture);
 
     const png_uint_32 width = png_get_image_width(png, info);
     const png_uint_32 height = png_get_image_height(png, info);
@@ -208,11 +229,11 @@ bool EncodePng(png_structp png, png_infop info, PngWriting& writing)
     png_set_tRNS(png, info, &transparent, 1, nullptr);
 
     png_unknown_chunk grab{};
-    std::memcpy(grab.name, "grAb", 5);
+    std::memcpy(grab.name, kGrabChunk, sizeof kGrabChunk);
     grab.data = writing.grab.data();
     grab.size = writing.grab.size();
     grab.location = PNG_HAVE_PLTE;
-    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_ALWAYS, reinterpret_cast<png_const_bytep>("grAb"), 1);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_ALWAYS, kGrabChunk, 1);
     png_set_unknown_chunks(png, info, &grab, 1);
 
     png_write_info(png, info);

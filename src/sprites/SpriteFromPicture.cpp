@@ -160,5 +160,7 @@ SpriteEncodeResult EncodeOpaquePart(const PixelMatrix& picture, EncodedSprite& o
         return SpriteEncodeResult::TooLarge;
     out.width = newWidth;
     out.height = newHeight;
+    out.left = left;
+    out.top = keptRows.front();
     return SpriteEncodeResult::Ok;
 }

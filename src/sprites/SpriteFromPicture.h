@@ -35,6 +35,9 @@ struct EncodedSprite {
     std::vector<uint8_t> data; // scanline form
     int width = 0;
     int height = 0;
+    // The picture's column and row of the sprite's top left pixel.
+    int left = 0;
+    int top = 0;
 };
 
 // Rows without an opaque pixel go wherever they are; the rest is cut to its opaque columns and

@@ -1,4 +1,5 @@
 #pragma once
 
-// The roles of a document window's right pane.
-enum class RightViewKind { BinaryData, StringBlocks, PackageHeader, Sprite };
+// The roles of a document window's right pane. Group is the page of the group items
+// ("Package DATs", "Images").
+enum class RightViewKind { BinaryData, StringBlocks, PackageHeader, Sprite, Group };

@@ -1,18 +1,22 @@
 #include "views/CLeftView.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHelpEvent>
 #include <QHeaderView>
 #include <QIcon>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QToolTip>
 #include <QUrl>
 #include <algorithm>
 #include <optional>
@@ -44,10 +48,25 @@ constexpr int kImageCount = 6;
 constexpr QRgb kTransparentColour = 0xFFC4C4C4; // 196, 196, 196
 constexpr int kDragHotSpot = 8;
 constexpr int kMoveHitOffset = 10;
-constexpr qsizetype kMaxDroppedPathLength = 260;
 
 const QString kReady = QStringLiteral("Ready");
 const QString kNoFile = QStringLiteral("No File");
+
+// A missing item: a grey diamond, as the items' own but without their colour, crossed in red.
+QImage MissingItemImage()
+{
+    QImage image(kImageWidth, kImageHeight, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    const QPoint diamond[] = {{7, 0}, {13, 6}, {7, 12}, {1, 6}};
+    painter.setPen(QColor(96, 96, 96));
+    painter.setBrush(QColor(208, 208, 208));
+    painter.drawPolygon(diamond, 4);
+    painter.setPen(QPen(QColor(200, 0, 0), 2));
+    painter.drawLine(4, 3, 10, 9);
+    painter.drawLine(10, 3, 4, 9);
+    return image;
+}
 
 std::vector<QIcon> LoadTreeImages()
 {
@@ -61,14 +80,17 @@ std::vector<QIcon> LoadTreeImages()
                 row[x] = qRgba(0, 0, 0, 0);
     }
     std::vector<QIcon> icons;
-    for (int i = 0; i < kImageCount; ++i) {
+    auto add = [&icons](const QImage& picture) {
         // One image serves both states: a selected item keeps its colours.
-        const QPixmap image = QPixmap::fromImage(strip.copy(i * kImageWidth, 0, kImageWidth, kImageHeight));
+        const QPixmap image = QPixmap::fromImage(picture);
         QIcon icon;
         icon.addPixmap(image, QIcon::Normal);
         icon.addPixmap(image, QIcon::Selected);
         icons.push_back(icon);
-    }
+    };
+    for (int i = 0; i < kImageCount; ++i)
+        add(strip.copy(i * kImageWidth, 0, kImageWidth, kImageHeight));
+    add(MissingItemImage());
     return icons;
 }
 
@@ -107,9 +129,31 @@ void PlaceAfterTarget(std::vector<std::unique_ptr<Element>>& list, QTreeWidgetIt
     group->insertChild(group->indexOfChild(target) + 1, item);
 }
 
-// Object names are read with the game's single-byte page, as the game shows text.
-QString PackageText(const CDatHeader& entry) { return QString::fromStdString(DecodeGameText(0, entry.GetName())); }
+// Object names are read with the game's single-byte page, as the game shows text. An entry that
+// is missing its file has no name of its own: its file's name stands in.
+QString PackageText(const CDatHeader& entry)
+{
+    if (entry.IsMissing())
+        return FromStdPath(entry.GetFileName());
+    return QString::fromStdString(DecodeGameText(0, entry.GetName()));
+}
 QString SpriteText(const CRctImage& sprite) { return FromStdPath(sprite.GetName()); }
+int PackageImage(const CDatHeader& entry)
+{
+    return entry.IsMissing() ? CLeftView::MissingItem : CLeftView::MagentaDiamond;
+}
+int SpriteImage(const CRctImage& sprite)
+{
+    return sprite.IsMissing() ? CLeftView::MissingItem : CLeftView::OrangeDiamond;
+}
+
+// What the status bar says of an item: its file, whether that is missing, or that it has none.
+QString FileStatus(ItemFileState state, const std::string& path)
+{
+    if (state != ItemFileState::Read)
+        return QStringLiteral("%1: %2").arg(QString::fromLatin1(ItemFileStateName(state)), FromStdPath(path));
+    return path.empty() ? QStringLiteral("No File") : FromStdPath(path);
+}
 
 } // namespace
 
@@ -201,7 +245,7 @@ void CLeftView::OnInitialUpdate()
         QList<QTreeWidgetItem*> children;
         children.reserve(static_cast<qsizetype>(document->GetPackageList().size()));
         for (const auto& entry : document->GetPackageList())
-            children.append(MakeChild(PackageText(*entry), MagentaDiamond, entry.get()));
+            children.append(MakeChild(PackageText(*entry), PackageImage(*entry), entry.get()));
         m_hPackageDats->addChildren(children);
     }
     m_hImages = AddRoot(QStringLiteral("Images"), OrangeDiamond);
@@ -210,7 +254,7 @@ void CLeftView::OnInitialUpdate()
         QList<QTreeWidgetItem*> children;
         children.reserve(static_cast<qsizetype>(document->GetImageList().size()));
         for (const auto& sprite : document->GetImageList())
-            children.append(MakeChild(SpriteText(*sprite), OrangeDiamond, sprite.get()));
+            children.append(MakeChild(SpriteText(*sprite), SpriteImage(*sprite), sprite.get()));
         m_hImages->addChildren(children);
     }
     m_quietSelection = false;
@@ -235,6 +279,17 @@ QTreeWidgetItem* CLeftView::MakeChild(const QString& text, int image, const void
     item->setIcon(0, TreeIcon(image));
     item->setData(0, Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(element)));
     return item;
+}
+
+void CLeftView::RefreshChild(QTreeWidgetItem* item) const
+{
+    if (const CDatHeader* entry = PackageOf(item)) {
+        item->setText(0, PackageText(*entry));
+        item->setIcon(0, TreeIcon(PackageImage(*entry)));
+    } else if (const CRctImage* sprite = SpriteOf(item)) {
+        item->setText(0, SpriteText(*sprite));
+        item->setIcon(0, TreeIcon(SpriteImage(*sprite)));
+    }
 }
 
 bool CLeftView::IsPackageChild(const QTreeWidgetItem* item) const
@@ -296,7 +351,7 @@ void CLeftView::OnSelChanged(QTreeWidgetItem* item)
         if (IndexOf(document->GetPackageList(), entry) < 0)
             entry = nullptr;
         element = entry;
-        elementText = entry && entry->HasPath() ? FromStdPath(entry->GetPath()) : kNoFile;
+        elementText = entry ? FileStatus(entry->GetFileState(), entry->GetPath()) : kNoFile;
     } else if (IsImageChild(item)) {
         kind = RightViewKind::Sprite;
         CRctImage* sprite = SpriteOf(item);
@@ -304,7 +359,9 @@ void CLeftView::OnSelChanged(QTreeWidgetItem* item)
             sprite = nullptr;
         m_shownSprite = sprite;
         element = sprite;
-        elementText = sprite && sprite->HasBitmapFile() ? FromStdPath(sprite->GetBitmapPath()) : kNoFile;
+        elementText = sprite ? FileStatus(sprite->GetFileState(), sprite->GetBitmapPath()) : kNoFile;
+    } else if (item == m_hImages || (m_hPackageDats && item == m_hPackageDats)) {
+        kind = RightViewKind::Group;
     } else {
         return;
     }
@@ -706,20 +763,53 @@ bool CLeftView::OnDragEnter(const QMimeData* data)
     m_droppedFilePath.clear();
     m_dropKind = DropNone;
     m_dropTarget = QPersistentModelIndex();
-    if (!data || !data->hasUrls())
+    m_dropStatus.clear();
+    const QList<QUrl> urls = data && data->hasUrls() ? data->urls() : QList<QUrl>{};
+    if (urls.isEmpty()) {
+        ShowDropStatus(QStringLiteral("Only files can be dropped here"));
         return false;
-    const QList<QUrl> urls = data->urls();
-    if (urls.size() != 1 || !urls.constFirst().isLocalFile())
+    }
+    if (urls.size() != 1) {
+        ShowDropStatus(QStringLiteral("Cannot drop %1 files: drop one file at a time").arg(urls.size()));
         return false;
-    const QString path = urls.constFirst().toLocalFile();
-    if (path.isEmpty() || path.size() > kMaxDroppedPathLength || !QFileInfo(path).isFile())
+    }
+    const QString path = urls.constFirst().isLocalFile() ? urls.constFirst().toLocalFile() : QString();
+    const QString name = path.isEmpty() ? urls.constFirst().toDisplayString() : QFileInfo(path).fileName();
+    if (path.isEmpty() || !QFileInfo(path).isFile()) {
+        ShowDropStatus(QStringLiteral("Cannot drop %1: it is not a file").arg(name));
         return false;
-    const int kind = ClassifyDroppedFile(ToStdPath(path));
-    if (kind != DropObjectFile && kind != DropBitmap)
+    }
+    std::string refusal;
+    const int kind = ClassifyDroppedFile(ToStdPath(path), &refusal);
+    if (kind != DropObjectFile && kind != DropBitmap) {
+        ShowDropStatus(QStringLiteral("Cannot drop %1: %2").arg(name, QString::fromStdString(refusal)));
         return false;
+    }
     m_droppedFilePath = path;
     m_dropKind = kind;
     return true;
+}
+
+QString CLeftView::DropPlaceRefusal() const
+{
+    const QString name = QFileInfo(m_droppedFilePath).fileName();
+    if (m_dropKind == DropObjectFile && !m_hPackageDats)
+        return QStringLiteral("Cannot drop %1: only a scenery group has package DATs").arg(name);
+    if (m_dropKind == DropObjectFile)
+        return QStringLiteral("Cannot drop %1 here: an object file goes on \"Package DATs\" or one of its members")
+            .arg(name);
+    return QStringLiteral("Cannot drop %1 here: a picture goes on \"Images\" or one of its sprites").arg(name);
+}
+
+void CLeftView::ShowDropStatus(const QString& text)
+{
+    // Said once per change, so that moving over the tree does not repaint the status bar for
+    // every pixel; an accepted place gives the status bar back to the selection.
+    if (text == m_dropStatus)
+        return;
+    m_dropStatus = text;
+    if (IViewHost* host = GetHost())
+        host->SetStatusText(!text.isEmpty() ? text : m_selectionStatus.isEmpty() ? kReady : m_selectionStatus);
 }
 
 bool CLeftView::OnDragOver(const QPoint& point)
@@ -727,15 +817,17 @@ bool CLeftView::OnDragOver(const QPoint& point)
     // Nothing is marked where the drop would be refused.
     ClearTargetMark();
     QTreeWidgetItem* item = itemAt(point - QPoint(0, m_itemHeight / 2));
-    if (!item)
-        return false;
     if (m_dropKind == DropNone) {
-        m_dropTarget = QPersistentModelIndex();
+        if (item)
+            m_dropTarget = QPersistentModelIndex();
         return false;
     }
     QTreeWidgetItem* group = m_dropKind == DropObjectFile ? m_hPackageDats : m_hImages;
-    if (!group || (item != group && item->parent() != group))
+    if (!item || !group || (item != group && item->parent() != group)) {
+        ShowDropStatus(DropPlaceRefusal());
         return false;
+    }
+    ShowDropStatus(QString());
     m_dropTarget = QPersistentModelIndex(indexFromItem(item));
     // A drop lands right after the item (first in the group, on the group item).
     SetTargetMark(item, item, true);
@@ -744,6 +836,7 @@ bool CLeftView::OnDragOver(const QPoint& point)
 
 void CLeftView::OnDragLeave()
 {
+    // A refusal stays in the status bar: the user who let go of a refused file reads why there.
     m_dropKind = DropNone;
     m_dropTarget = QPersistentModelIndex();
     ClearTargetMark();
@@ -885,10 +978,17 @@ void CLeftView::OnUpdateCommand(CCmdUI& cmd)
         OnUpdateFileExport(cmd);
     else if (cmd.GetId() == ID_EDIT_SAVE_PICTURE)
         cmd.Enable(SelectedSavableSprite() != nullptr);
+    else if (cmd.GetId() == ID_EDIT_LOCATE)
+        cmd.Enable(CanLocateSelected());
 }
 
 bool CLeftView::OnCommand(unsigned id)
 {
+    if (id == ID_EDIT_LOCATE) {
+        if (CanLocateSelected())
+            OnLocate();
+        return true;
+    }
     if (id == ID_EDIT_SAVE_PICTURE) {
         if (const CRctImage* sprite = SelectedSavableSprite())
             SaveSpritePictureAs(*sprite, GetHost());
@@ -901,6 +1001,98 @@ bool CLeftView::OnCommand(unsigned id)
     if (state.IsEnabled())
         OnFileExport();
     return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Locate
+
+bool CLeftView::CanLocateSelected() const
+{
+    const CPLOVEXDoc* document = GetDocument();
+    const QTreeWidgetItem* item = GetSelectedItem();
+    if (!document)
+        return false;
+    // An element that another window on the document deleted is not located.
+    if (CDatHeader* entry = PackageOf(item))
+        return IndexOf(document->GetPackageList(), entry) >= 0 && entry->IsMissing();
+    if (CRctImage* sprite = SpriteOf(item))
+        return IndexOf(document->GetImageList(), sprite) >= 0 && sprite->IsMissing();
+    return false;
+}
+
+void CLeftView::OnLocate()
+{
+    CPLOVEXDoc* document = GetDocument();
+    QTreeWidgetItem* item = GetSelectedItem();
+    if (!document || !CanLocateSelected())
+        return;
+    CDatHeader* entry = PackageOf(item);
+    CRctImage* sprite = SpriteOf(item);
+    const std::string old = entry ? entry->GetPath() : sprite->GetBitmapPath();
+
+    FilePromptRequest request;
+    request.open = true;
+    request.title = QStringLiteral("Locate %1").arg(FromStdPath(FileNameOf(old)));
+    if (entry) {
+        request.filters << QStringLiteral("DAT Files (*.dat)");
+    } else {
+        QStringList patterns;
+        for (const ImageFormat* format : ImageFormats())
+            patterns << QStringLiteral("*") + QString::fromLatin1(format->extension);
+        request.filters << QStringLiteral("Pictures (%1)").arg(patterns.join(u' '));
+        for (const ImageFormat* format : ImageFormats())
+            request.filters << QString::fromLatin1(format->filter);
+    }
+    request.filters << QStringLiteral("All Files (*)");
+    request.fileName = FromStdPath(FileNameOf(old));
+    // Where the file was is the likeliest place to look from, while that folder is there.
+    const QString folder = FromStdPath(FolderOf(old));
+    request.initialFolder = QDir(folder).exists() ? folder : (GetHost() ? GetHost()->GetLastDir() : QString());
+    request.confirmOverwrite = false;
+    QString chosen;
+    if (!GetFilePrompt().Prompt(request, chosen) || chosen.isEmpty())
+        return;
+
+    const std::string path = ToStdPath(chosen);
+    const bool located =
+        entry ? document->LocatePackage(static_cast<size_t>(IndexOf(document->GetPackageList(), entry)), path)
+              : document->LocateSprite(static_cast<size_t>(IndexOf(document->GetImageList(), sprite)), path);
+    if (!located)
+        return;
+    RefreshChild(item);
+    OnSelChanged(item);
+}
+
+std::unique_ptr<QMenu> CLeftView::CreateItemMenu(QTreeWidgetItem* item)
+{
+    if (!item || item != GetSelectedItem() || !CanLocateSelected())
+        return nullptr;
+    auto menu = std::make_unique<QMenu>(this);
+    QAction* locate = menu->addAction(QStringLiteral("&Locate..."));
+    locate->setData(static_cast<uint>(ID_EDIT_LOCATE));
+    connect(locate, &QAction::triggered, this, &CLeftView::OnLocate);
+    return menu;
+}
+
+void CLeftView::contextMenuEvent(QContextMenuEvent* event)
+{
+    // By the mouse the item under it is selected first; by the keyboard the selected one is meant.
+    QTreeWidgetItem* item = GetSelectedItem();
+    QPoint at = event->globalPos();
+    if (event->reason() == QContextMenuEvent::Mouse) {
+        item = itemAt(event->pos());
+        if (item && item != GetSelectedItem())
+            SelectItem(item);
+    } else if (item) {
+        at = viewport()->mapToGlobal(visualItemRect(item).center());
+    }
+    const std::unique_ptr<QMenu> menu = CreateItemMenu(item);
+    if (!menu) {
+        event->ignore();
+        return;
+    }
+    menu->exec(at);
+    event->accept();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -983,6 +1175,22 @@ void CLeftView::resizeEvent(QResizeEvent* event)
 {
     QTreeWidget::resizeEvent(event);
     FitColumnToContents();
+}
+
+bool CLeftView::viewportEvent(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QTreeWidget::viewportEvent(event);
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const QModelIndex index = indexAt(help->pos());
+    const QRect row = visualRect(index);
+    // The row reaches across the whole column; the item itself ends where its text does.
+    const int right = row.left() + sizeHintForIndex(index).width();
+    if (index.isValid() && (row.left() < 0 || right > viewport()->width()))
+        QToolTip::showText(help->globalPos(), index.data(Qt::DisplayRole).toString(), viewport(), row);
+    else
+        QToolTip::hideText();
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------

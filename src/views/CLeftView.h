@@ -12,6 +12,7 @@ class CCmdUI;
 class CDatHeader;
 class CRctImage;
 class QLabel;
+class QMenu;
 class QMimeData;
 
 // Left pane of a document window: the template's contents as a tree of four groups. It is built
@@ -21,7 +22,8 @@ class CLeftView : public QTreeWidget, public CView {
     Q_OBJECT
 public:
     // Image indexes of the tree's image strip.
-    enum TreeImage { ClosedFolder, OpenFolder, CyanDiamond, MagentaDiamond, Hierarchy, OrangeDiamond };
+    // MissingItem is not of the strip: it marks a sprite or package DAT whose file is missing.
+    enum TreeImage { ClosedFolder, OpenFolder, CyanDiamond, MagentaDiamond, Hierarchy, OrangeDiamond, MissingItem };
     // Kinds of a file dragged in from outside.
     enum DropKind { DropNone = 0, DropObjectFile = 1, DropBitmap = 2 };
 
@@ -46,6 +48,9 @@ public:
 
     // Selection: switches the right pane and the status text.
     void OnSelChanged(QTreeWidgetItem* item);
+    // Selects the first root, as a window does when it opens, so that the keyboard can move
+    // through the tree at once.
+    void SelectFirstItem() { SelectItem(topLevelItem(0)); }
     // Shows the selected package DAT again, after its entry changed (its file was found).
     void RefreshSelectedPackage();
     // The status text the last selection showed; empty before the first one.
@@ -60,7 +65,8 @@ public:
     void OnLButtonUp(const QPoint& point);
     bool IsDragging() const { return m_dragging; }
 
-    // Files dragged in from outside; each returns whether the drag is accepted.
+    // Files dragged in from outside; each returns whether the drag is accepted, and a refusal
+    // says why in the status bar.
     bool OnDragEnter(const QMimeData* data);
     bool OnDragOver(const QPoint& point);
     void OnDragLeave();
@@ -84,6 +90,13 @@ public:
     // The selected sprite when "Save Picture As..." can save it, else nullptr.
     CRctImage* SelectedSavableSprite() const;
 
+    // Locate: the selected sprite or package DAT, one missing its file, is pointed at a file the
+    // user picks. The item's context menu offers it too (only a missing item has one); nullptr
+    // for any other item.
+    bool CanLocateSelected() const;
+    void OnLocate();
+    std::unique_ptr<QMenu> CreateItemMenu(QTreeWidgetItem* item);
+
     // The image of the strip at index (16 x 13 pixels).
     static QIcon TreeIcon(int index);
 
@@ -98,15 +111,20 @@ protected:
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // An item whose text the pane cuts off shows it whole as its tooltip.
+    bool viewportEvent(QEvent* event) override;
 
 private:
     enum class Placement { First, Last, Before };
 
     QTreeWidgetItem* AddRoot(const QString& text, int image);
     QTreeWidgetItem* MakeChild(const QString& text, int image, const void* element) const;
+    // The text and image of a child of "Package DATs" or "Images", from its element.
+    void RefreshChild(QTreeWidgetItem* item) const;
     bool IsPackageChild(const QTreeWidgetItem* item) const;
     bool IsImageChild(const QTreeWidgetItem* item) const;
     // The item at point and whether point lies in the client area below the last item.
@@ -133,6 +151,11 @@ private:
     void ScheduleColumnFit();
     void FitColumnToContents();
     void EndDragImage();
+    // The status bar's text for a file dragged over a place that does not take it.
+    QString DropPlaceRefusal() const;
+    // Shows why the file being dragged in is refused, or with an empty text, the selection's
+    // status again.
+    void ShowDropStatus(const QString& text);
     void DropPackage(QTreeWidgetItem* target);
     void DropSprite(QTreeWidgetItem* target);
 
@@ -158,6 +181,7 @@ private:
     int m_dropKind = DropNone;
     QString m_droppedFilePath;
     QPersistentModelIndex m_dropTarget;
+    QString m_dropStatus;
 
     QPersistentModelIndex m_markHighlighted;
     QPersistentModelIndex m_markLineItem;

@@ -63,10 +63,6 @@ void CRctStatic::paintEvent(QPaintEvent* event)
     if (m_image.isNull())
         return;
     QPainter painter(this);
-    if (m_zoom == 1) {
-        painter.drawImage(QPoint(0, 0), m_image);
-        return;
-    }
     const QRect picture(QPoint(0, 0), m_image.size() * m_zoom);
     const QRect dirty = event->rect() & picture;
     const QColor light(0xFF, 0xFF, 0xFF);

@@ -5,8 +5,8 @@
 struct DisplayImage;
 
 // The sprite view's picture control: paints the bitmap it holds from its top-left corner and takes
-// that bitmap's size, times the zoom factor. At 1x transparent pixels show black; enlarged, each
-// pixel is a square block (no smoothing) and transparent pixels show a checker pattern. The
+// that bitmap's size, times the zoom factor. Each pixel is a square block (no smoothing), and
+// transparent pixels show a checker pattern at every zoom. The
 // control keeps its own copy of the pixels, so a display image that the sprite releases later
 // (another window, a new selection) never leaves it painting freed memory.
 class CRctStatic : public QWidget {
@@ -36,7 +36,7 @@ private:
     void FitToBitmap();
 
     QImage m_image;
-    // m_image with palette index 0 see-through, made when first painted enlarged.
+    // m_image with palette index 0 see-through, made when first painted.
     QImage m_seeThrough;
     int m_zoom = 1;
 };

@@ -65,6 +65,11 @@ CViewDat::CViewDat(QWidget* parent)
 
 QList<QPair<QString, QString>> CViewDat::DetailsOf(const CDatHeader& entry, const CObjectIndex* index)
 {
+    // An entry whose file was not read has no header to show.
+    if (entry.IsMissing())
+        return {{QStringLiteral("File"),
+                 QStringLiteral("%1: %2").arg(QString::fromLatin1(ItemFileStateName(entry.GetFileState())),
+                                              PathText(entry.GetPath()))}};
     const tag_DATHEADER& header = entry.GetHeader();
     QList<QPair<QString, QString>> lines = {
         {QStringLiteral("Type"), TypeText(header.GetType())},

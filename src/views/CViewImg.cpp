@@ -3,6 +3,7 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QScrollBar>
 #include <QWheelEvent>
 #include <algorithm>
 #include <iterator>
@@ -51,17 +52,21 @@ void CViewImg::FitForm()
 
 int CViewImg::GetZoom() const { return kZoomSteps[m_zoomStep]; }
 
-// Without a picture there is nothing to zoom.
-void CViewImg::ZoomIn()
-{
-    if (m_sprite->HasBitmap())
-        SetZoomStep(m_zoomStep + 1, true);
-}
+void CViewImg::ZoomIn() { ZoomAround(1, viewport()->rect().center()); }
+void CViewImg::ZoomOut() { ZoomAround(-1, viewport()->rect().center()); }
 
-void CViewImg::ZoomOut()
+void CViewImg::ZoomAround(int steps, const QPoint& anchor)
 {
-    if (m_sprite->HasBitmap())
-        SetZoomStep(m_zoomStep - 1, true);
+    // Without a picture there is nothing to zoom.
+    if (!m_sprite->HasBitmap())
+        return;
+    // The place of the picture under the anchor, in picture pixels, before and after.
+    const QPointF scrolled(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    const QPointF onPicture = (QPointF(anchor) + scrolled - QPointF(m_sprite->pos())) / GetZoom();
+    SetZoomStep(m_zoomStep + steps, true);
+    const QPointF onForm = QPointF(m_sprite->pos()) + onPicture * GetZoom();
+    horizontalScrollBar()->setValue(qRound(onForm.x() - anchor.x()));
+    verticalScrollBar()->setValue(qRound(onForm.y() - anchor.y()));
 }
 
 void CViewImg::SetZoomStep(int step, bool tell)
@@ -114,13 +119,15 @@ void CViewImg::wheelEvent(QWheelEvent* event)
     if ((delta > 0) != (m_wheelAngle > 0))
         m_wheelAngle = 0;
     m_wheelAngle += delta;
+    // The point under the pointer stays where it is.
+    const QPoint anchor = viewport()->mapFromGlobal(event->globalPosition().toPoint());
     while (m_wheelAngle >= kNotch) {
         m_wheelAngle -= kNotch;
-        ZoomIn();
+        ZoomAround(1, anchor);
     }
     while (m_wheelAngle <= -kNotch) {
         m_wheelAngle += kNotch;
-        ZoomOut();
+        ZoomAround(-1, anchor);
     }
     event->accept();
 }

@@ -44,8 +44,8 @@ public:
 
     static constexpr int kZoomSteps[] = {1, 2, 3, 4, 8};
     int GetZoom() const;
-    // One step up or down, stopping at the ends; the status bar tells the zoom reached. Nothing
-    // happens while no picture is shown.
+    // One step up or down, stopping at the ends, keeping the point at the view's centre in place;
+    // the status bar tells the zoom reached. Nothing happens while no picture is shown.
     void ZoomIn();
     void ZoomOut();
     // Whether the key is one of the zoom keys (Ctrl++, Ctrl+= and Ctrl+-, keypad too).
@@ -61,6 +61,9 @@ private:
     CRctImage* LiveCurrentImage() const;
 
     void SetZoomStep(int step, bool tell);
+    // steps up (or down, when negative) with the point at anchor (viewport coordinates) kept in
+    // place, as far as the scroll range allows.
+    void ZoomAround(int steps, const QPoint& anchor);
     // Keeps the form large enough to scroll the whole picture into view.
     void FitForm();
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,10 +19,21 @@
 
 namespace {
 
+// Each slot is named after the language the games show it to; slots 12, 14 and 15 are shown to
+// no one.
 const char* const kLanguageLabels[CViewSbk::kLanguages] = {
-    "UK English", "US English", "Francais", "Deutsch", "Espanol", "Italiano", "Dutch", "Danish",
-    "N/U",        "?",          "?",        "?",       "N/U",     "Portugese", "N/U", "N/U",
+    "UK English", "US English", "Francais", "Deutsch",
+    "Espanol",    "Italiano",   "Dutch",    "Swedish",
+    "Japanese",   "Korean",     "Chinese (Simplified)", "Chinese (Traditional)",
+    "Unused",     "Portuguese (Brazil)",    "Unused",   "Unused",
 };
+
+// Rows of the form in dialog units; the label column grows to its longest label.
+constexpr int kLabelLeftDlu = 4;
+constexpr int kLabelWidthDlu = 40;
+constexpr int kFieldLeftDlu = 45;
+constexpr int kFieldWidthDlu = 175;
+constexpr int kRowHeightDlu = 13;
 
 // Fonts that draw the scripts of slots 8 to 11 (Japanese, Korean, simplified and traditional
 // Chinese), in the shapes of that language; Debian's Noto CJK first, then those of other systems.
@@ -65,17 +77,23 @@ QString CViewSbk::LanguageLabel(int language)
 
 CViewSbk::CViewSbk(QWidget* parent) : CFormView(QSize(226, 236), parent)
 {
+    // The fields move right by as much as the longest label needs beyond its 40 units.
+    const QFontMetrics metrics(GetForm()->font());
+    int labelWidthPx = DluToPxX(kLabelWidthDlu);
+    for (int n = 0; n < kLanguages; ++n)
+        labelWidthPx = std::max(labelWidthPx, metrics.horizontalAdvance(LanguageLabel(n)) + 2);
+    const int shiftPx = labelWidthPx - DluToPxX(kLabelWidthDlu);
     for (int n = 0; n < kLanguages; ++n) {
         const int y = 5 + 14 * n;
         auto* label = new QLabel(LanguageLabel(n), GetForm());
-        label->setGeometry(DluRect(4, y, 40, 13));
+        label->setGeometry(DluRect(kLabelLeftDlu, y, kLabelWidthDlu, kRowHeightDlu).adjusted(0, 0, shiftPx, 0));
         label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         label->setToolTip(LocaleToolTip(n));
 
         const int id = kFirstEditId + n;
         auto* field = new QLineEdit(GetForm());
         field->setObjectName(QStringLiteral("edit%1").arg(id));
-        field->setGeometry(DluRect(45, y, 175, 13));
+        field->setGeometry(DluRect(kFieldLeftDlu, y, kFieldWidthDlu, kRowHeightDlu).translated(shiftPx, 0));
         field->setFont(FieldFont(GetForm()->font(), n));
         // A text in a file may be longer than a line edit takes by default; cut there, an edit of
         // the field would lose the part it never showed.
@@ -91,6 +109,8 @@ CViewSbk::CViewSbk(QWidget* parent) : CFormView(QSize(226, 236), parent)
         m_fields[n] = field;
         m_validators[n] = validator;
     }
+    // The form keeps its margin to the right of the fields.
+    EnsureFormCovers(m_fields[kLanguages - 1]->geometry(), DluToPxX(226) - DluToPxX(kFieldLeftDlu + kFieldWidthDlu));
 }
 
 void CViewSbk::ShowRefusal(int language, char32_t character)

@@ -27,7 +27,7 @@ public:
 
     // The field of edit id 1004 + language.
     QLineEdit* GetField(int language) const { return m_fields[language]; }
-    // The label of a language's row as the form shows it ("UK English", "N/U", "?").
+    // The label of a language's row as the form shows it ("UK English", "Japanese", "Unused").
     static QString LanguageLabel(int language);
     // Position in the bound block of the element shown for language, or -1.
     int GetPosition(int language) const;

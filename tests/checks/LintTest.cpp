@@ -384,10 +384,36 @@ TEST_F(LintTest, NameClashUsesTheNameTheSaveWillGive)
     // A template is checked under the name of its object file.
     options.savePath.clear();
     ASSERT_TRUE(doc->OnSaveDocument(dir / "SCGTREES.DAT"));
+    sink.ScriptAnswer(true); // its sprites have no files: the template leaves them out
     ASSERT_TRUE(doc->OnSaveDocument(dir / "mine.dax"));
     doc = Open(dir / "MINE.DAX");
     const auto findings = Lint();
     EXPECT_EQ(RulesOf(findings), (std::vector<std::string>{"name-clash", "tab-images"})) << Describe(findings);
+}
+
+TEST_F(LintTest, ItemsMissingTheirFilesAreErrorsAndNothingElse)
+{
+    // Two members that read nothing of their files: alike, untyped and not installed, yet only
+    // missing.
+    for (const ItemFileState state : {ItemFileState::Missing, ItemFileState::Unreadable}) {
+        auto entry = std::make_unique<CDatHeader>();
+        entry->SetFileProblem(dir / "lost.dat", state);
+        doc->GetPackageList().push_back(std::move(entry));
+    }
+    ASSERT_TRUE(doc->GetImageList()[0]->SetFileProblem(dir / "lost.bmp", ItemFileState::Missing));
+    const auto findings = Lint();
+    ASSERT_EQ(RulesOf(findings), (std::vector<std::string>{"file-missing", "file-missing", "file-missing"}))
+        << Describe(findings);
+    const std::pair<FindingItem, int> places[] = {
+        {FindingItem::Members, 2}, {FindingItem::Members, 3}, {FindingItem::Sprites, 0}};
+    const std::string messages[] = {"missing: " + (dir / "lost.dat"), "unreadable: " + (dir / "lost.dat"),
+                                    "missing: " + (dir / "lost.bmp")};
+    for (size_t i = 0; i < findings.size(); ++i) {
+        EXPECT_EQ(findings[i].level, FindingLevel::Error);
+        EXPECT_EQ(findings[i].item, places[i].first);
+        EXPECT_EQ(findings[i].index, places[i].second);
+        EXPECT_EQ(findings[i].message, messages[i]);
+    }
 }
 
 TEST_F(LintTest, EveryRuleIdIsListedOnce)

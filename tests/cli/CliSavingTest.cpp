@@ -143,8 +143,8 @@ TEST_F(CliSavingTest, NamesOfUpTo255BytesAreSavedAndExported)
         for (const char* extension : {".DAT", ".DAX", ".ZIP"}) {
             const std::string target = dir / (std::string(length - 4, 'L') + extension);
             const ProgramResult result = std::string(extension) == ".ZIP"
-                                         ? Run({"export", dir / "G.DAX", target})
-                                         : Run({"convert", dir / "G.DAT", target});
+                                             ? Run({"export", dir / "G.DAX", target})
+                                             : Run({"--yes", "convert", dir / "G.DAT", target});
             EXPECT_EQ(result.status, 0) << extension << ": " << result.err;
             EXPECT_TRUE(fs::is_regular_file(target)) << extension;
         }

@@ -310,15 +310,71 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedItemRow{"MissingPng", "--sprite", "none.png", "message: ERROR: Invalid PNG file!\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(CliTest, ConvertReportsItemsThatATemplateCannotKeep)
+TEST_F(CliTest, ConvertLeavesOutItemsThatATemplateCannotKeepOnlyWhenToldTo)
 {
     const Bytes plain = MakeGroupData({}, {{0, "Old"}}, {}, {{1, 1, 0, 0, 1, {3}}});
     const std::string in = Fixture("old.dat", MakeObjectFile(0x07, "OLD     ", plain));
-    const ProgramResult result = Run({"convert", in, dir / "old.dax"});
+    const std::string question = "question: " + std::string(dir / "OLD.DAX") +
+                                 " keeps only what has a file of its own: 1 sprite without one would be left out. "
+                                 "ERROR:  No file for Image 0 Save the template without them?\n";
+    // The question is answered No: nothing is written, and the outputs after it are not tried.
+    const ProgramResult refused = Run({"convert", in, dir / "old.dax", dir / "again.dat"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, question + "error: File not saved\n");
+    EXPECT_FALSE(fs::exists(dir / "OLD.DAX"));
+    EXPECT_FALSE(fs::exists(dir / "AGAIN.DAT"));
+
+    const ProgramResult result = Run({"--yes", "convert", in, dir / "old.dax"});
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.err, "message: ERROR:  No file for Image 0\n");
+    EXPECT_EQ(result.err, question);
     EXPECT_EQ(Info(dir / "OLD.DAX")["strings"][0]["text"], "Old");
     EXPECT_EQ(Run({"convert", dir / "none.dat", dir / "x.dax"}).status, 1);
+}
+
+// A finished template whose member file is gone: every command that builds from it refuses and
+// names the file; a template save keeps it.
+TEST_F(CliTest, CommandsRefuseATemplateWithAMissingMemberAndNameIt)
+{
+    const std::string member = Fixture("a1.dat", MakePackageFile(1, "A1      "));
+    const std::string bitmaps[] = {dir / "tab.bmp", dir / "pressed.bmp"};
+    for (const std::string& bitmap : bitmaps)
+        WriteSolidBitmap8(bitmap, 5, 4, 30);
+    ASSERT_EQ(
+        Run({"build", dir / "group.dat", "--member", member, "--sprite", bitmaps[0], "--sprite", bitmaps[1]}).status,
+        0);
+    ASSERT_EQ(
+        Run({"build", dir / "group.dax", "--member", member, "--sprite", bitmaps[0], "--sprite", bitmaps[1]}).status,
+        0);
+    ASSERT_EQ(Run({"convert", dir / "GROUP.DAX", dir / "group.dat", dir / "group.dax"}).status, 0);
+    fs::remove(member);
+    const std::string found = "message: ERROR: " + member + " cannot be found\n";
+    const std::string named = "package DAT 1 is missing: " + member + "\n";
+
+    const ProgramResult exported = Run({"export", dir / "GROUP.DAX", dir / "pack.zip"});
+    EXPECT_EQ(exported.status, 1);
+    EXPECT_EQ(exported.err, found + "message: Zip file not exported: " + named);
+    EXPECT_FALSE(fs::exists(dir / "PACK.ZIP"));
+
+    const ProgramResult saved = Run({"convert", dir / "GROUP.DAX", dir / "other.dat"});
+    EXPECT_EQ(saved.status, 1);
+    EXPECT_EQ(saved.err, found + "error: File not saved: " + named);
+    EXPECT_FALSE(fs::exists(dir / "OTHER.DAT"));
+
+    const ProgramResult parkobj = Run({"parkobj", dir / "GROUP.DAX", dir / "group.parkobj"});
+    EXPECT_EQ(parkobj.status, 1);
+    EXPECT_EQ(parkobj.err, found + "error: Package not exported: " + named);
+    EXPECT_FALSE(fs::exists(dir / "group.parkobj"));
+
+    const ProgramResult linted = Run({"lint", dir / "GROUP.DAX"});
+    EXPECT_EQ(linted.status, 1);
+    EXPECT_NE(linted.out.find(dir / "GROUP.DAX" + ": error: file-missing: missing: " + member + "\n"),
+              std::string::npos)
+        << linted.out;
+
+    const ProgramResult kept = Run({"convert", dir / "GROUP.DAX", dir / "kept.dax"});
+    EXPECT_EQ(kept.status, 0) << kept.err;
+    EXPECT_EQ(Info(dir / "KEPT.DAX")["packages"][0]["path"], member);
+    EXPECT_EQ(Info(dir / "KEPT.DAX")["sprites"][1]["bitmap_path"], bitmaps[1]);
 }
 
 TEST_F(CliTest, ExportRunsOnlyWhereTheCommandWouldBeEnabledAndAllowed)

@@ -181,6 +181,16 @@ TEST_F(DocumentJson, OpenedObjectFilesAndTemplatesArePrintedAsTheLibraryDumpThem
     ASSERT_TRUE(doc->OnSaveDocument(dir / "group.dax"));
     ExpectPrintedAsTheLibraryDumpsIt(*Open(dir / "GROUP.DAX"));
     ExpectPrintedAsTheLibraryDumpsIt(*Open(dir / "GROUP.DAT"));
+
+    // The same template once its files are gone or spoilt: the items are marked.
+    std::filesystem::remove(dir / "TREE1.DAT");
+    WriteBytes(bitmap, BytesOf("no picture"));
+    auto spoilt = Open(dir / "GROUP.DAX");
+    ExpectPrintedAsTheLibraryDumpsIt(*spoilt);
+    const nlohmann::ordered_json json = DocumentToJson(*spoilt);
+    EXPECT_EQ(json["packages"][0]["file_problem"], "missing");
+    EXPECT_EQ(json["sprites"][0]["file_problem"], "unreadable");
+    EXPECT_EQ(DocumentToJson(*Open(dir / "GROUP.DAT"))["sprites"][0]["file_problem"], "");
 }
 
 TEST_F(DocumentJson, AFullOutputIsAFailure)

@@ -365,15 +365,21 @@ struct DropCase {
     const char* name;
     Bytes (*file)();
     int kind;
+    const char* refusal; // what the tree tells the user; empty when the file is taken
 };
 
 class DroppedFile : public PackageRead, public ::testing::WithParamInterface<DropCase> {};
 
 TEST_P(DroppedFile, IsClassifiedByItsFirstBytes)
 {
-    EXPECT_EQ(ClassifyDroppedFile(Write("DROPPED", GetParam().file())), GetParam().kind);
+    std::string refusal = "left over";
+    EXPECT_EQ(ClassifyDroppedFile(Write("DROPPED", GetParam().file()), &refusal), GetParam().kind);
+    EXPECT_EQ(refusal, GetParam().refusal);
     EXPECT_TRUE(m_messages.Messages().empty());
 }
+
+const char kNeither[] = "it is neither a picture (BMP or PNG) nor an object file";
+const char kOtherBitmap[] = "it is a BMP picture of a kind that cannot become a sprite; save it with 256 colours";
 
 INSTANTIATE_TEST_SUITE_P(Files, DroppedFile,
     ::testing::Values(
@@ -381,39 +387,48 @@ INSTANTIATE_TEST_SUITE_P(Files, DroppedFile,
             Bytes bmp = BitmapHeaders(8);
             bmp.insert(bmp.end(), 1024 + 16, 0);
             return bmp;
-        }, 2},
-        DropCase{"EightBitBitmapHeadersOnly", [] { return BitmapHeaders(8); }, 2},
-        DropCase{"TwentyFourBitBitmap", [] { return BitmapHeaders(24); }, 0},
+        }, 2, ""},
+        DropCase{"EightBitBitmapHeadersOnly", [] { return BitmapHeaders(8); }, 2, ""},
+        DropCase{"TwentyFourBitBitmap", [] { return BitmapHeaders(24); }, 0, kOtherBitmap},
         DropCase{"BitmapInfoHeaderCut", [] {
             Bytes bmp = BitmapHeaders(8);
             bmp.pop_back();
             return bmp;
-        }, 0},
+        }, 0, kOtherBitmap},
         // Any PNG can become a sprite; one that then fails to read is refused at the drop, with its message.
-        DropCase{"PngStart", PngStart, 2},
+        DropCase{"PngStart", PngStart, 2, ""},
         DropCase{"PngSignatureOnly", [] {
             Bytes png = PngStart();
             png.resize(8);
             return png;
-        }, 0},
+        }, 0, kNeither},
         DropCase{"PngWithoutIhdrFirst", [] {
             Bytes png = PngStart();
             const char idat[] = "IDAT";
             std::copy(idat, idat + 4, png.begin() + 12);
             return png;
-        }, 0},
-        DropCase{"SmallSceneryObject", [] { return ValidFile(0x01); }, 1},
-        DropCase{"SceneryGroupObject", [] { return ValidFile(0x07); }, 0},
-        DropCase{"BrokenObject", ChecksumOffByOne, 0},
-        DropCase{"Text", [] { return BytesOf("just some words in a text file"); }, 0},
-        DropCase{"Empty", [] { return Bytes{}; }, 0}),
+        }, 0, kNeither},
+        DropCase{"SmallSceneryObject", [] { return ValidFile(0x01); }, 1, ""},
+        DropCase{"SceneryGroupObject", [] { return ValidFile(0x07); }, 0,
+                 "it is a scenery group, and a group cannot be a member of another group"},
+        DropCase{"BrokenGroup", ChecksumOffByOne, 0,
+                 "it is a scenery group, and a group cannot be a member of another group"},
+        DropCase{"BrokenObject", [] {
+            Bytes file = ValidFile(0x01);
+            SetU32At(file, kChecksumOffset, U32At(file, kChecksumOffset) + 1);
+            return file;
+        }, 0, "it is a damaged object file (Invalid Checksum)"},
+        DropCase{"Text", [] { return BytesOf("just some words in a text file"); }, 0, kNeither},
+        DropCase{"Empty", [] { return Bytes{}; }, 0, kNeither}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PackageRead, DroppedPathThatCannotBeOpenedIsNeitherSilently)
 {
-    EXPECT_EQ(ClassifyDroppedFile(""), 0);
-    EXPECT_EQ(ClassifyDroppedFile(m_dir.PathOf("MISSING.BMP")), 0);
-    EXPECT_EQ(ClassifyDroppedFile(m_dir.PathOf("")), 0);
+    for (const std::string& path : {std::string(), m_dir.PathOf("MISSING.BMP"), m_dir.PathOf("")}) {
+        std::string refusal;
+        EXPECT_EQ(ClassifyDroppedFile(path, &refusal), 0) << path;
+        EXPECT_EQ(refusal, "it cannot be read") << path;
+    }
     EXPECT_TRUE(m_messages.Messages().empty());
 }
 

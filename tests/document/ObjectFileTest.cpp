@@ -155,6 +155,62 @@ TEST_F(ObjectFileTest, SmallScenerySkipsTheHeaderSizedFieldWhateverItHolds)
     EXPECT_EQ(doc->GetImageList()[0]->GetData(), (Bytes{4, 5}));
 }
 
+// Small scenery data: fixed data with the given flags, a name, the primary group's header, then
+// what follows it (frame offsets when flag 15 is set) and one sprite.
+Bytes SmallSceneryData(uint32_t flags, const Bytes& afterGroupHeader)
+{
+    Bytes plain(28, 0);
+    plain[6] = static_cast<uint8_t>(flags);
+    plain[7] = static_cast<uint8_t>(flags >> 8);
+    plain[8] = static_cast<uint8_t>(flags >> 16);
+    plain[9] = static_cast<uint8_t>(flags >> 24);
+    plain[0x18] = 4; // number of frames
+    plain.push_back(0);
+    AppendText(plain, "Fountain");
+    plain.push_back(0);
+    plain.push_back(0xFF);
+    const Bytes group = Member(0x07, "SCGWATER", 0x12345678);
+    plain.insert(plain.end(), group.begin(), group.end());
+    plain.insert(plain.end(), afterGroupHeader.begin(), afterGroupHeader.end());
+    AppendSpriteTable(plain, {{1, 2, -3, 4, 1, {4, 5}}});
+    return plain;
+}
+
+struct FrameOffsetsCase {
+    const char* name;
+    uint32_t flags;
+    Bytes afterGroupHeader;
+    Bytes frameOffsets;
+};
+
+void PrintTo(const FrameOffsetsCase& frames, std::ostream* out) { *out << frames.name; }
+
+class SmallSceneryFrames : public ObjectFileTest, public ::testing::WithParamInterface<FrameOffsetsCase> {};
+
+TEST_P(SmallSceneryFrames, AreReadAndBuiltBackTheSame)
+{
+    const FrameOffsetsCase& c = GetParam();
+    const Bytes plain = SmallSceneryData(c.flags, c.afterGroupHeader);
+    auto doc = Open(Fixture("fountain.dat", MakeObjectFile(0x01, "FOUNTAIN", plain, 1)));
+    ASSERT_EQ(doc->GetType(), 1);
+    EXPECT_EQ(doc->GetFrameOffsets(), c.frameOffsets);
+    EXPECT_EQ(std::string(doc->GetSceneryGroupHeader().name, doc->GetSceneryGroupHeader().name + 8), "SCGWATER");
+    ASSERT_EQ(doc->GetImageList().size(), 1u);
+    EXPECT_EQ(doc->GetImageList()[0]->GetData(), (Bytes{4, 5}));
+    EXPECT_EQ(doc->GetImageList()[0]->xOffset, -3);
+    EXPECT_EQ(doc->BuildObjectData().data, plain);
+    EXPECT_TRUE(sink.Errors().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Objects, SmallSceneryFrames,
+    ::testing::Values(FrameOffsetsCase{"NotAnimated", 0x00000001, {}, {}},
+                      FrameOffsetsCase{"AnimatedWithoutOffsets", 0x00000010, {}, {}},
+                      FrameOffsetsCase{"FrameOffsets", 0x00008010, {0, 1, 2, 3, 2, 1, 0xFF}, {0, 1, 2, 3, 2, 1}},
+                      FrameOffsetsCase{"NoFrameOffsets", 0x00008000, {0xFF}, {}},
+                      FrameOffsetsCase{"AmongOtherFlags", 0xFFFFFFFF, {7, 0xFE, 0xFF}, {7, 0xFE}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(ObjectFileTest, ZeroOrNegativeSpriteCountMeansNoSprites)
 {
     for (const uint32_t count : {0u, 0xFFFFFFFFu, 0x80000000u}) {
@@ -446,6 +502,16 @@ const BrokenRow kBrokenRows[] = {
          return MakeObjectFile(0x01, "SMALL   ", plain);
      },
      "Error Parsing Data"},
+    {"FrameOffsetsWithoutEnd",
+     [] {
+         Bytes plain(28, 0);
+         plain[7] = 0x80;
+         plain.push_back(0xFF);
+         plain.insert(plain.end(), 16, 0);
+         plain.insert(plain.end(), {0, 1, 2, 3, 4, 5, 6, 7});
+         return MakeObjectFile(0x01, "SMALL   ", plain);
+     },
+     "Error Parsing Data"},
     {"NoSpriteTable", [] { return GroupWithSpriteTable([](Bytes& out) { PutU32(out, 0); }); }, "Error Parsing Data"},
     {"SpriteEntriesDoNotFit",
      [] {
@@ -594,6 +660,8 @@ TEST_P(OutOfMemorySaveTest, SaveFailsWritesNothingAndKeepsTheDocument)
     for (const auto& image : doc->GetImageList())
         before.push_back(StateOf(*image));
     sink.Clear();
+    // The template leaves out the sprite without a bitmap when told to.
+    sink.ScriptAnswer(true);
 
     bool saved = true;
     {

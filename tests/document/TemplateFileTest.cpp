@@ -122,7 +122,7 @@ TEST_F(TemplateFileTest, ObjectFilePathIsKeptSoTheExportIsAvailableAtOnce)
     EXPECT_TRUE(reread->CheckExportAllowed(refusal)) << refusal;
 }
 
-TEST_F(TemplateFileTest, ItemsWithoutFilesAreReportedAndLeftOut)
+TEST_F(TemplateFileTest, ItemsWithoutFilesAreLeftOutOnlyWhenTheUserSaysSo)
 {
     Bytes members[2] = {Bytes(16), Bytes(16)};
     MakeHeader(0x01, "TREE1   ").ToBytes(members[0].data());
@@ -130,15 +130,44 @@ TEST_F(TemplateFileTest, ItemsWithoutFilesAreReportedAndLeftOut)
     const Bytes plain = MakeGroupData({}, {{0, "Old"}}, {members[0], members[1]},
                                       {{1, 1, 0, 0, 1, {3}}, {1, 1, 0, 0, 1, {4}}});
     auto doc = Open(Fixture("old.dat", MakeObjectFile(0x07, "OLD     ", plain)));
+    const std::string question = std::string(dir / "OLD.DAX") +
+                                 "\nkeeps only what has a file of its own: 2 package DATs and 2 sprites without one "
+                                 "would be left out.\nERROR:  No file for TREE1   \nERROR:  No file for TREE2   "
+                                 "\nERROR:  No file for Image 0\nERROR:  No file for Image 1\nSave the template "
+                                 "without them?";
+
+    // Answered No, nothing is written and the document stays as it was.
+    doc->SetModifiedFlag(true);
+    EXPECT_FALSE(doc->OnSaveDocument(dir / "old.dax"));
+    EXPECT_EQ(sink.Questions(), std::vector<std::string>{question});
+    EXPECT_EQ(sink.Errors(), std::vector<std::string>{"File not saved"});
+    EXPECT_FALSE(fs::exists(dir / "OLD.DAX"));
+    EXPECT_TRUE(doc->IsModified());
+
+    sink.Clear();
+    sink.ScriptAnswer(true);
     ASSERT_TRUE(doc->OnSaveDocument(dir / "old.dax"));
-    EXPECT_EQ(sink.Plain(), (std::vector<std::string>{"ERROR:  No file for TREE1   ", "ERROR:  No file for TREE2   ",
-                                                      "ERROR:  No file for Image 0", "ERROR:  No file for Image 1"}));
-    EXPECT_TRUE(sink.Errors().empty());
+    EXPECT_EQ(sink.Questions(), std::vector<std::string>{question});
+    EXPECT_TRUE(sink.Messages().empty());
     const Bytes body = DecodeTemplateBody(ReadBytes(dir / "OLD.DAX"));
     EXPECT_EQ(U32At(body, 4), 1u);
     EXPECT_EQ(U32At(body, 16), 0u);
     EXPECT_EQ(U32At(body, 20), 0u);
     EXPECT_EQ(body.size(), 88u + 270 + 257);
+}
+
+TEST_F(TemplateFileTest, QuestionAboutManyItemsNamesTheFirstFew)
+{
+    std::vector<SpriteEntry> sprites(8, SpriteEntry{1, 1, 0, 0, 1, {3}});
+    const Bytes plain = MakeGroupData({}, {}, {}, sprites);
+    auto doc = Open(Fixture("many.dat", MakeObjectFile(0x07, "MANY    ", plain)));
+    EXPECT_FALSE(doc->OnSaveDocument(dir / "many.dax"));
+    ASSERT_EQ(sink.Questions().size(), 1u);
+    EXPECT_NE(sink.Questions()[0].find(": 8 sprites without one would be left out.\nERROR:  No file for Image 0\n"),
+              std::string::npos);
+    EXPECT_NE(sink.Questions()[0].find("\nERROR:  No file for Image 4\n... and 3 more\nSave the template"),
+              std::string::npos);
+    EXPECT_EQ(sink.Questions()[0].find("Image 5"), std::string::npos);
 }
 
 TEST_F(TemplateFileTest, StockFlagRoundTrips)
@@ -215,26 +244,216 @@ TEST_F(TemplateFileTest, RecordFilledToItsEndReadsOnlyItsOwnBytes)
     EXPECT_EQ(doc->GetStringBlock(1)[1].text, "next");
 }
 
-TEST_F(TemplateFileTest, MissingPackageIsReportedAndTheOthersKeepTheirRecordIndexes)
-{
-    Bytes body = Body(0x07, 0, 3, 1, 0);
-    const std::string present[] = {Fixture("a1.dat", MakePackageFile(1, "A1      ")),
-                                   Fixture("c3.dat", MakePackageFile(2, "C3      "))};
-    const std::string missing = dir / "b2.dat";
-    AppendPath(body, present[0]);
-    AppendPath(body, missing);
-    AppendPath(body, present[1]);
-    AppendPath(body, dir / "gone.bmp");
-    auto doc = Open(Fixture("three.dax", MakeTemplateFile(body)));
+// Three package DATs of which the second is missing, and two sprites of which the first is: the
+// pressed tab (sprite 1) must stay sprite 1.
+class MissingFilesTest : public TemplateFileTest {
+protected:
+    void SetUp() override
+    {
+        TemplateFileTest::SetUp();
+        Bytes body = Body(0x07, 0, 3, 2, 1);
+        present[0] = Fixture("a1.dat", MakePackageFile(1, "A1      "));
+        present[1] = Fixture("c3.dat", MakePackageFile(2, "C3      "));
+        WriteSolidBitmap8(tab, 4, 3, 40);
+        AppendPath(body, present[0]);
+        AppendPath(body, missingDat);
+        AppendPath(body, present[1]);
+        AppendPath(body, missingBmp);
+        AppendPath(body, tab);
+        AppendPath(body, dir / "THREE.DAT");
+        templatePath = Fixture("three.dax", MakeTemplateFile(body));
+    }
 
+    std::string present[2];
+    const std::string missingDat = dir / "b2.dat";
+    const std::string missingBmp = dir / "gone.bmp";
+    const std::string tab = dir / "tab.bmp";
+    std::string templatePath;
+};
+
+TEST_F(MissingFilesTest, KeepTheirItemsInPlaceMarkedAndAreToldOnce)
+{
+    auto doc = Open(templatePath);
     const PackageList& packages = doc->GetPackageList();
-    ASSERT_EQ(packages.size(), 2u);
-    EXPECT_EQ(packages[0]->GetIndex(), 0);
-    EXPECT_EQ(packages[1]->GetIndex(), 2);
-    EXPECT_EQ(packages[1]->GetPath(), present[1]);
-    EXPECT_TRUE(doc->GetImageList().empty());
-    EXPECT_EQ(sink.Plain(), (std::vector<std::string>{"ERROR: " + missing + " is not a valid DAT file",
-                                                      "ERROR: " + (dir / "gone.bmp") + " is not a valid BMP file"}));
+    ASSERT_EQ(packages.size(), 3u);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(packages[static_cast<size_t>(i)]->GetIndex(), i);
+    EXPECT_FALSE(packages[0]->IsMissing());
+    EXPECT_EQ(packages[1]->GetFileState(), ItemFileState::Missing);
+    EXPECT_EQ(packages[1]->GetPath(), missingDat);
+    EXPECT_EQ(packages[1]->GetName(), "B2      ");
+    EXPECT_EQ(packages[2]->GetPath(), present[1]);
+
+    const ImageList& images = doc->GetImageList();
+    ASSERT_EQ(images.size(), 2u);
+    EXPECT_EQ(images[0]->GetFileState(), ItemFileState::Missing);
+    EXPECT_EQ(images[0]->GetBitmapPath(), missingBmp);
+    EXPECT_EQ(images[0]->GetName(), "gone.bmp");
+    EXPECT_EQ(images[0]->GetDataSize(), 0u);
+    EXPECT_FALSE(images[1]->IsMissing());
+    EXPECT_EQ(images[1]->GetBitmapPath(), tab);
+
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_TRUE(doc->HasMissingItems());
+    EXPECT_EQ(sink.Plain(),
+              std::vector<std::string>{"2 files this template names cannot be found or read; their "
+                                       "items are kept in place, marked missing:\nERROR: " +
+                                       missingDat + " cannot be found\nERROR: " + missingBmp + " cannot be found"});
+    EXPECT_TRUE(sink.Errors().empty());
+}
+
+TEST_F(MissingFilesTest, TemplateSaveKeepsTheirPaths)
+{
+    auto doc = Open(templatePath);
+    sink.Clear();
+    ASSERT_TRUE(doc->OnSaveDocument(dir / "again.dax"));
+    EXPECT_TRUE(sink.Questions().empty());
+    const Bytes body = DecodeTemplateBody(ReadBytes(dir / "AGAIN.DAX"));
+    EXPECT_EQ(U32At(body, 16), 3u);
+    EXPECT_EQ(U32At(body, 20), 2u);
+    const uint8_t* records = body.data() + 88 + 270;
+    const std::string expected[] = {present[0], missingDat, present[1], missingBmp, tab};
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_EQ(ReadPathRecord(records + 256 * i), expected[i]) << i;
+
+    auto reread = Open(dir / "AGAIN.DAX");
+    EXPECT_TRUE(reread->GetPackageList()[1]->IsMissing());
+    EXPECT_TRUE(reread->GetImageList()[0]->IsMissing());
+}
+
+TEST_F(MissingFilesTest, NothingIsBuiltFromTheDocumentWhileAnyIsMissing)
+{
+    auto doc = Open(templatePath);
+    sink.Clear();
+    EXPECT_FALSE(doc->OnSaveDocument(dir / "three.dat"));
+    EXPECT_EQ(sink.Errors(), std::vector<std::string>{"File not saved: package DAT 2 is missing: " + missingDat +
+                                                      " (and 1 more item)"});
+    EXPECT_FALSE(fs::exists(dir / "THREE.DAT"));
+
+    std::string refusal;
+    EXPECT_FALSE(doc->CheckExportAllowed(refusal));
+    EXPECT_EQ(refusal, "Zip file not exported: package DAT 2 is missing: " + missingDat + " (and 1 more item)");
+
+    // With the package DAT found, the sprite is named.
+    WriteBytes(missingDat, MakePackageFile(3, "B2      "));
+    ASSERT_TRUE(doc->LocatePackage(1, missingDat));
+    doc->SetModifiedFlag(false);
+    EXPECT_FALSE(doc->CheckExportAllowed(refusal));
+    EXPECT_EQ(refusal, "Zip file not exported: sprite 0 is missing: " + missingBmp);
+}
+
+TEST_F(MissingFilesTest, LocatePointsAnItemAtAFile)
+{
+    auto doc = Open(templatePath);
+    sink.Clear();
+    // Only a missing item is located.
+    EXPECT_FALSE(doc->LocatePackage(0, present[1]));
+    EXPECT_FALSE(doc->LocateSprite(1, tab));
+    EXPECT_FALSE(doc->LocateSprite(2, tab));
+    EXPECT_FALSE(doc->IsModified());
+
+    // A file that does not read leaves the item as it was.
+    const std::string text = Fixture("notes.bmp", BytesOf("not a picture"));
+    EXPECT_FALSE(doc->LocateSprite(0, text));
+    EXPECT_FALSE(doc->LocatePackage(1, text));
+    EXPECT_EQ(sink.Plain(), (std::vector<std::string>{"ERROR: Invalid BMP file!", "ERROR: Invalid DAT file!"}));
+    EXPECT_TRUE(doc->GetImageList()[0]->IsMissing());
+    EXPECT_EQ(doc->GetImageList()[0]->GetBitmapPath(), missingBmp);
+    EXPECT_TRUE(doc->GetPackageList()[1]->IsMissing());
+    EXPECT_FALSE(doc->IsModified());
+
+    const std::string elsewhere = dir / "found.bmp";
+    WriteSolidBitmap8(elsewhere, 2, 2, 60);
+    ASSERT_TRUE(doc->LocateSprite(0, elsewhere));
+    EXPECT_FALSE(doc->GetImageList()[0]->IsMissing());
+    EXPECT_EQ(doc->GetImageList()[0]->GetBitmapPath(), elsewhere);
+    EXPECT_EQ(doc->GetImageList()[0]->GetName(), "found.bmp");
+    EXPECT_EQ(doc->GetImageList()[0]->width, 2);
+    EXPECT_TRUE(doc->IsModified());
+
+    const std::string member = Fixture("b2real.dat", MakePackageFile(3, "B2REAL  "));
+    ASSERT_TRUE(doc->LocatePackage(1, member));
+    const CDatHeader& entry = *doc->GetPackageList()[1];
+    EXPECT_FALSE(entry.IsMissing());
+    EXPECT_EQ(entry.GetIndex(), 1);
+    EXPECT_EQ(entry.GetPath(), member);
+    EXPECT_EQ(entry.GetName(), "B2REAL  ");
+    EXPECT_EQ(entry.GetHeader().GetType(), 3);
+
+    EXPECT_FALSE(doc->HasMissingItems());
+    ASSERT_TRUE(doc->OnSaveDocument(dir / "three.dat"));
+    const Bytes plain = DecodeObjectData(ReadBytes(dir / "THREE.DAT"));
+    EXPECT_EQ(plain[270], 0xFF); // no strings
+    EXPECT_EQ(std::string(plain.begin() + 271 + 16 + 4, plain.begin() + 271 + 16 + 12), "B2REAL  ");
+}
+
+TEST_F(TemplateFileTest, FileThatIsThereButDoesNotReadIsUnreadable)
+{
+    Bytes body = Body(0x07, 0, 1, 1, 0);
+    const std::string badDat = Fixture("bad.dat", BytesOf("not an object"));
+    const std::string badBmp = Fixture("bad.bmp", BytesOf("not a picture"));
+    AppendPath(body, badDat);
+    AppendPath(body, badBmp);
+    auto doc = Open(Fixture("bad.dax", MakeTemplateFile(body)));
+    ASSERT_EQ(doc->GetPackageList().size(), 1u);
+    EXPECT_EQ(doc->GetPackageList()[0]->GetFileState(), ItemFileState::Unreadable);
+    ASSERT_EQ(doc->GetImageList().size(), 1u);
+    EXPECT_EQ(doc->GetImageList()[0]->GetFileState(), ItemFileState::Unreadable);
+    ASSERT_EQ(sink.Plain().size(), 1u);
+    EXPECT_NE(sink.Plain()[0].find("ERROR: " + badDat + " is not a valid DAT file\nERROR: " + badBmp +
+                                   " is not a valid BMP file"),
+              std::string::npos);
+    std::string refusal;
+    EXPECT_FALSE(doc->CheckNothingMissing("Not done", refusal));
+    EXPECT_EQ(refusal, "Not done: package DAT 1 is unreadable: " + badDat + " (and 1 more item)");
+
+    // One problem is one message of its own; a folder is no file.
+    sink.Clear();
+    Bytes one = Body(0x07, 0, 0, 1, 0);
+    const std::string folder = dir.Path().string();
+    AppendPath(one, folder);
+    EXPECT_EQ(Open(Fixture("one.dax", MakeTemplateFile(one)))->GetImageList()[0]->GetFileState(),
+              ItemFileState::Missing);
+    EXPECT_EQ(sink.Plain(), std::vector<std::string>{"ERROR: " + folder + " cannot be found"});
+}
+
+TEST_F(TemplateFileTest, EmptyRecordsKeepTheirPlaceWithoutAFile)
+{
+    Bytes body = Body(0x07, 0, 1, 2, 0);
+    AppendPath(body, "");
+    AppendPath(body, "");
+    const std::string tab = dir / "tab.bmp";
+    WriteSolidBitmap8(tab, 4, 3, 40);
+    AppendPath(body, tab);
+    auto doc = Open(Fixture("empty.dax", MakeTemplateFile(body)));
+    ASSERT_EQ(doc->GetPackageList().size(), 1u);
+    EXPECT_TRUE(doc->GetPackageList()[0]->IsMissing());
+    EXPECT_FALSE(doc->GetPackageList()[0]->HasPath());
+    ASSERT_EQ(doc->GetImageList().size(), 2u);
+    EXPECT_TRUE(doc->GetImageList()[0]->IsMissing());
+    EXPECT_FALSE(doc->GetImageList()[0]->HasBitmapFile());
+    EXPECT_EQ(doc->GetImageList()[0]->GetName(), "Image 0");
+    EXPECT_EQ(doc->GetImageList()[1]->GetBitmapPath(), tab);
+    ASSERT_EQ(sink.Plain().size(), 1u);
+    EXPECT_NE(sink.Plain()[0].find(":\nERROR: the record of package DAT 1 names no file\nERROR: the record of "
+                                   "sprite 0 names no file"),
+              std::string::npos)
+        << sink.Plain()[0];
+}
+
+TEST_F(TemplateFileTest, ThousandsOfMissingFilesAreOneMessage)
+{
+    constexpr uint32_t kSprites = 3000;
+    Bytes body = Body(0x07, 0, 0, kSprites, 0);
+    for (uint32_t i = 0; i < kSprites; ++i)
+        AppendPath(body, dir / ("gone" + std::to_string(i) + ".bmp"));
+    auto doc = Open(Fixture("many.dax", MakeTemplateFile(body)));
+    EXPECT_EQ(doc->GetImageList().size(), kSprites);
+    ASSERT_EQ(sink.Messages().size(), 1u);
+    const std::string& text = sink.Messages()[0].text;
+    EXPECT_EQ(text.rfind("3000 files this template names cannot be found or read", 0), 0u) << text;
+    EXPECT_NE(text.find("gone4.bmp cannot be found\n... and 2995 more"), std::string::npos) << text;
+    EXPECT_EQ(text.find("gone5.bmp"), std::string::npos);
 }
 
 TEST_F(TemplateFileTest, EveryShorterBodyFailsToParseBeforeAnyItemIsRead)
@@ -415,6 +634,15 @@ INSTANTIATE_TEST_SUITE_P(
                         static_cast<LongPathTest&>(test).AddPackageAt(doc, folder + "/TREE1.DAT");
                     },
                     "Template not saved: the path of package DAT TREE1 is longer than 255 characters"},
+        // A picture reads from any path; the template is what cannot name it.
+        LongPathRow{"Sprite",
+                    [](CPLOVEXDoc& doc, const std::string& folder, DocumentTestBase&) {
+                        WriteBitmap8(folder + "/deep.bmp", 2, 2, Bytes(4, 64));
+                        auto sprite = std::make_unique<CRctImage>(0);
+                        ASSERT_TRUE(sprite->LoadBitmapFile(folder + "/deep.bmp"));
+                        doc.GetImageList().push_back(std::move(sprite));
+                    },
+                    "Template not saved: the path of deep.bmp is longer than 255 characters"},
         LongPathRow{"ObjectFile",
                     [](CPLOVEXDoc& doc, const std::string& folder, DocumentTestBase&) {
                         ASSERT_TRUE(doc.OnSaveDocument(folder + "/group.dat"));

@@ -86,16 +86,35 @@ private slots:
         QVERIFY(!m_doc->IsModified());
     }
 
-    void controlKeepsItsPlaceOnTheForm()
+    // Where the form fits, the control keeps its place on it; in a smaller pane it moves close to
+    // the edge and takes the room there is, so that it stays in view, down to a smallest size
+    // below which the form scrolls.
+    void controlStaysInView_data()
     {
-        Open(7);
+        QTest::addColumn<QSize>("pane");
+        QTest::addColumn<QRect>("edit");
+        QTest::addColumn<QSize>("form");
+        QTest::addColumn<bool>("scrolls");
         // x 25, y 65, 335 by 150 dialog units on a form of 376 by 226.
-        QCOMPARE(m_edit->geometry(), QRect(38, 106, 502, 243));
-        QCOMPARE(m_view->widget()->size(), QSize(564, 367));
-
-        m_view->resize(300, 200);
-        QCOMPARE(m_edit->geometry(), QRect(38, 106, 502, 243));
-        QTRY_VERIFY(m_view->verticalScrollBar()->isVisible());
+        QTest::newRow("room for the form") << QSize(640, 420) << QRect(38, 106, 502, 243) << QSize(564, 367) << false;
+        QTest::newRow("narrow and low") << QSize(300, 200) << QRect(6, 7, 288, 186) << QSize(300, 200) << false;
+        QTest::newRow("narrow only") << QSize(400, 420) << QRect(6, 106, 388, 243) << QSize(400, 367) << false;
+        QTest::newRow("smaller than the smallest control")
+            << QSize(80, 50) << QRect(6, 7, 100, 60) << QSize(112, 74) << true;
+    }
+    void controlStaysInView()
+    {
+        QFETCH(QSize, pane);
+        QFETCH(QRect, edit);
+        QFETCH(QSize, form);
+        QFETCH(bool, scrolls);
+        Open(7);
+        m_view->resize(pane);
+        QCOMPARE(m_edit->geometry(), edit);
+        QCOMPARE(m_view->widget()->size(), form);
+        QTRY_COMPARE(m_view->verticalScrollBar()->isVisible() || m_view->horizontalScrollBar()->isVisible(), scrolls);
+        if (!scrolls)
+            QVERIFY(m_view->viewport()->rect().contains(m_edit->geometry()));
     }
 
     void boundWhileHiddenScrollsByItsShownSize()

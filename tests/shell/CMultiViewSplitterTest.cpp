@@ -10,6 +10,7 @@
 #include "uibase/CView.h"
 #include "views/CLeftView.h"
 #include "views/CViewDat.h"
+#include "views/CViewGroup.h"
 #include "views/CViewImg.h"
 #include "views/CViewSbk.h"
 
@@ -59,7 +60,7 @@ private slots:
     void paneKeysKeepSignedHalves();
     void keyboardSplitMovesOnlyTheBar();
     void keyboardSplitGivesTheKeyboardBack();
-    void childFrameCreatesTheTreeAndFourEditors();
+    void childFrameCreatesTheTreeAndTheRightPages();
     void childFrameShowsEditorsAtThePaneSize();
 };
 
@@ -232,7 +233,7 @@ void MultiViewSplitterTest::keyboardSplitGivesTheKeyboardBack()
     dialog.hide();
 }
 
-void MultiViewSplitterTest::childFrameCreatesTheTreeAndFourEditors()
+void MultiViewSplitterTest::childFrameCreatesTheTreeAndTheRightPages()
 {
     CChildFrame frame(nullptr, nullptr, nullptr);
     CCreateContext context;
@@ -241,26 +242,27 @@ void MultiViewSplitterTest::childFrameCreatesTheTreeAndFourEditors()
     CMultiViewSplitter* splitter = frame.GetSplitter();
 
     const QList<RightViewKind> kinds = {RightViewKind::BinaryData, RightViewKind::StringBlocks,
-                                        RightViewKind::PackageHeader, RightViewKind::Sprite};
+                                        RightViewKind::PackageHeader, RightViewKind::Sprite, RightViewKind::Group};
     QList<int> ids;
     for (RightViewKind kind : kinds)
         ids << frame.GetViewId(kind);
-    QCOMPARE(ids, (QList<int>{1, 2, 3, 4}));
+    QCOMPARE(ids, (QList<int>{1, 2, 3, 4, 5}));
     QVERIFY(dynamic_cast<CViewBin*>(splitter->GetView(1)));
     QVERIFY(dynamic_cast<CViewSbk*>(splitter->GetView(2)));
     QVERIFY(dynamic_cast<CViewDat*>(splitter->GetView(3)));
     QVERIFY(dynamic_cast<CViewImg*>(splitter->GetView(4)));
+    QVERIFY(dynamic_cast<CViewGroup*>(splitter->GetView(5)));
     QList<int> tags;
     for (int id : ids) {
         auto* view = dynamic_cast<CView*>(splitter->GetView(id));
         tags << view->GetTag();
         QCOMPARE(view->GetHost(), static_cast<IViewHost*>(&frame));
     }
-    QCOMPARE(tags, (QList<int>{-1, 1, -1, -1}));
+    QCOMPARE(tags, (QList<int>{-1, 1, -1, -1, -1}));
 
-    // Until the tree selects something the sprite view is shown and there is no current view.
+    // Until the tree selects something the empty page is shown and there is no current view.
     int shownId = 0;
-    QVERIFY(dynamic_cast<CViewImg*>(splitter->GetPaneView(0, 1, shownId)));
+    QVERIFY(dynamic_cast<CViewGroup*>(splitter->GetPaneView(0, 1, shownId)));
     QCOMPARE(frame.GetCurrentView(), nullptr);
     QCOMPARE(frame.GetCurrentViewId(), -1);
 
@@ -274,7 +276,7 @@ void MultiViewSplitterTest::childFrameCreatesTheTreeAndFourEditors()
     QVERIFY(!splitter->GetView(2)->isHidden());
     QVERIFY(splitter->GetView(4)->isHidden());
     QCOMPARE(CMultiViewSplitter::GetChildId(splitter->GetView(4)), 0);
-    QCOMPARE(frame.GetViews().size(), size_t(5));
+    QCOMPARE(frame.GetViews().size(), size_t(6));
     QCOMPARE(frame.GetViews().front(), static_cast<CView*>(frame.GetLeftView()));
 }
 

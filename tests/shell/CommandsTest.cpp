@@ -1,5 +1,8 @@
 #include <QLabel>
 #include <QMdiArea>
+#include <QProgressBar>
+#include <QScrollBar>
+#include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QStyle>
@@ -16,6 +19,8 @@
 #include "shell/CDocManagerEx.h"
 #include "shell/CMainFrame.h"
 #include "shell/CMultiViewSplitter.h"
+#include "hexedit/CHexEditBase.h"
+#include "hexedit/CViewBin.h"
 #include "uibase/CommandIds.h"
 #include "views/CLeftView.h"
 
@@ -50,6 +55,7 @@ private slots:
     void arrangeIconsLinesUpMinimisedWindows();
     void maximisedWindowTitleGoesInBrackets();
     void findMemberFilesGivesMembersTheirInstalledFiles();
+    void windowKeepsEverythingInView();
 
 private:
     std::unique_ptr<SandboxHome> m_home;
@@ -157,6 +163,9 @@ void CommandsTest::keysPromptsAndToolbar()
         {ID_FILE_NEW, {QKeySequence("Ctrl+N")}},
         {ID_FILE_OPEN, {QKeySequence("Ctrl+O")}},
         {ID_FILE_SAVE, {QKeySequence("Ctrl+S")}},
+        {ID_FILE_CLOSE, {QKeySequence("Ctrl+W")}},
+        {ID_FILE_SAVE_AS, {QKeySequence("Ctrl+Shift+S")}},
+        {ID_APP_EXIT, {QKeySequence("Ctrl+Q")}},
         {ID_EDIT_UNDO, {QKeySequence("Ctrl+Z"), QKeySequence("Alt+Backspace")}},
         {ID_EDIT_CUT, {QKeySequence("Ctrl+X"), QKeySequence("Shift+Del")}},
         {ID_EDIT_COPY, {QKeySequence("Ctrl+C"), QKeySequence("Ctrl+Ins")}},
@@ -446,6 +455,58 @@ void CommandsTest::findMemberFilesGivesMembersTheirInstalledFiles()
     document->GetPackageList()[1]->SetPath(folder.filePath(QStringLiteral("FENCE1.DAT")).toStdString());
     QVERIFY(!mainFrame->IsCommandEnabled(ID_EDIT_FIND_MEMBER_FILES));
     QDir(objects).removeRecursively();
+}
+
+// On a small or scaled screen (this test runs again with QT_SCALE_FACTOR=2) the toolbar keeps
+// every button, the index progress shows its whole text and a new window's hex editor lies inside
+// the window area.
+void CommandsTest::windowKeepsEverythingInView()
+{
+    ShellFixture shell(*m_home);
+    shell.newTypes = {7};
+    CMainFrame* mainFrame = shell.app->GetMainFrame();
+    mainFrame->show();
+    QVERIFY(QTest::qWaitForWindowExposed(mainFrame));
+    QVERIFY(mainFrame->frameGeometry().width() <= mainFrame->screen()->availableGeometry().width());
+
+    QToolBar* toolBar = mainFrame->GetToolBar();
+    for (QAction* action : toolBar->actions()) {
+        if (action->isSeparator())
+            continue;
+        QWidget* button = toolBar->widgetForAction(action);
+        QVERIFY2(button && button->isVisible() && toolBar->rect().contains(button->geometry()),
+                 qPrintable(action->toolTip()));
+    }
+
+    QProgressBar* progress = mainFrame->GetIndexProgress();
+    progress->setRange(0, 123456);
+    progress->setValue(99999);
+    progress->show();
+    QTRY_VERIFY(progress->isVisible());
+    // The whole text where there is room for it, else its short form, never a cut one.
+    QTRY_VERIFY2(progress->width() >= progress->fontMetrics().horizontalAdvance(progress->text()) + 8,
+                 qPrintable(QStringLiteral("%1 px for \"%2\"").arg(progress->width()).arg(progress->text())));
+    QVERIFY(progress->text().endsWith(QStringLiteral("99999/123456")));
+    if (mainFrame->width() >= 600)
+        QCOMPARE(progress->text(), QStringLiteral("Indexing objects 99999/123456"));
+    progress->hide();
+
+    QVERIFY(mainFrame->RouteCommand(ID_FILE_NEW));
+    CChildFrame* frame = mainFrame->GetActiveChildFrame();
+    QVERIFY(frame);
+    QWidget* area = mainFrame->GetMdiArea()->viewport();
+    QTRY_VERIFY(area->rect().contains(frame->geometry()));
+    CHexEditBase* hex = dynamic_cast<CViewBin*>(frame->GetCurrentView())->GetHexEdit();
+    QTRY_VERIFY(hex->isVisible());
+    const QRect shown(hex->mapTo(area, QPoint(0, 0)), hex->size());
+    QTRY_VERIFY2(area->rect().contains(QRect(hex->mapTo(area, QPoint(0, 0)), hex->size())),
+                 qPrintable(QStringLiteral("hex editor at %1,%2 %3x%4 in an area of %5x%6")
+                                .arg(shown.x()).arg(shown.y()).arg(shown.width()).arg(shown.height())
+                                .arg(area->width()).arg(area->height())));
+    auto* binary = dynamic_cast<CViewBin*>(frame->GetCurrentView());
+    QTRY_VERIFY(!binary->horizontalScrollBar()->isVisible() && !binary->verticalScrollBar()->isVisible());
+    QVERIFY(mainFrame->grab().save(QDir::temp().filePath(
+        QStringLiteral("corvane-main-window-scale-%1.png").arg(mainFrame->devicePixelRatioF()))));
 }
 
 QTEST_MAIN(CommandsTest)

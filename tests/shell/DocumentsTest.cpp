@@ -10,6 +10,7 @@
 #include "shell/CDocManagerEx.h"
 #include "shell/CDocTemplate.h"
 #include "shell/CMainFrame.h"
+#include "shell/TraceLog.h"
 #include "uibase/CommandIds.h"
 #include "views/CLeftView.h"
 
@@ -64,6 +65,26 @@ QStringList SharedAccessKeys(const QStringList& texts)
     return shared;
 }
 
+// Every line sent to Qt's logging while it lives, as "category: text".
+class CLogCapture {
+public:
+    CLogCapture() { s_previous = qInstallMessageHandler(&Record); }
+    ~CLogCapture()
+    {
+        qInstallMessageHandler(s_previous);
+        s_lines.clear();
+    }
+    const QStringList& Lines() const { return s_lines; }
+
+private:
+    static void Record(QtMsgType, const QMessageLogContext& context, const QString& text)
+    {
+        s_lines << QStringLiteral("%1: %2").arg(QString::fromLatin1(context.category), text);
+    }
+    static inline QStringList s_lines;
+    static inline QtMessageHandler s_previous = nullptr;
+};
+
 } // namespace
 
 class DocumentsTest : public QObject {
@@ -82,12 +103,14 @@ private slots:
     void closeAsksToSaveAModifiedDocument();
     void exitAsksForEveryModifiedDocument();
     void commandLineOpensTheNamedFile();
-    void commandLineFileThatCannotBeOpenedEndsStartUp();
+    void commandLineFileThatCannotBeOpenedLeavesTheProgramOpen();
     void newWindowShowsTheDocumentTwice();
     void openingAnOpenFileBringsItsWindowForward();
     void recentFileThatCannotBeOpenedLeavesTheList();
     void menusFollowTheActiveWindow();
     void accessKeysAreUniqueInEveryMenu();
+    void tracesAreOffUnlessTheirCategoryIsEnabled_data();
+    void tracesAreOffUnlessTheirCategoryIsEnabled();
 
 private:
     std::unique_ptr<SandboxHome> m_home;
@@ -333,10 +356,13 @@ void DocumentsTest::commandLineOpensTheNamedFile()
     QCOMPARE(empty.app->GetDocManager()->GetOpenDocumentCount(), 0);
 }
 
-void DocumentsTest::commandLineFileThatCannotBeOpenedEndsStartUp()
+void DocumentsTest::commandLineFileThatCannotBeOpenedLeavesTheProgramOpen()
 {
     ShellFixture shell(*m_home, {QStringLiteral("corvane"), QStringLiteral("/no/such/folder/TREE1.DAT")});
-    QVERIFY(!shell.started);
+    // The program runs on with its main window and no document.
+    QVERIFY(shell.started);
+    QVERIFY(shell.app->GetMainFrame());
+    QVERIFY(!shell.app->GetMainFrame()->IsDocumentMenuShown());
     QCOMPARE(shell.messages.Messages().size(), size_t(1));
     QCOMPARE(shell.messages.Messages().front().text, std::string("Error Opening File"));
     QCOMPARE(shell.messages.Messages().front().kind, MessageKind::Error);
@@ -426,8 +452,8 @@ void DocumentsTest::menusFollowTheActiveWindow()
              (QStringList{"&New", "&Open...", "&Close", "&Save", "Save &As...", "-", "&Export...",
                           "Export for Open&RCT2...", "-", "&1 /a/B.DAX", "-", "E&xit"}));
     QCOMPARE(MenuTexts(mainFrame->GetShownMenus()[1]->actions()),
-             (QStringList{"&Undo", "-", "Cu&t", "&Copy", "&Paste", "-", "Find &Member Files", "Save Picture As...",
-                          "Keep Palette Indices"}));
+             (QStringList{"&Undo", "-", "Cu&t", "&Copy", "&Paste", "-", "Find &Member Files", "&Locate...",
+                          "Save Picture As...", "Keep Palette Indices"}));
     QCOMPARE(MenuTexts(mainFrame->GetShownMenus()[3]->actions()),
              (QStringList{"&New Window", "&Cascade", "&Tile", "&Arrange Icons"}));
     QCOMPARE(MenuTexts(mainFrame->GetShownMenus()[4]->actions()), QStringList{"&About PLOVEX..."});
@@ -460,6 +486,57 @@ void DocumentsTest::accessKeysAreUniqueInEveryMenu()
     shell.app->GetDocManager()->OnFileNew();
     shell.app->GetDocManager()->OnFileNew();
     check();
+}
+
+// The core's traces (a line per sprite and member as a document closes) reach Qt's logging only
+// where the category "corvane.trace" is switched on.
+void DocumentsTest::tracesAreOffUnlessTheirCategoryIsEnabled_data()
+{
+    QTest::addColumn<QString>("rules");
+    QTest::addColumn<QStringList>("starts");
+    QTest::newRow("default") << QString() << QStringList{};
+    QTest::newRow("all debug output on") << QStringLiteral("*.debug=true")
+                                         << QStringList{"corvane.trace: CPLOVEXDoc::DeleteContents removing image 0 at ",
+                                                        "corvane.trace: CPLOVEXDoc::DeleteContents removing image 1 at ",
+                                                        "corvane.trace: CPLOVEXDoc::DeleteContents removing DAT 0 at "};
+    QTest::newRow("other categories on") << QStringLiteral("*.debug=true\ncorvane.trace.debug=false") << QStringList{};
+}
+
+void DocumentsTest::tracesAreOffUnlessTheirCategoryIsEnabled()
+{
+    QFETCH(QString, rules);
+    QFETCH(QStringList, starts);
+    ShellFixture shell(*m_home);
+    shell.newTypes = {7};
+    auto* doc = dynamic_cast<CPLOVEXDoc*>(shell.app->GetDocManager()->OnFileNew());
+    QVERIFY(doc);
+    for (int i = 0; i < 2; ++i) {
+        auto sprite = std::make_unique<CRctImage>(i);
+        const uint8_t pixel = 20;
+        sprite->width = 1;
+        sprite->height = 1;
+        sprite->flags = 1;
+        sprite->SetData(&pixel, 1);
+        doc->GetImageList().push_back(std::move(sprite));
+    }
+    doc->GetPackageList().push_back(std::make_unique<CDatHeader>(0));
+
+    SetTraceSink(QtTraceSink());
+    QLoggingCategory::setFilterRules(rules);
+    QStringList lines;
+    {
+        CLogCapture log;
+        QVERIFY(shell.app->GetMainFrame()->RouteCommand(ID_FILE_CLOSE));
+        lines = log.Lines();
+    }
+    QLoggingCategory::setFilterRules(QString());
+    SetTraceSink(nullptr);
+
+    QCOMPARE(shell.app->GetDocManager()->GetOpenDocumentCount(), 0);
+    lines.removeIf([](const QString& line) { return !line.contains(QStringLiteral("DeleteContents")); });
+    QCOMPARE(lines.size(), starts.size());
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        QVERIFY2(lines[i].startsWith(starts[i]), qPrintable(lines[i]));
 }
 
 QTEST_MAIN(DocumentsTest)

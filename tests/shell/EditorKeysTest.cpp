@@ -29,6 +29,7 @@
 #include "views/CLeftView.h"
 #include "views/CRctStatic.h"
 #include "views/CViewDat.h"
+#include "views/CViewGroup.h"
 #include "views/CViewImg.h"
 #include "views/CViewSbk.h"
 
@@ -689,6 +690,142 @@ private slots:
         // With no document window the key does nothing.
         Press(m_mainFrame, Qt::Key_F4, Qt::ControlModifier);
         QVERIFY(m_mainFrame->isVisible());
+    }
+
+    // A window that opens has its first item selected and the keyboard in its tree: the arrow
+    // keys walk the tree at once, and a group item shows the empty page, not the editor before.
+    void keyboardEntersTheTreeOfANewWindow_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("File New") << "new";
+        QTest::newRow("File Open") << "open";
+        QTest::newRow("Window New Window") << "window";
+    }
+    void keyboardEntersTheTreeOfANewWindow()
+    {
+        QFETCH(QString, how);
+        const QString dax = Path(QStringLiteral("KEYS.DAX"));
+        {
+            auto* doc = dynamic_cast<CPLOVEXDoc*>(m_shell->app->GetDocManager()->OnFileNew());
+            QVERIFY(doc);
+            viewtest::AddSprite(*doc, ToStdPath(Path("a.bmp")));
+            QVERIFY(doc->OnSaveDocument(ToStdPath(dax)));
+            if (how != "window")
+                m_shell->app->GetDocManager()->CloseAllDocuments();
+        }
+        if (how == "new") {
+            Press(m_mainFrame, Qt::Key_N, Qt::ControlModifier);
+        } else if (how == "open") {
+            m_shell->filePrompt.answers = {dax};
+            Press(m_mainFrame, Qt::Key_O, Qt::ControlModifier);
+        } else {
+            QVERIFY(m_mainFrame->RouteCommand(ID_WINDOW_NEW));
+        }
+        QTRY_VERIFY(m_mainFrame->GetActiveChildFrame());
+        CChildFrame* frame = m_mainFrame->GetActiveChildFrame();
+        CLeftView* tree = frame->GetLeftView();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(tree));
+        QCOMPARE(tree->GetSelectedItem(), tree->GetBinaryDataItem());
+        QCOMPARE(frame->GetCurrentViewId(), frame->GetViewId(RightViewKind::BinaryData));
+
+        const auto shown = [frame] {
+            int id = -1;
+            frame->GetSplitter()->GetPaneView(0, 1, id);
+            return id;
+        };
+        Press(m_mainFrame, Qt::Key_Down);
+        QCOMPARE(tree->GetSelectedItem(), tree->GetStringBlocksItem());
+        QCOMPARE(shown(), frame->GetViewId(RightViewKind::StringBlocks));
+        Press(m_mainFrame, Qt::Key_Down);
+        QCOMPARE(tree->GetSelectedItem(), tree->GetPackageDatsItem());
+        QCOMPARE(shown(), frame->GetViewId(RightViewKind::Group));
+        Press(m_mainFrame, Qt::Key_Down);
+        QCOMPARE(tree->GetSelectedItem(), tree->GetImagesItem());
+        if (how == "new")
+            return;
+        Press(m_mainFrame, Qt::Key_Right);
+        Press(m_mainFrame, Qt::Key_Down);
+        QCOMPARE(tree->GetSelectedItem(), tree->GetImagesItem()->child(0));
+        QCOMPARE(shown(), frame->GetViewId(RightViewKind::Sprite));
+        Press(m_mainFrame, Qt::Key_Up);
+        QCOMPARE(tree->GetSelectedItem(), tree->GetImagesItem());
+        QCOMPARE(shown(), frame->GetViewId(RightViewKind::Group));
+        QVERIFY(RightView<CViewImg>(frame, RightViewKind::Sprite)->isHidden());
+        QVERIFY(!RightView<CViewGroup>(frame, RightViewKind::Group)->isHidden());
+    }
+
+    // Ctrl+W closes the document (all its windows), Ctrl+Shift+S saves it under a new name and
+    // Ctrl+Q quits, wherever the focus is, and the File menu shows each key beside its item.
+    void desktopFileKeys_data()
+    {
+        QTest::addColumn<Place>("place");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::addColumn<uint>("command");
+        const struct {
+            const char* name;
+            Place place;
+        } places[] = {{"tree", TreeOnSprite}, {"hex editor", HexEditor}, {"name field", NameField},
+                      {"sprite view", SpriteView}};
+        const struct {
+            const char* name;
+            Qt::Key key;
+            Qt::KeyboardModifiers modifiers;
+            unsigned command;
+        } keys[] = {{"Ctrl+W", Qt::Key_W, Qt::ControlModifier, ID_FILE_CLOSE},
+                    {"Ctrl+Shift+S", Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier, ID_FILE_SAVE_AS},
+                    {"Ctrl+Q", Qt::Key_Q, Qt::ControlModifier, ID_APP_EXIT}};
+        for (const auto& place : places)
+            for (const auto& key : keys)
+                QTest::addRow("%s, %s", place.name, key.name)
+                    << place.place << int(key.key) << key.modifiers << uint(key.command);
+    }
+    void desktopFileKeys()
+    {
+        QFETCH(Place, place);
+        QFETCH(int, key);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        QFETCH(uint, command);
+        QCOMPARE(m_mainFrame->GetAction(command)->shortcut(), QKeySequence(QKeyCombination(modifiers, Qt::Key(key))));
+        CChildFrame* first = OpenGroup();
+        QVERIFY(first);
+        CPLOVEXDoc* doc = Doc(first);
+        m_mainFrame->OnWindowNew();
+        CChildFrame* second = m_mainFrame->GetActiveChildFrame();
+        QVERIFY(second != first);
+        doc->SetModifiedFlag(true);
+        QVERIFY(FocusOn(second, place));
+
+        switch (command) {
+        case ID_FILE_CLOSE:
+            m_shell->saveChanges.answers = {SaveChangesAnswer::No};
+            Press(m_mainFrame, Qt::Key(key), modifiers);
+            QTRY_VERIFY(m_mainFrame->GetChildFrames().isEmpty());
+            QCOMPARE(m_shell->saveChanges.asked.size(), size_t{1});
+            QCOMPARE(m_shell->app->GetDocManager()->GetOpenDocumentCount(), 0);
+            break;
+        case ID_FILE_SAVE_AS:
+            Press(m_mainFrame, Qt::Key(key), modifiers);
+            QTRY_COMPARE(m_shell->filePrompt.requests.size(), size_t{1});
+            QVERIFY(!m_shell->filePrompt.requests.front().open);
+            QCOMPARE(m_shell->filePrompt.requests.front().fileName, QStringLiteral("PLOVEX1.dax"));
+            QCOMPARE(m_mainFrame->GetChildFrames().size(), qsizetype{2});
+            break;
+        case ID_APP_EXIT:
+            m_shell->saveChanges.answers = {SaveChangesAnswer::Cancel, SaveChangesAnswer::No};
+            Press(m_mainFrame, Qt::Key(key), modifiers);
+            QTRY_COMPARE(m_shell->saveChanges.asked.size(), size_t{1});
+            QVERIFY(m_mainFrame->isVisible());
+            QCOMPARE(m_mainFrame->GetChildFrames().size(), qsizetype{2});
+            QVERIFY(FocusOn(second, place));
+            Press(m_mainFrame, Qt::Key(key), modifiers);
+            QTRY_VERIFY(!m_mainFrame->isVisible());
+            QCOMPARE(m_shell->saveChanges.asked.size(), size_t{2});
+            QVERIFY(m_mainFrame->GetChildFrames().isEmpty());
+            break;
+        default:
+            QFAIL("no such command");
+        }
     }
 
     // Ctrl+F6 or Ctrl+Tab brings the window behind the active one to the front and sends the

@@ -154,24 +154,26 @@ TEST_F(BitmapImportTest, RelativePathIsKeptAsTheFullPath)
     EXPECT_EQ(sprite.GetName(), "tree.bmp");
 }
 
-TEST_F(BitmapImportTest, PathsOf256CharactersOrMoreAreRefused)
+TEST_F(BitmapImportTest, PathsLongerThanATemplateRecordAreTaken)
 {
-    // Nested folders make full paths of exactly 255 and 256 characters.
+    // Nested folders make full paths of 255 characters, one more, and far more; a path is only
+    // limited where a template record has to hold it.
     const std::string base = m_dir.PathOf("");
     std::string folder = base + std::string(200 - base.size(), 'd');
     std::filesystem::create_directories(folder);
     const std::string fits = folder + "/" + std::string(255 - folder.size() - 1 - 4, 'f') + ".bmp";
-    const std::string tooLong = folder + "/" + std::string(256 - folder.size() - 1 - 4, 'g') + ".bmp";
+    const std::string oneMore = folder + "/" + std::string(256 - folder.size() - 1 - 4, 'g') + ".bmp";
+    const std::string deep = folder + "/" + std::string(200, 'e') + "/" + std::string(200, 'e') + "/deep.bmp";
+    std::filesystem::create_directories(std::filesystem::path(deep).parent_path());
     ASSERT_EQ(fits.size(), 255u);
-    ASSERT_EQ(tooLong.size(), 256u);
+    ASSERT_EQ(oneMore.size(), 256u);
     const std::vector<uint8_t> bytes = BuildBmp(BlockBitmap());
-    ASSERT_TRUE(WriteFileAtomic(fits, bytes.data(), bytes.size()));
-    ASSERT_TRUE(WriteFileAtomic(tooLong, bytes.data(), bytes.size()));
-
-    CRctImage sprite(0);
-    EXPECT_TRUE(sprite.LoadBitmapFile(fits));
-    EXPECT_FALSE(sprite.LoadBitmapFile(tooLong));
-    EXPECT_EQ(sprite.GetBitmapPath(), fits);
+    for (const std::string& path : {fits, oneMore, deep}) {
+        ASSERT_TRUE(WriteFileAtomic(path, bytes.data(), bytes.size()));
+        CRctImage sprite(0);
+        EXPECT_TRUE(sprite.LoadBitmapFile(path)) << path.size();
+        EXPECT_EQ(sprite.GetBitmapPath(), path);
+    }
     EXPECT_TRUE(m_sink.Plain().empty());
 }
 
@@ -204,7 +206,13 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, RefusedBitmapTest,
     ::testing::Values(
         RefusedCase{"TrueColour", [](auto& b) { SetDepth(b, 24); }, "Bitmap does not have a 256-color palette!"},
-        RefusedCase{"SixteenColour", [](auto& b) { SetDepth(b, 4); }, "Bitmap does not have a 256-color palette!"},
+        RefusedCase{"TwoColour", [](auto& b) { SetDepth(b, 1); }, "Bitmap does not have a 256-color palette!"},
+        RefusedCase{"SixteenColourWith17Colours",
+                    [](auto& b) {
+                        SetDepth(b, 4);
+                        SetU32At(b, kBmpColoursUsedField, 17);
+                    },
+                    nullptr},
         RefusedCase{"TwoPlanes", [](auto& b) { b[26] = 2; }, "Bitmap does not have a 256-color palette!"},
         RefusedCase{"Empty", [](auto& b) { Truncate(b, 0); }, nullptr},
         RefusedCase{"TruncatedFileHeader", [](auto& b) { Truncate(b, 10); }, nullptr},
@@ -225,8 +233,149 @@ INSTANTIATE_TEST_SUITE_P(
                     nullptr},
         RefusedCase{"PixelArrayPastTheEnd", [](auto& b) { Truncate(b, b.size() - 1); }, nullptr},
         RefusedCase{"PixelOffsetPastTheEnd", [](auto& b) { SetU32At(b, kBmpPixelOffsetField, 0xFFFFFFF0); }, nullptr},
-        RefusedCase{"RunLengthCompressed", [](auto& b) { SetU32At(b, kBmpCompressionField, 1); }, nullptr}),
+        RefusedCase{"FourBitRunLengthOfEightBitPixels", [](auto& b) { SetU32At(b, kBmpCompressionField, 2); }, nullptr},
+        RefusedCase{"BitFields", [](auto& b) { SetU32At(b, kBmpCompressionField, 3); }, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// One 5 x 3 picture of values below 16, top row first, in each form a paint program may store it.
+const Bytes kFormsPicture = {1, 1, 1, 2, 3, //
+                             0, 0, 4, 4, 0, //
+                             5, 6, 7, 8, 9};
+
+struct StoredForm {
+    const char* name;
+    uint16_t bitsPerPixel;
+    uint32_t compression;
+    bool topDown;
+    Bytes pixelData;
+    Bytes picture; // what it reads as, top row first
+};
+
+// A 5 x 3 BMP of 16 colours whose pixel array is pixelData as given.
+Bytes BmpWithPixelData(const StoredForm& form)
+{
+    BmpOptions options;
+    options.width = 5;
+    options.height = 3;
+    options.bitsPerPixel = form.bitsPerPixel;
+    options.topDown = form.topDown;
+    for (uint32_t i = 0; i < 16; ++i)
+        options.colours.push_back(i * 0x0F0F0F);
+    Bytes bytes = BuildBmp(options);
+    bytes.resize(U32At(bytes, kBmpPixelOffsetField));
+    bytes.insert(bytes.end(), form.pixelData.begin(), form.pixelData.end());
+    SetU32At(bytes, 2, static_cast<uint32_t>(bytes.size()));
+    SetU32At(bytes, kBmpCompressionField, form.compression);
+    return bytes;
+}
+
+void PrintTo(const StoredForm& form, std::ostream* out) { *out << form.name; }
+
+class BitmapStoredForm : public BitmapImportTest, public ::testing::WithParamInterface<StoredForm> {};
+
+TEST_P(BitmapStoredForm, ReadsAsThePicture)
+{
+    const Bytes file = BmpWithPixelData(GetParam());
+    Picture picture;
+    ASSERT_EQ(ParseBitmapFile(file.data(), file.size(), picture), PictureReadResult::Ok);
+    EXPECT_EQ(picture.width, 5);
+    EXPECT_EQ(picture.height, 3);
+    EXPECT_EQ(picture.indexes, GetParam().picture);
+    ASSERT_EQ(picture.colours.size(), 16u);
+    EXPECT_EQ(picture.colours[15].red, 0xE1);
+
+    // The tree takes the file, and it becomes a sprite.
+    const std::string path = m_dir.Write("form.bmp", file);
+    EXPECT_TRUE(IsImportableImageFile(path));
+    CRctImage sprite(0);
+    EXPECT_TRUE(sprite.LoadBitmapFile(path));
+    EXPECT_TRUE(m_sink.Plain().empty());
+}
+
+// 8-bit rows padded to 8 bytes, 4-bit rows (leftmost pixel in the high nibble) to 4.
+const Bytes kPlain8 = {5, 6, 7, 8, 9, 0, 0, 0, 0, 0, 4, 4, 0, 0, 0, 0, 1, 1, 1, 2, 3, 0, 0, 0};
+const Bytes kPlain4 = {0x56, 0x78, 0x90, 0, 0x00, 0x44, 0x00, 0, 0x11, 0x12, 0x30, 0};
+const Bytes kPlain4TopDown = {0x11, 0x12, 0x30, 0, 0x00, 0x44, 0x00, 0, 0x56, 0x78, 0x90, 0};
+// Bottom row: 5 pixels as they are (padded to 2 bytes), end of row. Middle row: 2 pixels skipped,
+// a run of two 4s, end of row (the last pixel skipped). Top row: runs, end of picture.
+const Bytes kRunLength8 = {0, 5, 5, 6, 7, 8, 9, 0, 0, 0, //
+                           0, 2, 2, 0, 2, 4, 0, 0,       //
+                           3, 1, 1, 2, 1, 3, 0, 1};
+// The same with 4-bit values: a run repeats its two values in turn.
+const Bytes kRunLength4 = {0, 5,    0x56, 0x78, 0x90, 0,    0, 0, //
+                           2, 0x00, 2,    0x44, 1,    0x00, 0, 0, //
+                           3, 0x11, 2,    0x23, 0,    1};
+// The last row's end of row instead of the end marker.
+const Bytes kRunLength8EndOfRow = [] {
+    Bytes data = kRunLength8;
+    data.back() = 0;
+    return data;
+}();
+// Runs longer than the row are cut at its end; the picture ends early: what is left stays 0.
+const Bytes kRunLengthCut = {9, 7, 0, 0, 0, 1};
+
+INSTANTIATE_TEST_SUITE_P(Forms, BitmapStoredForm,
+                         ::testing::Values(StoredForm{"Plain8", 8, 0, false, kPlain8, kFormsPicture},
+                                           StoredForm{"Plain4", 4, 0, false, kPlain4, kFormsPicture},
+                                           StoredForm{"Plain4TopDown", 4, 0, true, kPlain4TopDown, kFormsPicture},
+                                           StoredForm{"Plain4LastRowUnpadded", 4, 0, false,
+                                                      Bytes(kPlain4.begin(), kPlain4.end() - 1), kFormsPicture},
+                                           StoredForm{"RunLength8", 8, 1, false, kRunLength8, kFormsPicture},
+                                           StoredForm{"RunLength4", 4, 2, false, kRunLength4, kFormsPicture},
+                                           StoredForm{"RunLength8EndsEarly", 8, 1, false, kRunLengthCut,
+                                                      Bytes{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7, 7, 7, 7, 7}},
+                                           StoredForm{"RunLength8EndingInAnEndOfRow", 8, 1, false, kRunLength8EndOfRow,
+                                                      kFormsPicture}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct BadRunCase {
+    const char* name;
+    uint32_t compression;
+    Bytes pixelData;
+};
+
+void PrintTo(const BadRunCase& badRun, std::ostream* out) { *out << badRun.name; }
+
+class BitmapBadRuns : public BitmapImportTest, public ::testing::WithParamInterface<BadRunCase> {};
+
+TEST_P(BitmapBadRuns, AreRefusedAsNotABitmap)
+{
+    StoredForm form{"",
+                    GetParam().compression == 1 ? uint16_t{8} : uint16_t{4},
+                    GetParam().compression,
+                    false,
+                    GetParam().pixelData,
+                    {}};
+    const Bytes file = BmpWithPixelData(form);
+    Picture picture;
+    EXPECT_EQ(ParseBitmapFile(file.data(), file.size(), picture), PictureReadResult::NotAPicture);
+    CRctImage sprite(0);
+    EXPECT_FALSE(sprite.LoadBitmapFile(m_dir.Write("bad.bmp", file)));
+    EXPECT_TRUE(m_sink.Plain().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, BitmapBadRuns,
+                         ::testing::Values(BadRunCase{"NoData", 1, {}}, BadRunCase{"EndsInARun", 1, {2, 4}},
+                                           BadRunCase{"HalfAPair", 1, {2, 4, 0}},
+                                           BadRunCase{"AbsolutePastTheData", 1, {0, 5, 1, 2, 3}},
+                                           BadRunCase{"AbsolutePaddingPastTheData", 1, {0, 3, 1, 2, 3}},
+                                           BadRunCase{"DeltaPastTheData", 1, {0, 2, 1}},
+                                           BadRunCase{"FourBitAbsolutePastTheData", 2, {0, 5, 0x12, 0x34}},
+                                           BadRunCase{"FourBitEndsInARun", 2, {2, 0x44, 0, 0}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BitmapImportTest, RunLengthPicturesLargerThanAnyImportAreRefused)
+{
+    StoredForm form{"", 8, 1, false, {0, 1}, {}};
+    Bytes file = BmpWithPixelData(form);
+    SetU32At(file, kBmpWidthField, 0x10000);
+    SetU32At(file, kBmpHeightField, 0x10000);
+    Picture picture;
+    EXPECT_EQ(ParseBitmapFile(file.data(), file.size(), picture), PictureReadResult::NotAPicture);
+    SetU32At(file, kBmpWidthField, 4096);
+    SetU32At(file, kBmpHeightField, 4096);
+    EXPECT_EQ(ParseBitmapFile(file.data(), file.size(), picture), PictureReadResult::Ok);
+}
 
 TEST_F(BitmapImportTest, MissingFileOrEmptyPathFailsSilently)
 {

@@ -341,6 +341,58 @@ TEST_F(PngSpriteTest, IsCroppedAndEncodedAsABitmapIs)
     EXPECT_TRUE(m_sink.Messages().empty());
 }
 
+Bytes GrabChunk(int32_t x, int32_t y)
+{
+    Bytes data(8);
+    png_save_int_32(data.data(), x);
+    png_save_int_32(data.data() + 4, y);
+    return data;
+}
+
+// The block picture (opaque at columns 5-8, rows 2-4) with a grAb chunk: the offsets say where its
+// top left pixel goes, so the cropped sprite stands that much further right and down.
+struct GrabCase {
+    const char* name;
+    std::vector<std::pair<std::string, Bytes>> chunks;
+    bool imported;
+    int16_t xOffset, yOffset;
+};
+
+void PrintTo(const GrabCase& grabCase, std::ostream* out) { *out << grabCase.name; }
+
+class PngGrab : public PngSpriteTest, public ::testing::WithParamInterface<GrabCase> {};
+
+TEST_P(PngGrab, OffsetsBecomeTheSpritesOffsets)
+{
+    PngRecipe recipe = BlockPicture();
+    recipe.ancillary = GetParam().chunks;
+    const std::string path = m_dir.Write("grab.png", WritePng(recipe));
+    CRctImage sprite(0);
+    ASSERT_EQ(sprite.LoadBitmapFile(path), GetParam().imported);
+    if (!GetParam().imported) {
+        EXPECT_FALSE(sprite.HasBitmapFile());
+        ASSERT_EQ(m_sink.Plain().size(), 1u);
+        EXPECT_NE(m_sink.Plain()[0].find("grab.png cannot be made into a sprite"), std::string::npos);
+        return;
+    }
+    EXPECT_EQ(sprite.GetData(), kBlockSprite);
+    EXPECT_EQ(sprite.xOffset, GetParam().xOffset);
+    EXPECT_EQ(sprite.yOffset, GetParam().yOffset);
+    EXPECT_TRUE(m_sink.Messages().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Chunks, PngGrab,
+    ::testing::Values(GrabCase{"None", {}, true, 0, 0},
+                      GrabCase{"AtTheOrigin", {{"grAb", GrabChunk(0, 0)}}, true, 5, 2},
+                      GrabCase{"Negative", {{"grAb", GrabChunk(-20, -15)}}, true, -15, -13},
+                      GrabCase{"NotEightBytes", {{"grAb", Bytes{0, 0, 0, 1, 0, 0, 0}}}, true, 0, 0},
+                      GrabCase{
+                          "BesideOtherChunks", {{"tEXt", Bytes{'a', 0, 'b'}}, {"grAb", GrabChunk(3, 4)}}, true, 8, 6},
+                      GrabCase{"PastTheSpriteFields", {{"grAb", GrabChunk(32765, 0)}}, false, 0, 0},
+                      GrabCase{"FarPastThem", {{"grAb", GrabChunk(0, -2147483647)}}, false, 0, 0}),
+    [](const ::testing::TestParamInfo<GrabCase>& info) { return std::string(info.param.name); });
+
 TEST_F(PngSpriteTest, OpaquePartTooWideForTheFormIsRefused)
 {
     PngRecipe wide = Plain(PNG_COLOR_TYPE_GRAY, 8, std::vector<uint16_t>(400 * 2, 255), 400, 2);
@@ -574,6 +626,8 @@ TEST_F(PngSpriteTest, SpriteToPngToSpriteIsTheSameSprite)
 {
     CRctImage sprite(0);
     FillAllIndexes(sprite);
+    sprite.xOffset = -5;
+    sprite.yOffset = 300;
     const std::string path = m_dir.PathOf("round.png");
     ASSERT_TRUE(WriteSpritePicture(sprite, path, kPngImageFormat));
 
@@ -583,6 +637,8 @@ TEST_F(PngSpriteTest, SpriteToPngToSpriteIsTheSameSprite)
     EXPECT_EQ(again.GetData(), sprite.GetData());
     EXPECT_EQ(again.width, sprite.width);
     EXPECT_EQ(again.height, sprite.height);
+    EXPECT_EQ(again.xOffset, -5);
+    EXPECT_EQ(again.yOffset, 300);
 
     // By colour, indexes whose colour is unique come back too.
     CRctImage block(2);

@@ -1,13 +1,15 @@
 // The contents tree against the document's lists: structure, selection, Delete, in-tree moves,
 // files dropped from outside and the Export command.
 #include <QClipboard>
-#include <QGuiApplication>
 #include <QDir>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QHeaderView>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QToolTip>
 #include <QUrl>
 #include <QtTest>
 
@@ -136,6 +138,7 @@ class LeftViewTest : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_dir;
+    QString m_deepPicture;
     CRecordingSink* m_messages = nullptr;
 
     QString Path(const QString& name) const { return m_dir.filePath(name); }
@@ -177,6 +180,14 @@ private slots:
         WriteBytes(ToStdPath(Path("pkgdrop.dat")), MakeObjectFile(1, "PKGDROP ", data));
         WriteBytes(ToStdPath(Path("group.dat")), MakeObjectFile(7, "OTHERGRP", data));
         QVERIFY(QDir(m_dir.path()).mkdir("folder"));
+        WriteBytes(ToStdPath(Path("notes.txt")), BytesOf("a few words, not a picture"));
+        // A picture in nested folders whose path is longer than a template record holds.
+        QString deep = m_dir.path();
+        while (deep.size() <= 300)
+            deep += QStringLiteral("/") + QString(60, u'd');
+        QVERIFY(QDir().mkpath(deep));
+        m_deepPicture = deep + QStringLiteral("/deep.bmp");
+        WriteBitmap8(ToStdPath(m_deepPicture), 8, 4, picture);
     }
 
     void init() { m_messages = new CRecordingSink; }
@@ -237,7 +248,7 @@ private slots:
     void treeImages()
     {
         // Six 16 x 13 images; the background colour of the strip is see-through.
-        for (int i = CLeftView::ClosedFolder; i <= CLeftView::OrangeDiamond; ++i) {
+        for (int i = CLeftView::ClosedFolder; i <= CLeftView::MissingItem; ++i) {
             const QImage image = CLeftView::TreeIcon(i).pixmap(QSize(16, 13)).toImage();
             QCOMPARE(image.size(), QSize(16, 13));
             QCOMPARE(qAlpha(image.pixel(0, 0)), 0);
@@ -252,24 +263,23 @@ private slots:
     void selection_data()
     {
         QTest::addColumn<QString>("item");
-        QTest::addColumn<bool>("switches");
         QTest::addColumn<RightViewKind>("kind");
         QTest::addColumn<QString>("status");
         const QString pkgPath = Path("pkgzero.dat");
         const QString bmpPath = Path("a.bmp");
-        QTest::newRow("binary data") << "binary" << true << RightViewKind::BinaryData << "Ready";
-        QTest::newRow("string blocks") << "strings" << true << RightViewKind::StringBlocks << "Ready";
-        QTest::newRow("package with file") << "pkg:0" << true << RightViewKind::PackageHeader << pkgPath;
-        QTest::newRow("package without file") << "pkg:1" << true << RightViewKind::PackageHeader << "No File";
-        QTest::newRow("imported sprite") << "img:0" << true << RightViewKind::Sprite << bmpPath;
-        QTest::newRow("sprite from object data") << "img:2" << true << RightViewKind::Sprite << "No File";
-        QTest::newRow("package group") << "packages" << false << RightViewKind::BinaryData << "Ready";
-        QTest::newRow("image group") << "images" << false << RightViewKind::BinaryData << "Ready";
+        QTest::newRow("binary data") << "binary" << RightViewKind::BinaryData << "Ready";
+        QTest::newRow("string blocks") << "strings" << RightViewKind::StringBlocks << "Ready";
+        QTest::newRow("package with file") << "pkg:0" << RightViewKind::PackageHeader << pkgPath;
+        QTest::newRow("package without file") << "pkg:1" << RightViewKind::PackageHeader << "No File";
+        QTest::newRow("imported sprite") << "img:0" << RightViewKind::Sprite << bmpPath;
+        QTest::newRow("sprite from object data") << "img:2" << RightViewKind::Sprite << "No File";
+        // A group item shows the empty page, never the editor of the item selected before.
+        QTest::newRow("package group") << "packages" << RightViewKind::Group << "Ready";
+        QTest::newRow("image group") << "images" << RightViewKind::Group << "Ready";
     }
     void selection()
     {
         QFETCH(QString, item);
-        QFETCH(bool, switches);
         QFETCH(RightViewKind, kind);
         QFETCH(QString, status);
         Window w(Group());
@@ -277,12 +287,8 @@ private slots:
 
         QCOMPARE(w.host.statusTexts.value(0), QString("Ready"));
         QCOMPARE(w.host.statusTexts.last(), status);
-        if (switches) {
-            QCOMPARE(w.host.shown.size(), size_t(1));
-            QCOMPARE(w.host.shown.back(), kind);
-        } else {
-            QVERIFY(w.host.shown.empty());
-        }
+        QCOMPARE(w.host.shown.size(), size_t(1));
+        QCOMPARE(w.host.shown.back(), kind);
         const bool sprite = item.startsWith("img:");
         QCOMPARE(w.host.ImageView()->GetCurrentImage(), sprite ? w.tree->SpriteOf(w.Item(item)) : nullptr);
         QVERIFY(!w.doc->IsModified());
@@ -660,26 +666,35 @@ private slots:
         QCOMPARE(w.host.ImageView()->GetCurrentImage(), w.doc->GetImageList()[0].get());
     }
 
+    // A refused file says why in the status bar; a taken one leaves the status bar alone.
     void dragEnter_data()
     {
         QTest::addColumn<QStringList>("files");
         QTest::addColumn<int>("kind");
-        QTest::newRow("256-colour bitmap") << QStringList{"a.bmp"} << 2;
-        QTest::newRow("package object file") << QStringList{"pkgdrop.dat"} << 1;
-        QTest::newRow("two files") << QStringList{"a.bmp", "b.bmp"} << 0;
-        QTest::newRow("24-bit bitmap") << QStringList{"rgb.bmp"} << 0;
-        QTest::newRow("PNG picture") << QStringList{"c.png"} << 2;
+        QTest::addColumn<QString>("status");
+        QTest::newRow("256-colour bitmap") << QStringList{"a.bmp"} << 2 << "";
+        QTest::newRow("package object file") << QStringList{"pkgdrop.dat"} << 1 << "";
+        QTest::newRow("two files") << QStringList{"a.bmp", "b.bmp"} << 0 << "Cannot drop 2 files: drop one file at a time";
+        QTest::newRow("24-bit bitmap")
+            << QStringList{"rgb.bmp"} << 0
+            << "Cannot drop rgb.bmp: it is a BMP picture of a kind that cannot become a sprite; save it with 256 colours";
+        QTest::newRow("PNG picture") << QStringList{"c.png"} << 2 << "";
         // Taken by its first bytes; the drop then says what is wrong with it.
-        QTest::newRow("PNG that does not read") << QStringList{"broken.png"} << 2;
-        QTest::newRow("scenery group object file") << QStringList{"group.dat"} << 0;
-        QTest::newRow("missing file") << QStringList{"nothere.bmp"} << 0;
-        QTest::newRow("folder") << QStringList{"folder"} << 0;
-        QTest::newRow("no file list") << QStringList{} << 0;
+        QTest::newRow("PNG that does not read") << QStringList{"broken.png"} << 2 << "";
+        QTest::newRow("scenery group object file")
+            << QStringList{"group.dat"} << 0
+            << "Cannot drop group.dat: it is a scenery group, and a group cannot be a member of another group";
+        QTest::newRow("text file") << QStringList{"notes.txt"} << 0
+                                   << "Cannot drop notes.txt: it is neither a picture (BMP or PNG) nor an object file";
+        QTest::newRow("missing file") << QStringList{"nothere.bmp"} << 0 << "Cannot drop nothere.bmp: it is not a file";
+        QTest::newRow("folder") << QStringList{"folder"} << 0 << "Cannot drop folder: it is not a file";
+        QTest::newRow("no file list") << QStringList{} << 0 << "Only files can be dropped here";
     }
     void dragEnter()
     {
         QFETCH(QStringList, files);
         QFETCH(int, kind);
+        QFETCH(QString, status);
         Window w(Group());
         QStringList paths;
         for (const QString& file : files)
@@ -690,7 +705,23 @@ private slots:
         QCOMPARE(w.tree->OnDragEnter(data.get()), kind != 0);
         QCOMPARE(w.tree->GetDropKind(), kind);
         QCOMPARE(w.tree->GetDroppedFilePath(), kind ? paths.value(0) : QString());
+        QCOMPARE(w.host.statusTexts, status.isEmpty() ? QStringList{} : QStringList{status});
         QVERIFY(m_messages->Messages().empty());
+    }
+
+    // A picture takes any path, however long; only a template save needs it to fit its record.
+    void dropOfAPictureWithALongPath()
+    {
+        Window w(Group());
+        QVERIFY(w.Show());
+        auto data = FileList({m_deepPicture});
+        QVERIFY(w.tree->OnDragEnter(data.get()));
+        QVERIFY(w.tree->OnDragOver(w.RowPoint("images") + QPoint(0, w.tree->GetItemHeight() / 2)));
+        w.tree->OnDrop();
+        QVERIFY(m_messages->Messages().empty());
+        QCOMPARE(w.Sprites(), (QStringList{"deep.bmp", "a.bmp", "Image 1", "Image 2", "Image 3"}));
+        QCOMPARE(FromStdPath(w.doc->GetImageList()[0]->GetBitmapPath()), m_deepPicture);
+        QCOMPARE(w.host.statusTexts.last(), m_deepPicture);
     }
 
     void remoteUrlIsRefused()
@@ -707,21 +738,26 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("item");
         QTest::addColumn<bool>("accepted");
-        QTest::newRow("bitmap over Images") << "a.bmp" << "images" << true;
-        QTest::newRow("bitmap over a sprite") << "a.bmp" << "img:3" << true;
-        QTest::newRow("bitmap over Package DATs") << "a.bmp" << "packages" << false;
-        QTest::newRow("bitmap over a package") << "a.bmp" << "pkg:0" << false;
-        QTest::newRow("bitmap over Binary Data") << "a.bmp" << "binary" << false;
-        QTest::newRow("object over Package DATs") << "pkgdrop.dat" << "packages" << true;
-        QTest::newRow("object over a package") << "pkgdrop.dat" << "pkg:2" << true;
-        QTest::newRow("object over Images") << "pkgdrop.dat" << "images" << false;
-        QTest::newRow("object over a sprite") << "pkgdrop.dat" << "img:0" << false;
+        QTest::addColumn<QString>("status"); // the status bar's text; empty where nothing is said
+        const QString picture = "Cannot drop a.bmp here: a picture goes on \"Images\" or one of its sprites";
+        const QString object =
+            "Cannot drop pkgdrop.dat here: an object file goes on \"Package DATs\" or one of its members";
+        QTest::newRow("bitmap over Images") << "a.bmp" << "images" << true << "";
+        QTest::newRow("bitmap over a sprite") << "a.bmp" << "img:3" << true << "";
+        QTest::newRow("bitmap over Package DATs") << "a.bmp" << "packages" << false << picture;
+        QTest::newRow("bitmap over a package") << "a.bmp" << "pkg:0" << false << picture;
+        QTest::newRow("bitmap over Binary Data") << "a.bmp" << "binary" << false << picture;
+        QTest::newRow("object over Package DATs") << "pkgdrop.dat" << "packages" << true << "";
+        QTest::newRow("object over a package") << "pkgdrop.dat" << "pkg:2" << true << "";
+        QTest::newRow("object over Images") << "pkgdrop.dat" << "images" << false << object;
+        QTest::newRow("object over a sprite") << "pkgdrop.dat" << "img:0" << false << object;
     }
     void dragOverAcceptsOnlyTheFilesGroup()
     {
         QFETCH(QString, file);
         QFETCH(QString, item);
         QFETCH(bool, accepted);
+        QFETCH(QString, status);
         Window w(Group());
         QVERIFY(w.Show());
         auto data = FileList({Path(file)});
@@ -730,6 +766,10 @@ private slots:
         // The hit test looks half an item height above the pointer.
         const QPoint point = w.RowPoint(item) + QPoint(0, w.tree->GetItemHeight() / 2);
         QCOMPARE(w.tree->OnDragOver(point), accepted);
+        QCOMPARE(w.host.statusTexts, status.isEmpty() ? QStringList{} : QStringList{status});
+        // Said once, however long the pointer moves there.
+        QCOMPARE(w.tree->OnDragOver(point + QPoint(1, 0)), accepted);
+        QCOMPARE(w.host.statusTexts.size(), status.isEmpty() ? 0 : 1);
         QCOMPARE(w.tree->GetDropTarget(), accepted ? w.Item(item) : nullptr);
         // The drop target is highlighted with the line after it, where the new item goes.
         const CLeftView::TargetMark mark = w.tree->GetTargetMark();
@@ -748,6 +788,7 @@ private slots:
         QVERIFY(w.tree->OnDragEnter(data.get()));
         for (int y = 0; y < w.tree->viewport()->height(); y += 3)
             QVERIFY2(!w.tree->OnDragOver(QPoint(40, y)), qPrintable(QString("accepted at y = %1").arg(y)));
+        QCOMPARE(w.host.statusTexts, QStringList{"Cannot drop pkgdrop.dat: only a scenery group has package DATs"});
     }
 
     void refusedPositionKeepsTheDropTarget()
@@ -766,6 +807,8 @@ private slots:
         QCOMPARE(w.tree->GetDropTarget(), w.Item("img:1"));
         QVERIFY(w.tree->OnDragOver(w.RowPoint("img:2") + QPoint(0, w.tree->GetItemHeight() / 2)));
         QCOMPARE(w.tree->GetTargetMark().highlighted, w.Item("img:2"));
+        // Over a place that takes the file again, the status bar is the selection's again.
+        QCOMPARE(w.host.statusTexts.last(), QStringLiteral("Ready"));
         w.tree->OnDragLeave();
         QCOMPARE(w.tree->GetDropKind(), 0);
         QVERIFY(!w.tree->GetTargetMark().highlighted && !w.tree->GetTargetMark().lineItem);
@@ -1014,6 +1057,34 @@ private slots:
         QVERIFY(w.tree->visualItemRect(item).right() <= w.tree->viewport()->width() + 1);
     }
 
+    // A name the pane cuts off shows whole as the item's tooltip; a name that fits has none.
+    void cutOffNamesHaveTooltips()
+    {
+        const QString longName = QString(60, u'w') + QStringLiteral(".bmp");
+        QVERIFY(QFile::copy(Path("a.bmp"), Path(longName)) || QFile::exists(Path(longName)));
+        auto doc = Group();
+        AddSprite(*doc, ToStdPath(Path(longName)));
+        Window w(std::move(doc));
+        w.tree->resize(160, 400);
+        QVERIFY(w.Show());
+        const auto tooltipAt = [&w](const QString& item) -> QString {
+            QToolTip::hideText();
+            if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }))
+                return QStringLiteral("(a tooltip stays)");
+            const QPoint point = w.RowPoint(item);
+            QHelpEvent help(QEvent::ToolTip, point, w.tree->viewport()->mapToGlobal(point));
+            QApplication::sendEvent(w.tree->viewport(), &help);
+            return QToolTip::isVisible() ? QToolTip::text() : QString();
+        };
+        QCOMPARE(tooltipAt("img:4"), longName);
+        QCOMPARE(tooltipAt("img:0"), QString());
+        QCOMPARE(tooltipAt("binary"), QString());
+        // Scrolled to the end, the long name is still cut at its start.
+        w.tree->horizontalScrollBar()->setValue(w.tree->horizontalScrollBar()->maximum());
+        QCOMPARE(tooltipAt("img:4"), longName);
+        QToolTip::hideText();
+    }
+
     void savePictureSavesTheSelectedSprite()
     {
         CScriptedFilePrompt prompt;
@@ -1047,9 +1118,89 @@ private slots:
         QCOMPARE(prompt.requests.size(), size_t(1));
     }
 
+    // A package DAT and a sprite whose files were missing when their template was opened: their
+    // own image and text, the file named in the status bar, and Locate (Edit menu and the item's
+    // context menu) points them at files.
+    void missingItemsAreLocated()
+    {
+        CScriptedFilePrompt prompt;
+        auto doc = Group();
+        const QString lostDat = Path("lost/b2.dat");
+        const QString lostBmp = Path("lost/gone.bmp");
+        doc->GetPackageList()[1]->SetFileProblem(ToStdPath(lostDat), ItemFileState::Missing);
+        QVERIFY(doc->GetImageList()[1]->SetFileProblem(ToStdPath(lostBmp), ItemFileState::Missing));
+        Window w(std::move(doc));
+        QVERIFY(w.Show());
+        auto enabled = [&w] {
+            CCmdUI state(ID_EDIT_LOCATE);
+            w.tree->OnUpdateCommand(state);
+            return state.IsHandled() && state.IsEnabled();
+        };
+        const qint64 missing = CLeftView::TreeIcon(CLeftView::MissingItem).cacheKey();
+        QCOMPARE(Window::Texts(w.tree->GetPackageDatsItem()), (QStringList{"PKGZERO", "b2.dat", "PKGTWO"}));
+        QCOMPARE(w.Item("pkg:1")->icon(0).cacheKey(), missing);
+        QCOMPARE(w.Item("img:1")->text(0), QString("gone.bmp"));
+        QCOMPARE(w.Item("img:1")->icon(0).cacheKey(), missing);
+        QCOMPARE(w.Item("img:0")->icon(0).cacheKey(), CLeftView::TreeIcon(CLeftView::OrangeDiamond).cacheKey());
+
+        // Only a missing item is located, and only it has a context menu.
+        for (const char* item : {"binary", "packages", "pkg:0", "pkg:2", "img:0", "img:2"}) {
+            w.tree->setCurrentItem(w.Item(item));
+            QVERIFY2(!enabled(), item);
+            QVERIFY2(!w.tree->CreateItemMenu(w.Item(item)), item);
+        }
+        w.tree->setCurrentItem(w.Item("img:1"));
+        QCOMPARE(w.host.statusTexts.last(), "missing: " + lostBmp);
+        QVERIFY(enabled());
+        const std::unique_ptr<QMenu> menu = w.tree->CreateItemMenu(w.Item("img:1"));
+        QVERIFY(menu);
+        QCOMPARE(menu->actions().size(), qsizetype(1));
+        QCOMPARE(menu->actions()[0]->text(), QString("&Locate..."));
+
+        // Cancelled, and then a file that does not read: the sprite stays missing.
+        QVERIFY(w.tree->OnCommand(ID_EDIT_LOCATE));
+        QCOMPARE(prompt.requests.size(), size_t(1));
+        QCOMPARE(prompt.requests[0].title, QString("Locate gone.bmp"));
+        QCOMPARE(prompt.requests[0].fileName, QString("gone.bmp"));
+        QCOMPARE(prompt.requests[0].filters.value(0), QString("Pictures (*.bmp *.png)"));
+        QVERIFY(prompt.requests[0].open);
+        prompt.answers.push_back(Path("rgb.bmp"));
+        w.tree->OnCommand(ID_EDIT_LOCATE);
+        QCOMPARE(m_messages->Plain(),
+                 (std::vector<std::string>{"Bitmap does not have a 256-color palette!", "ERROR: Invalid BMP file!"}));
+        QVERIFY(w.doc->GetImageList()[1]->IsMissing());
+        QCOMPARE(w.Item("img:1")->icon(0).cacheKey(), missing);
+        QVERIFY(!w.doc->IsModified());
+
+        // The context menu's Locate.
+        prompt.answers.push_back(Path("b.bmp"));
+        menu->actions()[0]->trigger();
+        QVERIFY(!w.doc->GetImageList()[1]->IsMissing());
+        QCOMPARE(w.Item("img:1")->text(0), QString("b.bmp"));
+        QCOMPARE(w.Item("img:1")->icon(0).cacheKey(), CLeftView::TreeIcon(CLeftView::OrangeDiamond).cacheKey());
+        QCOMPARE(w.host.statusTexts.last(), Path("b.bmp"));
+        QCOMPARE(w.host.ImageView()->GetCurrentImage(), w.doc->GetImageList()[1].get());
+        QVERIFY(w.doc->IsModified());
+        QVERIFY(!enabled());
+
+        w.tree->setCurrentItem(w.Item("pkg:1"));
+        QCOMPARE(w.host.statusTexts.last(), "missing: " + lostDat);
+        prompt.answers.push_back(Path("pkgdrop.dat"));
+        QVERIFY(w.tree->OnCommand(ID_EDIT_LOCATE));
+        QCOMPARE(prompt.requests.back().filters.value(0), QString("DAT Files (*.dat)"));
+        QCOMPARE(Window::Texts(w.tree->GetPackageDatsItem()), (QStringList{"PKGZERO", "PKGDROP", "PKGTWO"}));
+        QCOMPARE(w.Item("pkg:1")->icon(0).cacheKey(), CLeftView::TreeIcon(CLeftView::MagentaDiamond).cacheKey());
+        QCOMPARE(w.host.statusTexts.last(), Path("pkgdrop.dat"));
+        QVERIFY(!w.doc->HasMissingItems());
+        QVERIFY(w.TreeFollowsLists());
+    }
+
     void screenshot()
     {
-        Window w(Group());
+        auto doc = Group();
+        doc->GetPackageList()[1]->SetFileProblem(ToStdPath(Path("lost/b2.dat")), ItemFileState::Missing);
+        QVERIFY(doc->GetImageList()[2]->SetFileProblem(ToStdPath(Path("lost/gone.bmp")), ItemFileState::Missing));
+        Window w(std::move(doc));
         QVERIFY(w.Show());
         w.tree->resize(220, 260);
         w.tree->setCurrentItem(w.Item("img:0"));

@@ -11,16 +11,18 @@
 #include "ViewTestSupport.h"
 #include "checks/ObjectIndex.h"
 #include "container/CDatHeader.h"
+#include "container/ObjectFileReader.h"
 #include "document/CPLOVEXDoc.h"
+#include "sprites/BitmapFile.h"
+#include "sprites/PngFile.h"
+#include "uibase/CCmdUI.h"
+#include "uibase/CommandIds.h"
 #include "views/CRctStatic.h"
 #include "views/CViewDat.h"
 #include "views/CViewImg.h"
-#include "uibase/CCmdUI.h"
-#include "uibase/CommandIds.h"
-#include "sprites/BitmapFile.h"
-#include "sprites/PngFile.h"
 
 #include <QMenu>
+#include <QScrollBar>
 
 using namespace viewtest;
 
@@ -80,15 +82,18 @@ CDatHeader* AddEntry(CPLOVEXDoc& doc, const tag_DATHEADER& header, const std::st
 
 QString Hex8(uint32_t value) { return "0x" + QStringLiteral("%1").arg(value, 8, 16, QLatin1Char('0')).toUpper(); }
 
-// One input of the zoom table: a wheel turn by an angle, or a key with its modifiers.
+// One input of the zoom table: a wheel turn by an angle at a point of the viewport, or a key with
+// its modifiers.
 struct ZoomInput {
     int wheelAngle = 0;
     int key = 0;
     Qt::KeyboardModifiers modifiers = Qt::ControlModifier;
+    QPoint at{100, 100};
 };
 using ZoomInputs = std::vector<ZoomInput>;
 
 ZoomInput Wheel(int angle, Qt::KeyboardModifiers modifiers = Qt::ControlModifier) { return {angle, 0, modifiers}; }
+ZoomInput WheelAt(int angle, QPoint at) { return {angle, 0, Qt::ControlModifier, at}; }
 ZoomInput Key(int key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier) { return {0, key, modifiers}; }
 
 // Keys go to the view, which has the focus; the wheel to its viewport, where a real turn arrives
@@ -101,7 +106,7 @@ void Send(CViewImg* view, const ZoomInput& input)
         return;
     }
     QWidget* viewport = view->viewport();
-    const QPointF at(100, 100);
+    const QPointF at(input.at);
     QWheelEvent event(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, input.wheelAngle), Qt::NoButton,
                       input.modifiers, Qt::NoScrollPhase, false);
     QApplication::sendEvent(viewport, &event);
@@ -198,7 +203,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(view.get()));
         const QImage shot = view->grab().toImage();
         QCOMPARE(shot.pixel(15, 16) & 0xFFFFFF, 0x000063u);
-        QCOMPARE(shot.pixel(16, 16) & 0xFFFFFF, 0x000000u);
+        // A transparent pixel shows the checker's light square, not the black of colour 0.
+        QCOMPARE(shot.pixel(16, 16) & 0xFFFFFF, 0xFFFFFFu);
         QCOMPARE(shot.pixel(17, 16) & 0xFFFFFF, 0xEFEFFFu);
         // Outside the sprite the form's background shows.
         QCOMPARE(shot.pixel(18, 16), shot.pixel(100, 100));
@@ -472,12 +478,56 @@ private slots:
         // The transparent pixels show the checker's squares, light then dark.
         QCOMPARE(shot.pixel(3, 3) & 0xFFFFFF, 0xFFFFFFu);
         QCOMPARE(shot.pixel(11, 3) & 0xFFFFFF, 0xCCCCCCu);
-        // Back at 1x they are black again, one screen pixel each.
+        // Back at 1x, one screen pixel each, they still show the checker.
         for (int i = 0; i < 4; ++i)
             view->ZoomOut();
         const QImage natural = control->grab().toImage();
         QCOMPARE(natural.size(), QSize(3, 2));
-        QCOMPARE(natural.pixel(0, 0) & 0xFFFFFF, 0x000000u);
+        QCOMPARE(natural.pixel(0, 0) & 0xFFFFFF, 0xFFFFFFu);
+        QCOMPARE(natural.pixel(2, 0) & 0xFFFFFF, 0x000063u);
+    }
+
+    // Ctrl+wheel keeps the picture's point under the pointer in place, the keys the one at the
+    // view's centre.
+    void zoomKeepsItsAnchorInPlace_data()
+    {
+        QTest::addColumn<ZoomInputs>("before"); // zoom steps taken first
+        QTest::addColumn<ZoomInput>("input");
+        QTest::addColumn<int>("zoom");
+        QTest::newRow("wheel in at a point") << ZoomInputs{} << WheelAt(120, {60, 60}) << 2;
+        QTest::newRow("wheel in again elsewhere") << ZoomInputs{WheelAt(120, {60, 60})} << WheelAt(120, {130, 90}) << 3;
+        QTest::newRow("wheel out") << ZoomInputs{Key(Qt::Key_Plus), Key(Qt::Key_Plus), Key(Qt::Key_Plus)}
+                                   << WheelAt(-120, {40, 100}) << 3;
+        QTest::newRow("key in at the centre") << ZoomInputs{} << Key(Qt::Key_Plus) << 2;
+        QTest::newRow("key out at the centre") << ZoomInputs{Key(Qt::Key_Plus), Key(Qt::Key_Plus), Key(Qt::Key_Plus)}
+                                               << Key(Qt::Key_Minus) << 3;
+    }
+    void zoomKeepsItsAnchorInPlace()
+    {
+        QFETCH(ZoomInputs, before);
+        QFETCH(ZoomInput, input);
+        QFETCH(int, zoom);
+        auto doc = NewDocument(7);
+        CRctImage* sprite = AddRawSprite(*doc, 120, 100, 1, std::vector<uint8_t>(120 * 100, 20));
+        auto view = MakeView(*doc);
+        view->resize(200, 150);
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        view->SetImage(sprite);
+        for (const ZoomInput& step : before)
+            Send(view.get(), step);
+        const QPoint anchor = input.key ? view->viewport()->rect().center() : input.at;
+        // Where on the picture, in picture pixels, a viewport point is.
+        const auto pictureAt = [&view](QPoint point) {
+            const QPoint onForm = point + QPoint(view->horizontalScrollBar()->value(), view->verticalScrollBar()->value());
+            return QPointF(onForm - view->GetSpriteControl()->pos()) / view->GetZoom();
+        };
+        const QPointF was = pictureAt(anchor);
+        Send(view.get(), input);
+        QCOMPARE(view->GetZoom(), zoom);
+        const QPointF is = pictureAt(anchor);
+        QVERIFY2(qAbs(is.x() - was.x()) <= 0.5 && qAbs(is.y() - was.y()) <= 0.5,
+                 qPrintable(QStringLiteral("(%1, %2) moved to (%3, %4)").arg(was.x()).arg(was.y()).arg(is.x()).arg(is.y())));
     }
 
     void zoomIsPerViewAndANewSpriteStartsAt1x()
@@ -633,6 +683,30 @@ private slots:
         QCOMPARE(view.GetDetailsText(), QString());
         QVERIFY(!view.GetCurrentEntry());
         QVERIFY(!view.GetForm()->findChild<QWidget*>(QStringLiteral("memberDetails"))->isVisibleTo(&view));
+    }
+
+    // An entry whose file was missing when its template was opened shows where the file was, and
+    // its details once it is located.
+    void memberDetailsOfAMissingEntryNameItsFile()
+    {
+        auto doc = NewDocument(7);
+        CDatHeader* entry = AddEntry(*doc, m_treeHeader, "");
+        entry->SetFileProblem("/lost/TREE1.DAT", ItemFileState::Missing);
+        IndexHost host;
+        host.index = m_index;
+        CViewDat view;
+        view.SetDocument(doc.get());
+        view.SetHost(&host);
+        view.OnShowElement(entry);
+        QCOMPARE(view.GetDetailsText(), QString("File: missing: /lost/TREE1.DAT"));
+        doc->GetPackageList()[0]->SetFileProblem("/lost/TREE1.DAT", ItemFileState::Unreadable);
+        view.Refresh();
+        QCOMPARE(view.GetDetailsText(), QString("File: unreadable: /lost/TREE1.DAT"));
+        std::unique_ptr<CDatHeader> read = ReadPackageObject(ToStdPath(m_objects.filePath("TREE1.DAT")));
+        QVERIFY(read);
+        entry->TakeFileOf(*read);
+        view.Refresh();
+        QVERIFY(view.GetDetailsText().contains("English name: Oak Tree"));
     }
 
     void headerPanelNamesOnlyWhatIsSelected()

@@ -160,19 +160,33 @@ private slots:
     void layout()
     {
         Editor e("");
+        // Each slot is named after the language the games show it to.
         const char* labels[] = {"UK English", "US English", "Francais", "Deutsch", "Espanol", "Italiano",
-                                "Dutch", "Danish", "N/U", "?", "?", "?", "N/U", "Portugese", "N/U", "N/U"};
+                                "Dutch", "Swedish", "Japanese", "Korean", "Chinese (Simplified)",
+                                "Chinese (Traditional)", "Unused", "Portuguese (Brazil)", "Unused", "Unused"};
         const QList<QLabel*> found = e.view->GetForm()->findChildren<QLabel*>();
         QCOMPARE(found.size(), 16);
+        // The fields stand as far right of 45 dialog units as the longest label needs.
+        const int fieldLeft = e.view->GetField(0)->geometry().left();
+        QVERIFY(fieldLeft >= DluToPxX(45));
         for (int n = 0; n < CViewSbk::kLanguages; ++n) {
             QLineEdit* field = e.view->GetField(n);
             QCOMPARE(field->objectName(), QString("edit%1").arg(1004 + n));
-            // Rows 14 dialog units apart, fields 45 units from the left (1.5 x 1.625 px per unit).
-            QCOMPARE(field->geometry(), DluRect(45, 5 + 14 * n, 175, 13));
+            // Rows 14 dialog units apart (1.5 x 1.625 px per unit).
+            QCOMPARE(field->geometry(), DluRect(45, 5 + 14 * n, 175, 13).translated(fieldLeft - DluToPxX(45), 0));
             QCOMPARE(found[n]->text(), QString(labels[n]));
             QCOMPARE(found[n]->geometry().top(), field->geometry().top());
+            // Every label is shown whole, beside its field.
+            QVERIFY2(found[n]->sizeHint().width() <= found[n]->width(), labels[n]);
+            QVERIFY(found[n]->geometry().right() < fieldLeft);
+            QCOMPARE(found[n]->toolTip(), field->toolTip());
         }
-        QCOMPARE(e.view->GetForm()->size(), QSize(339, 384));
+        QCOMPARE(found[8]->toolTip(), QStringLiteral("ja-JP"));
+        QCOMPARE(found[7]->toolTip(), QStringLiteral("sv-SE"));
+        QCOMPARE(found[12]->toolTip(), QStringLiteral("not used by OpenRCT2"));
+        // The form keeps its 6 units of margin right of the fields.
+        QCOMPARE(e.view->GetForm()->size(),
+                 QSize(std::max(339, e.view->GetField(0)->geometry().right() + 1 + DluToPxX(226) - DluToPxX(220)), 384));
     }
 
     void screenshot()
@@ -326,14 +340,14 @@ private slots:
         QTest::newRow("\u00ff refused, the rest typed") << 3 << QString::fromUtf8("a\u00ffb") << "ab" << "61 62"
                                                     << QString::fromUtf8("'\u00ff' cannot be stored in Deutsch");
         QTest::newRow("\u00b5 refused") << 13 << QString::fromUtf8("5\u00b5") << "5" << "35"
-                                    << QString::fromUtf8("'\u00b5' cannot be stored in Portugese");
+                                    << QString::fromUtf8("'\u00b5' cannot be stored in Portuguese (Brazil)");
         QTest::newRow("Polish letters of the page") << 6 << QString::fromUtf8("\u0141\u00f3d\u017a")
                                                     << QString::fromUtf8("\u0141\u00f3d\u017a") << "A7 F3 64 FE" << "";
         QTest::newRow("formatting codes") << 12 << "{~}" << "{~}" << "7B 7E 7D" << "";
         QTest::newRow("ja-JP") << 8 << QString::fromUtf8("\u30d1\u30f3\u30c0") << QString::fromUtf8("\u30d1\u30f3\u30c0")
                                << "FF 83 70 FF 83 93 FF 83 5F" << "";
         QTest::newRow("euro refused in ja-JP") << 8 << QString::fromUtf8("\u20ac") << "" << "-"
-                                               << QString::fromUtf8("'\u20ac' cannot be stored in N/U");
+                                               << QString::fromUtf8("'\u20ac' cannot be stored in Japanese");
         QTest::newRow("ko-KR") << 9 << QString::fromUtf8("\ud310\ub2e4") << QString::fromUtf8("\ud310\ub2e4")
                                << "FF C6 C7 FF B4 D9" << "";
         QTest::newRow("zh-CN") << 10 << QString::fromUtf8("\u718a\u732b") << QString::fromUtf8("\u718a\u732b")
@@ -341,7 +355,7 @@ private slots:
         QTest::newRow("zh-TW") << 11 << QString::fromUtf8("\u718a\u8c93") << QString::fromUtf8("\u718a\u8c93")
                                << "FF BA B5 FF BF DF" << "";
         QTest::newRow("hangul refused in zh-TW") << 11 << QString::fromUtf8("A\ud310") << "A" << "41"
-                                                 << QString::fromUtf8("'\ud310' cannot be stored in ?");
+                                                 << QString::fromUtf8("'\ud310' cannot be stored in Chinese (Traditional)");
     }
     void typing()
     {
@@ -391,7 +405,7 @@ private slots:
         QTest::newRow("later lines are not pasted") << "" << 0 << -1 << 0 << "ctrl+v" << QString::fromUtf8("ok\n\u00e6")
                                                     << "ok" << true << "";
         QTest::newRow("refused when dropped") << "" << 9 << -1 << 0 << "insert" << QString::fromUtf8("\u0e01")
-                                              << "" << false << QString::fromUtf8("'\u0e01' cannot be stored in ?");
+                                              << "" << false << QString::fromUtf8("'\u0e01' cannot be stored in Korean");
         QTest::newRow("ja-JP first line") << "" << 8 << -1 << 0 << "command"
                                           << QString::fromUtf8("\u30d1\u30f3\u30c0\n\u306e") << QString::fromUtf8("\u30d1\u30f3\u30c0")
                                           << true << "";
