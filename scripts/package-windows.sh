@@ -15,9 +15,9 @@ qt=$root/qt
 build=$root/editor
 version=$(sed -n 's/^project(Corvane VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 name=corvane-$version-windows-x64
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCORVANE_WERROR=ON \
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_WERROR=ON \
   -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" -DCORVANE_WINDOWS_PREFIX="$root/prefix" \
-  -DCORVANE_WINDOWS_STATIC=OFF -DCMAKE_PREFIX_PATH="$qt" -DQT_HOST_PATH=/usr \
+  -DCORVANE_WINDOWS_STATIC=OFF -DCORVANE_WINDOWS_QT="$qt" -DQT_HOST_PATH=/usr \
   -DCORVANE_BUILD_TESTS=OFF -DCORVANE_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" -j "$jobs" --target corvane corvane-cli
 
