@@ -52,7 +52,7 @@ x86_64-w64-mingw32-strip "$stage"/*.exe "$stage"/*.dll "$stage"/platforms/*.dll 
 cp README.md "$stage/README.md"
 src=$(find "$root/sources" -maxdepth 1 -mindepth 1 -type d -name "qt6-base-*" | head -n 1)
 for licence in LGPL-3.0-only GPL-2.0-only GPL-3.0-only Qt-GPL-exception-1.0; do
-  cp "$src/LICENSES/$licence.txt" "$stage/licences/Qt-$licence.txt"
+  cp "$src/LICENSES/$licence.txt" "$stage/licences/Qt-${licence#Qt-}.txt"
 done
 png=$(find "$root/sources" -maxdepth 1 -mindepth 1 -type d -name "libpng1.6-*" | head -n 1)
 zlib=$(find "$root/sources" -maxdepth 1 -mindepth 1 -type d -name "zlib-*" | head -n 1)

@@ -9,6 +9,7 @@
 #include "container/ObjectType.h"
 #include "document/CPLOVEXDoc.h"
 #include "framework/GameText.h"
+#include "uibase/QtPaths.h"
 #include "uibase/IViewHost.h"
 
 namespace {
@@ -43,7 +44,7 @@ QString NameText(const std::string& name)
     return text;
 }
 
-QString PathText(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
+QString PathText(const std::string& path) { return FromStdPath(path); }
 
 } // namespace
 
