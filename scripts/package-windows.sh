@@ -78,6 +78,45 @@ cp -r "$stage" "$check/Corvane Ünpacked"
 (cd "$root" && wine "$check/Corvane Ünpacked/corvane.exe" --help | grep -q '^Usage: corvane') ||
   { echo "package-windows: corvane.exe does not start" >&2; exit 1; }
 
+# The editor opens a group, takes an edit in its hex view and saves it, on a virtual display.
+cp build-windows/compare/windows/*/TREES.DAT "$check/GROUP.DAT" 2>/dev/null ||
+  python3 - "$check/GROUP.DAT" <<'PY'
+import struct, sys
+name, data = b"GROUP   ", bytes(range(40))
+value = 0xF369A75B
+for byte in bytes([7]) + name + data:
+    value = (((value ^ byte) << 11) | ((value ^ byte) >> 21)) & 0xFFFFFFFF
+open(sys.argv[1], "wb").write(struct.pack("<I8sI", 7, name, value) + b"\0" + struct.pack("<I", len(data)) + data)
+PY
+cat >"$check/edit.sh" <<'SH'
+set -u
+cd "$1"
+before=$(md5sum <GROUP.DAT)
+wine "Corvane Ünpacked/corvane.exe" GROUP.DAT >editor.log 2>&1 &
+timeout 60 xdotool search --sync --name "GROUP.DAT" >/dev/null || exit 1
+# The keys go to the hex view (F6 from the tree), a few times over while the window settles.
+for _ in 1 2 3; do
+  sleep 4
+  xdotool key F6
+  sleep 1
+  xdotool type 4142
+  sleep 1
+  xdotool key ctrl+s
+  for _ in $(seq 1 10); do
+    [ "$(md5sum <GROUP.DAT)" != "$before" ] && break 2
+    sleep 1
+  done
+done
+xdotool key ctrl+q
+sleep 2
+od -An -tx1 -N 64 GROUP.DAT | tr -d '\n' | grep -q '41 42'
+SH
+# Wine's server, started above without a display, is ended first: it would keep every window off
+# the virtual display.
+stop_wine
+xvfb-run -a -s "-screen 0 1280x900x24" bash "$check/edit.sh" "$check" ||
+  { echo "package-windows: the editor did not save an edit of a group" >&2; exit 1; }
+
 rm -f "$name.zip"
 (cd "$root/package" && zip -qr9 "$OLDPWD/$name.zip" "$name")
 echo "package-windows: wrote $name.zip"

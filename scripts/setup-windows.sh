@@ -9,7 +9,8 @@ packages=(
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
   libz-mingw-w64-dev
   wine wine64
-  cmake ninja-build pkg-config dpkg-dev xz-utils zip unzip
+  cmake ninja-build pkg-config dpkg-dev xz-utils zip unzip python3
+  xvfb xauth xdotool
   libgtest-dev nlohmann-json3-dev
 )
 
