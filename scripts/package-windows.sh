@@ -78,9 +78,11 @@ cp -r "$stage" "$check/Corvane Ünpacked"
 (cd "$root" && wine "$check/Corvane Ünpacked/corvane.exe" --help | grep -q '^Usage: corvane') ||
   { echo "package-windows: corvane.exe does not start" >&2; exit 1; }
 
-# The editor opens a group, takes an edit in its hex view and saves it, on a virtual display.
-cp build-windows/compare/windows/*/TREES.DAT "$check/GROUP.DAT" 2>/dev/null ||
-  python3 - "$check/GROUP.DAT" <<'PY'
+# The editor opens a group, takes an edit in its hex view and saves it, on a virtual display; the
+# group's folder and name are outside ASCII, and the path is typed with a backslash.
+mkdir -p "$check/Gärten"
+cp build-windows/compare/windows/*/TREES.DAT "$check/Gärten/GRÜN.DAT" 2>/dev/null ||
+  python3 - "$check/Gärten/GRÜN.DAT" <<'PY'
 import struct, sys
 name, data = b"GROUP   ", bytes(range(40))
 value = 0xF369A75B
@@ -91,9 +93,10 @@ PY
 cat >"$check/edit.sh" <<'SH'
 set -u
 cd "$1"
-before=$(md5sum <GROUP.DAT)
-wine "Corvane Ünpacked/corvane.exe" GROUP.DAT >editor.log 2>&1 &
-timeout 60 xdotool search --sync --name "GROUP.DAT" >/dev/null || exit 1
+group="Gärten/GRÜN.DAT"
+before=$(md5sum <"$group")
+wine "Corvane Ünpacked/corvane.exe" 'Gärten\GRÜN.DAT' >editor.log 2>&1 &
+timeout 60 xdotool search --sync --name "GRÜN.DAT" >/dev/null || exit 1
 # The keys go to the hex view (F6 from the tree), a few times over while the window settles.
 for _ in 1 2 3; do
   sleep 4
@@ -103,13 +106,13 @@ for _ in 1 2 3; do
   sleep 1
   xdotool key ctrl+s
   for _ in $(seq 1 10); do
-    [ "$(md5sum <GROUP.DAT)" != "$before" ] && break 2
+    [ "$(md5sum <"$group")" != "$before" ] && break 2
     sleep 1
   done
 done
 xdotool key ctrl+q
 sleep 2
-od -An -tx1 -N 64 GROUP.DAT | tr -d '\n' | grep -q '41 42'
+od -An -tx1 -N 64 "$group" | tr -d '\n' | grep -q '41 42'
 SH
 # Wine's server, started above without a display, is ended first: it would keep every window off
 # the virtual display.

@@ -412,7 +412,7 @@ int RunSprites(std::vector<std::string> operands)
         const DisplayImage* display = image.GetDisplayBitmap();
         if (!display)
             continue;
-        const std::string path = (folder / FormatString("%03zu%s", position, format->extension)).string();
+        const std::string path = Utf8FromPath(folder / FormatString("%03zu%s", position, format->extension));
         std::vector<uint8_t> file;
         if (!format->encode(*display, image.xOffset, image.yOffset, file) ||
             !batch.Add(path, file.data(), file.size())) {
