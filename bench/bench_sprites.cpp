@@ -103,7 +103,11 @@ void BM_ImportRgbaPng1024(benchmark::State& state)
     const std::filesystem::path path =
         std::filesystem::temp_directory_path() / ("corvane-bench-" + std::to_string(::getpid()) + ".png");
     const pngtest::Bytes file = pngtest::WritePng(CanvasPicture());
-    WriteFileAtomic(path.string(), file.data(), file.size());
+    if (!WriteFileAtomic(path.string(), file.data(), file.size())) {
+        state.SkipWithError("the picture could not be written");
+        SetMessageSink(nullptr);
+        return;
+    }
     for (auto _ : state) {
         CRctImage sprite(0);
         if (!sprite.LoadBitmapFile(path.string())) {

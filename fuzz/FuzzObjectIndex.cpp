@@ -210,8 +210,11 @@ void CheckLookups(const CObjectIndex& index, const tag_INSTALLEDOBJECT& object, 
         FUZZ_CHECK(index.FindMember(object.header) == self && index.FindMember(other) == self, what);
         FUZZ_CHECK(index.FindDatFile(object.header) == (dat ? self : nullptr) && index.FindDatFile(other) == nullptr,
                    what);
+        // By name alone only an object of the header's type stands for it.
+        const int type = object.objectType.empty() ? object.header.GetType() : ObjectTypeCodeOf(object.objectType);
+        const bool sameType = type == object.header.GetType();
         FUZZ_CHECK(index.FindOpenRct2Object(object.header) == (dat ? nullptr : self) &&
-                       index.FindOpenRct2Object(other) == (dat ? nullptr : self),
+                       index.FindOpenRct2Object(other) == (dat || !sameType ? nullptr : self),
                    what);
         FUZZ_CHECK(index.FindByHeader(other).empty(), what);
     } else {

@@ -11,6 +11,7 @@
 #include "ReferenceDecoders.h"
 #include "container/ObjectFileReader.h"
 #include "container/tag_DATHEADER.h"
+#include "document/DroppedFiles.h"
 #include "framework/LittleEndian.h"
 
 namespace {

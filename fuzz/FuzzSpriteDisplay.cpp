@@ -21,9 +21,6 @@ namespace {
 using fuzz::Bytes;
 using fuzz::Hex;
 
-constexpr uint32_t kPlainForm = 1;
-constexpr uint32_t kScanlineForm = 5;
-
 struct Fields {
     int16_t width, height, xOffset, yOffset;
     uint32_t flags;
@@ -193,7 +190,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     sprite.xOffset = f.xOffset;
     sprite.yOffset = f.yOffset;
     sprite.flags = f.flags;
-    sprite.SetData(f.data.data(), static_cast<uint32_t>(f.data.size()));
+    // Out of memory for the copy: nothing to look at.
+    if (!sprite.SetData(f.data.data(), static_cast<uint32_t>(f.data.size())))
+        return 0;
 
     CheckDisplayImage(sprite, f);
     CheckFramedForm(sprite, f, (choice & 4) != 0);

@@ -3,14 +3,15 @@
 // also encoded as UTF-8 text for it.
 //
 // Decoding never fails and gives valid UTF-8 without U+0000; the pieces cover every byte in order
-// and make up the text. Decodable bytes re-encode as what their characters encode to one by one,
-// and that decodes to the same text. The bytes come back as they were where they are the form the
-// encoder writes: in a single-byte slot, bytes without a 0xFF code. 0xFF codes there, and in slots
-// 8-11 code-page pairs stored without 0xFF, decode but re-encode differently; a character decoded
-// from them may be one the encoder does not store (U+00FF from FF 00 FF, or a code-page character
-// with no mapping back), and then the text is refused at that character. Any UTF-8 text encodes as
-// its characters do one by one, or is refused at its first character that cannot be stored
-// (U+FFFD for malformed UTF-8), with the output left alone.
+// and make up the text. Decodable bytes re-encode as what the characters of their composed text
+// (NFC) encode to one by one, and that decodes to the composed text. The bytes come back as they
+// were where they are the form the encoder writes: in a single-byte slot, bytes without a 0xFF
+// code. 0xFF codes there, and in slots 8-11 code-page pairs stored without 0xFF, decode but may
+// re-encode differently; a character decoded from them may be one the encoder does not store
+// (U+00FF from FF 00 FF, or a code-page character with no mapping back), and then the text is
+// refused at that character. Any UTF-8 text encodes as the characters of its composed form do one
+// by one, or is refused at the first of them that cannot be stored (U+FFFD for malformed UTF-8),
+// with the output left alone.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -75,13 +76,14 @@ void CheckEncode(unsigned slot, std::string_view utf8, const Report& what)
 {
     const Encoded whole = Encode(slot, utf8);
     std::string predicted;
-    bool storable = true;
-    char32_t firstRefused = 0;
-    for (size_t pos = 0; pos < utf8.size();) {
+    bool storable = fuzz::IsValidUtf8(utf8);
+    char32_t firstRefused = storable ? 0 : kReplacement;
+    // Each character of a composed text is composed on its own, so it is stored as it is.
+    const std::string composed = storable ? ComposedGameText(utf8) : std::string();
+    for (size_t pos = 0; storable && pos < composed.size();) {
         char32_t c = 0;
-        if (!fuzz::NextUtf8(utf8, pos, c)) {
-            storable = false;
-            firstRefused = kReplacement;
+        if (!fuzz::NextUtf8(composed, pos, c)) {
+            FUZZ_CHECK(false, what() + "\ncomposed as " + Hex(composed) + ", not valid UTF-8");
             break;
         }
         const std::string character = fuzz::Utf8Of(c);
@@ -97,8 +99,13 @@ void CheckEncode(unsigned slot, std::string_view utf8, const Report& what)
         }
         const auto lead = static_cast<uint8_t>(one.bytes[0]);
         const bool singleByte = one.bytes.size() == 1 && lead != 0 && lead != kCodeEscape;
-        const bool code = one.bytes.size() == 3 && lead == kCodeEscape && one.bytes[1] != 0;
-        FUZZ_CHECK(singleByte || (IsDoubleByteSlot(slot) && code), about() + "\nnot a form the slot stores");
+        // A code in a single-byte slot is the character's number, which has no zero byte.
+        const bool code = one.bytes.size() == 3 && lead == kCodeEscape && one.bytes[1] != 0 &&
+                          (IsDoubleByteSlot(slot) ||
+                           (one.bytes[2] != 0 &&
+                            static_cast<char32_t>(static_cast<uint8_t>(one.bytes[1]) << 8 |
+                                                  static_cast<uint8_t>(one.bytes[2])) == c));
+        FUZZ_CHECK(singleByte || code, about() + "\nnot a form the slot stores");
         FUZZ_CHECK(DecodeGameText(slot, one.bytes) == character && IsGameTextDecodable(slot, one.bytes),
                    about() + "\ndecodes as " + Hex(DecodeGameText(slot, one.bytes)));
         predicted += one.bytes;
@@ -114,7 +121,7 @@ void CheckEncode(unsigned slot, std::string_view utf8, const Report& what)
     FUZZ_CHECK(whole.bytes == predicted,
                what() + "\nencoded as " + Hex(whole.bytes) + "\none character at a time " + Hex(predicted));
     const std::string back = DecodeGameText(slot, whole.bytes);
-    FUZZ_CHECK(back == utf8 && IsGameTextDecodable(slot, whole.bytes),
+    FUZZ_CHECK(back == composed && IsGameTextDecodable(slot, whole.bytes),
                what() + "\nencoded as " + Hex(whole.bytes) + ", decoded back as " + Hex(back));
 }
 

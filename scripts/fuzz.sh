@@ -19,7 +19,7 @@ if ! [[ $seconds =~ ^[1-9][0-9]*$ ]]; then
 fi
 wanted=("$@")
 
-./scripts/setup.sh
+./scripts/setup.sh test fuzz
 
 build=build-fuzz
 jobs=${FUZZ_JOBS:-$(nproc 2>/dev/null || echo 2)}

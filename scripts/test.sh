@@ -3,7 +3,7 @@
 # UndefinedBehaviorSanitizer) and runs every test in both builds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-./scripts/setup.sh
+./scripts/setup.sh test
 
 jobs=${CORVANE_JOBS:-$(nproc 2>/dev/null || echo 2)}
 export QT_QPA_PLATFORM=offscreen
@@ -15,7 +15,9 @@ run_build() {
   ctest --test-dir "$dir" --output-on-failure -j "$jobs"
 }
 
-# Warnings fail the build here, so none can creep in.
-run_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_WERROR=ON
+# Warnings fail the build here, so none can creep in. The tests and benchmarks are turned on by
+# name: ./scripts/run.sh may have configured build/ without them.
+run_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_WERROR=ON -DCORVANE_BUILD_TESTS=ON -DCORVANE_BUILD_BENCH=ON
 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
-  run_build build-asan -DCMAKE_BUILD_TYPE=Debug -DCORVANE_SANITIZE=ON -DCORVANE_BUILD_BENCH=OFF -DCORVANE_WERROR=ON
+  run_build build-asan -DCMAKE_BUILD_TYPE=Debug -DCORVANE_SANITIZE=ON -DCORVANE_BUILD_TESTS=ON -DCORVANE_BUILD_BENCH=OFF \
+    -DCORVANE_WERROR=ON

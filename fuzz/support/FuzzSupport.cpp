@@ -65,7 +65,7 @@ std::string CFuzzMessages::Describe() const
     if (m_messages.empty())
         text += " none";
     for (const Shown& shown : m_messages)
-        text += std::string("\n  ") + (shown.kind == MessageKind::Error ? "error: " : "message: ") + shown.text;
+        text += std::string("\n  ") + (std::string(MessageKindLabel(shown.kind)) + ": ") + shown.text;
     for (const std::string& question : m_questions)
         text += "\n  question: " + question;
     return text;

@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 #include <system_error>
 
 #include "checks/ObjectIndex.h"
+#include "checks/OpenRct2Names.h"
 #include "container/CDatHeader.h"
 #include "container/ObjectType.h"
 #include "document/CPLOVEXDoc.h"
+#include "document/ObjectTypes.h"
 #include "framework/Format.h"
 #include "framework/GameText.h"
 #include "framework/Paths.h"
@@ -22,8 +25,6 @@ constexpr size_t kRuntimeEnd = 0x108;
 constexpr size_t kRuntimeByte = 0x109;
 constexpr int kTabWidth = 31;
 constexpr int kTabHeight = 27;
-constexpr uint32_t kScanlineForm = 5;
-constexpr uint32_t kPlainForm = 1;
 constexpr unsigned kLastSlot = 15;
 constexpr size_t kListedValues = 6;
 
@@ -39,18 +40,33 @@ const std::vector<tag_LINTRULE> kRules = {
     {"member-group", FindingLevel::Note, "an installed member names another group as its primary group"},
     {"too-many-members", FindingLevel::Error,
      "more than 128 members (an error for the original game, a note for OpenRCT2)"},
-    {"runtime-bytes", FindingLevel::Warning, "fixed data bytes that the game fills on load are not zero"},
+    {"runtime-bytes", FindingLevel::Warning,
+     "fixed data bytes that the original game fills on load are not zero (OpenRCT2 ignores them)"},
     {"string-missing", FindingLevel::Warning, "no non-blank UK English name"},
-    {"string-blank", FindingLevel::Note, "a text that OpenRCT2 skips (blank after trimming)"},
-    {"string-format-code", FindingLevel::Warning, "a text holds a byte of the original game's formatting range"},
+    {"string-blank", FindingLevel::Note,
+     "a text that OpenRCT2 skips (only spaces and tabs); a warning for one it shows as an empty name (only white "
+     "space with a line break, vertical tab or form feed)"},
+    {"string-duplicate", FindingLevel::Warning,
+     "a further text of a language, which is never shown (OpenRCT2 shows the first in alphabetical order)"},
+    {"string-unshown-slot", FindingLevel::Warning,
+     "a text of language 12, 14, 15 or above, which no OpenRCT2 language reads; says what players see instead"},
+    {"string-format-code", FindingLevel::Warning,
+     "a text holds a byte of the original game's formatting range, or a {...} format token of OpenRCT2's text "
+     "drawing"},
+    {"string-platform", FindingLevel::Warning,
+     "a text holds characters that OpenRCT2 on Linux and macOS shows otherwise than on Windows (slots 8 and 10)"},
+    {"string-no-glyph", FindingLevel::Warning,
+     "a text holds characters stored as 0xFF codes, which the original game has no glyph for"},
     {"string-undecodable", FindingLevel::Error, "a text holds bytes its slot cannot decode"},
     {"tab-images", FindingLevel::Warning,
      "fewer than two sprites, or sprite 0 or 1 not 31 x 27 at offset 0,0 after framing"},
-    {"special-colours", FindingLevel::Warning,
-     "a sprite uses palette indices the game animates (1-9, 230-239, 255)"},
+    {"special-colours", FindingLevel::Warning, "a sprite uses palette indices the game animates (1-9, 230-239, 255)"},
 };
 
-constexpr bool IsSpecialIndex(uint8_t value) { return (value >= 1 && value <= 9) || (value >= 230 && value <= 239) || value == 255; }
+constexpr bool IsSpecialIndex(uint8_t value)
+{
+    return (value >= 1 && value <= 9) || (value >= 230 && value <= 239) || value == 255;
+}
 
 constexpr std::array<uint8_t, 256> kSpecialIndex = [] {
     std::array<uint8_t, 256> special{};
@@ -60,11 +76,7 @@ constexpr std::array<uint8_t, 256> kSpecialIndex = [] {
 }();
 
 // The member types a scenery tab shows.
-bool IsTabType(uint8_t type)
-{
-    return type == ObjectType::SmallScenery || type == ObjectType::LargeScenery || type == ObjectType::Walls ||
-           type == ObjectType::PathSigns || type == ObjectType::PathExtras;
-}
+bool IsTabType(uint8_t type) { return DescribeObjectType(type).onSceneryTab; }
 
 bool ForRct2(LintTarget target) { return target != LintTarget::OpenRct2; }
 bool ForOpenRct2(LintTarget target) { return target != LintTarget::Rct2; }
@@ -88,8 +100,8 @@ std::string MemberLabel(const CDatHeader& member, size_t position)
 
 std::string TypeLabel(uint8_t type)
 {
-    if (type < kNamedObjectTypes)
-        return FormatString("%s (type %u)", kObjectTypeNames[type], type);
+    if (const ObjectTypeInfo& info = DescribeObjectType(type); *info.name)
+        return FormatString("%s (type %u)", info.name, type);
     return FormatString("type %u", type);
 }
 
@@ -155,6 +167,37 @@ std::string Shortened(const std::string& utf8)
     while (cut > 0 && (static_cast<uint8_t>(utf8[cut]) & 0xC0) == 0x80)
         --cut;
     return utf8.substr(0, cut) + "...";
+}
+
+// "Ω (U+03A9)", or for a piece of several characters each in turn.
+std::string CharactersLabel(const std::string& utf8)
+{
+    std::string label;
+    size_t at = 0;
+    while (at < utf8.size()) {
+        char32_t cp = 0;
+        const size_t start = at;
+        if (!NextCodePoint(utf8, at, cp))
+            continue;
+        if (!label.empty())
+            label += " ";
+        // Controls are named by their number only.
+        const bool control = cp < 0x20 || cp == 0x7F;
+        label += control
+                     ? FormatString("U+%04X", static_cast<unsigned>(cp))
+                     : FormatString("%s (U+%04X)", utf8.substr(start, at - start).c_str(), static_cast<unsigned>(cp));
+    }
+    return label;
+}
+
+std::string JoinedTexts(const std::vector<std::string>& items)
+{
+    std::string text;
+    for (size_t i = 0; i < items.size() && i < kListedValues; ++i)
+        text += (i > 0 ? ", " : "") + items[i];
+    if (items.size() > kListedValues)
+        text += ", ...";
+    return text;
 }
 
 std::string TextLabel(const tag_SBKEL& element)
@@ -256,16 +299,24 @@ public:
 
     std::vector<tag_FINDING> Run()
     {
-        CheckMissingFiles();
+        // The object type's description says which rules apply; a check runs for its rules.
+        const ObjectTypeInfo& type = DescribeObjectType(m_doc.GetType());
+        if (type.HasLintRule("file-missing"))
+            CheckMissingFiles();
         const tag_DATHEADER header = GroupHeader();
-        CheckStockFlag(header);
-        CheckNameClash(header);
-        if (m_doc.GetType() == ObjectType::SceneryGroup) {
+        if (type.HasLintRule("stock-flag"))
+            CheckStockFlag(header);
+        if (type.HasLintRule("name-clash"))
+            CheckNameClash(header);
+        if (type.HasLintRule("member-type")) {
             CheckMembers(header);
-            CheckFixedData();
+            // OpenRCT2 reads the priority and the costume word alone.
+            if (ForRct2(m_options.target))
+                CheckFixedData();
         }
-        CheckStrings();
-        if (m_doc.GetType() == ObjectType::SceneryGroup) {
+        if (type.HasLintRule("string-missing"))
+            CheckStrings();
+        if (type.HasLintRule("tab-images")) {
             CheckTabImages();
             CheckColours();
         }
@@ -320,7 +371,7 @@ private:
         if (header.IsStock())
             Add("stock-flag", FindingLevel::Error, FindingItem::Object, -1,
                 FormatString("the stock flag is set: OpenRCT2 will not list the %s",
-                             m_doc.GetType() == ObjectType::SceneryGroup ? "group" : "object"));
+                             DescribeObjectType(m_doc.GetType()).hasMembers ? "group" : "object"));
     }
 
     void CheckNameClash(const tag_DATHEADER& header)
@@ -461,26 +512,175 @@ private:
             const unsigned slot = SlotOf(element.language);
             const std::string_view bytes = StoredText(element.text);
             const int index = static_cast<int>(i);
-            const bool blank = IsBlankText(slot, bytes);
-            if (element.language == 0 && !blank)
+            if (element.language == 0 && !IsBlankText(slot, bytes))
                 hasEnglish = true;
             if (!IsGameTextDecodable(slot, bytes))
                 Add("string-undecodable", FindingLevel::Error, FindingItem::Strings, index,
                     FormatString("%s holds bytes that its language's text encoding cannot decode",
                                  TextLabel(element).c_str()));
-            if (blank && ForOpenRct2(m_options.target))
-                Add("string-blank", FindingLevel::Note, FindingItem::Strings, index,
-                    FormatString("%s is blank; OpenRCT2 skips it", TextLabel(element).c_str()));
-            const int code = FormatCodeByte(bytes);
-            if (code >= 0 && ForRct2(m_options.target))
-                Add("string-format-code", FindingLevel::Warning, FindingItem::Strings, index,
-                    FormatString("%s holds the byte 0x%02X, a formatting code of the original game, which may show "
-                                 "as something else there",
-                                 TextLabel(element).c_str(), code));
+            const std::optional<std::string> name = OpenRct2Name(element.language, bytes);
+            if (ForOpenRct2(m_options.target))
+                CheckBlank(element, index, name);
+            CheckFormatCodes(element, index, bytes, name);
+            if (ForOpenRct2(m_options.target))
+                CheckPlatforms(element, index, slot, bytes);
+            if (ForRct2(m_options.target))
+                CheckGlyphs(element, index, slot, bytes);
         }
+        CheckShownNames(strings);
         if (!hasEnglish)
             Add("string-missing", FindingLevel::Warning, FindingItem::Strings, -1,
                 "there is no UK English name: no text of language 0 (en-GB) that is not blank");
+    }
+
+    void CheckBlank(const tag_SBKEL& element, int index, const std::optional<std::string>& name)
+    {
+        if (!name) {
+            Add("string-blank", FindingLevel::Note, FindingItem::Strings, index,
+                FormatString("%s is blank; OpenRCT2 skips it", TextLabel(element).c_str()));
+        } else if (name->empty()) {
+            const std::string_view locale = OpenRct2LocaleOf(element.language);
+            Add("string-blank", FindingLevel::Warning, FindingItem::Strings, index,
+                FormatString("%s holds nothing but white space with a line break or other control; OpenRCT2 shows it "
+                             "as an empty name to players of %s, ahead of every other language's name",
+                             TextLabel(element).c_str(),
+                             locale.empty() ? "every language without a name of its own"
+                                            : std::string(locale).c_str()));
+        }
+    }
+
+    // Bytes of the original game's formatting range, and OpenRCT2's format tokens in the name it
+    // shows.
+    void CheckFormatCodes(const tag_SBKEL& element, int index, std::string_view bytes,
+                          const std::optional<std::string>& name)
+    {
+        std::vector<std::string> parts;
+        const int code = FormatCodeByte(bytes);
+        if (code >= 0 && ForRct2(m_options.target))
+            parts.push_back(FormatString("holds the byte 0x%02X, a formatting code of the original game, which may "
+                                         "show as something else there",
+                                         code));
+        const std::vector<std::string> tokens = name ? OpenRct2FormatTokens(*name) : std::vector<std::string>{};
+        if (!tokens.empty() && ForOpenRct2(m_options.target)) {
+            std::string listed;
+            for (size_t t = 0; t < tokens.size() && t < kListedValues; ++t)
+                listed += (t > 0 ? ", \"" : "\"") + Shortened(tokens[t]) + "\"";
+            parts.push_back(FormatString("holds %s, which OpenRCT2's text drawing takes for format code%s and does "
+                                         "not show as text (\"{RED}\" colours what follows)",
+                                         listed.c_str(), tokens.size() == 1 ? "" : "s"));
+        }
+        if (parts.empty())
+            return;
+        std::string message = TextLabel(element) + " " + parts[0];
+        if (parts.size() > 1)
+            message += "; it also " + parts[1];
+        Add("string-format-code", FindingLevel::Warning, FindingItem::Strings, index, message);
+    }
+
+    void CheckPlatforms(const tag_SBKEL& element, int index, unsigned slot, std::string_view bytes)
+    {
+        if (element.language != slot)
+            return;
+        const std::vector<GameTextPlatformDifference> differences = GameTextPlatformDifferences(slot, bytes);
+        if (differences.empty())
+            return;
+        std::vector<std::string> named;
+        for (const GameTextPlatformDifference& difference : differences)
+            named.push_back(CharactersLabel(difference.windows));
+        Add("string-platform", FindingLevel::Warning, FindingItem::Strings, index,
+            FormatString("%s holds %s, which OpenRCT2 on Linux and macOS shows otherwise than on Windows (%s)",
+                         TextLabel(element).c_str(), JoinedTexts(named).c_str(),
+                         slot == 10 ? "it reads this language as GB2312 there, as GBK on Windows"
+                                    : "its converter there swaps the bytes 0x1A, 0x1C and 0x7F around"));
+    }
+
+    void CheckGlyphs(const tag_SBKEL& element, int index, unsigned slot, std::string_view bytes)
+    {
+        if (slot >= 8 && slot <= 11)
+            return;
+        std::vector<std::string> named;
+        for (const GameTextPiece& piece : DecodeGameTextPieces(slot, bytes)) {
+            const auto high =
+                piece.byteEnd - piece.byteBegin == 3 ? static_cast<uint8_t>(bytes[piece.byteBegin + 1]) : uint8_t{0};
+            if (piece.decodable && static_cast<uint8_t>(bytes[piece.byteBegin]) == 0xFF && high != 0)
+                named.push_back(CharactersLabel(piece.text));
+        }
+        if (named.empty())
+            return;
+        Add("string-no-glyph", FindingLevel::Warning, FindingItem::Strings, index,
+            FormatString("%s holds %s, stored as 0xFF code%s: OpenRCT2 shows %s, but the original game has no glyph "
+                         "for %s",
+                         TextLabel(element).c_str(), JoinedTexts(named).c_str(), named.size() == 1 ? "" : "s",
+                         named.size() == 1 ? "it" : "them", named.size() == 1 ? "it" : "them"));
+    }
+
+    // What each language shows: further texts of a language, and texts of no language.
+    void CheckShownNames(const StringBlock& strings)
+    {
+        const std::vector<tag_SHOWNNAME> shown = OpenRct2ShownNames(strings);
+        const tag_SHOWNNAME* english = nullptr;
+        for (const tag_SHOWNNAME& name : shown)
+            if (name.locale == "en-GB")
+                english = &name;
+        std::vector<tag_FINDING> found;
+        for (const tag_SHOWNNAME& name : shown) {
+            // Texts of no language are string-unshown-slot's.
+            if (name.locale.empty())
+                continue;
+            const std::string shownText = Shortened(name.text);
+            for (const size_t hidden : name.hidden) {
+                const std::string label = TextLabel(strings[hidden]);
+                const std::string other = OpenRct2Name(strings[hidden].language, strings[hidden].text).value_or("");
+                // Names equal but for capitals come out of OpenRCT2's sort in no fixed order.
+                const bool tie = !OpenRct2NameBefore(other, name.text) && !OpenRct2NameBefore(name.text, other);
+                const std::string message =
+                    tie ? FormatString("%s is a further text of its language, equal to \"%s\" but for capitals: "
+                                       "OpenRCT2 shows one of them, and which one depends on how its sort leaves them "
+                                       "(the package writes the first)",
+                                       label.c_str(), shownText.c_str())
+                        : FormatString("%s is never shown: the language has %zu texts, and OpenRCT2 shows \"%s\", the "
+                                       "first in alphabetical order (capitals and small letters alike)",
+                                       label.c_str(), name.hidden.size() + 1, shownText.c_str());
+                found.push_back(tag_FINDING{"string-duplicate", FindingLevel::Warning, message, FindingItem::Strings,
+                                            static_cast<int>(hidden)});
+            }
+        }
+        if (ForOpenRct2(m_options.target)) {
+            for (size_t i = 0; i < strings.size(); ++i) {
+                const tag_SBKEL& element = strings[i];
+                if (element.language == 0xFF || !OpenRct2LocaleOf(element.language).empty())
+                    continue;
+                found.push_back(tag_FINDING{"string-unshown-slot", FindingLevel::Warning,
+                                            UnshownSlotMessage(strings, i, shown, english), FindingItem::Strings,
+                                            static_cast<int>(i)});
+            }
+        }
+        std::stable_sort(found.begin(), found.end(),
+                         [](const tag_FINDING& a, const tag_FINDING& b) { return a.index < b.index; });
+        for (tag_FINDING& finding : found)
+            m_findings.push_back(std::move(finding));
+    }
+
+    static std::string UnshownSlotMessage(const StringBlock& strings, size_t i, const std::vector<tag_SHOWNNAME>& shown,
+                                          const tag_SHOWNNAME* english)
+    {
+        const std::string label = TextLabel(strings[i]);
+        if (!OpenRct2Name(strings[i].language, strings[i].text))
+            return FormatString("%s belongs to no language of OpenRCT2, which skips it as blank", label.c_str());
+        if (english)
+            return FormatString("%s belongs to no language of OpenRCT2, which never shows it: players whose language "
+                                "has no name of its own see the en-GB name \"%s\" instead",
+                                label.c_str(), Shortened(english->text).c_str());
+        const auto undefined =
+            std::find_if(shown.begin(), shown.end(), [](const tag_SHOWNNAME& name) { return name.locale.empty(); });
+        if (undefined != shown.end() && undefined->element != i)
+            return FormatString("%s belongs to no language of OpenRCT2, which never shows it: players whose language "
+                                "has no name of its own see \"%s\" of %s instead",
+                                label.c_str(), Shortened(undefined->text).c_str(),
+                                LanguageLabel(strings[undefined->element].language).c_str());
+        return FormatString("%s belongs to no language of OpenRCT2, and there is no en-GB name: OpenRCT2 shows it to "
+                            "players of every language without a name of its own, instead of another language's name",
+                            label.c_str());
     }
 
     void CheckTabImages()
@@ -500,8 +700,8 @@ private:
             if (sprite.width == kTabWidth && sprite.height == kTabHeight && sprite.xOffset == 0 && sprite.yOffset == 0)
                 continue;
             Add("tab-images", FindingLevel::Warning, FindingItem::Sprites, static_cast<int>(i),
-                FormatString("sprite %zu (%s) is %d x %d at offset %d,%d; the tab shows it as %d x %d at offset 0,0",
-                             i, sprite.GetName().c_str(), sprite.width, sprite.height, sprite.xOffset, sprite.yOffset,
+                FormatString("sprite %zu (%s) is %d x %d at offset %d,%d; the tab shows it as %d x %d at offset 0,0", i,
+                             sprite.GetName().c_str(), sprite.width, sprite.height, sprite.xOffset, sprite.yOffset,
                              kTabWidth, kTabHeight));
         }
     }

@@ -1,5 +1,7 @@
 #include "checks/MemberFiles.h"
 
+#include <memory>
+
 #include "checks/ObjectIndex.h"
 #include "document/CPLOVEXDoc.h"
 #include "framework/GameText.h"
@@ -25,7 +27,11 @@ std::string Plural(size_t count, const char* one, const char* many)
 tag_MEMBERFILES FindMemberFiles(CPLOVEXDoc& document, const CObjectIndex& index)
 {
     tag_MEMBERFILES result;
-    for (const auto& entry : document.GetPackageList()) {
+    // One step of the edit history, whichever members get their files.
+    auto found = std::make_unique<CCompositeCommand>("Find Member Files");
+    const PackageList& members = document.GetPackageList();
+    for (size_t position = 0; position < members.size(); ++position) {
+        const CDatHeader* entry = members[position].get();
         if (entry->HasPath())
             continue;
         ++result.lookedUp;
@@ -34,11 +40,11 @@ tag_MEMBERFILES FindMemberFiles(CPLOVEXDoc& document, const CObjectIndex& index)
             result.missing.push_back(entry->GetName());
             continue;
         }
-        entry->SetPath(file->path);
+        found->Add(std::make_unique<CSetPackagePathCommand>(document, position, file->path));
         ++result.found;
     }
     if (result.found > 0)
-        document.SetModifiedFlag(true);
+        document.Perform(std::move(found));
     return result;
 }
 

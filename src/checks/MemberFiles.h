@@ -16,8 +16,8 @@ struct tag_MEMBERFILES {
 
 // Gives each package entry that has no path the path of the installed .DAT with exactly its
 // header (flags, name and checksum). A file whose path does not fit a package entry's path (255
-// characters) counts as not found. Entries that already have a path are left as they are. Marks
-// the document modified when a path was set.
+// characters) counts as not found. Entries that already have a path are left as they are. The
+// paths set are one step of the document's edit history, "Find Member Files".
 tag_MEMBERFILES FindMemberFiles(CPLOVEXDoc& document, const CObjectIndex& index);
 
 // The message that tells the user the outcome.

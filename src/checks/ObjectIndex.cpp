@@ -1,6 +1,7 @@
 #include "checks/ObjectIndex.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <filesystem>
 #include <string_view>
@@ -14,6 +15,7 @@
 
 #include "container/ChunkCodec.h"
 #include "container/ObjectType.h"
+#include "document/ObjectTypes.h"
 #include "framework/CInputFile.h"
 #include "framework/Files.h"
 #include "framework/GameText.h"
@@ -303,45 +305,13 @@ bool ReadCandidate(const Candidate& candidate, tag_INSTALLEDOBJECT& object)
     return false;
 }
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
+// Hex digits only, every one of them used (no sign, no prefix, no space).
 bool ParseHex32(std::string_view text, uint32_t& value)
 {
     value = 0;
-    for (const char c : text) {
-        const int digit = HexDigit(c);
-        if (digit < 0)
-            return false;
-        value = value << 4 | static_cast<uint32_t>(digit);
-    }
-    return true;
-}
-
-// Bytes of fixed data before the string table, by object type; 0 where it is not known here.
-size_t FixedDataSize(uint8_t type)
-{
-    switch (type) {
-    case 0: return 0x1C2; // ride
-    case 1: return 0x1C;  // small scenery
-    case 2: return 0x1A;  // large scenery
-    case 3: return 0x0E;  // wall
-    case 4: return 0x0C;  // banner
-    case 5: return 0x0E;  // footpath
-    case 6: return 0x0E;  // path addition
-    case 7: return 0x10E; // scenery group
-    case 8: return 0x08;  // park entrance
-    case 9: return 0x10;  // water
-    default: return 0;
-    }
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value, 16);
+    return error == std::errc() && stop == end;
 }
 
 bool NamesAGroup(const tag_DATHEADER& header)
@@ -357,6 +327,17 @@ bool NamesAGroup(const tag_DATHEADER& header)
 } // namespace
 
 bool ParseObjectJson(const std::string& text, tag_INSTALLEDOBJECT& object) { return ReadJsonObject(text, object); }
+
+int ObjectTypeCodeOf(const std::string& objectType)
+{
+    static const char* const kTypes[] = {
+        "ride",          "scenery_small", "scenery_large", "scenery_wall", "footpath_banner", "footpath",
+        "footpath_item", "scenery_group", "park_entrance", "water",        "scenario_text"};
+    for (size_t code = 0; code < std::size(kTypes); ++code)
+        if (objectType == kTypes[code])
+            return static_cast<int>(code);
+    return -1;
+}
 
 bool ParseOriginalId(const std::string& text, tag_DATHEADER& header)
 {
@@ -408,7 +389,7 @@ tag_OBJECTDETAILS ReadObjectDetails(const std::string& path)
             return details;
 
         const uint8_t type = header.GetType();
-        const size_t fixed = FixedDataSize(type);
+        const size_t fixed = DescribeObjectType(type).storedFixedDataSize;
         const ChunkBytes& data = chunk.data;
         if (fixed == 0 || data.size() < fixed)
             return details;
@@ -431,8 +412,7 @@ tag_OBJECTDETAILS ReadObjectDetails(const std::string& path)
             }
             at += length + 1;
         }
-        if (type == ObjectType::SmallScenery || type == ObjectType::LargeScenery || type == ObjectType::Walls ||
-            type == ObjectType::PathSigns || type == ObjectType::PathExtras) {
+        if (DescribeObjectType(type).onSceneryTab) {
             if (data.size() - at >= tag_DATHEADER::kSize) {
                 details.primaryGroup = tag_DATHEADER::FromBytes(data.data() + at);
                 details.hasPrimaryGroup = NamesAGroup(details.primaryGroup);
@@ -556,9 +536,15 @@ const tag_INSTALLEDOBJECT* CObjectIndex::FindOpenRct2Object(const tag_DATHEADER&
     for (const tag_INSTALLEDOBJECT* object : FindByHeader(header))
         if (object->kind != InstalledFileKind::Dat)
             return object;
-    for (const tag_INSTALLEDOBJECT* object : FindByName(header.name))
-        if (object->kind != InstalledFileKind::Dat)
+    // A name alone says nothing of the type: a custom large scenery may share its name with an
+    // official small one.
+    for (const tag_INSTALLEDOBJECT* object : FindByName(header.name)) {
+        if (object->kind == InstalledFileKind::Dat)
+            continue;
+        const int type = object->objectType.empty() ? object->header.GetType() : ObjectTypeCodeOf(object->objectType);
+        if (type == header.GetType())
             return object;
+    }
     return nullptr;
 }
 

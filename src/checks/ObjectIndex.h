@@ -83,8 +83,8 @@ public:
     // Every object with a header of this 8-byte name, as OpenRCT2 matches legacy objects.
     std::vector<const tag_INSTALLEDOBJECT*> FindByName(const uint8_t name[8]) const;
     // The OpenRCT2 object that stands for a legacy header: one whose originalId equals the header,
-    // else one whose originalId has the same name; nullptr when there is none. Its id is what an
-    // OpenRCT2 object names the member by.
+    // else one whose originalId has the same name and whose type is the header's; nullptr when
+    // there is none. Its id is what an OpenRCT2 object names the member by.
     const tag_INSTALLEDOBJECT* FindOpenRct2Object(const tag_DATHEADER& header) const;
     // The installed object a member header stands for, as the editor shows it: a .DAT with the
     // whole header, else an OpenRCT2 object whose originalId equals it, else any object of that
@@ -129,9 +129,13 @@ tag_OBJECTDETAILS ReadObjectDetails(const std::string& path);
 // Reads the id, objectType, en-GB name and originalId of an object.json's text into object, as a
 // scan does (kind, path and folder are left alone). False, with object untouched, when the text
 // is not JSON or has no non-empty id. Never throws.
-bool ParseObjectJson(const std::string& text, tag_INSTALLEDOBJECT& object);
+[[nodiscard]] bool ParseObjectJson(const std::string& text, tag_INSTALLEDOBJECT& object);
+
+// The object type code of an OpenRCT2 objectType ("scenery_small" is 1), or -1 for one that no
+// .DAT type has.
+int ObjectTypeCodeOf(const std::string& objectType);
 
 // Parses an originalId "FFFFFFFF|NAME    |CCCCCCCC" (26 characters, hex in either case).
-bool ParseOriginalId(const std::string& text, tag_DATHEADER& header);
+[[nodiscard]] bool ParseOriginalId(const std::string& text, tag_DATHEADER& header);
 // The originalId of a header, hex in upper case.
 std::string FormatOriginalId(const tag_DATHEADER& header);

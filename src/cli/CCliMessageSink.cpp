@@ -6,7 +6,7 @@ void CCliMessageSink::ShowMessage(const std::string& text, MessageKind kind)
 {
     if (kind == MessageKind::Error)
         m_lastError = text;
-    PrintLine(kind == MessageKind::Error ? "error" : "message", text);
+    PrintLine(MessageKindLabel(kind), text);
 }
 
 bool CCliMessageSink::AskYesNo(const std::string& text)

@@ -1,6 +1,7 @@
 #include "cli/CliCommands.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -16,6 +17,7 @@
 #include "cli/DocumentJson.h"
 #include "container/ObjectFileReader.h"
 #include "document/CPLOVEXDoc.h"
+#include "document/ObjectTypes.h"
 #include "export/ParkObjExport.h"
 #include "framework/Files.h"
 #include "framework/Format.h"
@@ -59,24 +61,17 @@ int UsageFailure(const std::string& problem)
 
 bool ParseHex(const std::string& hex, std::vector<uint8_t>& bytes)
 {
-    auto digit = [](char c) -> int {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    };
     if (hex.size() % 2 != 0)
         return false;
     bytes.clear();
     for (size_t i = 0; i < hex.size(); i += 2) {
-        const int high = digit(hex[i]);
-        const int low = digit(hex[i + 1]);
-        if (high < 0 || low < 0)
+        // Two hex digits a byte: no sign, no prefix.
+        uint8_t byte = 0;
+        const char* pair = hex.data() + i;
+        const auto [stop, error] = std::from_chars(pair, pair + 2, byte, 16);
+        if (error != std::errc() || stop != pair + 2)
             return false;
-        bytes.push_back(static_cast<uint8_t>(high << 4 | low));
+        bytes.push_back(byte);
     }
     return true;
 }
@@ -282,7 +277,7 @@ int RunConvert(const std::vector<std::string>& operands)
 // Where the Export command would be disabled, says why.
 bool ReportExportUnavailable(const CPLOVEXDoc& doc, const std::string& path)
 {
-    if (doc.GetType() != ObjectType::SceneryGroup) {
+    if (!DescribeObjectType(doc.GetType()).writable) {
         ShowError(FormatString("Export is not available: %s is not a scenery group", path.c_str()));
         return true;
     }
@@ -347,8 +342,9 @@ ParkObjArguments ParseParkObj(const std::vector<std::string>& args)
             parsed.options.authors.push_back(text());
         } else if (arg == "--version") {
             parsed.options.version = text();
-            if (parsed.options.version.empty())
-                throw UsageError{"--version takes a non-empty version"};
+            if (!IsParkObjVersion(parsed.options.version))
+                throw UsageError{std::string("--version takes ") + kParkObjVersionForm + ": " +
+                                 parsed.options.version};
         } else if (arg == "--original-id") {
             parsed.options.originalId = true;
         } else if (arg == "--objects") {
@@ -367,10 +363,12 @@ ParkObjArguments ParseParkObj(const std::vector<std::string>& args)
         throw UsageError{"parkobj takes an input file and an output file"};
     parsed.in = files[0];
     parsed.out = files[1];
+    parsed.options.replacing = parsed.out;
     return parsed;
 }
 
-// Members the installed objects know as OpenRCT2 objects are named by their ids, as lint finds them.
+// Members the installed objects know as OpenRCT2 objects are named by their ids, as lint finds them;
+// an installed object of the package's id other than the output file refuses the export.
 int RunParkObj(const std::vector<std::string>& operands)
 {
     ParkObjArguments parsed = ParseParkObj(operands);
@@ -553,39 +551,100 @@ int RunLint(const std::vector<std::string>& operands, CCliMessageSink& sink)
 
 } // namespace
 
+namespace {
+
+using Operands = std::vector<std::string>;
+
+// One verb of the command line: its name, its arguments and what it does as the usage shows them
+// (continuation lines already indented), and what carries it out.
+struct CliVerb {
+    const char* name;
+    std::vector<const char*> synopsis;
+    std::vector<const char*> summary;
+    int (*run)(const Operands& operands, CCliMessageSink& sink);
+};
+
+const std::vector<CliVerb>& CliVerbs()
+{
+    static const std::vector<CliVerb> verbs = {
+        {"info", {"info FILE"}, {"print the document opened from FILE as JSON"},
+         [](const Operands& o, CCliMessageSink&) { return RunInfo(o); }},
+        {"check", {"check FILE..."}, {"open each FILE; print \"FILE: OK\" or \"FILE: MESSAGE\""},
+         [](const Operands& o, CCliMessageSink& sink) { return RunCheck(o, sink); }},
+        {"build",
+         {"build OUT [--string LANG=TEXT]... [--member DAT]... [--sprite BMP|PNG]...", "          [--fixed HEX] [--stock]"},
+         {"make a new scenery group and save it as OUT; TEXT is UTF-8,",
+          "stored as the game reads language LANG (0 to 15)"},
+         [](const Operands& o, CCliMessageSink&) { return RunBuild(o); }},
+        {"convert", {"convert IN OUT..."}, {"open IN and save it as each OUT in turn"},
+         [](const Operands& o, CCliMessageSink&) { return RunConvert(o); }},
+        {"export", {"export IN OUT.zip"}, {"pack IN's object file and package DATs into a Zip archive"},
+         [](const Operands& o, CCliMessageSink&) { return RunExport(o); }},
+        {"parkobj",
+         {"parkobj IN OUT.parkobj [--id ID] [--author NAME]... [--version V] [--original-id]",
+          "        [--objects DIR]..."},
+         {"write IN's scenery group as an OpenRCT2 object package"},
+         [](const Operands& o, CCliMessageSink&) { return RunParkObj(o); }},
+        {"sprites", {"sprites IN DIR [--png]"},
+         {"write every sprite of IN that can be shown as DIR/NNN.bmp", "(DIR/NNN.png with --png)"},
+         [](const Operands& o, CCliMessageSink&) { return RunSprites(o); }},
+        {"lint", {"lint FILE... [--objects DIR]... [--target rct2|openrct2|both] [--json]"},
+         {"check each FILE before it is shipped; print",
+          "\"FILE: LEVEL: RULE: message\" per finding (or one JSON object",
+          "per file); exit 1 if any file has an error"},
+         [](const Operands& o, CCliMessageSink& sink) { return RunLint(o, sink); }},
+    };
+    return verbs;
+}
+
+const CliVerb* FindVerb(const std::string& name)
+{
+    for (const CliVerb& verb : CliVerbs())
+        if (name == verb.name)
+            return &verb;
+    return nullptr;
+}
+
+// The usage's columns: a verb's arguments from column 2, what it does from column 24 (beside the
+// arguments when they are short enough, else on lines of its own below them).
+std::string MakeUsage()
+{
+    constexpr size_t kSummaryColumn = 24;
+    std::string text = "Usage: corvane-cli [--yes] [--keep-indices] COMMAND ARGUMENTS...\n"
+                       "\n"
+                       "Commands:\n";
+    for (const CliVerb& verb : CliVerbs()) {
+        const std::string first = std::string("  ") + verb.synopsis.front();
+        size_t summaryLine = 0;
+        if (verb.synopsis.size() == 1 && first.size() < kSummaryColumn - 1) {
+            text += first + std::string(kSummaryColumn - first.size(), ' ') + verb.summary.front() + "\n";
+            summaryLine = 1;
+        } else {
+            for (const char* line : verb.synopsis)
+                text += std::string("  ") + line + "\n";
+        }
+        for (; summaryLine < verb.summary.size(); ++summaryLine)
+            text += std::string(kSummaryColumn, ' ') + verb.summary[summaryLine] + "\n";
+    }
+    text += "\n"
+            "Options:\n"
+            "  --yes                 answer Yes to questions (they are answered No otherwise)\n"
+            "  --keep-indices        import palette pictures with their pixel values as the\n"
+            "                        game palette indexes instead of the nearest game colours\n"
+            "  --help                print this text\n"
+            "\n"
+            "Files whose names end in .dax are template files; any other name is an object file.\n"
+            "Messages go to standard error, one line each: \"error: TEXT\", \"message: TEXT\",\n"
+            "\"question: TEXT\". Exit status: 0 success, 1 failure, 2 usage error.\n";
+    return text;
+}
+
+} // namespace
+
 const char* CliUsage()
 {
-    return "Usage: corvane-cli [--yes] [--keep-indices] COMMAND ARGUMENTS...\n"
-           "\n"
-           "Commands:\n"
-           "  info FILE             print the document opened from FILE as JSON\n"
-           "  check FILE...         open each FILE; print \"FILE: OK\" or \"FILE: MESSAGE\"\n"
-           "  build OUT [--string LANG=TEXT]... [--member DAT]... [--sprite BMP|PNG]...\n"
-           "            [--fixed HEX] [--stock]\n"
-           "                        make a new scenery group and save it as OUT; TEXT is UTF-8,\n"
-           "                        stored as the game reads language LANG (0 to 15)\n"
-           "  convert IN OUT...     open IN and save it as each OUT in turn\n"
-           "  export IN OUT.zip     pack IN's object file and package DATs into a Zip archive\n"
-           "  parkobj IN OUT.parkobj [--id ID] [--author NAME]... [--version V] [--original-id]\n"
-           "          [--objects DIR]...\n"
-           "                        write IN's scenery group as an OpenRCT2 object package\n"
-           "  sprites IN DIR [--png]\n"
-           "                        write every sprite of IN that can be shown as DIR/NNN.bmp\n"
-           "                        (DIR/NNN.png with --png)\n"
-           "  lint FILE... [--objects DIR]... [--target rct2|openrct2|both] [--json]\n"
-           "                        check each FILE before it is shipped; print\n"
-           "                        \"FILE: LEVEL: RULE: message\" per finding (or one JSON object\n"
-           "                        per file); exit 1 if any file has an error\n"
-           "\n"
-           "Options:\n"
-           "  --yes                 answer Yes to questions (they are answered No otherwise)\n"
-           "  --keep-indices        import palette pictures with their pixel values as the\n"
-           "                        game palette indexes instead of the nearest game colours\n"
-           "  --help                print this text\n"
-           "\n"
-           "Files whose names end in .dax are template files; any other name is an object file.\n"
-           "Messages go to standard error, one line each: \"error: TEXT\", \"message: TEXT\",\n"
-           "\"question: TEXT\". Exit status: 0 success, 1 failure, 2 usage error.\n";
+    static const std::string usage = MakeUsage();
+    return usage.c_str();
 }
 
 int RunCli(const std::vector<std::string>& args)
@@ -618,24 +677,10 @@ int RunCli(const std::vector<std::string>& args)
     const std::vector<std::string> operands(rest.begin() + 1, rest.end());
     int status = kExitUsage;
     try {
-        if (command == "info")
-            status = RunInfo(operands);
-        else if (command == "check")
-            status = RunCheck(operands, sink);
-        else if (command == "build")
-            status = RunBuild(operands);
-        else if (command == "convert")
-            status = RunConvert(operands);
-        else if (command == "export")
-            status = RunExport(operands);
-        else if (command == "parkobj")
-            status = RunParkObj(operands);
-        else if (command == "sprites")
-            status = RunSprites(operands);
-        else if (command == "lint")
-            status = RunLint(operands, sink);
-        else
+        const CliVerb* verb = FindVerb(command);
+        if (!verb)
             throw UsageError{"unknown command " + command};
+        status = verb->run(operands, sink);
     } catch (const UsageError& error) {
         status = UsageFailure(error.text);
     } catch (const std::bad_alloc&) {

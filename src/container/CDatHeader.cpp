@@ -5,7 +5,7 @@
 
 #include "framework/Paths.h"
 
-CDatHeader::CDatHeader(int32_t index) : m_index(index) {}
+CDatHeader::CDatHeader(int32_t index) : m_index(index), m_itemId(NewItemId()) {}
 
 void CDatHeader::SetHeader(const tag_DATHEADER& header)
 {

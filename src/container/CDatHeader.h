@@ -3,6 +3,7 @@
 #include <string>
 
 #include "container/tag_DATHEADER.h"
+#include "framework/ItemId.h"
 #include "framework/ItemFileState.h"
 
 // A package entry: an object header with its display name, the path it was read from and its
@@ -26,6 +27,8 @@ public:
     bool HasPath() const { return !m_path.empty(); }
     int32_t GetIndex() const { return m_index; }
     void SetIndex(int32_t index) { m_index = index; }
+    // Given at construction; a copy keeps it (it stands for the same member).
+    ItemId GetItemId() const { return m_itemId; }
 
     // An entry whose file could not be read: the path is kept (made absolute), the header is
     // empty and the name is the file's title in upper case (an object file's usual name). Reading the entry again (ReadPackageObject and
@@ -38,6 +41,7 @@ public:
 
 private:
     int32_t m_index;
+    ItemId m_itemId;
     ItemFileState m_fileState = ItemFileState::Read;
     tag_DATHEADER m_header;
     char m_name[9] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', 0};

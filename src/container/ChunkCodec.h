@@ -29,8 +29,8 @@ struct tag_DATCHUNK {
 // False on an unknown encoding, on input that runs past its end or refers before the output's
 // start, on output over kRepeatWorkAreaSize (repeat stage) or over kMaxDecodedChunkSize, or when
 // memory runs out; the chunk is then left exactly as it was.
-bool DecodeChunk(tag_DATCHUNK& chunk);
+[[nodiscard]] bool DecodeChunk(tag_DATCHUNK& chunk);
 
 // Replaces chunk.data by its encoding in chunk.encoding (1, 2 or 3), in a block of exactly its
 // size. False for any other code or when memory runs out, with the chunk unchanged.
-bool EncodeChunk(tag_DATCHUNK& chunk);
+[[nodiscard]] bool EncodeChunk(tag_DATCHUNK& chunk);

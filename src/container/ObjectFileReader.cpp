@@ -7,7 +7,6 @@
 #include "framework/LittleEndian.h"
 #include "framework/Messages.h"
 #include "framework/Paths.h"
-#include "sprites/ImageFormats.h"
 
 namespace {
 
@@ -69,7 +68,7 @@ bool DecodeWithoutThrowing(tag_DATCHUNK& chunk)
 
 // Why a file is not taken as a package DAT, as the tree tells a user who drops it.
 const char* const kNotAnObjectFile = "not an object file";
-const char* const kUnreadable = "it cannot be read";
+const char* const kUnreadable = kUnreadableFile;
 const char* const kGroupInGroup = "it is a scenery group, and a group cannot be a member of another group";
 const char* const kCannotExpand = "it is a damaged object file (Error While Expanding SC6 Chunk)";
 const char* const kBadChecksum = "it is a damaged object file (Invalid Checksum)";
@@ -161,14 +160,6 @@ std::unique_ptr<CDatHeader> ReadOpenPackage(CInputFile& file, const std::string&
     }
 }
 
-std::string NeitherPictureNorObjectFile()
-{
-    std::string formats;
-    for (const ImageFormat* format : ImageFormats())
-        formats += (formats.empty() ? "" : " or ") + std::string(format->name);
-    return "it is neither a picture (" + formats + ") nor an object file";
-}
-
 } // namespace
 
 std::unique_ptr<CDatHeader> ReadPackageObject(const std::string& path)
@@ -182,30 +173,19 @@ std::unique_ptr<CDatHeader> ReadPackageObject(const std::string& path)
     return ReadOpenPackage(file, path, refusal);
 }
 
-int ClassifyDroppedFile(const std::string& path, std::string* refusal)
+std::unique_ptr<CDatHeader> ProbePackageObject(const std::string& path, std::string& refusal)
 {
-    const auto refuse = [refusal](std::string why) {
-        if (refusal)
-            *refusal = std::move(why);
-        return 0;
-    };
-    if (refusal)
-        refusal->clear();
-    ImageRecognition recognition = ImageRecognition::No;
-    const ImageFormat* format = RecogniseImageFile(path, &recognition);
-    if (format && recognition == ImageRecognition::Importable)
-        return 2;
-    // A file that cannot be opened is refused here, silently; ReadPackageObject would say so.
+    refusal.clear();
     CInputFile file;
-    if (path.empty() || !file.Open(path))
-        return refuse(kUnreadable);
+    if (path.empty() || !file.Open(path)) {
+        refusal = kUnreadable;
+        return nullptr;
+    }
     const char* why = nullptr;
-    if (ReadOpenPackage(file, path, why))
-        return 1;
-    if (format)
-        return refuse(FormatString("it is a %s picture of a kind that cannot become a sprite; save it with 256 colours",
-                                   format->name));
-    return refuse(why == kNotAnObjectFile ? NeitherPictureNorObjectFile() : std::string(why));
+    std::unique_ptr<CDatHeader> entry = ReadOpenPackage(file, path, why);
+    if (!entry && why != kNotAnObjectFile)
+        refusal = why;
+    return entry;
 }
 
 bool ReadObjectFileForDocument(CInputFile& file, tag_DATHEADER& header, tag_DATCHUNK& chunk, std::string& error)

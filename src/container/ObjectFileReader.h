@@ -12,12 +12,13 @@ class CInputFile;
 // Reads a package object (any type but 7 and 10-15). Silent on every refusal except
 // "Error Opening File" and "Could Not Allocate Memory For Chunk Data", which it shows with the
 // error icon. The entry's index is -1 and its path is path made absolute (AbsolutePath).
-std::unique_ptr<CDatHeader> ReadPackageObject(const std::string& path);
+[[nodiscard]] std::unique_ptr<CDatHeader> ReadPackageObject(const std::string& path);
 
-// 2 for an image file that can become a sprite (an 8-bit or 4-bit BMP, any PNG; see ImageFormats.h),
-// 1 for an object file ReadPackageObject accepts, 0 otherwise. For 0, refusal (optional) receives
-// why, as a clause about the file ("it is a scenery group, ..."); it is emptied otherwise.
-int ClassifyDroppedFile(const std::string& path, std::string* refusal = nullptr);
+// ReadPackageObject without "Error Opening File": when the file is no package DAT, refusal
+// receives why, as a clause about the file ("it is a scenery group, ..."; kUnreadableFile when it
+// cannot be opened), or is empty when the file does not look like an object file at all.
+[[nodiscard]] std::unique_ptr<CDatHeader> ProbePackageObject(const std::string& path, std::string& refusal);
+inline constexpr const char* kUnreadableFile = "it cannot be read";
 
 // The document's reading of the object file open in file, read from its start: the 21 bytes of
 // header, encoding and length first, checked in order, then the encoded data once, straight into
@@ -27,4 +28,4 @@ int ClassifyDroppedFile(const std::string& path, std::string* refusal = nullptr)
 // "Invalid Checksum", or "Error Opening File" when the file cannot be read to its end); header is
 // filled whenever the file reached the type check, and chunk.data is left empty. A file of 21
 // bytes or less, which the document refuses before calling this, gives "File Too Small".
-bool ReadObjectFileForDocument(CInputFile& file, tag_DATHEADER& header, tag_DATCHUNK& chunk, std::string& error);
+[[nodiscard]] bool ReadObjectFileForDocument(CInputFile& file, tag_DATHEADER& header, tag_DATCHUNK& chunk, std::string& error);

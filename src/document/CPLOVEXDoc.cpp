@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "container/ObjectFileReader.h"
+#include "document/ObjectTypes.h"
 #include "framework/CInputFile.h"
 #include "framework/Format.h"
 #include "framework/LastFile.h"
@@ -62,6 +63,7 @@ bool CPLOVEXDoc::OnNewDocument()
     InitFixedData();
     RememberLastFile(std::string());
     m_template = true;
+    Notify(DocumentChange{});
     return true;
 }
 
@@ -93,6 +95,8 @@ bool CPLOVEXDoc::OnOpenDocument(const std::string& path)
     }
     file.Close();
     ReleaseChunk();
+    m_history.Clear();
+    Notify(DocumentChange{});
     if (!ok)
         ShowError(error);
     return ok;
@@ -100,7 +104,7 @@ bool CPLOVEXDoc::OnOpenDocument(const std::string& path)
 
 bool CPLOVEXDoc::OnSaveDocument(const std::string& path)
 {
-    if (m_type != ObjectType::SceneryGroup) {
+    if (!DescribeObjectType(m_type).writable) {
         ShowError("Can't Write Object Type");
         return false;
     }
@@ -123,7 +127,9 @@ void CPLOVEXDoc::DeleteContents()
     EmptyContainers("CPLOVEXDoc::DeleteContents removing image %d at %.8X\n",
                     "CPLOVEXDoc::DeleteContents removing DAT %d at %.8X\n");
     m_type = kNoType;
+    m_history.Clear();
     CDocument::DeleteContents();
+    Notify(DocumentChange{});
 }
 
 void CPLOVEXDoc::EmptyContainers(const char* imageTrace, const char* datTrace)
@@ -158,6 +164,12 @@ bool CPLOVEXDoc::IsModified() const { return m_modified; }
 
 void CPLOVEXDoc::SetModifiedFlag(bool modified)
 {
+    // Cleared, the flag says the document is as saved; set from outside the history, that state
+    // is one no undo or redo leads back to.
+    if (!modified)
+        m_history.SetClean();
+    else if (!m_inHistoryStep)
+        m_history.ForgetClean();
     m_modified = modified;
     CDocument::SetModifiedFlag(modified);
     if (g_changeListener)
@@ -178,12 +190,7 @@ void CPLOVEXDoc::InitFixedData()
     m_stock = false;
 }
 
-uint32_t CPLOVEXDoc::FixedDataSizeOfType(uint8_t type)
-{
-    if (type == ObjectType::SmallScenery)
-        return kSmallSceneryFixedSize;
-    return type == ObjectType::SceneryGroup ? kGroupFixedSize : 0;
-}
+uint32_t CPLOVEXDoc::FixedDataSizeOfType(uint8_t type) { return DescribeObjectType(type).fixedDataSize; }
 
 void CPLOVEXDoc::SetFixedData(const uint8_t* bytes)
 {
@@ -287,11 +294,14 @@ bool CPLOVEXDoc::LocateSprite(size_t position, const std::string& path)
 {
     if (position >= m_images.size() || !m_images[position]->IsMissing())
         return false;
-    if (!m_images[position]->LoadBitmapFile(path)) {
+    const CRctImage& missing = *m_images[position];
+    auto found = std::make_unique<CRctImage>(missing.GetNumber());
+    if (!found->LoadBitmapFile(path)) {
         ShowMessage(InvalidImageMessage(path));
         return false;
     }
-    SetModifiedFlag(true);
+    found->KeepItemIdOf(missing);
+    Perform(std::make_unique<CReplaceItemCommand>("Locate Sprite", ItemKind::Sprite, position, OwnedItem(std::move(found))));
     return true;
 }
 
@@ -304,8 +314,10 @@ bool CPLOVEXDoc::LocatePackage(size_t position, const std::string& path)
         ShowMessage("ERROR: Invalid DAT file!");
         return false;
     }
-    m_packages[position]->TakeFileOf(*read);
-    SetModifiedFlag(true);
+    // A copy is the same member (its id), given the file.
+    auto found = std::make_unique<CDatHeader>(*m_packages[position]);
+    found->TakeFileOf(*read);
+    Perform(std::make_unique<CReplaceItemCommand>("Locate Member", ItemKind::Package, position, OwnedItem(std::move(found))));
     return true;
 }
 

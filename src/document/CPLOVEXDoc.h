@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
+#include <cstddef>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -8,6 +10,10 @@
 #include "container/CDatHeader.h"
 #include "container/ChunkCodec.h"
 #include "container/tag_DATHEADER.h"
+#include "document/CEditHistory.h"
+#include "document/DocumentChange.h"
+#include "document/EditCommands.h"
+#include "document/ObjectTypes.h"
 #include "document/tag_SBKEL.h"
 #include "framework/CDocument.h"
 #include "sprites/CRctImage.h"
@@ -29,8 +35,8 @@ using NewTypeChooser = std::function<int()>;
 class CPLOVEXDoc : public CDocument {
 public:
     static constexpr uint8_t kNoType = 0xFF;
-    static constexpr uint32_t kGroupFixedSize = 270;
-    static constexpr uint32_t kSmallSceneryFixedSize = 28;
+    static constexpr uint32_t kGroupFixedSize = kGroupFixedDataSize;
+    static constexpr uint32_t kSmallSceneryFixedSize = kSmallSceneryFixedDataSize;
 
     CPLOVEXDoc();
     ~CPLOVEXDoc() override;
@@ -58,20 +64,61 @@ public:
 
     uint8_t GetType() const { return m_type; }
     bool IsStock() const { return m_stock; }
-    void SetStock(bool stock) { m_stock = stock; }
+    // Reports FlagsChanged when the flag changes.
+    void SetStock(bool stock);
     bool IsTemplate() const { return m_template; }
     // The 8-character name, or "" while the document has none.
     std::string GetName() const;
     const std::string& GetObjectFilePath() const { return m_objectFilePath; }
     const tag_DATHEADER& GetObjectHeader() const { return m_header; }
 
-    // n = 1, 2 or 3.
+    // n = 1, 2 or 3. The writable lists are for the readers, batch tools and tests, which build
+    // a document before anyone observes it; an open document is changed through the edit
+    // operations below, so that its observers hear of it.
     StringBlock& GetStringBlock(int n);
     const StringBlock& GetStringBlock(int n) const;
     PackageList& GetPackageList() { return m_packages; }
     const PackageList& GetPackageList() const { return m_packages; }
     ImageList& GetImageList() { return m_images; }
     const ImageList& GetImageList() const { return m_images; }
+
+    // Edit operations: each changes the document and reports the change to every observer.
+    // The commands of the edit history call them; views never change the lists themselves.
+    // Positions beyond the list change nothing (false, or an empty item); an insertion beyond the
+    // end goes at the end.
+    size_t GetItemCount(ItemKind kind) const;
+    // kNoItem when there is no element at position.
+    ItemId GetItemId(ItemKind kind, size_t position) const;
+    // The position of the element with id, or -1.
+    [[nodiscard]] std::ptrdiff_t FindItem(ItemKind kind, ItemId id) const;
+    const CDatHeader* GetPackage(size_t position) const;
+    CRctImage* GetSprite(size_t position) const;
+    [[nodiscard]] bool InsertItem(ItemKind kind, size_t position, OwnedItem& item);
+    [[nodiscard]] OwnedItem RemoveItem(ItemKind kind, size_t position);
+    [[nodiscard]] bool MoveItem(ItemKind kind, size_t from, size_t to);
+    // Puts item in the place of the element at position and hands that one back in item.
+    [[nodiscard]] bool ReplaceItem(ItemKind kind, size_t position, OwnedItem& item);
+    [[nodiscard]] bool SetPackagePath(size_t position, const std::string& path);
+    void SetStringBlock(int n, StringBlock block);
+    // Replaces the fixed data by bytes, which must have its length (false otherwise).
+    [[nodiscard]] bool SetFixedBytes(const std::vector<uint8_t>& bytes);
+
+    // Hears every change of this document, after it happened. The id removes it again; an
+    // observer must be removed before it goes away.
+    using ChangeObserver = std::function<void(const DocumentChange&)>;
+    int AddChangeObserver(ChangeObserver observer);
+    void RemoveChangeObserver(int id);
+
+    // The document's own edit history. Perform applies command and keeps it as a step; Undo and
+    // Redo go back and forth. Each sets the modified flag after the history's clean state and
+    // reports HistoryChanged. Opening, making new and emptying the document clear the history;
+    // a modified flag cleared (a save) makes the current state the clean one.
+    void Perform(std::unique_ptr<CEditCommand> command);
+    bool Undo();
+    bool Redo();
+    const CEditHistory& GetHistory() const { return m_history; }
+    // The next edit starts a step of its own (a pause in typing, the focus leaving a field).
+    void CloseMerge() { m_history.CloseMerge(); }
 
     // Small scenery only: the header-sized field after the string table (the object's primary
     // scenery group) and, when flag 15 of its fixed data is set, the animation's frame offsets
@@ -88,7 +135,7 @@ public:
     uint32_t GetFixedDataLength() const { return m_fixedDataLength; }
 
     // Takes the plain object data in the chunk buffer apart into the document.
-    bool DecodeObjectData();
+    [[nodiscard]] bool DecodeObjectData();
     // The plain object data of a scenery group (or of a small scenery object, laid out as it is
     // read), in a chunk buffer with encoding 1. Its data is empty (never so for a built object)
     // when the memory for it cannot be had.
@@ -106,7 +153,7 @@ public:
 
     // The refusals of the Export command: false with the message to show when the document is
     // modified, has never been saved as an object file, or has an item that is missing.
-    bool CheckExportAllowed(std::string& refusal) const;
+    [[nodiscard]] bool CheckExportAllowed(std::string& refusal) const;
 
     // Items whose file could not be read when the template was opened (ItemFileState) keep their
     // places; nothing built from the document can hold them. False while there is one, with
@@ -114,8 +161,9 @@ public:
     bool CheckNothingMissing(const char* what, std::string& refusal) const;
     bool HasMissingItems() const;
     // Points the sprite (package DAT) at position, one that is missing, at the file at path and
-    // reads it. True, with the document modified, when it read; otherwise the item stays as it
-    // was and the message of the failed read is shown ("ERROR: Invalid BMP file!").
+    // reads it, as a step of the edit history ("Locate Sprite", "Locate Member"). True when it
+    // read; otherwise the item stays as it was and the message of the failed read is shown
+    // ("ERROR: Invalid BMP file!").
     bool LocateSprite(size_t position, const std::string& path);
     bool LocatePackage(size_t position, const std::string& path);
     // Writes the Zip archive of the object file and the package DATs; reports problems itself.
@@ -125,6 +173,10 @@ public:
     bool ExportZip(const std::string& path);
 
 private:
+    void Notify(const DocumentChange& change);
+    void NotifyItem(DocumentChange::What what, ItemKind kind, ItemId id, size_t position, size_t to = 0);
+    // The modified flag after the history, then HistoryChanged.
+    void AfterHistoryStep();
     bool ReadObjectFile(CInputFile& file, std::string& error);
     bool ReadTemplateFile(CInputFile& file, const std::string& path, std::string& error);
     bool WriteObjectFile(const std::string& path, std::string& error);
@@ -163,8 +215,29 @@ private:
     uint8_t* m_fixedData = nullptr;
     uint32_t m_fixedDataLength = 0;
     bool m_modified = false;
+    CEditHistory m_history;
+    bool m_inHistoryStep = false;
+    std::map<int, ChangeObserver> m_changeObservers;
+    int m_nextChangeObserver = 1;
 };
 
 // The document of the active child window, if it is a CPLOVEXDoc. The shell installs the lookup.
 CPLOVEXDoc* GetActiveTemplateDocument();
 void SetActiveTemplateDocumentLookup(std::function<CPLOVEXDoc*()> lookup);
+
+// An observer of one document's changes for as long as it lives or until Detach: views hold one.
+class CChangeSubscription {
+public:
+    CChangeSubscription() = default;
+    ~CChangeSubscription() { Detach(); }
+    CChangeSubscription(const CChangeSubscription&) = delete;
+    CChangeSubscription& operator=(const CChangeSubscription&) = delete;
+
+    // Detaches from any earlier document first; a null document attaches nothing.
+    void Attach(CPLOVEXDoc* document, CPLOVEXDoc::ChangeObserver observer);
+    void Detach();
+
+private:
+    CPLOVEXDoc* m_document = nullptr;
+    int m_id = 0;
+};

@@ -214,8 +214,9 @@ bool CPLOVEXDoc::DecodeSpriteTable(CByteReader& reader)
         image->flags = ReadU32(entry + 12);
         if (!image->SetData(area + offset, end - offset))
             return false;
-        // "Image %d", made without a formatted print: a group may hold thousands of sprites.
-        image->SetName("Image " + std::to_string(i));
+        // "Image %d", made without a formatted print: a group may hold thousands of sprites. Where
+        // memory runs out for it the sprite shows the same name from its number.
+        (void)image->SetName("Image " + std::to_string(i));
         m_images.push_back(std::move(image));
     }
     return true;
@@ -318,7 +319,7 @@ tag_DATCHUNK CPLOVEXDoc::BuildObjectDataOrThrow() const
 
 tag_DATHEADER CPLOVEXDoc::PredictObjectHeader(const std::string& path)
 {
-    if (m_type != ObjectType::SceneryGroup)
+    if (!DescribeObjectType(m_type).writable)
         return m_header;
     tag_DATHEADER header;
     header.flags = static_cast<uint32_t>(m_type | (m_stock ? kStockFlag : 0x00));
@@ -347,7 +348,8 @@ std::unique_ptr<CRctImage> CPLOVEXDoc::CopyFramedSprite(size_t position)
         auto copy = std::make_unique<CRctImage>(sprite.GetNumber());
         if (!copy->SetData(sprite.GetData().data(), sprite.GetDataSize()))
             return nullptr;
-        copy->SetName(sprite.GetName());
+        if (!copy->SetName(sprite.GetName()))
+            return nullptr;
         copy->flags = sprite.flags;
         copy->width = sprite.width;
         copy->height = sprite.height;

@@ -4,13 +4,17 @@
 
 #include <algorithm>
 #include <exception>
+#include <filesystem>
 #include <new>
+#include <system_error>
 
 #include <nlohmann/json.hpp>
 
 #include "checks/ObjectIndex.h"
+#include "checks/OpenRct2Names.h"
 #include "container/ObjectType.h"
 #include "document/CPLOVEXDoc.h"
+#include "document/ObjectTypes.h"
 #include "framework/Format.h"
 #include "framework/GameText.h"
 #include "framework/LittleEndian.h"
@@ -37,44 +41,10 @@ constexpr Costume kCostumes[] = {
     {10, "knight"}, {11, "astronaut"}, {12, "bandit"},  {13, "sheriff"}, {14, "pirate"},
 };
 
-std::string_view StoredText(const std::string& text)
+std::string_view StoredPart(const std::string& text)
 {
     const size_t zero = text.find('\0');
     return std::string_view(text).substr(0, zero == std::string::npos ? text.size() : zero);
-}
-
-// Decodes one UTF-8 sequence at `at` of valid UTF-8 text.
-char32_t NextCodePoint(std::string_view text, size_t& at)
-{
-    const auto lead = static_cast<uint8_t>(text[at]);
-    const size_t length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : 4;
-    char32_t cp = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
-    for (size_t i = 1; i < length && at + i < text.size(); ++i)
-        cp = cp << 6 | (static_cast<uint8_t>(text[at + i]) & 0x3F);
-    at += length;
-    return cp;
-}
-
-bool IsWhiteSpace(char32_t cp)
-{
-    return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
-           (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F ||
-           cp == 0x3000;
-}
-
-// The text without leading and trailing white space, as OpenRCT2 reads the names of an object file.
-std::string TrimmedText(const std::string& utf8)
-{
-    size_t begin = utf8.size();
-    size_t end = 0;
-    for (size_t at = 0; at < utf8.size();) {
-        const size_t start = at;
-        if (!IsWhiteSpace(NextCodePoint(utf8, at))) {
-            begin = std::min(begin, start);
-            end = at;
-        }
-    }
-    return begin < end ? utf8.substr(begin, end - begin) : std::string();
 }
 
 std::string LanguageLabel(unsigned language)
@@ -97,6 +67,34 @@ std::string Joined(const std::vector<std::string>& items)
 }
 
 std::string HexU32(uint32_t value) { return FormatString("%08X", value); }
+
+std::string JoinedNumbers(const std::vector<unsigned>& values)
+{
+    std::vector<std::string> items;
+    for (const unsigned value : values)
+        items.push_back(FormatString("%u", value));
+    return Joined(items);
+}
+
+bool SamePath(const std::string& a, const std::string& b)
+{
+    if (a.empty() || b.empty())
+        return false;
+    if (a == b)
+        return true;
+    std::error_code error;
+    return std::filesystem::equivalent(a, b, error);
+}
+
+// The installed OpenRCT2 objects of an id (a .DAT has none).
+std::vector<const tag_INSTALLEDOBJECT*> ObjectsWithId(const CObjectIndex& index, const std::string& id)
+{
+    std::vector<const tag_INSTALLEDOBJECT*> found;
+    for (const tag_INSTALLEDOBJECT& object : index.GetObjects())
+        if (object.kind != InstalledFileKind::Dat && object.id == id)
+            found.push_back(&object);
+    return found;
+}
 
 // The name bytes without trailing blanks or zero bytes.
 std::string NameWithoutTrailingBlanks(const uint8_t name[8])
@@ -124,7 +122,8 @@ public:
 
     bool Build(tag_PARKOBJCONTENT& content)
     {
-        if (m_doc.GetType() != ObjectType::SceneryGroup || m_doc.GetFixedDataLength() < CPLOVEXDoc::kGroupFixedSize) {
+        if (!DescribeObjectType(m_doc.GetType()).exportsParkObj ||
+            m_doc.GetFixedDataLength() < CPLOVEXDoc::kGroupFixedSize) {
             ShowError("Only scenery groups can be exported for OpenRCT2.");
             return false;
         }
@@ -176,9 +175,17 @@ private:
             ShowError("The id of the OpenRCT2 object is not valid UTF-8 text.");
             ok = false;
         }
-        if (m_options.version.empty() || !IsJsonText(m_options.version)) {
-            ShowError("The version of the OpenRCT2 object must be a text such as \"1.0\".");
+        if (!IsParkObjVersion(m_options.version)) {
+            ShowError(FormatString("The version \"%s\" of the OpenRCT2 object is not %s.",
+                                   IsJsonText(m_options.version) ? m_options.version.c_str() : "?",
+                                   kParkObjVersionForm));
             ok = false;
+        }
+        if (m_options.index && IsJsonText(m_id)) {
+            if (const tag_INSTALLEDOBJECT* other = FindParkObjIdConflict(*m_options.index, m_id, m_options.replacing)) {
+                ShowError(ParkObjIdConflictMessage(m_id, other->path));
+                ok = false;
+            }
         }
         for (const std::string& author : m_options.authors) {
             if (!IsJsonText(author)) {
@@ -187,6 +194,8 @@ private:
                 break;
             }
         }
+        if (!m_options.originalId && m_options.index)
+            WarnOfInstalledObjectFile();
         if (m_options.originalId) {
             const tag_DATHEADER header = ExpectedGroupHeader(m_doc);
             m_originalId = FormatOriginalId(header);
@@ -203,6 +212,24 @@ private:
             }
         }
         return ok;
+    }
+
+    // OpenRCT2 lists a .DAT of the group's name and a package without originalId side by side.
+    void WarnOfInstalledObjectFile()
+    {
+        const tag_DATHEADER header = ExpectedGroupHeader(m_doc);
+        if (NameWithoutTrailingBlanks(header.name).empty())
+            return;
+        for (const tag_INSTALLEDOBJECT* object : m_options.index->FindByName(header.name)) {
+            if (object->kind != InstalledFileKind::Dat || object->header.GetType() != ObjectType::SceneryGroup)
+                continue;
+            ShowWarning(FormatString("The group's object file is installed as %s: without originalId OpenRCT2 "
+                                     "lists both it and the package, and the group appears twice. Writing originalId "
+                                     "(--original-id, or \"Replace the group's .DAT in existing parks\") avoids "
+                                     "that.",
+                                     object->path.c_str()));
+            return;
+        }
     }
 
     static bool IsOneBytePerCharacter(const uint8_t name[8])
@@ -235,22 +262,30 @@ private:
             }
             entries.push_back(entry);
         }
-        const uint32_t costumes = ReadU32(m_doc.GetFixedData() + kCostumesOffset);
-        for (const Costume& costume : kCostumes)
+        uint32_t costumes = ReadU32(m_doc.GetFixedData() + kCostumesOffset);
+        for (const Costume& costume : kCostumes) {
             if (costumes >> costume.bit & 1u)
                 entries.push_back(std::string("rct2.peep_animations.entertainer_") + costume.name);
+            costumes &= ~(1u << costume.bit);
+        }
+        std::vector<unsigned> others;
+        for (unsigned bit = 0; bit < 32; ++bit)
+            if (costumes >> bit & 1u)
+                others.push_back(bit);
+        if (!others.empty())
+            ShowMessage(FormatString("Left out of the OpenRCT2 object, which has entertainer costumes only for the "
+                                     "bits 4-14: the costume bit%s %s of the group.",
+                                     others.size() == 1 ? "" : "s", JoinedNumbers(others).c_str()));
         return ok;
     }
 
     bool MakeImage(int position, tag_PARKOBJCONTENT& content)
     {
         std::unique_ptr<CRctImage> sprite = m_doc.CopyFramedSprite(static_cast<size_t>(position));
-        if (!sprite) {
+        if (!sprite || (sprite->GetName().empty() && !sprite->SetName(FormatString("Image %d", position)))) {
             ShowError(FormatString("Sprite %d cannot be exported for OpenRCT2: there is not enough memory.", position));
             return false;
         }
-        if (sprite->GetName().empty())
-            sprite->SetName(FormatString("Image %d", position));
         if (sprite->width > kMaxImageSize || sprite->height > kMaxImageSize) {
             ShowError(FormatString("Sprite %d (%s) cannot be exported for OpenRCT2: at %d x %d pixels it is larger "
                                    "than the %d x %d that OpenRCT2 takes.",
@@ -271,44 +306,66 @@ private:
         return true;
     }
 
+    // Every player language is to see the name it sees in the group's object file: each
+    // language's name as OpenRCT2 picks it, and a name of no language (which OpenRCT2 shows after
+    // the player's own language and en-GB) as the en-GB name when there is none.
     bool MakeNames(Json& names)
     {
-        std::vector<std::string> noLocale, blank, repeated, undecodable;
         const StringBlock& strings = m_doc.GetStringBlock(1);
-        for (const tag_SBKEL& element : strings) {
-            const unsigned language = element.language;
-            const std::string label = LanguageLabel(language);
-            const std::string_view locale = GameTextLocale(language);
-            // 0xFF ends the string table: such a text is never stored in the object file.
-            if (locale.empty() || language == 0xFF) {
-                noLocale.push_back(label);
+        std::vector<std::string> hidden, skipped, undecodable, empty;
+        std::vector<size_t> noLocale;
+        const std::vector<tag_SHOWNNAME> shown = OpenRct2ShownNames(strings);
+        const bool hasEnglish =
+            std::any_of(shown.begin(), shown.end(), [](const tag_SHOWNNAME& name) { return name.locale == "en-GB"; });
+        for (const tag_SHOWNNAME& name : shown) {
+            const tag_SBKEL& element = strings[name.element];
+            const std::string label = LanguageLabel(element.language);
+            if (name.locale.empty() && hasEnglish) {
+                noLocale.push_back(name.element);
+                noLocale.insert(noLocale.end(), name.hidden.begin(), name.hidden.end());
                 continue;
             }
-            const std::string key(locale);
-            if (names.contains(key)) {
-                repeated.push_back(label);
-                continue;
+            for (const size_t other : name.hidden)
+                hidden.push_back(LanguageLabel(strings[other].language));
+            if (name.locale.empty()) {
+                ShowMessage(FormatString("The text of %s is written as the en-GB name of the OpenRCT2 object: it "
+                                         "belongs to no language of OpenRCT2, which shows it to players whose "
+                                         "language has no name, as it shows an en-GB name.",
+                                         label.c_str()));
             }
-            const std::string_view bytes = StoredText(element.text);
-            const std::string text = TrimmedText(DecodeGameText(language, bytes));
-            if (text.empty()) {
-                blank.push_back(label);
-                continue;
-            }
-            if (!IsGameTextDecodable(language, bytes))
+            const std::string key = name.locale.empty() ? "en-GB" : name.locale;
+            if (!IsGameTextDecodable(element.language, StoredPart(element.text)))
                 undecodable.push_back(label);
-            names[key] = text;
+            if (name.text.empty())
+                empty.push_back(label);
+            names[key] = name.text;
         }
+        for (const size_t position : OpenRct2SkippedTexts(strings))
+            skipped.push_back(LanguageLabel(strings[position].language));
+        for (size_t i = 0; i < strings.size(); ++i)
+            if (strings[i].language == 0xFF)
+                noLocale.push_back(i);
+        std::sort(noLocale.begin(), noLocale.end());
+        std::vector<std::string> noLocaleLabels;
+        for (const size_t position : noLocale)
+            noLocaleLabels.push_back(LanguageLabel(strings[position].language));
         if (!noLocale.empty())
-            ShowMessage(FormatString("Left out of the OpenRCT2 object, which has no locale for %s: the text of %s.",
-                                     noLocale.size() == 1 ? "it" : "them", Joined(noLocale).c_str()));
-        if (!repeated.empty())
-            ShowMessage(FormatString("Left out of the OpenRCT2 object, which shows only the first text of a "
-                                     "language: a further text of %s.",
-                                     Joined(repeated).c_str()));
-        if (!blank.empty())
-            ShowMessage(FormatString("Left out of the OpenRCT2 object, which skips blank names: the text of %s.",
-                                     Joined(blank).c_str()));
+            ShowMessage(FormatString("Left out of the OpenRCT2 object, which has no locale for %s and shows the en-GB "
+                                     "name in %s place: the text of %s.",
+                                     noLocale.size() == 1 ? "it" : "them", noLocale.size() == 1 ? "its" : "their",
+                                     Joined(noLocaleLabels).c_str()));
+        if (!hidden.empty())
+            ShowMessage(FormatString("Left out of the OpenRCT2 object, which shows one text of a language, the first "
+                                     "in alphabetical order (capitals and small letters alike): a further text of %s.",
+                                     Joined(hidden).c_str()));
+        if (!skipped.empty())
+            ShowMessage(FormatString("Left out of the OpenRCT2 object, which skips names of nothing but spaces and "
+                                     "tabs: the text of %s.",
+                                     Joined(skipped).c_str()));
+        if (!empty.empty())
+            ShowMessage(FormatString("Written as an empty name, as OpenRCT2 shows it from the object file: the text "
+                                     "of %s, which holds nothing but white space and line breaks.",
+                                     Joined(empty).c_str()));
         if (!undecodable.empty())
             ShowMessage(FormatString("The text of %s holds bytes that its language cannot decode; they are written "
                                      "as U+FFFD.",
@@ -331,7 +388,7 @@ private:
 
 bool CanExportParkObj(const CPLOVEXDoc& doc)
 {
-    return doc.GetType() == ObjectType::SceneryGroup && doc.GetImageList().size() >= 2;
+    return DescribeObjectType(doc.GetType()).exportsParkObj && doc.GetImageList().size() >= 2;
 }
 
 tag_DATHEADER ExpectedGroupHeader(CPLOVEXDoc& doc)
@@ -363,6 +420,38 @@ std::string DatMemberEntry(const tag_DATHEADER& header)
 {
     return "$DAT:" + HexU32(header.flags) + "|" +
            DecodeGameText(0, std::string_view(reinterpret_cast<const char*>(header.name), 8));
+}
+
+bool IsParkObjVersion(const std::string& version)
+{
+    constexpr size_t kMaxFields = 3;
+    constexpr unsigned long kMaxField = 65535;
+    size_t fields = 0;
+    for (size_t at = 0; at <= version.size(); ++fields) {
+        const size_t dot = std::min(version.find('.', at), version.size());
+        const std::string field = version.substr(at, dot - at);
+        if (field.empty() || field.size() > 5 || field.find_first_not_of("0123456789") != std::string::npos ||
+            std::stoul(field) > kMaxField)
+            return false;
+        at = dot + 1;
+    }
+    return fields >= 1 && fields <= kMaxFields;
+}
+
+std::string ParkObjIdConflictMessage(const std::string& id, const std::string& path)
+{
+    return FormatString("The id %s is already the id of the installed object %s: OpenRCT2 would report an object "
+                        "conflict and leave the package out. Choose another id, or write the package over that file.",
+                        id.c_str(), path.c_str());
+}
+
+const tag_INSTALLEDOBJECT* FindParkObjIdConflict(const CObjectIndex& index, const std::string& id,
+                                                 const std::string& replacing)
+{
+    for (const tag_INSTALLEDOBJECT* object : ObjectsWithId(index, id))
+        if (!SamePath(object->path, replacing))
+            return object;
+    return nullptr;
 }
 
 bool BuildParkObjContent(CPLOVEXDoc& doc, const tag_PARKOBJOPTIONS& options, tag_PARKOBJCONTENT& content)

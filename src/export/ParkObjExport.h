@@ -10,6 +10,11 @@
 
 class CObjectIndex;
 class CPLOVEXDoc;
+struct tag_INSTALLEDOBJECT;
+
+// What a version must be, as messages say it: what OpenRCT2 reads unchanged.
+inline constexpr const char* kParkObjVersionForm =
+    "one to three numbers from 0 to 65535 separated by dots, such as 1, 1.0 or 2.10.3";
 
 // What the maker chooses for the package. Texts are UTF-8.
 struct tag_PARKOBJOPTIONS {
@@ -17,9 +22,13 @@ struct tag_PARKOBJOPTIONS {
     std::vector<std::string> authors;
     std::string version = "1.0";
     bool originalId = false; // write the identity of the group's .DAT as originalId
-    // Members the index knows as installed OpenRCT2 objects are named by those objects' ids;
-    // without an index (or for members it does not know) they are named "$DAT:FFFFFFFF|NAME    ".
+    // Members the index knows as installed OpenRCT2 objects of their type are named by those
+    // objects' ids; without an index (or for members it does not know) they are named
+    // "$DAT:FFFFFFFF|NAME    ". An installed object of the package's id is refused, and the
+    // group's installed .DAT is warned of when originalId is not written.
     const CObjectIndex* index = nullptr;
+    // The file the package is to be written to: an installed object there is the one it replaces.
+    std::string replacing;
 };
 
 // object.json and the two images, before they are packed.
@@ -50,16 +59,32 @@ std::string DefaultParkObjId(CPLOVEXDoc& doc);
 // the 8 name bytes read with the game's single-byte page.
 std::string DatMemberEntry(const tag_DATHEADER& header);
 
+// Whether OpenRCT2 reads the version as it is written: one to three dot-separated decimal numbers,
+// each 0-65535 ("1", "1.0", "2.10.3"). A fourth field crashes OpenRCT2; other forms it reads as
+// some other version.
+bool IsParkObjVersion(const std::string& version);
+
+// An installed OpenRCT2 object that already has the id, other than one at the path replacing;
+// nullptr when there is none.
+const tag_INSTALLEDOBJECT* FindParkObjIdConflict(const CObjectIndex& index, const std::string& id,
+                                                 const std::string& replacing);
+
+// The refusal of an id that the installed object at path has.
+std::string ParkObjIdConflictMessage(const std::string& id, const std::string& path);
+
 // Builds object.json and the images. Refusals are shown as errors and give false: an item that is
-// missing its file, not a scenery group, fewer than two sprites, a tab sprite that cannot be shown, an entry that is not exactly
-// 22 characters, no text in a language slot that OpenRCT2 reads, an id, author or version that is
-// not UTF-8, an empty version. Texts left out of strings.name are named in plain messages. Never throws.
-bool BuildParkObjContent(CPLOVEXDoc& doc, const tag_PARKOBJOPTIONS& options, tag_PARKOBJCONTENT& content);
+// missing its file, not a scenery group, fewer than two sprites, a tab sprite that cannot be
+// shown, an entry that is not exactly 22 characters, no name that OpenRCT2 shows, an id or author
+// that is not UTF-8, a version that IsParkObjVersion refuses, an id an installed object has.
+// strings.name gives every player language the name OpenRCT2 shows it from the group's object
+// file; texts left out of it and costume bits without a costume are named in plain messages.
+// Never throws.
+[[nodiscard]] bool BuildParkObjContent(CPLOVEXDoc& doc, const tag_PARKOBJOPTIONS& options, tag_PARKOBJCONTENT& content);
 
 // Encodes the images and writes the package to path (the name kept as given): object.json, then
 // images/0.png and images/1.png, deflated. An existing file is replaced only once the archive is
 // complete. False, with the message shown, when the file could not be written.
-bool WriteParkObjPackage(const std::string& path, const tag_PARKOBJCONTENT& content);
+[[nodiscard]] bool WriteParkObjPackage(const std::string& path, const tag_PARKOBJCONTENT& content);
 
 // BuildParkObjContent, then WriteParkObjPackage.
 bool ExportParkObj(CPLOVEXDoc& doc, const std::string& path, const tag_PARKOBJOPTIONS& options);

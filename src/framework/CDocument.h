@@ -14,9 +14,9 @@ public:
     CDocument& operator=(const CDocument&) = delete;
 
     // Default new-document step: empties the document, clears the path and the modified flag.
-    virtual bool OnNewDocument();
-    virtual bool OnOpenDocument(const std::string& path);
-    virtual bool OnSaveDocument(const std::string& path);
+    [[nodiscard]] virtual bool OnNewDocument();
+    [[nodiscard]] virtual bool OnOpenDocument(const std::string& path);
+    [[nodiscard]] virtual bool OnSaveDocument(const std::string& path);
     virtual void DeleteContents();
 
     virtual bool IsModified() const;

@@ -14,7 +14,7 @@ public:
 
     // False when there is no such file, it is not a regular file (a folder, a FIFO: never waited
     // on) or it cannot be opened.
-    bool Open(const std::string& path);
+    [[nodiscard]] bool Open(const std::string& path);
     void Close();
     bool IsOpen() const { return m_fd >= 0; }
 
@@ -23,7 +23,7 @@ public:
 
     // Reads exactly count bytes at the current position; false on an error or when the file
     // ends first (it was shortened under us).
-    bool Read(void* out, size_t count);
+    [[nodiscard]] bool Read(void* out, size_t count);
 
 private:
     int m_fd = -1;

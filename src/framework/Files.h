@@ -9,13 +9,13 @@
 #include <vector>
 
 // Reads the whole of an existing file. False when it cannot be opened or read.
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out);
+[[nodiscard]] bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out);
 
 // Size of an existing regular file; false when there is none.
-bool GetFileSize(const std::string& path, uint64_t& size);
+[[nodiscard]] bool GetFileSize(const std::string& path, uint64_t& size);
 
 // Last-write time of an existing file; false when there is none.
-bool GetFileWriteTime(const std::string& path, std::time_t& time);
+[[nodiscard]] bool GetFileWriteTime(const std::string& path, std::time_t& time);
 
 // The steps of the atomic writers below, as a fault hook sees them.
 enum class FileStep {
@@ -62,8 +62,8 @@ public:
     // Checks the target and makes the temporary. False when the target is a folder or another file
     // that is not a regular file, when it may not be written (it has no write permission for
     // anyone, as a file marked read-only, or none for this user), or when no temporary can be made.
-    bool Open();
-    bool Write(const void* data, size_t size);
+    [[nodiscard]] bool Open();
+    [[nodiscard]] bool Write(const void* data, size_t size);
     // The temporary, open for reading and writing at offset 0, for a writer that drives a stream of
     // its own on it (the Zip writer); what it leaves there is the content. -1 before Open().
     int Descriptor() const { return m_fd; }
@@ -71,7 +71,7 @@ public:
     bool Failed() const { return m_failed; }
     // Makes the content durable and puts it in the target's place. False, with the target as it
     // was, on any error.
-    bool Commit();
+    [[nodiscard]] bool Commit();
 
 private:
     friend class CAtomicFileBatch;
@@ -101,7 +101,7 @@ private:
 };
 
 // Writes the whole block through a CAtomicFile.
-bool WriteFileAtomic(const std::string& path, const void* data, size_t size);
+[[nodiscard]] bool WriteFileAtomic(const std::string& path, const void* data, size_t size);
 
 // Many files written as one job (a bulk export). Each file is complete under a temporary name
 // before any reaches its final name, so no final name ever holds a partial file; all of them are
@@ -117,10 +117,10 @@ public:
     // Writes a file's whole content now, beside its target, with the checks of CAtomicFile. False
     // when the target is refused or the content cannot be written; nothing of it is then left.
     // An in-place update (a file with several links) is made at once.
-    bool Add(const std::string& path, const void* data, size_t size);
+    [[nodiscard]] bool Add(const std::string& path, const void* data, size_t size);
     // Makes every added file durable and gives each its final name. False when any could not be
     // placed; those paths are appended to failed, and their targets stay as they were.
-    bool Commit(std::vector<std::string>& failed);
+    [[nodiscard]] bool Commit(std::vector<std::string>& failed);
 
 private:
     std::vector<std::unique_ptr<CAtomicFile>> m_files;

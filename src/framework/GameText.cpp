@@ -13,6 +13,8 @@ constexpr char32_t kReplacement = 0xFFFD;
 constexpr uint8_t kCodeEscape = 0xFF;
 constexpr unsigned kFirstDoubleByteSlot = 8;
 constexpr unsigned kDoubleByteSlots = 4;
+constexpr unsigned kJapaneseSlot = 8;
+constexpr unsigned kSimplifiedChineseSlot = 10;
 
 // The game's single-byte page: Latin-1, except at these bytes.
 struct PageReplacement {
@@ -20,12 +22,11 @@ struct PageReplacement {
     char32_t character;
 };
 constexpr std::array<PageReplacement, 32> kPageReplacements = {{
-    {0x9F, 0x0104},  {0xA0, 0x25B2}, {0xA2, 0x0106},  {0xA6, 0x0118}, {0xA7, 0x0141}, {0xAA, 0x25BC},
-    {0xAC, 0x2713},  {0xAD, 0x274C}, {0xAF, 0x25B6},  {0xB1, 0x1F6E4}, {0xB4, 0x201C}, {0xB5, 0x20AC},
-    {0xB6, 0x1F6E3}, {0xB7, 0x2601}, {0xB8, 0x1F30A}, {0xB9, 0x207B}, {0xBA, 0x2022}, {0xBC, 0x25B4},
-    {0xBD, 0x25BE},  {0xBE, 0x25C0}, {0xC6, 0x0143},  {0xD0, 0x015A}, {0xD7, 0x0179}, {0xD8, 0x017B},
-    {0xDD, 0x0105},  {0xDE, 0x0107}, {0xE6, 0x0119},  {0xF0, 0x0144}, {0xF7, 0x0142}, {0xF8, 0x015B},
-    {0xFD, 0x017C},  {0xFE, 0x017A},
+    {0x9F, 0x0104},  {0xA0, 0x25B2}, {0xA2, 0x0106},  {0xA6, 0x0118}, {0xA7, 0x0141}, {0xAA, 0x25BC},  {0xAC, 0x2713},
+    {0xAD, 0x274C},  {0xAF, 0x25B6}, {0xB1, 0x1F6E4}, {0xB4, 0x201C}, {0xB5, 0x20AC}, {0xB6, 0x1F6E3}, {0xB7, 0x2601},
+    {0xB8, 0x1F30A}, {0xB9, 0x207B}, {0xBA, 0x2022},  {0xBC, 0x25B4}, {0xBD, 0x25BE}, {0xBE, 0x25C0},  {0xC6, 0x0143},
+    {0xD0, 0x015A},  {0xD7, 0x0179}, {0xD8, 0x017B},  {0xDD, 0x0105}, {0xDE, 0x0107}, {0xE6, 0x0119},  {0xF0, 0x0144},
+    {0xF7, 0x0142},  {0xF8, 0x015B}, {0xFD, 0x017C},  {0xFE, 0x017A},
 }};
 
 char32_t PageCharacter(uint8_t byte)
@@ -103,7 +104,20 @@ bool NextUtf8(std::string_view text, size_t& pos, char32_t& c)
 
 // --- code pages of slots 8 to 11 --------------------------------------------------------------
 
-bool IsDoubleByteSlot(unsigned slot) { return slot >= kFirstDoubleByteSlot && slot < kFirstDoubleByteSlot + kDoubleByteSlots; }
+// Whose reading of the double-byte slots: the game's own (Windows' code pages), or OpenRCT2's on
+// Linux and macOS, which converts slot 8 with IBM's table for 932 (0x1A, 0x1C and 0x7F swapped
+// around) and slot 10 with GB2312 only.
+enum class Reader { Windows, Unix };
+
+CodePageReader ReaderOf(Reader reader)
+{
+    return reader == Reader::Windows ? CodePageReader::Windows : CodePageReader::Unix;
+}
+
+bool IsDoubleByteSlot(unsigned slot)
+{
+    return slot >= kFirstDoubleByteSlot && slot < kFirstDoubleByteSlot + kDoubleByteSlots;
+}
 
 void AddPiece(std::vector<GameTextPiece>& pieces, char32_t c, size_t begin, size_t end, bool decodable)
 {
@@ -139,7 +153,7 @@ struct CodePageRun {
     }
 };
 
-void DecodeRun(unsigned slot, CodePageRun& run, std::vector<GameTextPiece>& pieces)
+void DecodeRun(unsigned slot, CodePageRun& run, std::vector<GameTextPiece>& pieces, Reader reader)
 {
     const unsigned page = slot - kFirstDoubleByteSlot;
     const char* const start = run.bytes.data();
@@ -148,14 +162,14 @@ void DecodeRun(unsigned slot, CodePageRun& run, std::vector<GameTextPiece>& piec
         const char* const from = source;
         char32_t c = kReplacement;
         bool decodable = false;
-        if (static_cast<unsigned char>(*source) < 0x80) {
+        if (static_cast<unsigned char>(*source) < 0x80 && (reader == Reader::Windows || slot != kJapaneseSlot)) {
             // A character that starts below 0x80 is that ASCII character in all four code pages.
             if (*source != 0) {
                 c = static_cast<unsigned char>(*source);
                 decodable = true;
             }
             ++source;
-        } else if (DecodeCodePageCharacter(page, source, limit, c) && c > 0 && IsScalarValue(c)) {
+        } else if (DecodeCodePageCharacter(page, ReaderOf(reader), source, limit, c) && c > 0 && IsScalarValue(c)) {
             decodable = true;
         } else {
             c = kReplacement;
@@ -179,8 +193,9 @@ bool EncodeDoubleByte(unsigned slot, char32_t c, std::string& out)
         out += static_cast<char>(c);
         return true;
     }
+    const unsigned page = slot - kFirstDoubleByteSlot;
     std::string encoded;
-    if (!EncodeCodePageCharacter(slot - kFirstDoubleByteSlot, c, encoded) || encoded.empty() || encoded.size() > 2)
+    if (!EncodeCodePageCharacter(page, c, encoded) || encoded.empty() || encoded.size() > 2)
         return false;
     if (encoded.size() == 1 && (encoded[0] == 0 || static_cast<uint8_t>(encoded[0]) == kCodeEscape))
         return false;
@@ -188,7 +203,7 @@ bool EncodeDoubleByte(unsigned slot, char32_t c, std::string& out)
     // Only what reads back as the same character is stored (no best-fit mappings).
     const char* source = encoded.data();
     char32_t back = 0;
-    if (!DecodeCodePageCharacter(slot - kFirstDoubleByteSlot, source, encoded.data() + encoded.size(), back) ||
+    if (!DecodeCodePageCharacter(page, CodePageReader::Windows, source, encoded.data() + encoded.size(), back) ||
         source != encoded.data() + encoded.size() || back != c)
         return false;
     if (encoded.size() == 2)
@@ -230,21 +245,22 @@ void DecodeSingleByte(std::string_view bytes, std::vector<GameTextPiece>& pieces
     }
 }
 
-void DecodeDoubleByte(unsigned slot, std::string_view bytes, std::vector<GameTextPiece>& pieces)
+void DecodeDoubleByte(unsigned slot, std::string_view bytes, std::vector<GameTextPiece>& pieces,
+                      Reader reader = Reader::Windows)
 {
     CodePageRun run;
     for (size_t i = 0; i < bytes.size();) {
         const auto byte = static_cast<uint8_t>(bytes[i]);
         if (byte == kCodeEscape) {
             if (bytes.size() - i < 3) {
-                DecodeRun(slot, run, pieces);
+                DecodeRun(slot, run, pieces, reader);
                 AddPiece(pieces, kReplacement, i, bytes.size(), false);
                 return;
             }
             const auto high = static_cast<uint8_t>(bytes[i + 1]);
             const auto low = static_cast<uint8_t>(bytes[i + 2]);
             if (high == 0 && low == 0) {
-                DecodeRun(slot, run, pieces);
+                DecodeRun(slot, run, pieces, reader);
                 AddPiece(pieces, kReplacement, i, i + 3, false);
             } else {
                 // The code goes to the code page as one byte when it is below 0x100, else as two.
@@ -254,7 +270,7 @@ void DecodeDoubleByte(unsigned slot, std::string_view bytes, std::vector<GameTex
             }
             i += 3;
         } else if (byte == 0) {
-            DecodeRun(slot, run, pieces);
+            DecodeRun(slot, run, pieces, reader);
             AddPiece(pieces, kReplacement, i, i + 1, false);
             ++i;
         } else {
@@ -262,7 +278,37 @@ void DecodeDoubleByte(unsigned slot, std::string_view bytes, std::vector<GameTex
             ++i;
         }
     }
-    DecodeRun(slot, run, pieces);
+    DecodeRun(slot, run, pieces, reader);
+}
+
+// --- what is typed ----------------------------------------------------------------------------
+
+// Typed text may hold a letter and its accent as two characters (e + U+0301) where the game
+// stores one; such text is stored composed.
+std::u32string Composed(const std::u32string& characters) { return ComposedCharacters(characters); }
+
+// A single-byte slot stores a character the page lacks as 0xFF and its number, high byte first,
+// which both games read as that character; a zero byte would end the text, so a number with a
+// zero byte cannot be stored.
+bool EncodeSingleByteCode(char32_t c, std::string& out)
+{
+    if (c < 0x100 || c > 0xFFFF || c == kReplacement || (c & 0xFF) == 0)
+        return false;
+    out += static_cast<char>(kCodeEscape);
+    out += static_cast<char>(c >> 8);
+    out += static_cast<char>(c & 0xFF);
+    return true;
+}
+
+bool EncodeCharacter(unsigned slot, char32_t c, std::string& out)
+{
+    if (IsDoubleByteSlot(slot))
+        return EncodeDoubleByte(slot, c, out);
+    if (const std::optional<uint8_t> byte = PageByte(c)) {
+        out += static_cast<char>(*byte);
+        return true;
+    }
+    return EncodeSingleByteCode(c, out);
 }
 
 } // namespace
@@ -296,28 +342,72 @@ bool IsGameTextDecodable(unsigned slot, std::string_view bytes)
 
 bool EncodeGameText(unsigned slot, std::string_view utf8, std::string& bytes, char32_t& refused)
 {
-    std::string encoded;
-    encoded.reserve(utf8.size());
+    std::u32string characters;
     for (size_t pos = 0; pos < utf8.size();) {
         char32_t c = 0;
         if (!NextUtf8(utf8, pos, c)) {
             refused = kReplacement;
             return false;
         }
-        bool stored = false;
-        if (IsDoubleByteSlot(slot)) {
-            stored = EncodeDoubleByte(slot, c, encoded);
-        } else if (const std::optional<uint8_t> byte = PageByte(c)) {
-            encoded += static_cast<char>(*byte);
-            stored = true;
-        }
-        if (!stored) {
+        characters += c;
+    }
+    std::string encoded;
+    encoded.reserve(utf8.size());
+    for (const char32_t c : Composed(characters)) {
+        if (!EncodeCharacter(slot, c, encoded)) {
             refused = c;
             return false;
         }
     }
     bytes = std::move(encoded);
     return true;
+}
+
+std::string ComposedGameText(std::string_view utf8)
+{
+    std::u32string characters;
+    for (size_t pos = 0; pos < utf8.size();) {
+        char32_t c = 0;
+        if (!NextUtf8(utf8, pos, c)) {
+            ++pos;
+            c = kReplacement;
+        }
+        characters += c;
+    }
+    std::string text;
+    for (const char32_t c : Composed(characters))
+        AppendUtf8(text, c);
+    return text;
+}
+
+std::vector<GameTextPlatformDifference> GameTextPlatformDifferences(unsigned slot, std::string_view bytes)
+{
+    std::vector<GameTextPlatformDifference> differences;
+    if (slot != kJapaneseSlot && slot != kSimplifiedChineseSlot)
+        return differences;
+    std::vector<GameTextPiece> windows;
+    std::vector<GameTextPiece> unixPieces;
+    DecodeDoubleByte(slot, bytes, windows, Reader::Windows);
+    DecodeDoubleByte(slot, bytes, unixPieces, Reader::Unix);
+    size_t next = 0;
+    for (const GameTextPiece& piece : windows) {
+        if (!piece.decodable)
+            continue;
+        while (next < unixPieces.size() && unixPieces[next].byteEnd <= piece.byteBegin)
+            ++next;
+        // The same bytes read as the same text on both, or they read differently; pieces that do
+        // not line up read differently.
+        std::string other;
+        bool same = false;
+        for (size_t i = next; i < unixPieces.size() && unixPieces[i].byteBegin < piece.byteEnd; ++i) {
+            other += unixPieces[i].decodable ? unixPieces[i].text : "\xEF\xBF\xBD";
+            same = unixPieces[i].byteBegin == piece.byteBegin && unixPieces[i].byteEnd == piece.byteEnd &&
+                   unixPieces[i].decodable && unixPieces[i].text == piece.text;
+        }
+        if (!same)
+            differences.push_back({piece.text, other});
+    }
+    return differences;
 }
 
 std::string_view GameTextLocale(unsigned slot)

@@ -4,7 +4,7 @@
 // How the core shows something to the user. The program installs one sink at start-up:
 // the editor shows a message box captioned "PLOVEX", corvane-cli prints to standard error,
 // tests record what was shown and script the answers.
-enum class MessageKind { Plain, Error };
+enum class MessageKind { Plain, Warning, Error };
 
 class IMessageSink {
 public:
@@ -19,6 +19,10 @@ public:
 void SetMessageSink(IMessageSink* sink);
 IMessageSink& GetMessageSink();
 
-void ShowMessage(const std::string& text);   // plain box, OK button
-void ShowError(const std::string& text);     // error icon
+void ShowMessage(const std::string& text); // plain box, OK button
+void ShowWarning(const std::string& text); // warning icon: the operation goes on
+void ShowError(const std::string& text);   // error icon
 bool AskYesNo(const std::string& text);
+
+// "error", "warning" or "message", as the command line labels a message of that kind.
+const char* MessageKindLabel(MessageKind kind);

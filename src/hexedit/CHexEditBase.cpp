@@ -433,6 +433,7 @@ bool CHexEditBase::TypeDigit(char32_t ch, bool extend)
         MoveCaret(+1, true, extend);
     }
     Repaint();
+    m_bLastChangeTyped = true;
     NotifyParent(kNotifyChange);
     return true;
 }
@@ -504,6 +505,7 @@ void CHexEditBase::OnEditPaste()
     SetSelection(pos, pos + count - 1, true, false);
     SetCaret(pos + count - 1, false);
     Repaint();
+    m_bLastChangeTyped = false;
     NotifyParent(kNotifyChange);
 }
 

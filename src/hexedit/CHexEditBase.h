@@ -111,6 +111,8 @@ public:
     void OnAutoScrollTimer();
 
     void NotifyParent(unsigned code);
+    // Whether the last change was a typed digit (else a paste).
+    bool WasLastChangeTyped() const { return m_bLastChangeTyped; }
 
 signals:
     // Sent synchronously to the parent after each accepted digit and each paste of at least one byte.
@@ -169,6 +171,7 @@ private:
     QBasicTimer m_caretBlinkTimer;
 
     bool m_bReadOnly = false;
+    bool m_bLastChangeTyped = false;
     QFont m_font;
     HexColours m_colours;
     QString m_strCopy = QStringLiteral("Copy");

@@ -1,7 +1,9 @@
 #include "hexedit/CViewBin.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <algorithm>
+#include <memory>
 
 #include "document/CPLOVEXDoc.h"
 #include "framework/Messages.h"
@@ -29,6 +31,7 @@ CViewBin::CViewBin(QWidget* parent) : QScrollArea(parent)
     m_wndHexEdit->setFrameStyle(QFrame::Box | QFrame::Plain);
     m_wndHexEdit->setLineWidth(1);
     setFocusProxy(m_wndHexEdit);
+    m_wndHexEdit->installEventFilter(this);
     connect(m_wndHexEdit, &CHexEditBase::ParentNotify, this, [this](unsigned code) {
         if (code == CHexEditBase::kNotifyChange)
             OnChangeHexEdit();
@@ -41,15 +44,35 @@ void CViewBin::OnInitialUpdate()
         ShowError("The hex editor cannot show the binary data: no fixed-pitch font is available.");
         return;
     }
-    CPLOVEXDoc* document = GetDocument();
     m_wndHexEdit->SetAddressSize(8, false);
     m_wndHexEdit->SetShowAddress(true, false);
     m_wndHexEdit->SetShowAscii(false, false);
     m_wndHexEdit->SetBytesPerRow(16, false, true);
-    if (document)
-        m_wndHexEdit->SetDataPtr(document->GetFixedData(), document->GetFixedDataLength(), true);
+    m_subscription.Attach(GetDocument(), [this](const DocumentChange& change) { OnDocumentChange(change); });
+    LoadBytes(true);
+}
+
+void CViewBin::LoadBytes(bool rebind)
+{
+    const CPLOVEXDoc* document = GetDocument();
+    const uint8_t* fixed = document ? document->GetFixedData() : nullptr;
+    const size_t length = fixed ? document->GetFixedDataLength() : 0;
+    rebind = rebind || length != m_bytes.size();
+    m_bytes.assign(fixed, fixed + length);
+    if (rebind)
+        m_wndHexEdit->SetDataPtr(m_bytes.empty() ? nullptr : m_bytes.data(), static_cast<uint32_t>(m_bytes.size()),
+                                 true);
     else
-        m_wndHexEdit->SetDataPtr(nullptr, 0, true);
+        m_wndHexEdit->viewport()->update();
+}
+
+void CViewBin::OnDocumentChange(const DocumentChange& change)
+{
+    using What = DocumentChange::What;
+    if (m_applying || !m_wndHexEdit || (change.what != What::FixedDataChanged && change.what != What::Reloaded))
+        return;
+    m_typingSession = 0;
+    LoadBytes(change.what == What::Reloaded);
 }
 
 void CViewBin::resizeEvent(QResizeEvent* event)
@@ -85,6 +108,27 @@ void CViewBin::LayOutForm()
 
 void CViewBin::OnChangeHexEdit()
 {
-    if (CPLOVEXDoc* document = GetDocument())
-        document->SetModifiedFlag(true);
+    CPLOVEXDoc* document = GetDocument();
+    if (!document)
+        return;
+    TypingSession session = 0;
+    if (m_wndHexEdit->WasLastChangeTyped()) {
+        if (m_typingSession == 0 || !m_sinceTyped.isValid() || m_sinceTyped.elapsed() > kTypingPauseMs)
+            m_typingSession = NewTypingSession();
+        m_sinceTyped.start();
+        session = m_typingSession;
+    } else {
+        m_typingSession = 0;
+    }
+    m_applying = true;
+    document->Perform(std::make_unique<CSetFixedDataCommand>(m_bytes, session));
+    m_applying = false;
+}
+
+bool CViewBin::eventFilter(QObject* watched, QEvent* event)
+{
+    // Digits typed after the focus came back start a step of their own.
+    if (watched == m_wndHexEdit && event->type() == QEvent::FocusOut)
+        m_typingSession = 0;
+    return QScrollArea::eventFilter(watched, event);
 }

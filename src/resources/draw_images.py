@@ -185,6 +185,24 @@ def draw_cut(c):
     c.fill(ring(10.4, 11.4, 2.1, 1.4), handle)
 
 
+def draw_turn_arrow(c, mirrored):
+    """A half turn over the top with its head at one end, pointing down: undo's head on the left."""
+    flip = (lambda x: 15.0 - x) if mirrored else (lambda x: x)
+    arrow = hex_colour('2f6fb7')
+    c.fill(lambda x, y: ring(8.5, 9.0, 4.2, 1.8, 0, 180)(flip(x), y), arrow)
+    head = polygon([(1.2, 8.2), (7.4, 8.2), (4.3, 12.6)])
+    c.fill(lambda x, y: head(flip(x), y), arrow)
+    c.fill(lambda x, y: rect(11.8, 9.0, 13.6, 11.0)(flip(x), y), arrow)
+
+
+def draw_undo(c):
+    draw_turn_arrow(c, False)
+
+
+def draw_redo(c):
+    draw_turn_arrow(c, True)
+
+
 def draw_copy(c):
     framed_polygon(c, box(1.5, 1.5, 8.5, 10.5), PAPER, hex_colour('7a828c'))
     page_lines(c, 3, 7, [4, 6])
@@ -286,6 +304,7 @@ ICON_SIZES = (16, 32, 48, 64, 128, 256)
 TOOLBAR = {
     'new': draw_new, 'open': draw_open, 'save': draw_save, 'cut': draw_cut,
     'copy': draw_copy, 'paste': draw_paste, 'print': draw_print, 'about': draw_about,
+    'undo': draw_undo, 'redo': draw_redo,
 }
 
 

@@ -17,7 +17,17 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
 
     auto* version = new QLabel(QStringLiteral("Corvane Version 1.1"), this);
     version->setObjectName(QStringLiteral("IDC_VERSION"));
-    version->setGeometry(DluRect(40, 14, 119, 20));
+    version->setGeometry(DluRect(40, 10, 132, 10));
+
+    // The licence the program is shipped under, as the LICENSE file at the top of the sources and
+    // the package's copyright file state it.
+    auto* copyright = new QLabel(QStringLiteral("Copyright \u00A9 2026 The Corvane developers"), this);
+    copyright->setObjectName(QStringLiteral("IDC_COPYRIGHT"));
+    copyright->setGeometry(DluRect(40, 24, 188, 10));
+
+    auto* licence = new QLabel(QStringLiteral("Released under the MIT licence"), this);
+    licence->setObjectName(QStringLiteral("IDC_LICENCE"));
+    licence->setGeometry(DluRect(40, 36, 188, 10));
 
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("IDOK"));

@@ -70,6 +70,12 @@ CChildFrame::CChildFrame(CMainFrame* mainFrame, CDocTemplate* docTemplate, CDocu
             if (m_mainFrame)
                 m_mainFrame->UpdateFrameTitle();
         });
+    // Undo and Redo name the step they would take, whatever made it.
+    if (m_mainFrame)
+        m_historyObserver.Attach(GetTemplateDocument(), [this](const DocumentChange& change) {
+            if (change.what == DocumentChange::What::HistoryChanged)
+                m_mainFrame->ScheduleUpdate();
+        });
 }
 
 CChildFrame::~CChildFrame()
@@ -133,7 +139,7 @@ void CChildFrame::SetStatusText(const QString& text)
 QString CChildFrame::GetLastDir() const
 {
     const CPLOVEXApp* app = CPLOVEXApp::Instance();
-    return app ? app->m_strLastDir : QString();
+    return app ? app->GetSettings().lastDir : QString();
 }
 
 std::shared_ptr<const CObjectIndex> CChildFrame::GetObjectIndex() const
@@ -297,7 +303,7 @@ void CChildFrame::OnUpdateCommand(CCmdUI& cmd)
         // For a group with a member that has no file, such as one opened from an object file.
         const CPLOVEXDoc* document = GetTemplateDocument();
         bool pathless = false;
-        if (document && document->GetType() == ObjectType::SceneryGroup)
+        if (document && DescribeObjectType(document->GetType()).hasMembers)
             for (const auto& entry : document->GetPackageList())
                 pathless = pathless || !entry->HasPath();
         cmd.Enable(pathless);

@@ -3,6 +3,7 @@
 #include <map>
 #include <vector>
 
+#include "document/CPLOVEXDoc.h"
 #include "uibase/IViewHost.h"
 
 class CCmdUI;
@@ -88,5 +89,6 @@ private:
     CView* m_activeView = nullptr;
     int m_windowNumber = 0;
     int m_modifiedObserver = 0;
+    CChangeSubscription m_historyObserver;
     QMetaObject::Connection m_focusConnection;
 };

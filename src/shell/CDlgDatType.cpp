@@ -6,6 +6,7 @@
 #include <QRadioButton>
 
 #include "container/ObjectType.h"
+#include "document/ObjectTypes.h"
 #include "uibase/DialogUnits.h"
 
 namespace {
@@ -25,12 +26,13 @@ CDlgDatType::CDlgDatType(QWidget* parent) : QDialog(parent)
     group->setGeometry(DluRect(7, 7, 98, 161));
     auto* buttons = new QButtonGroup(this);
     buttons->setExclusive(true);
-    // One radio button per named type code; only the type that can be saved can be chosen.
-    for (int i = 0; i < kNamedObjectTypes; ++i) {
-        auto* radio = new QRadioButton(QString::fromLatin1(kObjectTypeNames[i]), this);
+    // One radio button per named type code; only the types that can be saved can be chosen.
+    for (const ObjectTypeInfo& type : ObjectTypeTable()) {
+        const int i = type.code;
+        auto* radio = new QRadioButton(QString::fromLatin1(type.name), this);
         radio->setObjectName(QStringLiteral("IDC_RADIO%1").arg(kFirstRadioId + i));
         radio->setGeometry(DluRect(15, kRadioTop + i * kRadioStep, 86, 10));
-        radio->setEnabled(i == ObjectType::SceneryGroup);
+        radio->setEnabled(type.offeredForNew);
         buttons->addButton(radio, i);
         m_radios << radio;
     }

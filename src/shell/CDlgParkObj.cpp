@@ -4,10 +4,13 @@
 #include <QDialogButtonBox>
 #include <QFontMetrics>
 #include <QFormLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include "export/ParkObjExport.h"
 
 CDlgParkObj::CDlgParkObj(const ParkObjDialogValues& values, QWidget* parent) : QDialog(parent)
 {
@@ -22,6 +25,10 @@ CDlgParkObj::CDlgParkObj(const ParkObjDialogValues& values, QWidget* parent) : Q
     m_authors->setFixedHeight(m_authors->fontMetrics().lineSpacing() * 3 + 12);
     m_version = new QLineEdit(values.version, this);
     m_version->setObjectName(QStringLiteral("VersionEdit"));
+    m_versionHint =
+        new QLabel(QStringLiteral("The version must be %1.").arg(QString::fromUtf8(kParkObjVersionForm)), this);
+    m_versionHint->setObjectName(QStringLiteral("VersionHint"));
+    m_versionHint->setWordWrap(true);
     m_originalId = new QCheckBox(QStringLiteral("&Replace the group's .DAT in existing parks (originalId)"), this);
     m_originalId->setObjectName(QStringLiteral("OriginalIdCheck"));
     m_originalId->setChecked(values.originalId);
@@ -30,6 +37,7 @@ CDlgParkObj::CDlgParkObj(const ParkObjDialogValues& values, QWidget* parent) : Q
     form->addRow(QStringLiteral("&Id:"), m_id);
     form->addRow(QStringLiteral("&Authors (one per line):"), m_authors);
     form->addRow(QStringLiteral("&Version:"), m_version);
+    form->addRow(QString(), m_versionHint);
     form->addRow(m_originalId);
 
     m_buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -49,7 +57,10 @@ QPushButton* CDlgParkObj::GetOkButton() const { return m_buttons->button(QDialog
 
 void CDlgParkObj::UpdateOk()
 {
-    GetOkButton()->setEnabled(!m_id->text().trimmed().isEmpty() && !m_version->text().trimmed().isEmpty());
+    // OpenRCT2 reads other versions as some other version, or crashes on them.
+    const bool versionOk = IsParkObjVersion(m_version->text().trimmed().toStdString());
+    m_versionHint->setVisible(!versionOk);
+    GetOkButton()->setEnabled(!m_id->text().trimmed().isEmpty() && versionOk);
 }
 
 ParkObjDialogValues CDlgParkObj::GetValues() const

@@ -5,6 +5,7 @@
 
 class QCheckBox;
 class QDialogButtonBox;
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -18,8 +19,8 @@ struct ParkObjDialogValues {
 };
 
 // "Export for OpenRCT2": the object's id, its authors (one per line) and its version, and
-// whether it carries the identity of the group's .DAT. OK is enabled while the id and the version
-// are not blank.
+// whether it carries the identity of the group's .DAT. OK is enabled while the id is not blank and
+// the version is one that OpenRCT2 reads unchanged; while it is not, a line under it says the form.
 class CDlgParkObj : public QDialog {
     Q_OBJECT
 public:
@@ -31,6 +32,7 @@ public:
     QLineEdit* GetIdEdit() const { return m_id; }
     QPlainTextEdit* GetAuthorsEdit() const { return m_authors; }
     QLineEdit* GetVersionEdit() const { return m_version; }
+    QLabel* GetVersionHint() const { return m_versionHint; }
     QCheckBox* GetOriginalIdCheck() const { return m_originalId; }
     QPushButton* GetOkButton() const;
 
@@ -40,6 +42,7 @@ private:
     QLineEdit* m_id = nullptr;
     QPlainTextEdit* m_authors = nullptr;
     QLineEdit* m_version = nullptr;
+    QLabel* m_versionHint = nullptr;
     QCheckBox* m_originalId = nullptr;
     QDialogButtonBox* m_buttons = nullptr;
 };

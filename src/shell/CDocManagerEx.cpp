@@ -47,7 +47,7 @@ bool CDocManagerEx::DoPromptFileName(QString& fileName, unsigned titleId, unsign
     const CDocTemplate* dax = app->m_pDaxTemplate;
     const CDocTemplate* dat = app->m_pDatTemplate.get();
     if (isOpen) {
-        if (app->m_strLastType == QStringLiteral(".dat")) {
+        if (app->GetSettings().lastType == QStringLiteral(".dat")) {
             AppendFilter(filter, prompt, dat, &defaultExt);
             AppendFilter(filter, prompt, dax, nullptr);
         } else {
@@ -66,7 +66,7 @@ bool CDocManagerEx::DoPromptFileName(QString& fileName, unsigned titleId, unsign
         }
     }
     prompt.filters = filter;
-    prompt.initialFolder = app->m_strLastDir;
+    prompt.initialFolder = app->GetSettings().lastDir;
     prompt.fileName = fileName;
 
     QString chosen;

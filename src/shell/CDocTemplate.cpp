@@ -187,6 +187,14 @@ bool CDocTemplate::OnDocumentCommand(CDocument* document, unsigned id)
         if (auto* doc = dynamic_cast<CPLOVEXDoc*>(document))
             ExportForOpenRct2(*doc, m_app ? m_app->GetMainFrame() : nullptr);
         return true;
+    case ID_EDIT_UNDO:
+        if (auto* doc = dynamic_cast<CPLOVEXDoc*>(document))
+            (void)doc->Undo();
+        return true;
+    case ID_EDIT_REDO:
+        if (auto* doc = dynamic_cast<CPLOVEXDoc*>(document))
+            (void)doc->Redo();
+        return true;
     default:
         return false;
     }
@@ -203,6 +211,18 @@ void CDocTemplate::OnUpdateDocumentCommand(CDocument* document, CCmdUI& cmd)
     case ID_FILE_EXPORT_OPENRCT2:
         cmd.Enable(CanExportForOpenRct2(document));
         break;
+    case ID_EDIT_UNDO:
+    case ID_EDIT_REDO: {
+        // The item names the step it would take: "&Undo Delete Sprite", "&Redo Typing".
+        const auto* doc = dynamic_cast<const CPLOVEXDoc*>(document);
+        const bool undo = cmd.GetId() == ID_EDIT_UNDO;
+        const std::string step = !doc                ? std::string()
+                                 : undo ? doc->GetHistory().GetUndoName()
+                                        : doc->GetHistory().GetRedoName();
+        cmd.Enable(!step.empty());
+        cmd.SetText(std::string(undo ? "&Undo" : "&Redo") + (step.empty() ? "" : " " + step));
+        break;
+    }
     default:
         break;
     }

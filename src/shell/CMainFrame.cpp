@@ -48,6 +48,7 @@ constexpr int kMaxListedWindows = 9;
 // The toolbar's buttons; 0 is a separator.
 const unsigned kToolBarButtons[] = {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, 0,
                                     ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, 0,
+                                    ID_EDIT_UNDO, ID_EDIT_REDO, 0,
                                     ID_FILE_PRINT, 0, ID_APP_ABOUT};
 
 struct Indicator {
@@ -249,6 +250,7 @@ void CMainFrame::CreateMenus()
 {
     auto* editMenu = new QMenu(QStringLiteral("&Edit"), this);
     editMenu->addAction(GetAction(ID_EDIT_UNDO));
+    editMenu->addAction(GetAction(ID_EDIT_REDO));
     editMenu->addSeparator();
     editMenu->addAction(GetAction(ID_EDIT_CUT));
     editMenu->addAction(GetAction(ID_EDIT_COPY));
@@ -508,6 +510,14 @@ void CMainFrame::UpdateCommandUI()
         action->setEnabled(cmd.IsEnabled());
         if (action->isCheckable())
             action->setChecked(cmd.IsChecked());
+        if (cmd.HasText()) {
+            const QString text = QString::fromStdString(cmd.GetText());
+            if (action->text() != text) {
+                action->setText(text);
+                // The toolbar's tooltip says the same without the mnemonic.
+                action->setToolTip(QString(text).remove(u'&'));
+            }
+        }
     }
     UpdateIndicators();
 }

@@ -48,6 +48,8 @@ public:
     bool IsCommandEnabled(unsigned id) const;
     // Refreshes the enable and check state of every action.
     void UpdateCommandUI();
+    // The same, once the events now waiting have been handled.
+    void ScheduleUpdate();
 
     QAction* GetAction(unsigned id) const;
     QToolBar* GetToolBar() const { return m_toolBar; }
@@ -88,7 +90,6 @@ private:
     QMenu* CreateFileMenu(bool documentMenu);
     void PopulateWindowMenu();
     void UpdateIndicators();
-    void ScheduleUpdate();
     // The window keys of the desktop that no menu lists: F10 and Shift+F10, Ctrl+F4, and
     // Ctrl+(Shift+)F6 or Ctrl+(Shift+)Tab. True when the key was one of them and has been used.
     bool HandleWindowKey(QObject* receiver, QKeyEvent* key);

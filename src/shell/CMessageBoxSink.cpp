@@ -12,7 +12,9 @@ const QString kCaption = QStringLiteral("PLOVEX");
 
 void CMessageBoxSink::ShowMessage(const std::string& text, MessageKind kind)
 {
-    const QMessageBox::Icon icon = kind == MessageKind::Error ? QMessageBox::Critical : QMessageBox::NoIcon;
+    const QMessageBox::Icon icon = kind == MessageKind::Error     ? QMessageBox::Critical
+                                   : kind == MessageKind::Warning ? QMessageBox::Warning
+                                                                  : QMessageBox::NoIcon;
     QMessageBox box(icon, kCaption, QString::fromStdString(text), QMessageBox::Ok);
     ExecMessageBox(box);
 }

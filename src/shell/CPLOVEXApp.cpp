@@ -127,29 +127,29 @@ int CPLOVEXApp::ExitInstance()
 
 void CPLOVEXApp::LoadSettings()
 {
-    m_strInstallDir = FindGameFolder();
+    m_settings.installDir = FindGameFolder();
     std::unique_ptr<QSettings> profile = OpenProfile();
     profile->beginGroup(kSettings);
-    m_strDatDir = profile->value(QStringLiteral("DATDIR"), ObjDataOf(m_strInstallDir)).toString();
-    m_strDaxDir = profile->value(QStringLiteral("DAXDIR"), ObjDataOf(m_strInstallDir)).toString();
-    m_strLastDir = profile->value(QStringLiteral("LASTDIR"), QString()).toString();
-    if (m_strLastDir.isEmpty())
-        m_strLastDir = m_strInstallDir;
-    m_strLastType = profile->value(QStringLiteral("LASTTYPE"), QStringLiteral(".DAT")).toString();
-    m_bKeepPaletteIndices = profile->value(kKeepIndices, false).toBool();
+    m_settings.datDir = profile->value(QStringLiteral("DATDIR"), ObjDataOf(m_settings.installDir)).toString();
+    m_settings.daxDir = profile->value(QStringLiteral("DAXDIR"), ObjDataOf(m_settings.installDir)).toString();
+    m_settings.lastDir = profile->value(QStringLiteral("LASTDIR"), QString()).toString();
+    if (m_settings.lastDir.isEmpty())
+        m_settings.lastDir = m_settings.installDir;
+    m_settings.lastType = profile->value(QStringLiteral("LASTTYPE"), QStringLiteral(".DAT")).toString();
+    m_settings.keepPaletteIndices = profile->value(kKeepIndices, false).toBool();
     profile->endGroup();
-    SetSpriteImportOptions(SpriteImportOptions{m_bKeepPaletteIndices});
+    SetSpriteImportOptions(SpriteImportOptions{m_settings.keepPaletteIndices});
 }
 
 void CPLOVEXApp::SaveSettings() const
 {
     std::unique_ptr<QSettings> profile = OpenProfile();
     profile->beginGroup(kSettings);
-    profile->setValue(QStringLiteral("DATDIR"), m_strDatDir);
-    profile->setValue(QStringLiteral("DAXDIR"), m_strDaxDir);
-    profile->setValue(QStringLiteral("LASTDIR"), m_strLastDir);
-    profile->setValue(QStringLiteral("LASTTYPE"), m_strLastType);
-    profile->setValue(kKeepIndices, m_bKeepPaletteIndices);
+    profile->setValue(QStringLiteral("DATDIR"), m_settings.datDir);
+    profile->setValue(QStringLiteral("DAXDIR"), m_settings.daxDir);
+    profile->setValue(QStringLiteral("LASTDIR"), m_settings.lastDir);
+    profile->setValue(QStringLiteral("LASTTYPE"), m_settings.lastType);
+    profile->setValue(kKeepIndices, m_settings.keepPaletteIndices);
     profile->endGroup();
     profile->sync();
 }
@@ -157,7 +157,7 @@ void CPLOVEXApp::SaveSettings() const
 void CPLOVEXApp::RememberLastFile(const QString& path)
 {
     if (path.isEmpty()) {
-        m_strLastType = QStringLiteral(".dax");
+        m_settings.lastType = QStringLiteral(".dax");
         return;
     }
     RememberChosenFile(path);
@@ -169,8 +169,8 @@ void CPLOVEXApp::RememberChosenFile(const QString& path)
     std::string folder = parts.folder;
     if (!folder.empty())
         folder.pop_back();
-    m_strLastDir = FromStdPath(parts.drive + folder);
-    m_strLastType = FromStdPath(ToLowerAscii(parts.extension));
+    m_settings.lastDir = FromStdPath(parts.drive + folder);
+    m_settings.lastType = FromStdPath(ToLowerAscii(parts.extension));
 }
 
 void CPLOVEXApp::InstallCoreHandlers()
@@ -195,7 +195,7 @@ void CPLOVEXApp::RebuildObjectIndex()
     if (!m_indexLoader)
         return;
     QStringList folders;
-    for (const std::string& folder : DefaultObjectFolders(m_strInstallDir.toStdString()))
+    for (const std::string& folder : DefaultObjectFolders(m_settings.installDir.toStdString()))
         folders << QString::fromStdString(folder);
     m_indexLoader->Start(folders);
 }
@@ -230,12 +230,12 @@ void CPLOVEXApp::OnOpenRecentFile(int index)
 
 void CPLOVEXApp::OnEditKeepIndices()
 {
-    m_bKeepPaletteIndices = !m_bKeepPaletteIndices;
-    SetSpriteImportOptions(SpriteImportOptions{m_bKeepPaletteIndices});
+    m_settings.keepPaletteIndices = !m_settings.keepPaletteIndices;
+    SetSpriteImportOptions(SpriteImportOptions{m_settings.keepPaletteIndices});
     // Kept at once, so that a program that ends without ExitInstance remembers it too.
     std::unique_ptr<QSettings> profile = OpenProfile();
     profile->beginGroup(kSettings);
-    profile->setValue(kKeepIndices, m_bKeepPaletteIndices);
+    profile->setValue(kKeepIndices, m_settings.keepPaletteIndices);
     profile->endGroup();
 }
 
@@ -291,7 +291,7 @@ void CPLOVEXApp::OnUpdateCommand(CCmdUI& cmd)
         break;
     case ID_EDIT_KEEP_INDICES:
         cmd.Enable();
-        cmd.SetCheck(m_bKeepPaletteIndices);
+        cmd.SetCheck(m_settings.keepPaletteIndices);
         break;
     default:
         break;

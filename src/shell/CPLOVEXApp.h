@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "shell/CRecentFileList.h"
+#include "shell/EditorSettings.h"
 
 class CCmdUI;
 class CDocManagerEx;
@@ -14,7 +15,8 @@ class QSettings;
 
 // The application: start-up and shut-down, the game folder, the four settings, the document
 // templates, the recent-file list and the application-wide commands. One instance exists at a
-// time; the views and the file prompts reach it through Instance().
+// time; the shell's windows and file prompts reach it through Instance() and read its settings as
+// an EditorSettings record. The views never see it: they ask their IViewHost.
 class CPLOVEXApp {
 public:
     CPLOVEXApp();
@@ -59,17 +61,15 @@ public:
     // The per-user profile of the program.
     static std::unique_ptr<QSettings> OpenProfile();
 
-    QString m_strInstallDir;
-    QString m_strDatDir;
-    QString m_strDaxDir;
-    QString m_strLastDir;
-    QString m_strLastType;
-    // Indexed pictures are imported with their pixel values as game palette indexes.
-    bool m_bKeepPaletteIndices = false;
+    const EditorSettings& GetSettings() const { return m_settings; }
+    EditorSettings& Settings() { return m_settings; }
+
     CDocTemplate* m_pDaxTemplate = nullptr;          // owned by the document manager
     std::unique_ptr<CDocTemplate> m_pDatTemplate;    // never registered; only its filter is used
 
 private:
+    EditorSettings m_settings;
+
     void InstallCoreHandlers();
     void RemoveCoreHandlers();
 

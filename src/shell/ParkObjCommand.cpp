@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QUrl>
 #include <memory>
@@ -10,6 +11,7 @@
 #include "checks/ObjectIndex.h"
 #include "document/CPLOVEXDoc.h"
 #include "export/ParkObjExport.h"
+#include "framework/Messages.h"
 #include "shell/CDlgParkObj.h"
 #include "shell/CMainFrame.h"
 #include "shell/CObjectIndexLoader.h"
@@ -37,6 +39,19 @@ QString ProposedFileName(const QString& id)
     name.replace(QLatin1Char('/'), QLatin1Char('_'));
     name.replace(QLatin1Char('\\'), QLatin1Char('_'));
     return name + QStringLiteral(".parkobj");
+}
+
+// The installed .parkobj that alone holds the id, which an export of that id replaces; empty when
+// there is none, or when other objects hold the id too.
+QString InstalledPackageOfId(const CObjectIndex* index, const std::string& id)
+{
+    if (!index)
+        return QString();
+    const tag_INSTALLEDOBJECT* installed = FindParkObjIdConflict(*index, id, std::string());
+    if (!installed || installed->kind != InstalledFileKind::ParkObj ||
+        FindParkObjIdConflict(*index, id, installed->path))
+        return QString();
+    return QFile::decodeName(QByteArray::fromStdString(installed->path));
 }
 
 } // namespace
@@ -104,9 +119,6 @@ void ExportForOpenRct2(CPLOVEXDoc& doc, QWidget* parent)
     options.version = values.version.toStdString();
     options.originalId = values.originalId;
     options.index = index.get();
-    tag_PARKOBJCONTENT content;
-    if (!BuildParkObjContent(doc, options, content))
-        return;
 
     FilePromptRequest request;
     request.open = false;
@@ -116,11 +128,30 @@ void ExportForOpenRct2(CPLOVEXDoc& doc, QWidget* parent)
     request.fileName = ProposedFileName(values.id);
     request.initialFolder = OpenRct2ObjectFolder();
     if (request.initialFolder.isEmpty() && app)
-        request.initialFolder = app->m_strLastDir;
+        request.initialFolder = app->GetSettings().lastDir;
     request.confirmOverwrite = true;
+    // A package of this id that is already installed is the one to replace: the prompt proposes
+    // its file.
+    if (const QString installed = InstalledPackageOfId(index.get(), options.id); !installed.isEmpty()) {
+        const QFileInfo file(installed);
+        request.initialFolder = file.absolutePath();
+        request.fileName = file.fileName();
+    }
+    if (!request.initialFolder.isEmpty())
+        options.replacing = ToPath(QDir(request.initialFolder).filePath(request.fileName));
+
+    tag_PARKOBJCONTENT content;
+    if (!BuildParkObjContent(doc, options, content))
+        return;
     QString chosen;
     if (!GetFilePrompt().Prompt(request, chosen))
         return;
+    // Saved elsewhere, the package would stand beside the installed object of its id.
+    if (const tag_INSTALLEDOBJECT* other =
+            index ? FindParkObjIdConflict(*index, options.id, ToPath(chosen)) : nullptr) {
+        ShowError(ParkObjIdConflictMessage(options.id, other->path));
+        return;
+    }
     if (WriteParkObjPackage(ToPath(chosen), content) && app && app->GetMainFrame())
         app->GetMainFrame()->SetStatusText(QStringLiteral("Exported %1").arg(chosen));
 }

@@ -22,11 +22,11 @@ PictureReadResult ParseBitmapFile(const uint8_t* data, size_t size, Picture& out
 // The image as an uncompressed 8-bit BMP whose colour table is the image's palette (the game palette
 // when it has none) and whose pixel values are the image's own. False when the image is empty or
 // inconsistent.
-bool EncodeBitmapFile(const DisplayImage& image, std::vector<uint8_t>& file);
+[[nodiscard]] bool EncodeBitmapFile(const DisplayImage& image, std::vector<uint8_t>& file);
 
 // Writes EncodeBitmapFile's bytes through an atomic file. False, with any existing file untouched,
 // when the image cannot be encoded or the write fails.
-bool WriteBitmapFile(const std::string& path, const DisplayImage& image);
+[[nodiscard]] bool WriteBitmapFile(const std::string& path, const DisplayImage& image);
 
 // The same as one file of a batch: it reaches its name only when the batch is committed.
-bool WriteBitmapFile(CAtomicFileBatch& batch, const std::string& path, const DisplayImage& image);
+[[nodiscard]] bool WriteBitmapFile(CAtomicFileBatch& batch, const std::string& path, const DisplayImage& image);

@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr uint32_t kPlainForm = 1;
-constexpr uint32_t kScanlineForm = 5;
 constexpr size_t kMaxTextLength = 255;
 
 constexpr int kFrameWidth = 31;
@@ -73,7 +71,7 @@ void PlaceOnFrame(const PixelMatrix& sprite, PixelMatrix& frame)
 // from an object file costs little more than their pixel data.
 static_assert(sizeof(void*) != 8 || sizeof(CRctImage) <= 56, "CRctImage grew: keep rare members in Extras");
 
-CRctImage::CRctImage(int32_t number) : m_number(number) {}
+CRctImage::CRctImage(int32_t number) : m_number(number), m_itemId(NewItemId()) {}
 
 CRctImage::~CRctImage() = default;
 
@@ -182,6 +180,9 @@ bool CRctImage::LoadBitmapFile(const std::string& path)
     }
 }
 
+// A name too long to keep leaves the sprite numbered, as SetName says.
+void CRctImage::MakeNameFromPath() { (void)SetName(FileNameOf(GetBitmapPath())); }
+
 bool CRctImage::SetFileProblem(const std::string& path, ItemFileState state)
 {
     try {
@@ -201,8 +202,6 @@ bool CRctImage::SetFileProblem(const std::string& path, ItemFileState state)
         return false;
     }
 }
-
-void CRctImage::MakeNameFromPath() { SetName(FileNameOf(GetBitmapPath())); }
 
 bool CRctImage::ImportBitmap(const std::string& path)
 {

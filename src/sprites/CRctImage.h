@@ -6,6 +6,11 @@
 #include <vector>
 
 #include "framework/ItemFileState.h"
+#include "framework/ItemId.h"
+
+// The forms of a sprite's pixel data, as its entry's flags give them.
+inline constexpr uint32_t kPlainForm = 1;    // width x height palette indexes, top row first
+inline constexpr uint32_t kScanlineForm = 5; // rows of runs (sprites/Scanlines.h)
 
 // A sprite's displayable image: an 8-bit picture with the game palette, stored bottom row first
 // with rows of stride bytes (width rounded up to a multiple of 4), 0 = transparent (black).
@@ -29,16 +34,20 @@ public:
     CRctImage& operator=(const CRctImage&) = delete;
 
     int32_t GetNumber() const { return m_number; }
+    // Given at construction, the sprite's identity in trees and undo steps.
+    ItemId GetItemId() const { return m_itemId; }
+    // Takes the id of the sprite this one stands in for (a picture read again in its place).
+    void KeepItemIdOf(const CRctImage& other) { m_itemId = other.m_itemId; }
 
     // Discards the saved framed form and keeps a copy of the bytes as the pixel data. False, with
     // the sprite unchanged, when the memory for the copy cannot be had.
-    bool SetData(const uint8_t* bytes, uint32_t size);
+    [[nodiscard]] bool SetData(const uint8_t* bytes, uint32_t size);
     const std::vector<uint8_t>& GetData() const { return m_data; }
     uint32_t GetDataSize() const { return static_cast<uint32_t>(m_data.size()); }
 
     // Names of 256 characters or more are ignored (false), and so is any name when memory runs
     // out.
-    bool SetName(const std::string& name);
+    [[nodiscard]] bool SetName(const std::string& name);
     std::string GetName() const;
 
     bool HasBitmapFile() const { return m_extras && !m_extras->bitmapPath.empty(); }
@@ -48,8 +57,8 @@ public:
     // its path (made absolute) and name. False, with the sprite unchanged, when the file cannot be
     // imported (the import shows its own messages; the caller shows the invalid-file message),
     // when the full path has 256 characters or more, or when memory runs out.
-    bool LoadBitmapFile(const std::string& path);
-    bool ImportBitmap(const std::string& path);
+    [[nodiscard]] bool LoadBitmapFile(const std::string& path);
+    [[nodiscard]] bool ImportBitmap(const std::string& path);
     void MakeNameFromPath();
 
     // A sprite whose picture file could not be read: it keeps the path (made absolute, so
@@ -62,7 +71,7 @@ public:
     // Around an object-file build only: stands the 31 x 27 framed form in for the sprite, and back.
     // False, with the sprite unchanged, for a sprite that is not in sound scanline form and when
     // memory runs out (then *noMemory, if given, is set).
-    bool MakeFramedForm(bool first, bool* noMemory = nullptr);
+    [[nodiscard]] bool MakeFramedForm(bool first, bool* noMemory = nullptr);
     void RestoreFramedForm();
 
     // Makes a fresh display image (releasing any earlier one) and returns it, or nullptr when the
@@ -111,7 +120,7 @@ private:
 
 public:
     // Entry fields (bytes 4-15 of a sprite entry), read and set directly.
-    uint32_t flags = 0; // 5 = scanline form, 1 = plain form
+    uint32_t flags = 0; // kScanlineForm, kPlainForm or another game form
     int16_t width = 0;
     int16_t height = 0;
     int16_t xOffset = 0;
@@ -119,5 +128,6 @@ public:
 
 private:
     NameKind m_nameKind = NameKind::None;
+    ItemId m_itemId; // fills the room after m_nameKind: a sprite is no larger for it
     std::unique_ptr<Extras> m_extras;
 };

@@ -65,4 +65,4 @@ PictureReadResult ReadPictureFile(const std::string& path, Picture& out);
 // Writes the sprite's picture (game palette, 0 transparent) in the given format through an atomic
 // file. False, with any old file untouched, when the sprite cannot be shown
 // (CRctImage::CanMakeDisplayImage) or the write fails; shows no message.
-bool WriteSpritePicture(const CRctImage& sprite, const std::string& path, const ImageFormat& format);
+[[nodiscard]] bool WriteSpritePicture(const CRctImage& sprite, const std::string& path, const ImageFormat& format);

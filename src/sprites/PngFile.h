@@ -24,8 +24,8 @@ PictureReadResult ParsePngFile(const uint8_t* data, size_t size, Picture& out);
 // index 0 transparent through a one-entry tRNS, the offsets as a grAb chunk (x then y, signed
 // 32-bit, big-endian), and no other chunk. False when the image is empty or inconsistent or
 // memory runs out.
-bool EncodePngFile(const DisplayImage& image, int32_t xOffset, int32_t yOffset, std::vector<uint8_t>& file);
+[[nodiscard]] bool EncodePngFile(const DisplayImage& image, int32_t xOffset, int32_t yOffset, std::vector<uint8_t>& file);
 
 // Writes EncodePngFile's bytes through an atomic file. False, with any old file untouched, when
 // the image cannot be encoded or the write fails.
-bool WritePngFile(const std::string& path, const DisplayImage& image, int32_t xOffset, int32_t yOffset);
+[[nodiscard]] bool WritePngFile(const std::string& path, const DisplayImage& image, int32_t xOffset, int32_t yOffset);

@@ -1,5 +1,7 @@
 #include "views/CGameTextValidator.h"
 
+#include <algorithm>
+
 CGameTextValidator::CGameTextValidator(unsigned slot, QObject* parent) : QValidator(parent), m_slot(slot)
 {
     SetStored({});
@@ -111,11 +113,24 @@ void CGameTextValidator::TakeFirstLine(QString& input, int& pos) const
     }
 }
 
+void CGameTextValidator::Compose(QString& input, int& pos)
+{
+    const std::string text = input.toStdString();
+    const std::string composed = ComposedGameText(text);
+    if (composed == text)
+        return;
+    const QString before = QString::fromStdString(ComposedGameText(input.left(pos).toStdString()));
+    input = QString::fromStdString(composed);
+    pos = static_cast<int>(std::min(before.size(), input.size()));
+}
+
 QValidator::State CGameTextValidator::validate(QString& input, int& pos) const
 {
     if (input == m_text)
         return Acceptable;
     TakeFirstLine(input, pos);
+    if (FindHeld(input) == nullptr)
+        Compose(input, pos);
     std::string bytes;
     char32_t refused = 0;
     if (Encode(input, bytes, refused))

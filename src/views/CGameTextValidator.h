@@ -10,7 +10,8 @@
 // Validator of a text field that edits the stored bytes of one language slot. A text holding a
 // character that the slot cannot store is refused as a whole (typing or pasting it changes
 // nothing) and Refused names the character. An inserted text is taken up to its first line break,
-// as a single-line field takes it. The bytes of the parts of the text that an edit leaves untouched
+// as a single-line field takes it, and an edit is composed (e + U+0301 becomes é), as the text is
+// stored. The bytes of the parts of the text that an edit leaves untouched
 // are kept as they were, so bytes that do not decode (shown as U+FFFD) survive edits elsewhere.
 class CGameTextValidator : public QValidator {
     Q_OBJECT
@@ -42,6 +43,9 @@ signals:
 private:
     // Cuts what an edit inserted before the cursor at its first line break.
     void TakeFirstLine(QString& input, int& pos) const;
+    // Composes the text (Unicode's NFC) as it will be stored, the cursor staying after what
+    // preceded it.
+    static void Compose(QString& input, int& pos);
 
     unsigned m_slot;
     std::string m_bytes;

@@ -20,11 +20,11 @@
 #include <QUrl>
 #include <algorithm>
 #include <optional>
-#include <type_traits>
 #include <vector>
 
 #include "container/ObjectFileReader.h"
 #include "document/CPLOVEXDoc.h"
+#include "document/DroppedFiles.h"
 #include "framework/GameText.h"
 #include "framework/Messages.h"
 #include "framework/Paths.h"
@@ -92,41 +92,6 @@ std::vector<QIcon> LoadTreeImages()
         add(strip.copy(i * kImageWidth, 0, kImageWidth, kImageHeight));
     add(MissingItemImage());
     return icons;
-}
-
-// Position of element in a document list, or -1.
-template <class List, class T>
-int IndexOf(const List& list, const T* element)
-{
-    if (!element)
-        return -1;
-    for (size_t i = 0; i < list.size(); ++i)
-        if (list[i].get() == element)
-            return static_cast<int>(i);
-    return -1;
-}
-
-template <class List>
-void InsertAt(List& list, int position, typename List::value_type element)
-{
-    const int clamped = std::clamp(position, 0, static_cast<int>(list.size()));
-    list.insert(list.begin() + clamped, std::move(element));
-}
-
-// A dropped element and its tree item land first in the group when dropped on the group item,
-// otherwise right after the target.
-template <class Element>
-void PlaceAfterTarget(std::vector<std::unique_ptr<Element>>& list, QTreeWidgetItem* group, QTreeWidgetItem* target,
-                      const Element* targetElement, std::unique_ptr<Element> element, QTreeWidgetItem* item)
-{
-    if (target == group) {
-        InsertAt(list, 0, std::move(element));
-        group->insertChild(0, item);
-        return;
-    }
-    const int after = IndexOf(list, targetElement);
-    InsertAt(list, after >= 0 ? after + 1 : static_cast<int>(list.size()), std::move(element));
-    group->insertChild(group->indexOfChild(target) + 1, item);
 }
 
 // Object names are read with the game's single-byte page, as the game shows text. An entry that
@@ -225,7 +190,6 @@ QIcon CLeftView::TreeIcon(int index)
 
 void CLeftView::OnInitialUpdate()
 {
-    CPLOVEXDoc* document = GetDocument();
     setRootIsDecorated(true);
     setItemsExpandable(true);
     // The selection stays visible while the tree has no focus.
@@ -234,18 +198,26 @@ void CLeftView::OnInitialUpdate()
     colours.setColor(QPalette::Inactive, QPalette::HighlightedText,
                      colours.color(QPalette::Active, QPalette::HighlightedText));
     setPalette(colours);
+    m_subscription.Attach(GetDocument(), [this](const DocumentChange& change) { OnDocumentChange(change); });
+    Rebuild();
+}
 
+void CLeftView::Rebuild()
+{
+    CPLOVEXDoc* document = GetDocument();
     m_quietSelection = true;
     clear();
+    m_shownSprite = kNoItem;
     m_hPackageDats = nullptr;
     m_hBinaryData = AddRoot(QStringLiteral("Binary Data"), CyanDiamond);
     m_hStringBlocks = AddRoot(QStringLiteral("String Block Names"), Hierarchy);
-    if (document && document->GetType() == ObjectType::SceneryGroup) {
+    const ObjectTypeInfo& type = DescribeObjectType(document ? document->GetType() : ObjectTypeInfo::CodeOfNoType);
+    if (document && type.ShowsRoot(TreeRoot::PackageDats)) {
         m_hPackageDats = AddRoot(QStringLiteral("Package DATs"), MagentaDiamond);
         QList<QTreeWidgetItem*> children;
         children.reserve(static_cast<qsizetype>(document->GetPackageList().size()));
-        for (const auto& entry : document->GetPackageList())
-            children.append(MakeChild(PackageText(*entry), PackageImage(*entry), entry.get()));
+        for (size_t i = 0; i < document->GetPackageList().size(); ++i)
+            children.append(MakeItemChild(ItemKind::Package, i));
         m_hPackageDats->addChildren(children);
     }
     m_hImages = AddRoot(QStringLiteral("Images"), OrangeDiamond);
@@ -253,8 +225,8 @@ void CLeftView::OnInitialUpdate()
         // All at once: the view hears of one insertion, not of one per sprite.
         QList<QTreeWidgetItem*> children;
         children.reserve(static_cast<qsizetype>(document->GetImageList().size()));
-        for (const auto& sprite : document->GetImageList())
-            children.append(MakeChild(SpriteText(*sprite), SpriteImage(*sprite), sprite.get()));
+        for (size_t i = 0; i < document->GetImageList().size(); ++i)
+            children.append(MakeItemChild(ItemKind::Sprite, i));
         m_hImages->addChildren(children);
     }
     m_quietSelection = false;
@@ -272,13 +244,25 @@ QTreeWidgetItem* CLeftView::AddRoot(const QString& text, int image)
     return item;
 }
 
-QTreeWidgetItem* CLeftView::MakeChild(const QString& text, int image, const void* element) const
+QTreeWidgetItem* CLeftView::MakeChild(const QString& text, int image, ItemId id) const
 {
     auto* item = new QTreeWidgetItem;
     item->setText(0, text);
     item->setIcon(0, TreeIcon(image));
-    item->setData(0, Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(element)));
+    item->setData(0, Qt::UserRole, QVariant::fromValue(static_cast<quint32>(id)));
     return item;
+}
+
+QTreeWidgetItem* CLeftView::MakeItemChild(ItemKind kind, size_t position) const
+{
+    const CPLOVEXDoc* document = GetDocument();
+    const ItemId id = document->GetItemId(kind, position);
+    if (kind == ItemKind::Package) {
+        const CDatHeader& entry = *document->GetPackage(position);
+        return MakeChild(PackageText(entry), PackageImage(entry), id);
+    }
+    const CRctImage& sprite = *document->GetSprite(position);
+    return MakeChild(SpriteText(sprite), SpriteImage(sprite), id);
 }
 
 void CLeftView::RefreshChild(QTreeWidgetItem* item) const
@@ -302,18 +286,40 @@ bool CLeftView::IsImageChild(const QTreeWidgetItem* item) const
     return item && m_hImages && item->parent() == m_hImages;
 }
 
+QTreeWidgetItem* CLeftView::GroupOf(ItemKind kind) const { return kind == ItemKind::Package ? m_hPackageDats : m_hImages; }
+
+int CLeftView::PositionOf(const QTreeWidgetItem* item) const
+{
+    if (!IsPackageChild(item) && !IsImageChild(item))
+        return -1;
+    // The tree's children are the list's elements in the same order; the id confirms it.
+    const int position = item->parent()->indexOfChild(const_cast<QTreeWidgetItem*>(item));
+    const ItemKind kind = IsPackageChild(item) ? ItemKind::Package : ItemKind::Sprite;
+    const CPLOVEXDoc* document = GetDocument();
+    const auto id = static_cast<ItemId>(item->data(0, Qt::UserRole).value<quint32>());
+    if (!document || position < 0 || document->GetItemId(kind, static_cast<size_t>(position)) != id)
+        return -1;
+    return position;
+}
+
 CDatHeader* CLeftView::PackageOf(const QTreeWidgetItem* item) const
 {
-    if (!IsPackageChild(item))
-        return nullptr;
-    return reinterpret_cast<CDatHeader*>(item->data(0, Qt::UserRole).value<quintptr>());
+    const int position = IsPackageChild(item) ? PositionOf(item) : -1;
+    return position < 0 ? nullptr : GetDocument()->GetPackageList()[static_cast<size_t>(position)].get();
 }
 
 CRctImage* CLeftView::SpriteOf(const QTreeWidgetItem* item) const
 {
-    if (!IsImageChild(item))
-        return nullptr;
-    return reinterpret_cast<CRctImage*>(item->data(0, Qt::UserRole).value<quintptr>());
+    const int position = IsImageChild(item) ? PositionOf(item) : -1;
+    return position < 0 ? nullptr : GetDocument()->GetSprite(static_cast<size_t>(position));
+}
+
+QTreeWidgetItem* CLeftView::ItemOf(ItemKind kind, ItemId id) const
+{
+    QTreeWidgetItem* group = GroupOf(kind);
+    const CPLOVEXDoc* document = GetDocument();
+    const std::ptrdiff_t position = document && group ? document->FindItem(kind, id) : -1;
+    return position < 0 ? nullptr : group->child(static_cast<int>(position));
 }
 
 QTreeWidgetItem* CLeftView::GetSelectedItem() const
@@ -331,9 +337,10 @@ void CLeftView::OnSelChanged(QTreeWidgetItem* item)
     CPLOVEXDoc* document = GetDocument();
     ShowStatus(kReady);
     // A sprite deleted since it was shown is no longer in the list and is not touched.
-    if (document && IndexOf(document->GetImageList(), m_shownSprite) >= 0)
-        m_shownSprite->ReleaseDisplayBitmap();
-    m_shownSprite = nullptr;
+    const std::ptrdiff_t shown = document ? document->FindItem(ItemKind::Sprite, m_shownSprite) : -1;
+    if (shown >= 0)
+        document->GetSprite(static_cast<size_t>(shown))->ReleaseDisplayBitmap();
+    m_shownSprite = kNoItem;
     if (!item || !host || !document)
         return;
 
@@ -346,18 +353,13 @@ void CLeftView::OnSelChanged(QTreeWidgetItem* item)
         kind = RightViewKind::StringBlocks;
     } else if (IsPackageChild(item)) {
         kind = RightViewKind::PackageHeader;
-        // An entry that another window on this document deleted has no file to show.
         CDatHeader* entry = PackageOf(item);
-        if (IndexOf(document->GetPackageList(), entry) < 0)
-            entry = nullptr;
         element = entry;
         elementText = entry ? FileStatus(entry->GetFileState(), entry->GetPath()) : kNoFile;
     } else if (IsImageChild(item)) {
         kind = RightViewKind::Sprite;
         CRctImage* sprite = SpriteOf(item);
-        if (IndexOf(document->GetImageList(), sprite) < 0)
-            sprite = nullptr;
-        m_shownSprite = sprite;
+        m_shownSprite = sprite ? sprite->GetItemId() : kNoItem;
         element = sprite;
         elementText = sprite ? FileStatus(sprite->GetFileState(), sprite->GetBitmapPath()) : kNoFile;
     } else if (item == m_hImages || (m_hPackageDats && item == m_hPackageDats)) {
@@ -444,37 +446,87 @@ void CLeftView::OnKeyDown(QKeyEvent* event)
 void CLeftView::DeleteSelected(QTreeWidgetItem* item)
 {
     CPLOVEXDoc* document = GetDocument();
-    if (!document)
+    const int position = PositionOf(item);
+    if (!document || position < 0)
         return;
-    if (IsPackageChild(item)) {
-        PackageList& list = document->GetPackageList();
-        const int position = IndexOf(list, PackageOf(item));
-        if (position >= 0)
-            list.erase(list.begin() + position);
-    } else {
-        ImageList& list = document->GetImageList();
-        const int position = IndexOf(list, SpriteOf(item));
-        if (position >= 0) {
-            std::unique_ptr<CRctImage> sprite = std::move(list[static_cast<size_t>(position)]);
-            list.erase(list.begin() + position);
-            // The shown editor lets go of the sprite before it is destroyed.
-            if (IViewHost* host = GetHost())
-                if (CView* view = host->GetCurrentView())
-                    view->OnShowElement(ViewElement{});
-            if (m_shownSprite == sprite.get())
-                m_shownSprite = nullptr;
-        }
-    }
+    const ItemKind kind = IsPackageChild(item) ? ItemKind::Package : ItemKind::Sprite;
+    // The tree hears of the removal and moves the selection on.
+    document->Perform(std::make_unique<CRemoveItemCommand>(*document, kind, static_cast<size_t>(position)));
+}
 
+void CLeftView::PerformAndSelect(std::unique_ptr<CEditCommand> command, ItemKind kind, ItemId id)
+{
+    CPLOVEXDoc* document = GetDocument();
+    document->Perform(std::move(command));
+    if (QTreeWidgetItem* item = ItemOf(kind, id))
+        SelectItem(item);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Changes of the document
+
+void CLeftView::OnDocumentChange(const DocumentChange& change)
+{
+    using What = DocumentChange::What;
+    QTreeWidgetItem* group = GroupOf(change.kind);
+    switch (change.what) {
+    case What::ItemInserted:
+        if (group)
+            group->insertChild(static_cast<int>(change.position), MakeItemChild(change.kind, change.position));
+        break;
+    case What::ItemRemoved:
+        OnItemRemoved(change.kind, change.position);
+        break;
+    case What::ItemMoved:
+        if (QTreeWidgetItem* moved = group ? group->child(static_cast<int>(change.position)) : nullptr) {
+            const bool selected = moved == GetSelectedItem();
+            m_quietSelection = true;
+            group->takeChild(static_cast<int>(change.position));
+            group->insertChild(static_cast<int>(change.to), moved);
+            m_quietSelection = false;
+            if (selected)
+                SelectItem(moved);
+        }
+        break;
+    case What::ItemChanged:
+        if (QTreeWidgetItem* changed = group ? group->child(static_cast<int>(change.position)) : nullptr) {
+            changed->setData(0, Qt::UserRole, QVariant::fromValue(static_cast<quint32>(change.id)));
+            RefreshChild(changed);
+            // The editor and the status bar show the element anew.
+            if (changed == GetSelectedItem())
+                OnSelChanged(changed);
+        }
+        break;
+    case What::Reloaded:
+        Rebuild();
+        break;
+    default:
+        break;
+    }
+}
+
+void CLeftView::OnItemRemoved(ItemKind kind, size_t position)
+{
+    QTreeWidgetItem* group = GroupOf(kind);
+    QTreeWidgetItem* item = group ? group->child(static_cast<int>(position)) : nullptr;
+    if (!item)
+        return;
+    if (item != GetSelectedItem()) {
+        DeleteItemQuietly(item);
+        return;
+    }
+    // The shown editor lets go of the element before its item goes.
+    if (IViewHost* host = GetHost())
+        if (CView* view = host->GetCurrentView())
+            view->OnShowElement(ViewElement{});
+    m_shownSprite = kNoItem;
     // The selection moves to the next sibling, else the previous one, else the group.
-    QTreeWidgetItem* group = item->parent();
-    const int row = group->indexOfChild(item);
+    const int row = static_cast<int>(position);
     QTreeWidgetItem* next = group->child(row + 1);
     if (!next)
         next = row > 0 ? group->child(row - 1) : group;
     DeleteItemQuietly(item);
     SelectItem(next);
-    document->SetModifiedFlag(true);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -701,58 +753,31 @@ void CLeftView::MoveDraggedItem()
 {
     CPLOVEXDoc* document = GetDocument();
     QTreeWidgetItem* dragItem = itemFromIndex(m_dragItem);
-    if (!document || !dragItem)
+    const int from = PositionOf(dragItem);
+    if (!document || from < 0)
         return;
     QTreeWidgetItem* target = nullptr;
     const std::optional<Placement> found = MovePlacement(dragItem, &target);
     if (!found)
         return;
-    const Placement placement = *found;
-    QTreeWidgetItem* group = dragItem->parent();
-
-    const bool packages = group == m_hPackageDats;
-    const void* element = reinterpret_cast<const void*>(dragItem->data(0, Qt::UserRole).value<quintptr>());
-    const void* beforeElement = placement == Placement::Before
-                                    ? reinterpret_cast<const void*>(target->data(0, Qt::UserRole).value<quintptr>())
-                                    : nullptr;
-
-    // The list first: an element that another window deleted is not moved at all.
-    auto moveInList = [&](auto& list) {
-        using Element = typename std::remove_reference_t<decltype(list)>::value_type::element_type;
-        const int from = IndexOf(list, static_cast<const Element*>(element));
-        if (from < 0)
-            return false;
-        auto owned = std::move(list[static_cast<size_t>(from)]);
-        list.erase(list.begin() + from);
-        int to = static_cast<int>(list.size());
-        if (placement == Placement::First)
-            to = 0;
-        else if (placement == Placement::Before) {
-            const int before = IndexOf(list, static_cast<const Element*>(beforeElement));
-            if (before >= 0)
-                to = before;
-        }
-        InsertAt(list, to, std::move(owned));
-        return true;
-    };
-    if (packages ? !moveInList(document->GetPackageList()) : !moveInList(document->GetImageList()))
+    const ItemKind kind = IsPackageChild(dragItem) ? ItemKind::Package : ItemKind::Sprite;
+    const int last = static_cast<int>(document->GetItemCount(kind)) - 1;
+    // The place counted once the element has left its own.
+    int to = last;
+    if (*found == Placement::First) {
+        to = 0;
+    } else if (*found == Placement::Before) {
+        const int before = PositionOf(target);
+        if (before >= 0)
+            to = before > from ? before - 1 : before;
+    }
+    const ItemId id = document->GetItemId(kind, static_cast<size_t>(from));
+    if (to == from) {
+        SelectItem(dragItem);
         return;
-
-    const QString text = dragItem->text(0);
-    const QIcon icon = dragItem->icon(0);
-    DeleteItemQuietly(dragItem);
-    auto* item = new QTreeWidgetItem;
-    item->setText(0, text);
-    item->setIcon(0, icon);
-    item->setData(0, Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(element)));
-    if (placement == Placement::First)
-        group->insertChild(0, item);
-    else if (placement == Placement::Last)
-        group->addChild(item);
-    else
-        group->insertChild(group->indexOfChild(target), item);
-    SelectItem(item);
-    document->SetModifiedFlag(true);
+    }
+    PerformAndSelect(std::make_unique<CMoveItemCommand>(*document, kind, static_cast<size_t>(from), static_cast<size_t>(to)),
+                     kind, id);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -860,6 +885,14 @@ void CLeftView::OnDrop()
     m_dropTarget = QPersistentModelIndex();
 }
 
+size_t CLeftView::DropPosition(QTreeWidgetItem* target) const
+{
+    // A dropped element lands first in the group when dropped on the group item, otherwise
+    // right after the target.
+    const int after = PositionOf(target);
+    return after < 0 ? 0 : static_cast<size_t>(after) + 1;
+}
+
 void CLeftView::DropPackage(QTreeWidgetItem* target)
 {
     CPLOVEXDoc* document = GetDocument();
@@ -868,28 +901,24 @@ void CLeftView::DropPackage(QTreeWidgetItem* target)
         ShowMessage("ERROR: Invalid DAT file!");
         return;
     }
-    PackageList& list = document->GetPackageList();
-    entry->SetIndex(static_cast<int32_t>(list.size()));
-    auto* item = MakeChild(PackageText(*entry), MagentaDiamond, entry.get());
-    PlaceAfterTarget(list, m_hPackageDats, target, static_cast<const CDatHeader*>(PackageOf(target)), std::move(entry), item);
-    SelectItem(item);
-    document->SetModifiedFlag(true);
+    entry->SetIndex(static_cast<int32_t>(document->GetPackageList().size()));
+    const ItemId id = entry->GetItemId();
+    PerformAndSelect(std::make_unique<CInsertItemCommand>(ItemKind::Package, DropPosition(target), OwnedItem(std::move(entry))),
+                     ItemKind::Package, id);
 }
 
 void CLeftView::DropSprite(QTreeWidgetItem* target)
 {
     CPLOVEXDoc* document = GetDocument();
-    ImageList& list = document->GetImageList();
-    auto sprite = std::make_unique<CRctImage>(static_cast<int32_t>(list.size()));
+    auto sprite = std::make_unique<CRctImage>(static_cast<int32_t>(document->GetImageList().size()));
     if (!sprite->LoadBitmapFile(ToStdPath(m_droppedFilePath))) {
         sprite.reset();
         ShowMessage(InvalidImageMessage(ToStdPath(m_droppedFilePath)));
         return;
     }
-    auto* item = MakeChild(SpriteText(*sprite), OrangeDiamond, sprite.get());
-    PlaceAfterTarget(list, m_hImages, target, static_cast<const CRctImage*>(SpriteOf(target)), std::move(sprite), item);
-    SelectItem(item);
-    document->SetModifiedFlag(true);
+    const ItemId id = sprite->GetItemId();
+    PerformAndSelect(std::make_unique<CInsertItemCommand>(ItemKind::Sprite, DropPosition(target), OwnedItem(std::move(sprite))),
+                     ItemKind::Sprite, id);
 }
 
 void CLeftView::dragEnterEvent(QDragEnterEvent* event)
@@ -931,7 +960,7 @@ void CLeftView::dropEvent(QDropEvent* event)
 void CLeftView::OnUpdateFileExport(CCmdUI& cmd) const
 {
     const CPLOVEXDoc* document = GetDocument();
-    cmd.Enable(document && document->GetType() == ObjectType::SceneryGroup && document->IsComplete());
+    cmd.Enable(document && DescribeObjectType(document->GetType()).writable && document->IsComplete());
 }
 
 void CLeftView::OnFileExport()
@@ -1012,11 +1041,10 @@ bool CLeftView::CanLocateSelected() const
     const QTreeWidgetItem* item = GetSelectedItem();
     if (!document)
         return false;
-    // An element that another window on the document deleted is not located.
-    if (CDatHeader* entry = PackageOf(item))
-        return IndexOf(document->GetPackageList(), entry) >= 0 && entry->IsMissing();
-    if (CRctImage* sprite = SpriteOf(item))
-        return IndexOf(document->GetImageList(), sprite) >= 0 && sprite->IsMissing();
+    if (const CDatHeader* entry = PackageOf(item))
+        return entry->IsMissing();
+    if (const CRctImage* sprite = SpriteOf(item))
+        return sprite->IsMissing();
     return false;
 }
 
@@ -1053,14 +1081,13 @@ void CLeftView::OnLocate()
     if (!GetFilePrompt().Prompt(request, chosen) || chosen.isEmpty())
         return;
 
+    // The document's step; the tree hears of the changed item and shows it anew.
     const std::string path = ToStdPath(chosen);
-    const bool located =
-        entry ? document->LocatePackage(static_cast<size_t>(IndexOf(document->GetPackageList(), entry)), path)
-              : document->LocateSprite(static_cast<size_t>(IndexOf(document->GetImageList(), sprite)), path);
-    if (!located)
-        return;
-    RefreshChild(item);
-    OnSelChanged(item);
+    const auto position = static_cast<size_t>(PositionOf(item));
+    if (entry)
+        (void)document->LocatePackage(position, path);
+    else
+        (void)document->LocateSprite(position, path);
 }
 
 std::unique_ptr<QMenu> CLeftView::CreateItemMenu(QTreeWidgetItem* item)

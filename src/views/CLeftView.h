@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "document/CPLOVEXDoc.h"
 #include "uibase/CView.h"
 
 class CCmdUI;
@@ -16,8 +17,9 @@ class QMenu;
 class QMimeData;
 
 // Left pane of a document window: the template's contents as a tree of four groups. It is built
-// once from the document and afterwards kept in step by its own edits (Delete, in-tree moves,
-// files dropped from outside), each of which changes the document's list and the tree together.
+// from the document and afterwards follows the document's changes as they are reported, whoever
+// made them. Its own edits (Delete, in-tree moves, files dropped from outside) are commands of
+// the document's history; it never changes a list itself. A child item holds its element's id.
 class CLeftView : public QTreeWidget, public CView {
     Q_OBJECT
 public:
@@ -43,6 +45,8 @@ public:
     // The element a child of "Package DATs" or "Images" stands for; nullptr for other items.
     CDatHeader* PackageOf(const QTreeWidgetItem* item) const;
     CRctImage* SpriteOf(const QTreeWidgetItem* item) const;
+    // The item of the element with id, or nullptr.
+    QTreeWidgetItem* ItemOf(ItemKind kind, ItemId id) const;
     QTreeWidgetItem* GetSelectedItem() const;
     int GetItemHeight() const { return m_itemHeight; }
 
@@ -53,6 +57,8 @@ public:
     void SelectFirstItem() { SelectItem(topLevelItem(0)); }
     // Shows the selected package DAT again, after its entry changed (its file was found).
     void RefreshSelectedPackage();
+    // Keeps the tree in step with one change of the document.
+    void OnDocumentChange(const DocumentChange& change);
     // The status text the last selection showed; empty before the first one.
     const QString& GetSelectionStatus() const { return m_selectionStatus; }
     // Delete removes the selected package entry or sprite; with nothing selected no key does
@@ -122,7 +128,14 @@ private:
     enum class Placement { First, Last, Before };
 
     QTreeWidgetItem* AddRoot(const QString& text, int image);
-    QTreeWidgetItem* MakeChild(const QString& text, int image, const void* element) const;
+    QTreeWidgetItem* MakeChild(const QString& text, int image, ItemId id) const;
+    QTreeWidgetItem* MakeItemChild(ItemKind kind, size_t position) const;
+    // Builds the whole tree from the document.
+    void Rebuild();
+    QTreeWidgetItem* GroupOf(ItemKind kind) const;
+    // The position of a child of "Package DATs" or "Images" in its list, or -1.
+    int PositionOf(const QTreeWidgetItem* item) const;
+    void OnItemRemoved(ItemKind kind, size_t position);
     // The text and image of a child of "Package DATs" or "Images", from its element.
     void RefreshChild(QTreeWidgetItem* item) const;
     bool IsPackageChild(const QTreeWidgetItem* item) const;
@@ -133,6 +146,8 @@ private:
     void ShowStatus(const QString& text);
     // Selects item (expanding its group) and runs OnSelChanged once.
     void SelectItem(QTreeWidgetItem* item);
+    // Applies command to the document and selects the element with id afterwards.
+    void PerformAndSelect(std::unique_ptr<CEditCommand> command, ItemKind kind, ItemId id);
     // Deletes item without the selection changes this causes reaching OnSelChanged.
     void DeleteItemQuietly(QTreeWidgetItem* item);
     void DeleteSelected(QTreeWidgetItem* item);
@@ -151,6 +166,8 @@ private:
     void ScheduleColumnFit();
     void FitColumnToContents();
     void EndDragImage();
+    // Where an element dropped on target goes in its list.
+    size_t DropPosition(QTreeWidgetItem* target) const;
     // The status bar's text for a file dragged over a place that does not take it.
     QString DropPlaceRefusal() const;
     // Shows why the file being dragged in is refused, or with an empty text, the selection's
@@ -167,7 +184,8 @@ private:
 
     // The sprite shown by the last selection; its display bitmap is released when the selection
     // moves on (if the document still holds it).
-    CRctImage* m_shownSprite = nullptr;
+    ItemId m_shownSprite = kNoItem;
+    CChangeSubscription m_subscription;
     bool m_quietSelection = false;
     QString m_selectionStatus;
 

@@ -8,6 +8,7 @@
 #include "container/CDatHeader.h"
 #include "container/ObjectType.h"
 #include "document/CPLOVEXDoc.h"
+#include "document/ObjectTypes.h"
 #include "framework/GameText.h"
 #include "uibase/QtPaths.h"
 #include "uibase/IViewHost.h"
@@ -23,8 +24,8 @@ QString Hex(uint32_t value, int digits)
 
 QString TypeText(uint8_t type)
 {
-    if (type < kNamedObjectTypes)
-        return QStringLiteral("%1 (%2)").arg(QString::fromLatin1(kObjectTypeNames[type])).arg(type);
+    if (const ObjectTypeInfo& info = DescribeObjectType(type); *info.name)
+        return QStringLiteral("%1 (%2)").arg(QString::fromLatin1(info.name)).arg(type);
     return QStringLiteral("Unknown (%1)").arg(type);
 }
 

@@ -9,6 +9,7 @@
 #include <QMimeData>
 #include <algorithm>
 #include <limits>
+#include <memory>
 
 #include "document/CPLOVEXDoc.h"
 #include "framework/GameText.h"
@@ -122,6 +123,14 @@ void CViewSbk::ShowRefusal(int language, char32_t character)
 
 void CViewSbk::PasteFirstLine(QLineEdit* field)
 {
+    // A paste is a step of its own.
+    m_stepOfItsOwn = true;
+    PasteFirstLineOf(field);
+    m_stepOfItsOwn = false;
+}
+
+void CViewSbk::PasteFirstLineOf(QLineEdit* field)
+{
     const QString clip = QApplication::clipboard()->text();
     const auto lineBreak = std::find_if(clip.begin(), clip.end(), CGameTextValidator::IsLineBreak);
     if (lineBreak == clip.end()) {
@@ -135,8 +144,32 @@ void CViewSbk::PasteFirstLine(QLineEdit* field)
         field->insert(firstLine);
 }
 
+namespace {
+
+// The keys of Undo and Redo in the menu, which a field would otherwise take for its own undo.
+bool IsHistoryKey(const QKeyEvent* key)
+{
+    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+    const bool ctrl = modifiers == Qt::ControlModifier;
+    return (ctrl && (key->key() == Qt::Key_Z || key->key() == Qt::Key_Y)) ||
+           (modifiers == (Qt::ControlModifier | Qt::ShiftModifier) && key->key() == Qt::Key_Z) ||
+           (modifiers == Qt::AltModifier && key->key() == Qt::Key_Backspace) || key->matches(QKeySequence::Undo) ||
+           key->matches(QKeySequence::Redo);
+}
+
+} // namespace
+
 bool CViewSbk::eventFilter(QObject* watched, QEvent* event)
 {
+    const bool isField = std::find(m_fields.begin(), m_fields.end(), watched) != m_fields.end();
+    if (isField && event->type() == QEvent::FocusOut)
+        m_typingSession = 0;
+    if (isField && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) &&
+        IsHistoryKey(static_cast<QKeyEvent*>(event))) {
+        // Left to the menu's shortcuts; a key press that still arrives changes nothing.
+        event->ignore();
+        return true;
+    }
     if (event->type() != QEvent::KeyPress)
         return CFormView::eventFilter(watched, event);
     auto* keyEvent = static_cast<QKeyEvent*>(event);
@@ -172,8 +205,35 @@ void CViewSbk::OnInitialUpdate()
     m_block = nullptr;
     if (GetTag() == 1 && GetDocument())
         m_block = &GetDocument()->GetStringBlock(1);
+    m_subscription.Attach(m_block ? GetDocument() : nullptr,
+                          [this](const DocumentChange& change) { OnDocumentChange(change); });
     LoadTexts();
     WriteFields();
+}
+
+void CViewSbk::OnDocumentChange(const DocumentChange& change)
+{
+    using What = DocumentChange::What;
+    if (m_applying || !(change.what == What::Reloaded || (change.what == What::TextChanged && change.block == 1)))
+        return;
+    // An undo, a redo or another window changed the texts.
+    m_typingSession = 0;
+    LoadTexts();
+    WriteFields();
+}
+
+TypingSession CViewSbk::SessionFor(int n)
+{
+    if (m_stepOfItsOwn) {
+        m_stepOfItsOwn = false;
+        m_typingSession = 0;
+        return 0;
+    }
+    if (m_typingSession == 0 || n != m_typingField || !m_sinceTyped.isValid() || m_sinceTyped.elapsed() > kTypingPauseMs)
+        m_typingSession = NewTypingSession();
+    m_typingField = n;
+    m_sinceTyped.start();
+    return m_typingSession;
 }
 
 int CViewSbk::GetPosition(int language) const
@@ -226,18 +286,26 @@ void CViewSbk::OnLanguageTextUpdate(int id)
     }
     m_texts[n] = text;
     m_validators[n]->Accept(shown, text);
+    StringBlock block = *m_block;
     const int p = GetPosition(n);
+    const bool removed = p >= 0 && text.empty();
     if (p < 0) {
         if (!text.empty())
-            m_block->push_back(tag_SBKEL{static_cast<uint8_t>(n), text});
+            block.push_back(tag_SBKEL{static_cast<uint8_t>(n), text});
     } else if (!text.empty()) {
-        (*m_block)[static_cast<size_t>(p)].text = text;
+        block[static_cast<size_t>(p)].text = text;
     } else {
-        m_block->erase(m_block->begin() + p);
+        block.erase(block.begin() + p);
+    }
+    const TypingSession session = SessionFor(n);
+    m_applying = true;
+    GetDocument()->Perform(std::make_unique<CSetStringBlockCommand>(1, std::move(block), n, session));
+    m_applying = false;
+    if (removed) {
+        // An earlier element of the language may show now.
         LoadTexts();
         WriteFields();
     }
-    GetDocument()->SetModifiedFlag(true);
 }
 
 void CViewSbk::OnUpdateEditCopyCut(CCmdUI& cmd) const
@@ -253,12 +321,6 @@ void CViewSbk::OnUpdateEditPaste(CCmdUI& cmd) const
     cmd.Enable(edit && !edit->isReadOnly() && clip && clip->hasText());
 }
 
-void CViewSbk::OnUpdateEditUndo(CCmdUI& cmd) const
-{
-    const QLineEdit* edit = FocusedEdit();
-    cmd.Enable(edit && edit->isUndoAvailable());
-}
-
 void CViewSbk::OnEditCopy()
 {
     if (QLineEdit* edit = FocusedEdit())
@@ -267,20 +329,17 @@ void CViewSbk::OnEditCopy()
 
 void CViewSbk::OnEditCut()
 {
-    if (QLineEdit* edit = FocusedEdit())
+    if (QLineEdit* edit = FocusedEdit()) {
+        m_stepOfItsOwn = true;
         edit->cut();
+        m_stepOfItsOwn = false;
+    }
 }
 
 void CViewSbk::OnEditPaste()
 {
     if (QLineEdit* edit = FocusedEdit())
         PasteFirstLine(edit);
-}
-
-void CViewSbk::OnEditUndo()
-{
-    if (QLineEdit* edit = FocusedEdit())
-        edit->undo();
 }
 
 void CViewSbk::OnUpdateCommand(CCmdUI& cmd)
@@ -292,9 +351,6 @@ void CViewSbk::OnUpdateCommand(CCmdUI& cmd)
         break;
     case ID_EDIT_PASTE:
         OnUpdateEditPaste(cmd);
-        break;
-    case ID_EDIT_UNDO:
-        OnUpdateEditUndo(cmd);
         break;
     default:
         break;
@@ -314,7 +370,6 @@ bool CViewSbk::OnCommand(unsigned id)
     case ID_EDIT_COPY: OnEditCopy(); break;
     case ID_EDIT_CUT: OnEditCut(); break;
     case ID_EDIT_PASTE: OnEditPaste(); break;
-    case ID_EDIT_UNDO: OnEditUndo(); break;
     default: return false;
     }
     return true;

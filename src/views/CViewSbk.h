@@ -1,7 +1,9 @@
 #pragma once
+#include <QElapsedTimer>
 #include <array>
 #include <string>
 
+#include "document/CPLOVEXDoc.h"
 #include "document/tag_SBKEL.h"
 #include "uibase/CFormView.h"
 #include "uibase/CView.h"
@@ -10,7 +12,9 @@ class CGameTextValidator;
 class QLineEdit;
 
 // Right-pane editor of string block 1: the object's name in 16 languages, one field per
-// language number. Every change goes straight into the document.
+// language number. Every change goes into the document at once, as a step of its edit history;
+// typing into one field merges into one step until the focus leaves it or the user pauses. The
+// fields' own undo is not used: Undo and Redo keys reach the document's history.
 class CViewSbk : public CFormView, public CView {
     Q_OBJECT
 public:
@@ -37,11 +41,12 @@ public:
 
     void OnUpdateEditCopyCut(CCmdUI& cmd) const;
     void OnUpdateEditPaste(CCmdUI& cmd) const;
-    void OnUpdateEditUndo(CCmdUI& cmd) const;
     void OnEditCopy();
     void OnEditCut();
     void OnEditPaste();
-    void OnEditUndo();
+
+    // A pause this long ends a typing step.
+    static constexpr int kTypingPauseMs = 1000;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -55,11 +60,22 @@ private:
     void WriteFields();
     // Pastes the clipboard's text into field up to its first line break.
     void PasteFirstLine(QLineEdit* field);
+    void PasteFirstLineOf(QLineEdit* field);
     void ShowRefusal(int language, char32_t character);
+    void OnDocumentChange(const DocumentChange& change);
+    // The typing session an edit of field n belongs to: the last one while the user keeps typing
+    // there, else a new one; 0 (a step of its own) for a cut or a paste.
+    TypingSession SessionFor(int n);
 
     StringBlock* m_block = nullptr;
     // The stored bytes each field shows; a field the user has not edited is never re-encoded.
     std::array<std::string, kLanguages> m_texts;
     std::array<QLineEdit*, kLanguages> m_fields{};
     std::array<CGameTextValidator*, kLanguages> m_validators{};
+    CChangeSubscription m_subscription;
+    bool m_applying = false;
+    bool m_stepOfItsOwn = false;
+    int m_typingField = -1;
+    TypingSession m_typingSession = 0;
+    QElapsedTimer m_sinceTyped;
 };

@@ -4,11 +4,13 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "CheckFixtures.h"
 #include "support/DocumentTestBase.h"
 #include "checks/Lint.h"
 #include "checks/ObjectIndex.h"
+#include "document/ObjectTypes.h"
 #include "sprites/Scanlines.h"
 
 namespace fs = std::filesystem;
@@ -39,11 +41,11 @@ std::unique_ptr<CRctImage> SolidSprite(int32_t number, int width, int height, ui
     std::vector<uint8_t> encoded;
     EXPECT_TRUE(EncodeScanlines(pixels, encoded));
     auto sprite = std::make_unique<CRctImage>(number);
-    sprite->SetData(encoded.data(), static_cast<uint32_t>(encoded.size()));
+    EXPECT_TRUE(sprite->SetData(encoded.data(), static_cast<uint32_t>(encoded.size())));
     sprite->width = static_cast<int16_t>(width);
     sprite->height = static_cast<int16_t>(height);
-    sprite->flags = 5;
-    sprite->SetName("Image " + std::to_string(number));
+    sprite->flags = kScanlineForm;
+    EXPECT_TRUE(sprite->SetName("Image " + std::to_string(number)));
     return sprite;
 }
 
@@ -215,12 +217,45 @@ const FaultRow kFaults[] = {
      "string-missing", FindingLevel::Warning, FindingItem::Strings, -1, "language 0"},
     {"string_blank", [](LintTest& t) { t.doc->GetStringBlock(1).push_back({3, "   "}); }, "string-blank",
      FindingLevel::Note, FindingItem::Strings, 2, "language 3"},
+    {"string_blank_line_break",
+     [](LintTest& t) {
+         t.doc->GetStringBlock(1).push_back({3, " \n "});
+         t.options.target = LintTarget::OpenRct2;
+     },
+     "string-blank", FindingLevel::Warning, FindingItem::Strings, 2,
+     "OpenRCT2 shows it as an empty name to players of de-DE, ahead of every other language's name"},
+    {"string_duplicate", [](LintTest& t) { t.doc->GetStringBlock(1).push_back({0, "another group"}); },
+     "string-duplicate", FindingLevel::Warning, FindingItem::Strings, 0,
+     "the text \"Clean Group\" of language 0 (en-GB) is never shown: the language has 2 texts, and OpenRCT2 "
+     "shows \"another group\""},
+    {"string_duplicate_equal_but_for_case", [](LintTest& t) { t.doc->GetStringBlock(1).push_back({2, "groupe propre"}); },
+     "string-duplicate", FindingLevel::Warning, FindingItem::Strings, 2,
+     "the text \"groupe propre\" of language 2 (fr-FR) is a further text of its language, equal to \"Groupe "
+     "propre\" but for capitals: OpenRCT2 shows one of them"},
+    {"string_unshown_slot", [](LintTest& t) { t.doc->GetStringBlock(1).push_back({12, "Twaalf"}); },
+     "string-unshown-slot", FindingLevel::Warning, FindingItem::Strings, 2,
+     "the text \"Twaalf\" of language 12 belongs to no language of OpenRCT2, which never shows it: players whose "
+     "language has no name of its own see the en-GB name \"Clean Group\" instead"},
+    {"string_unshown_slot_above_15", [](LintTest& t) { t.doc->GetStringBlock(1).push_back({40, "Forty"}); },
+     "string-unshown-slot", FindingLevel::Warning, FindingItem::Strings, 2, "language 40"},
+    {"string_platform", [](LintTest& t) { t.doc->GetStringBlock(1).push_back({10, "\xFF\xD6\xD0\xFF\x88\xD2"}); },
+     "string-platform", FindingLevel::Warning, FindingItem::Strings, 2,
+     "holds \u5803 (U+5803), which OpenRCT2 on Linux and macOS shows otherwise than on Windows (it reads this "
+     "language as GB2312 there, as GBK on Windows)"},
+    {"string_format_code_token", [](LintTest& t) { t.doc->GetStringBlock(1)[0].text = "Clean {RED}Group"; },
+     "string-format-code", FindingLevel::Warning, FindingItem::Strings, 0,
+     "holds the byte 0x7B, a formatting code of the original game, which may show as something else there; it also "
+     "holds \"{RED}\", which OpenRCT2's text drawing takes for format code"},
+    {"string_no_glyph", [](LintTest& t) { t.doc->GetStringBlock(1).push_back({4, "\xFF\x03\xA9 \xFF\x30\x42"}); },
+     "string-no-glyph", FindingLevel::Warning, FindingItem::Strings, 2,
+     "holds \u03a9 (U+03A9), \u3042 (U+3042), stored as 0xFF codes: OpenRCT2 shows them, but the original game has "
+     "no glyph for them"},
     {"string_format_code", [](LintTest& t) { t.doc->GetStringBlock(1).push_back({5, "Alberi~"}); },
      "string-format-code", FindingLevel::Warning, FindingItem::Strings, 2, "0x7E"},
     {"string_format_code_below_space", [](LintTest& t) { t.doc->GetStringBlock(1)[0].text = "Clean\x0BGroup"; },
      "string-format-code", FindingLevel::Warning, FindingItem::Strings, 0, "0x0B"},
-    {"string_undecodable", [](LintTest& t) { t.doc->GetStringBlock(1).push_back({2, "Arbres\xFF"}); },
-     "string-undecodable", FindingLevel::Error, FindingItem::Strings, 2, "language 2 (fr-FR)"},
+    {"string_undecodable", [](LintTest& t) { t.doc->GetStringBlock(1).push_back({4, "Arbres\xFF"}); },
+     "string-undecodable", FindingLevel::Error, FindingItem::Strings, 2, "language 4 (es-ES)"},
     {"string_undecodable_double_byte", [](LintTest& t) { t.doc->GetStringBlock(1).push_back({8, "\xFF\x81\x20"}); },
      "string-undecodable", FindingLevel::Error, FindingItem::Strings, 2, "language 8 (ja-JP)"},
     {"tab_images_one_sprite",
@@ -237,10 +272,10 @@ const FaultRow kFaults[] = {
      [](LintTest& t) {
          auto sprite = std::make_unique<CRctImage>(3);
          const uint8_t pixels[] = {0, 5, 100, 255};
-         sprite->SetData(pixels, sizeof pixels);
+         EXPECT_TRUE(sprite->SetData(pixels, sizeof pixels));
          sprite->width = 2;
          sprite->height = 2;
-         sprite->flags = 1;
+         sprite->flags = kPlainForm;
          t.doc->GetImageList().push_back(std::move(sprite));
      },
      "special-colours", FindingLevel::Warning, FindingItem::Sprites, 3, "5, 255"},
@@ -284,7 +319,7 @@ TEST_F(LintTest, DamagedSpritesAreReadOnlyWithinTheirData)
         sprite->width = damaged.width;
         sprite->height = damaged.height;
         sprite->flags = damaged.flags;
-        sprite->SetData(damaged.data.data(), static_cast<uint32_t>(damaged.data.size()));
+        EXPECT_TRUE(sprite->SetData(damaged.data.data(), static_cast<uint32_t>(damaged.data.size())));
         doc->GetImageList().push_back(std::move(sprite));
     }
     const auto findings = Lint();
@@ -302,19 +337,64 @@ TEST_F(LintTest, TargetChoosesWhichGamesLimitsApply)
         std::vector<std::string> rules;
     };
     doc->GetStringBlock(1).push_back({3, "   "});
-    doc->GetStringBlock(1).push_back({5, "{x}"});
+    doc->GetStringBlock(1).push_back({5, "Alberi~"});
+    doc->GetStringBlock(1).push_back({6, "{x}"});
+    doc->GetStringBlock(1).push_back({12, "Twaalf"});
+    doc->GetStringBlock(1).push_back({2, "Arbres \xFF\x03\xA9"});
+    doc->GetStringBlock(1).push_back({10, "\xFF\x88\xD2"});
+    doc->GetFixedData()[0x109] = 1;
     for (int i = 0; i < 127; ++i)
         doc->GetPackageList().push_back(Member(MakeHeader(1, ("M" + std::to_string(1000000 + i)).c_str())));
     options.index = nullptr;
-    for (const Row& row : {Row{LintTarget::Rct2, {"too-many-members", "string-format-code"}},
-                           Row{LintTarget::OpenRct2, {"too-many-members", "string-blank"}},
-                           Row{LintTarget::Both, {"too-many-members", "string-blank", "string-format-code"}}}) {
+    // OpenRCT2 reads neither the runtime bytes nor the formatting bytes of the original game, has
+    // glyphs for 0xFF codes, shows only some of the languages and reads slot 10 otherwise on Linux.
+    for (const Row& row :
+         {Row{LintTarget::Rct2,
+              {"too-many-members", "runtime-bytes", "string-format-code", "string-format-code", "string-no-glyph",
+               "string-duplicate"}},
+          Row{LintTarget::OpenRct2,
+              {"too-many-members", "string-blank", "string-format-code", "string-platform", "string-duplicate",
+               "string-unshown-slot"}},
+          Row{LintTarget::Both,
+              {"too-many-members", "runtime-bytes", "string-blank", "string-format-code", "string-format-code",
+               "string-no-glyph", "string-platform", "string-duplicate", "string-unshown-slot"}}}) {
         options.target = row.target;
         const auto findings = LintDocument(*doc, options);
         EXPECT_EQ(RulesOf(findings), row.rules) << Describe(findings);
         ASSERT_FALSE(findings.empty());
         EXPECT_EQ(findings[0].level, row.target == LintTarget::OpenRct2 ? FindingLevel::Note : FindingLevel::Error);
     }
+}
+
+// OpenRCT2 trims only the C locale's white space and keeps other spaces as the name.
+TEST_F(LintTest, TextsOpenRct2ShowsAsTheyAreFireNothing)
+{
+    doc->GetStringBlock(1).push_back({3, "\xFF\x20\x03"});     // U+2003
+    doc->GetStringBlock(1).push_back({4, "\xA0" "Arboles\xA0"}); // ▲ on the game's page
+    doc->GetStringBlock(1).push_back({5, "Alberi{"});           // a brace at the end is text
+    doc->GetStringBlock(1).push_back({8, "\xFF\x83\x70"});     // パ
+    options.target = LintTarget::OpenRct2;
+    const auto findings = Lint();
+    EXPECT_TRUE(findings.empty()) << Describe(findings);
+}
+
+// Without an en-GB name OpenRCT2 falls back to a text of no language before any other.
+TEST_F(LintTest, TextsOfNoLanguageSayWhatPlayersSee)
+{
+    doc->GetStringBlock(1).erase(doc->GetStringBlock(1).begin());
+    doc->GetStringBlock(1).push_back({14, "Zeta"});
+    doc->GetStringBlock(1).push_back({12, "Alpha"});
+    options.target = LintTarget::OpenRct2;
+    const auto findings = Lint();
+    ASSERT_EQ(RulesOf(findings), (std::vector<std::string>{"string-unshown-slot", "string-unshown-slot",
+                                                           "string-missing"}))
+        << Describe(findings);
+    EXPECT_EQ(findings[0].message, "the text \"Zeta\" of language 14 belongs to no language of OpenRCT2, which never "
+                                   "shows it: players whose language has no name of its own see \"Alpha\" of "
+                                   "language 12 instead");
+    EXPECT_EQ(findings[1].message, "the text \"Alpha\" of language 12 belongs to no language of OpenRCT2, and there "
+                                   "is no en-GB name: OpenRCT2 shows it to players of every language without a name "
+                                   "of its own, instead of another language's name");
 }
 
 TEST_F(LintTest, MemberMissingFollowsHowEachGameFindsObjects)
@@ -426,6 +506,21 @@ TEST_F(LintTest, EveryRuleIdIsListedOnce)
     EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
     for (const FaultRow& row : kFaults)
         EXPECT_NE(std::find(ids.begin(), ids.end(), row.rule), ids.end()) << row.rule;
+}
+
+// The object types' descriptions name the rules that apply to them: only rules there are, and a
+// scenery group every one of them, so that a new rule cannot be left out of its checks.
+TEST_F(LintTest, ObjectTypesNameKnownRulesAndAGroupAllOfThem)
+{
+    std::vector<std::string_view> ids;
+    for (const tag_LINTRULE& rule : LintRules())
+        ids.push_back(rule.id);
+    for (const ObjectTypeInfo& type : ObjectTypeTable())
+        for (std::string_view rule : type.lintRules)
+            EXPECT_NE(std::find(ids.begin(), ids.end(), rule), ids.end()) << type.name << ": " << rule;
+    const ObjectTypeInfo& group = DescribeObjectType(TypeCode(ObjectType::SceneryGroup));
+    for (std::string_view id : ids)
+        EXPECT_TRUE(group.HasLintRule(id)) << id;
 }
 
 } // namespace

@@ -74,11 +74,21 @@ TEST_F(CliTest, HelpPrintsTheUsageAndSucceeds)
         EXPECT_NE(result.out.find(command), std::string::npos) << command;
 }
 
-class CliUsageTest : public CliTest, public ::testing::WithParamInterface<std::vector<std::string>> {};
+struct UsageCase {
+    const char* name;
+    std::vector<std::string> args;
+};
+
+void PrintTo(const UsageCase& row, std::ostream* out) { *out << row.name; }
+
+// Fixed data of the right length with its last byte written as text.
+std::string FixedEndingIn(const char* lastByte) { return std::string(538, '0') + lastByte; }
+
+class CliUsageTest : public CliTest, public ::testing::WithParamInterface<UsageCase> {};
 
 TEST_P(CliUsageTest, UsageErrorExitsWithTwoAndShowsTheUsage)
 {
-    const ProgramResult result = Run(GetParam());
+    const ProgramResult result = Run(GetParam().args);
     EXPECT_EQ(result.status, 2);
     EXPECT_NE(result.err.find("Usage: corvane-cli"), std::string::npos) << result.err;
     EXPECT_TRUE(result.out.empty());
@@ -86,18 +96,23 @@ TEST_P(CliUsageTest, UsageErrorExitsWithTwoAndShowsTheUsage)
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, CliUsageTest,
-    ::testing::Values(std::vector<std::string>{}, std::vector<std::string>{"frobnicate"},
-                      std::vector<std::string>{"info"}, std::vector<std::string>{"info", "a.dat", "b.dat"},
-                      std::vector<std::string>{"check"}, std::vector<std::string>{"convert", "a.dat"},
-                      std::vector<std::string>{"build"}, std::vector<std::string>{"build", "o.dat", "p.dat"},
-                      std::vector<std::string>{"build", "o.dat", "--bogus"},
-                      std::vector<std::string>{"build", "o.dat", "--member"},
-                      std::vector<std::string>{"build", "o.dat", "--fixed", "00ff"},
-                      std::vector<std::string>{"build", "o.dat", "--string", "nolanguage"},
-                      std::vector<std::string>{"build", "o.dat", "--string", "16=Too far"},
-                      std::vector<std::string>{"build", "o.dat", "--string", "0=not UTF-8 \xC3"},
-                      std::vector<std::string>{"sprites", "in.dat", "out", "--bmp"},
-                      std::vector<std::string>{"sprites", "--png", "in.dat"}));
+    ::testing::Values(UsageCase{"noVerb", {}}, UsageCase{"unknownVerb", {"frobnicate"}},
+                      UsageCase{"infoWithoutFile", {"info"}}, UsageCase{"infoOfTwoFiles", {"info", "a.dat", "b.dat"}},
+                      UsageCase{"checkWithoutFile", {"check"}}, UsageCase{"convertWithoutTarget", {"convert", "a.dat"}},
+                      UsageCase{"buildWithoutFile", {"build"}}, UsageCase{"buildOfTwoFiles", {"build", "o.dat", "p.dat"}},
+                      UsageCase{"unknownOption", {"build", "o.dat", "--bogus"}},
+                      UsageCase{"optionWithoutValue", {"build", "o.dat", "--member"}},
+                      UsageCase{"fixedDataTooShort", {"build", "o.dat", "--fixed", "00ff"}},
+                      UsageCase{"fixedDataWithASign", {"build", "o.dat", "--fixed", FixedEndingIn("+f")}},
+                      UsageCase{"fixedDataWithAMinus", {"build", "o.dat", "--fixed", FixedEndingIn("-1")}},
+                      UsageCase{"fixedDataWithASpace", {"build", "o.dat", "--fixed", FixedEndingIn(" f")}},
+                      UsageCase{"fixedDataNotHex", {"build", "o.dat", "--fixed", FixedEndingIn("0g")}},
+                      UsageCase{"stringWithoutLanguage", {"build", "o.dat", "--string", "nolanguage"}},
+                      UsageCase{"languageOutOfRange", {"build", "o.dat", "--string", "16=Too far"}},
+                      UsageCase{"stringNotUtf8", {"build", "o.dat", "--string", "0=not UTF-8 \xC3"}},
+                      UsageCase{"spritesWithoutFolder", {"sprites", "in.dat", "out", "--bmp"}},
+                      UsageCase{"spritesOptionFirst", {"sprites", "--png", "in.dat"}}),
+    [](const ::testing::TestParamInfo<UsageCase>& info) { return std::string(info.param.name); });
 
 TEST_F(CliTest, BuiltObjectFileShowsInInfo)
 {
@@ -189,7 +204,7 @@ TEST_F(CliTest, CharacterThatCannotBeStoredFailsTheBuild)
         {"0=\xC3\xA6" "ble", "error: '\xC3\xA6' (U+00E6) cannot be stored in language 0 (en-GB)\n"},
         {"8=5 \xE2\x82\xAC", "error: '\xE2\x82\xAC' (U+20AC) cannot be stored in language 8 (ja-JP)\n"},
         {"12=\xC3\xBF", "error: '\xC3\xBF' (U+00FF) cannot be stored in language 12 (not used by OpenRCT2)\n"},
-        {"1=\xE7\x86\x8A", "error: '\xE7\x86\x8A' (U+718A) cannot be stored in language 1 (en-US)\n"},
+        {"1=\xC4\x80", "error: '\xC4\x80' (U+0100) cannot be stored in language 1 (en-US)\n"},
     };
     for (const auto& [argument, message] : rows) {
         const ProgramResult result = Run({"build", dir / "out.dat", "--string", "2=ok", "--string", argument});

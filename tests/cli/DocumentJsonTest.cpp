@@ -116,7 +116,7 @@ TEST_F(DocumentJson, OddNamesAndPathsArePrintedAsTheLibraryDumpsThem)
     }
     for (const char* text : kOddTexts) {
         AddSprite(*doc, {1, 2, 3}, 3, 1, 0, 0, 1);
-        doc->GetImageList().back()->SetName(text);
+        EXPECT_TRUE(doc->GetImageList().back()->SetName(text));
     }
     ExpectPrintedAsTheLibraryDumpsIt(*doc);
 }

@@ -129,8 +129,46 @@ TEST_F(ParkObjCliTest, TextsLeftOutAreNamedAsMessages)
     const std::string group = BuildGroup(2, {"0=Trees", "12=Twelve"});
     const ProgramResult result = Run({"parkobj", group, dir / "t.parkobj"});
     ASSERT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.err,
-              "message: Left out of the OpenRCT2 object, which has no locale for it: the text of language 12.\n");
+    EXPECT_EQ(result.err, "message: Left out of the OpenRCT2 object, which has no locale for it and shows the en-GB "
+                          "name in its place: the text of language 12.\n");
+}
+
+// OpenRCT2 leaves out a package whose id an installed object has, unless it is the file replaced.
+TEST_F(ParkObjCliTest, IdOfAnInstalledObjectIsRefusedUnlessItIsTheOutput)
+{
+    const std::string group = BuildGroup();
+    fs::create_directories(dir.Path() / "home/.config/OpenRCT2/object");
+    const std::string installed = dir / "home/.config/OpenRCT2/object/trees.parkobj";
+    WriteParkObj(installed, ObjectJson("custom.scenery_group.trees", "scenery_group", "", "Trees"));
+    const std::string out = dir / "out.parkobj";
+    const ProgramResult refused = Run({"parkobj", group, out});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "error: The id custom.scenery_group.trees is already the id of the installed object " +
+                               installed +
+                               ": OpenRCT2 would report an object conflict and leave the package out. Choose another "
+                               "id, or write the package over that file.\n");
+    EXPECT_FALSE(fs::exists(out));
+
+    const ProgramResult replaced = Run({"parkobj", group, installed});
+    EXPECT_EQ(replaced.status, 0) << replaced.err;
+    EXPECT_EQ(ObjectJsonOf(installed)["strings"]["name"]["en-GB"], "Tree Group");
+    EXPECT_EQ(Run({"parkobj", group, out, "--id", "custom.scenery_group.trees2"}).status, 0);
+}
+
+TEST_F(ParkObjCliTest, InstalledObjectFileOfTheGroupIsAWarningWithoutOriginalId)
+{
+    fs::create_directories(dir.Path() / "home/.config/OpenRCT2/object");
+    const std::string installed = dir / "home/.config/OpenRCT2/object/TREES.DAT";
+    fs::copy_file(BuildGroup(), installed);
+    const ProgramResult warned = Run({"parkobj", installed, dir / "a.parkobj"});
+    EXPECT_EQ(warned.status, 0);
+    EXPECT_EQ(warned.err, "warning: The group's object file is installed as " + installed +
+                              ": without originalId OpenRCT2 lists both it and the package, and the group appears "
+                              "twice. Writing originalId (--original-id, or \"Replace the group's .DAT in existing "
+                              "parks\") avoids that.\n");
+    const ProgramResult quiet = Run({"parkobj", installed, dir / "b.parkobj", "--original-id"});
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.err, "");
 }
 
 struct RefusalRow {
@@ -157,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(
     Groups, ParkObjCliRefusalTest,
     ::testing::Values(
         RefusalRow{"OneSprite", 1, {"0=Trees"}, "The group cannot be exported for OpenRCT2: it has 1 sprite,"},
-        RefusalRow{"NoNameWithALocale", 2, {"14=Fourteen"},
+        RefusalRow{"NoNameThatOpenRct2Shows", 2, {"0= \t "},
                    "The group cannot be exported for OpenRCT2: it has no name in a language that OpenRCT2 reads"}),
     [](const ::testing::TestParamInfo<RefusalRow>& info) { return std::string(info.param.name); });
 
@@ -168,6 +206,12 @@ TEST_F(ParkObjCliTest, UsageErrors)
          {std::vector<std::string>{"parkobj", group}, {"parkobj", group, dir / "a.parkobj", dir / "b.parkobj"},
           {"parkobj", group, dir / "a.parkobj", "--id"}, {"parkobj", group, dir / "a.parkobj", "--id", ""},
           {"parkobj", group, dir / "a.parkobj", "--version", ""},
+          {"parkobj", group, dir / "a.parkobj", "--version", "banana"},
+          {"parkobj", group, dir / "a.parkobj", "--version", "v1.0"},
+          {"parkobj", group, dir / "a.parkobj", "--version", "1..2"},
+          {"parkobj", group, dir / "a.parkobj", "--version", "-1"},
+          {"parkobj", group, dir / "a.parkobj", "--version", "70000.1"},
+          {"parkobj", group, dir / "a.parkobj", "--version", "1.2.3.4"},
 #ifndef _WIN32
           // Windows command lines are UTF-16: no program can be handed bytes that are not UTF-8.
           {"parkobj", group, dir / "a.parkobj", "--author", "\xFF"},
@@ -177,7 +221,15 @@ TEST_F(ParkObjCliTest, UsageErrors)
         const ProgramResult result = Run(args);
         EXPECT_EQ(result.status, 2) << args.back();
         EXPECT_FALSE(fs::exists(dir / "a.parkobj"));
+        if (args[args.size() - 2] == "--version") {
+            EXPECT_EQ(result.err.substr(0, result.err.find('\n')),
+                      "corvane-cli: --version takes one to three numbers from 0 to 65535 separated by dots, such as 1, "
+                      "1.0 or 2.10.3: " +
+                          args.back());
+        }
     }
+    EXPECT_EQ(Run({"parkobj", group, dir / "a.parkobj", "--version", "2.10.3"}).status, 0);
+    EXPECT_EQ(ObjectJsonOf(dir / "a.parkobj")["version"], "2.10.3");
 }
 
 TEST_F(ParkObjCliTest, HelpNamesTheCommand)

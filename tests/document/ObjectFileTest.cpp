@@ -66,9 +66,9 @@ TEST_F(ObjectFileTest, SpriteEntriesCarryRunningOffsets)
         image->height = -2;
         image->xOffset = static_cast<int16_t>(-i);
         image->yOffset = 7;
-        image->flags = 1;
+        image->flags = kPlainForm;
         const Bytes data = Pattern(sizes[i], static_cast<uint8_t>(i));
-        image->SetData(data.data(), static_cast<uint32_t>(data.size()));
+        EXPECT_TRUE(image->SetData(data.data(), static_cast<uint32_t>(data.size())));
         doc->GetImageList().push_back(std::move(image));
     }
     const Bytes data = doc->BuildObjectData().data;
@@ -300,7 +300,7 @@ TEST_F(ObjectFileTest, WrittenFileReadsBackWithTheFirstTwoSpritesFramed)
         EXPECT_EQ(framed.height, 27);
         EXPECT_EQ(framed.xOffset, 0);
         EXPECT_EQ(framed.yOffset, 0);
-        EXPECT_EQ(framed.flags, 5u);
+        EXPECT_EQ(framed.flags, kScanlineForm);
     }
     EXPECT_NE(reread->GetImageList()[0]->GetData(), reread->GetImageList()[1]->GetData());
     EXPECT_EQ(StateOf(*reread->GetImageList()[2]), before[2]);
@@ -651,7 +651,7 @@ TEST_P(OutOfMemorySaveTest, SaveFailsWritesNothingAndKeepsTheDocument)
     const Bytes pixels(40000, 9);
     ASSERT_TRUE(plain->SetData(pixels.data(), static_cast<uint32_t>(pixels.size())));
     plain->width = plain->height = 200;
-    plain->flags = 1;
+    plain->flags = kPlainForm;
     doc->GetImageList().push_back(std::move(plain));
     for (int i = 0; i < 200; ++i)
         doc->GetStringBlock(1).push_back({static_cast<uint8_t>(i % 16), std::string(100, 'n')});

@@ -115,12 +115,19 @@ std::vector<ContentCase> ContentCases()
         {"no members, no costumes, the default priority", 0, 0, 40, {Text(0, "Tree Group")}, {},
          {{"en-GB", "Tree Group"}}, {}},
         {"one member and the panda", 1, 1u << 4, 0, {Text(0, "Panda Land")}, {"panda"}, {{"en-GB", "Panda Land"}}, {}},
-        {"200 members, every costume, bits without a costume ignored", 200, 0xFFFFFFFFu, 255, {Text(0, "Big")},
+        {"200 members, every costume, bits without a costume named", 200, 0xFFFFFFFFu, 255, {Text(0, "Big")},
          {"panda", "tiger", "elephant", "roman", "gorilla", "snowman", "knight", "astronaut", "bandit", "sheriff",
           "pirate"},
-         {{"en-GB", "Big"}}, {}},
+         {{"en-GB", "Big"}},
+         {"Left out of the OpenRCT2 object, which has entertainer costumes only for the bits 4-14: the costume bits "
+          "0, 1, 2, 3, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30 and 31 of the group."}},
         {"some costumes", 3, 1u << 5 | 1u << 10 | 1u << 14 | 1u << 3 | 1u << 15, 48, {Text(0, "Knights")},
-         {"tiger", "knight", "pirate"}, {{"en-GB", "Knights"}}, {}},
+         {"tiger", "knight", "pirate"}, {{"en-GB", "Knights"}},
+         {"Left out of the OpenRCT2 object, which has entertainer costumes only for the bits 4-14: the costume bits "
+          "3 and 15 of the group."}},
+        {"one costume bit without a costume", 0, 1u << 31, 40, {Text(0, "Odd")}, {}, {{"en-GB", "Odd"}},
+         {"Left out of the OpenRCT2 object, which has entertainer costumes only for the bits 4-14: the costume bit "
+          "31 of the group."}},
         {"strings in several slots",
          2,
          0,
@@ -149,11 +156,49 @@ std::vector<ContentCase> ContentCases()
           Text(15, "Fifteen"), Text(6, "\tBoom\n")},
          {},
          {{"en-GB", "Padded"}, {"nl-NL", "Boom"}},
-         {"Left out of the OpenRCT2 object, which has no locale for them: the text of language 12, language 14 and "
-          "language 15.",
-          "Left out of the OpenRCT2 object, which shows only the first text of a language: a further text of "
-          "language 0 (en-GB).",
-          "Left out of the OpenRCT2 object, which skips blank names: the text of language 2 (fr-FR)."}},
+         {"Left out of the OpenRCT2 object, which has no locale for them and shows the en-GB name in their place: "
+          "the text of language 12, language 14 and language 15.",
+          "Left out of the OpenRCT2 object, which shows one text of a language, the first in alphabetical order "
+          "(capitals and small letters alike): a further text of language 0 (en-GB).",
+          "Left out of the OpenRCT2 object, which skips names of nothing but spaces and tabs: the text of language 2 "
+          "(fr-FR)."}},
+        // Each language shows what OpenRCT2 shows from the object file.
+        {"of several texts the first in alphabetical order, white space as OpenRCT2 trims it",
+         0,
+         0,
+         40,
+         {Text(0, "banana"), Text(0, "Apple"), Text(0, "apple"), Text(2, "apple"), Text(2, "Apple"),
+          Text(3, " zebra"), Text(3, "apple"), Text(4, "b"), Text(4, "_a"), Text(5, "\u00e9"), Text(5, "f"),
+          Text(6, "\n"), Text(6, "x"), Text(7, " \n\v\f\r\t"), Text(1, "\u2003"), Text(13, "\u2003A\u2003"),
+          Text(9, "\t"), Text(11, "")},
+         {},
+         {{"en-GB", "Apple"},
+          {"fr-FR", "apple"},
+          {"de-DE", "apple"},
+          {"es-ES", "_a"},
+          {"it-IT", "f"},
+          {"nl-NL", ""},
+          {"sv-SE", ""},
+          {"en-US", "\u2003"},
+          {"pt-BR", "\u2003A\u2003"}},
+         {"Left out of the OpenRCT2 object, which shows one text of a language, the first in alphabetical order "
+          "(capitals and small letters alike): a further text of language 0 (en-GB), language 0 (en-GB), language 2 "
+          "(fr-FR), language 3 (de-DE), language 4 (es-ES), language 5 (it-IT) and language 6 (nl-NL).",
+          "Left out of the OpenRCT2 object, which skips names of nothing but spaces and tabs: the text of language 9 "
+          "(ko-KR) and language 11 (zh-TW).",
+          "Written as an empty name, as OpenRCT2 shows it from the object file: the text of language 6 (nl-NL) and "
+          "language 7 (sv-SE), which holds nothing but white space and line breaks."}},
+        {"texts of no language without an en-GB name",
+         0,
+         0,
+         40,
+         {Text(2, "Arbres"), Text(14, "Zeta"), Text(12, "Alpha"), Text(20, "beta")},
+         {},
+         {{"fr-FR", "Arbres"}, {"en-GB", "Alpha"}},
+         {"The text of language 12 is written as the en-GB name of the OpenRCT2 object: it belongs to no language of "
+          "OpenRCT2, which shows it to players whose language has no name, as it shows an en-GB name.",
+          "Left out of the OpenRCT2 object, which shows one text of a language, the first in alphabetical order "
+          "(capitals and small letters alike): a further text of language 14 and language 20."}},
     };
 }
 
@@ -341,11 +386,148 @@ TEST_F(ParkObjExportTest, MembersKnownAsInstalledOpenRct2ObjectsAreNamedByTheirI
                            "$DAT:00000004|BANNER9 "}));
 }
 
+// A name alone says nothing of the type: only an object of the member's type stands for it, or one
+// whose originalId is the member's whole header.
+TEST_F(ParkObjExportTest, MembersAreNamedByIdsOnlyOfObjectsOfTheirType)
+{
+    const fs::path objects = dir.Path() / "objects";
+    fs::create_directories(objects);
+    WriteParkObj((objects / "tlc.parkobj").string(),
+                 ObjectJson("rct2.scenery_small.tlc", "scenery_small", OriginalId(0x81, "TLC     ", 0x1111), "TLC"));
+    // An object without objectType is judged by the type in its originalId.
+    WriteParkObj((objects / "arch.parkobj").string(),
+                 ObjectJson("maker.scenery_large.arch", "", OriginalId(0x02, "ARCH    ", 0x2222), "Arch"));
+    const tag_DATHEADER exactLarge = MemberHeader(0x00000002, "GATE    ");
+    WriteParkObj((objects / "gate.parkobj").string(),
+                 ObjectJson("maker.scenery_small.gate", "scenery_small",
+                            OriginalId(exactLarge.flags, "GATE    ", exactLarge.checksum), "Gate"));
+    const std::shared_ptr<const CObjectIndex> index = CObjectIndex::Build({objects.string()});
+    ASSERT_TRUE(index);
+
+    struct Row {
+        tag_DATHEADER member;
+        const char* entry;
+    };
+    const Row rows[] = {
+        {MemberHeader(0x00000002, "TLC     "), "$DAT:00000002|TLC     "}, // a custom large scenery
+        {MemberHeader(0x00000001, "TLC     "), "rct2.scenery_small.tlc"},  // small, as the official one
+        {MemberHeader(0x00000002, "ARCH    "), "maker.scenery_large.arch"},
+        {MemberHeader(0x00000003, "ARCH    "), "$DAT:00000003|ARCH    "},
+        {exactLarge, "maker.scenery_small.gate"}, // the whole header is the object's originalId
+    };
+    auto doc = GroupWithTabs();
+    doc->GetStringBlock(1).push_back(Text(0, "Garden"));
+    Json expected = Json::array();
+    for (const Row& row : rows) {
+        AddMember(*doc, row.member);
+        expected.push_back(row.entry);
+    }
+    tag_PARKOBJOPTIONS options;
+    options.index = index.get();
+    EXPECT_EQ(Build(*doc, options)["properties"]["entries"], expected);
+}
+
+// OpenRCT2 reads a version unchanged only in this form; a fourth number crashes it.
+TEST_F(ParkObjExportTest, VersionIsOneToThreeNumbersUpTo65535)
+{
+    for (const char* good : {"1", "1.0", "2.10.3", "0.0.0", "65535.65535.65535", "01.00"})
+        EXPECT_TRUE(IsParkObjVersion(good)) << good;
+    for (const char* bad : {"", "banana", "v1.0", "1..2", "-1", "70000.1", "65536", "1.2.3.4", "1.", ".1", " 1",
+                            "1 ", "+1", "0x10", "1e2", "1.0-beta", "000001"})
+        EXPECT_FALSE(IsParkObjVersion(bad)) << bad;
+}
+
+// OpenRCT2 leaves out a package whose id another installed object has; the file being replaced is
+// not another object.
+TEST_F(ParkObjExportTest, IdOfAnotherInstalledObjectIsRefused)
+{
+    const fs::path objects = dir.Path() / "objects";
+    fs::create_directories(objects / "loose");
+    const std::string replaced = (objects / "trees.parkobj").string();
+    WriteParkObj(replaced, ObjectJson("maker.scenery_group.trees", "scenery_group", "", "Trees"));
+    WriteText((objects / "loose/object.json").string(),
+              ObjectJson("maker.scenery_group.loose", "scenery_group", "", "Loose"));
+    const std::shared_ptr<const CObjectIndex> index = CObjectIndex::Build({objects.string()});
+    ASSERT_TRUE(index);
+
+    struct Row {
+        const char* id;
+        std::string replacing;
+        std::string conflict; // empty: written
+    };
+    const Row rows[] = {
+        {"maker.scenery_group.trees", replaced, ""},
+        {"maker.scenery_group.trees", (dir.Path() / "elsewhere.parkobj").string(), replaced},
+        {"maker.scenery_group.trees", "", replaced},
+        {"maker.scenery_group.loose", (objects / "loose/object.json").string(), ""},
+        {"maker.scenery_group.loose", replaced, (objects / "loose/object.json").string()},
+        {"maker.scenery_group.other", replaced, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.id) + " over " + row.replacing);
+        sink.Clear();
+        auto doc = GroupWithTabs();
+        doc->GetStringBlock(1).push_back(Text(0, "Trees"));
+        tag_PARKOBJOPTIONS options;
+        options.id = row.id;
+        options.index = index.get();
+        options.replacing = row.replacing;
+        tag_PARKOBJCONTENT content;
+        EXPECT_EQ(BuildParkObjContent(*doc, options, content), row.conflict.empty());
+        if (row.conflict.empty()) {
+            EXPECT_EQ(sink.Errors(), std::vector<std::string>{});
+        } else {
+            EXPECT_EQ(sink.Errors(), std::vector<std::string>{
+                                         "The id " + std::string(row.id) + " is already the id of the installed object " +
+                                         row.conflict +
+                                         ": OpenRCT2 would report an object conflict and leave the package out. "
+                                         "Choose another id, or write the package over that file."});
+        }
+    }
+}
+
+// OpenRCT2 lists an installed .DAT of the group and a package without originalId both.
+TEST_F(ParkObjExportTest, InstalledObjectFileOfTheGroupIsWarnedOfWithoutOriginalId)
+{
+    const fs::path objects = dir.Path() / "objects";
+    fs::create_directories(objects);
+    auto doc = GroupWithTabs();
+    doc->GetStringBlock(1).push_back(Text(0, "Trees"));
+    ASSERT_TRUE(doc->OnSaveDocument((objects / "trees.dat").string()));
+    // A member of the group's name is no copy of the group.
+    WriteBytes((objects / "OTHER.DAT").string(), MakePackageFile(1, "BUSHES  "));
+    const std::shared_ptr<const CObjectIndex> index = CObjectIndex::Build({objects.string()});
+    ASSERT_TRUE(index);
+    const std::string warning = "The group's object file is installed as " + (objects / "TREES.DAT").string() +
+                                ": without originalId OpenRCT2 lists both it and the package, and the group appears "
+                                "twice. Writing originalId (--original-id, or \"Replace the group's .DAT in existing "
+                                "parks\") avoids that.";
+    for (const bool originalId : {false, true}) {
+        sink.Clear();
+        tag_PARKOBJOPTIONS options;
+        options.index = index.get();
+        options.originalId = originalId;
+        tag_PARKOBJCONTENT content;
+        EXPECT_TRUE(BuildParkObjContent(*doc, options, content));
+        EXPECT_EQ(sink.Warnings(), originalId ? std::vector<std::string>{} : std::vector<std::string>{warning});
+    }
+    auto bushes = GroupWithTabs();
+    bushes->GetStringBlock(1).push_back(Text(0, "Bushes"));
+    ASSERT_TRUE(bushes->OnSaveDocument(dir / "bushes.dat"));
+    sink.Clear();
+    tag_PARKOBJOPTIONS options;
+    options.index = index.get();
+    tag_PARKOBJCONTENT content;
+    EXPECT_TRUE(BuildParkObjContent(*bushes, options, content));
+    EXPECT_EQ(sink.Warnings(), std::vector<std::string>{});
+}
+
 // ---------------------------------------------------------------------------------------------
 // Refusals
 
 enum class Breakage { NoSprites, OneSprite, MemberNameNotAscii, MemberNameWithZero, NoLocaleText, OnlyBlankTexts,
-                      HugeTabSprite, EmptyTabSprite, EmptyVersion, IdNotUtf8, OriginalIdWithoutName };
+                      HugeTabSprite, EmptyTabSprite, EmptyVersion, FourFieldVersion, IdNotUtf8,
+                      OriginalIdWithoutName };
 
 struct RefusalCase {
     const char* name;
@@ -368,7 +550,7 @@ std::vector<RefusalCase> RefusalCases()
         {"a member name with a zero byte", Breakage::MemberNameWithZero,
          {"Package DAT 1 cannot be named in object.json: its entry \"$DAT:00000001|AB\xEF\xBF\xBD     \" is 24 bytes "
           "long, and OpenRCT2 needs exactly 22 (a name of 8 ASCII characters)."}},
-        {"no text in a slot with a locale", Breakage::NoLocaleText,
+        {"no text but one that ends a string table", Breakage::NoLocaleText,
          {"The group cannot be exported for OpenRCT2: it has no name in a language that OpenRCT2 reads (languages "
           "0-11 and 13)."}},
         {"only blank texts", Breakage::OnlyBlankTexts,
@@ -380,7 +562,11 @@ std::vector<RefusalCase> RefusalCases()
         {"an empty tab sprite", Breakage::EmptyTabSprite,
          {"Sprite 1 (Image 1) cannot be exported for OpenRCT2: it has no picture that can be shown."}},
         {"an empty version", Breakage::EmptyVersion,
-         {"The version of the OpenRCT2 object must be a text such as \"1.0\"."}},
+         {"The version \"\" of the OpenRCT2 object is not one to three numbers from 0 to 65535 separated by dots, "
+          "such as 1, 1.0 or 2.10.3."}},
+        {"a version of four numbers", Breakage::FourFieldVersion,
+         {"The version \"1.2.3.4\" of the OpenRCT2 object is not one to three numbers from 0 to 65535 separated by "
+          "dots, such as 1, 1.0 or 2.10.3."}},
         {"an id that is not UTF-8", Breakage::IdNotUtf8, {"The id of the OpenRCT2 object is not valid UTF-8 text."}},
         {"an originalId of a group never saved", Breakage::OriginalIdWithoutName,
          {"The originalId of the group cannot be written: it has no name yet. Save it as an object file first."}},
@@ -402,7 +588,7 @@ TEST_P(ParkObjRefusalTest, IsRefusedWithItsMessage)
     auto replaceSprite1 = [&](uint32_t flags, int16_t width, int16_t height, size_t bytes) {
         auto sprite = std::make_unique<CRctImage>(1);
         const Bytes data(bytes, 7);
-        sprite->SetData(data.data(), static_cast<uint32_t>(data.size()));
+        EXPECT_TRUE(sprite->SetData(data.data(), static_cast<uint32_t>(data.size())));
         sprite->flags = flags;
         sprite->width = width;
         sprite->height = height;
@@ -423,8 +609,7 @@ TEST_P(ParkObjRefusalTest, IsRefusedWithItsMessage)
         break;
     case Breakage::NoLocaleText:
         doc->GetStringBlock(1).clear();
-        doc->GetStringBlock(1).push_back(Text(12, "Twelve"));
-        doc->GetStringBlock(1).push_back(Text(14, "Fourteen"));
+        doc->GetStringBlock(1).push_back(Text(0xFF, "Ends"));
         break;
     case Breakage::OnlyBlankTexts:
         doc->GetStringBlock(1).clear();
@@ -438,6 +623,9 @@ TEST_P(ParkObjRefusalTest, IsRefusedWithItsMessage)
         break;
     case Breakage::EmptyVersion:
         options.version.clear();
+        break;
+    case Breakage::FourFieldVersion:
+        options.version = "1.2.3.4";
         break;
     case Breakage::IdNotUtf8:
         options.id = "custom.scenery_group.\xFF";

@@ -474,9 +474,10 @@ TEST_F(FilesTest, TemporariesOfKilledSavesAreRemovedByTheNextSaveOfTheTarget)
         RunKilled([&] {
             CFileFaults faults(named ? CFileFaults::Every(FileStep::CreateUnnamed, EOPNOTSUPP) : CFileFaults::None());
             CAtomicFile file(path);
+            // The process dies mid-write, whatever the writes say.
             if (file.Open())
-                file.Write(std::string(5000, 'k').data(), 5000);
-            file.Write("x", 1);
+                (void)file.Write(std::string(5000, 'k').data(), 5000);
+            (void)file.Write("x", 1);
             KillSelf();
         });
     };
@@ -685,7 +686,7 @@ TEST_F(FilesTest, BatchRemovesTemporariesThatAnInterruptedBatchLeft)
     RunKilled([&] {
         CAtomicFileBatch batch;
         for (int i = 0; i < 3; ++i)
-            batch.Add(PathOf(std::to_string(i) + ".bmp"), "killed", 6);
+            (void)batch.Add(PathOf(std::to_string(i) + ".bmp"), "killed", 6);
         KillSelf();
     });
     EXPECT_EQ(EntriesInDir(), 3u); // three temporaries, no final name

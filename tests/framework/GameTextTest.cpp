@@ -200,7 +200,8 @@ TEST(GameTextEncode, RefusesWhatTheSlotCannotStore)
     const RefusalRow rows[] = {
         {0, "\u00e6", 0xE6},         {0, "\u00d8", 0xD8},           {0, "\u00b5", 0xB5},
         {0, "\u00aa", 0xAA},         {0, "caf\u00ff", 0xFF},        {7, "\u00c6", 0xC6},
-        {0, "\u30d1", 0x30D1},       {13, "\u0416", 0x416},         {0, "a\0b"s, 0},
+        {0, "\u0100", 0x100},        {13, "\u0400", 0x400},         {0, "a\0b"s, 0},
+        {2, "\U0001F600", 0x1F600},  {0, "A\u0304", 0x100},
         {0, "\uFFFD", 0xFFFD},       {0, "ok\xC3"s, 0xFFFD},        {0, "\xED\xA0\x80"s, 0xFFFD},
         {8, "\u20ac", 0x20AC},       {8, "\u00ff", 0xFF},           {8, "\u00a5", 0xA5},
         {8, "\uFFFD", 0xFFFD},       {9, "\u0e01\u0e01", 0xE01},     {10, "a\u0e01b", 0xE01},
@@ -221,7 +222,7 @@ struct StorableRow {
     const char* bytes;
 };
 
-TEST(GameTextEncode, StoresFormattingCodesAndPageCharacters)
+TEST(GameTextEncode, StoresFormattingCodesPageCharactersAndCodes)
 {
     const StorableRow rows[] = {
         {0, "\x01\x1F{|}~\x7F\u0080\u009B", "01 1F 7B 7C 7D 7E 7F 80 9B"},
@@ -234,6 +235,12 @@ TEST(GameTextEncode, StoresFormattingCodesAndPageCharacters)
         {11, "\x1A\x1C\x7F\\", "1A 1C 7F 5C"},
         {10, "\u20ac", "80"},
         {0, "", ""},
+        // Characters the page lacks, as 0xFF codes.
+        {0, "\u03a9", "FF 03 A9"},
+        {2, "\u3042!", "FF 30 42 21"},
+        {13, "\u2003", "FF 20 03"},
+        {15, "\uFF01", "FF FF 01"},
+        {5, "\u0141\u0142\u0301", "A7 F7 FF 03 01"},
     };
     for (const StorableRow& row : rows) {
         SCOPED_TRACE(row.text);
@@ -241,6 +248,25 @@ TEST(GameTextEncode, StoresFormattingCodesAndPageCharacters)
         ASSERT_TRUE(encoded.ok);
         EXPECT_EQ(Hex(encoded.bytes), row.bytes);
         EXPECT_EQ(DecodeGameText(row.slot, encoded.bytes), row.text);
+    }
+}
+
+// Typed text is stored composed, as one character where the slot has it.
+TEST(GameTextEncode, DecomposedTextIsStoredComposed)
+{
+    const StorableRow rows[] = {
+        {0, "e\u0301t\u0301e\u0301", "E9 74 FF 03 01 E9"}, // t has no composed form
+        {3, "A\u0308pfel", "C4 70 66 65 6C"},
+        {8, "\u304b\u3099", "FF 82 AA"},
+        {10, "\u0065\u0301", "FF A8 A6"},
+        {0, "\u212b", "C5"}, // the Angstrom sign is Å
+    };
+    for (const StorableRow& row : rows) {
+        SCOPED_TRACE(Hex(row.text));
+        const Encoded encoded = Encode(row.slot, row.text);
+        ASSERT_TRUE(encoded.ok);
+        EXPECT_EQ(Hex(encoded.bytes), row.bytes);
+        EXPECT_EQ(DecodeGameText(row.slot, encoded.bytes), ComposedGameText(row.text));
     }
 }
 
@@ -267,8 +293,8 @@ TEST(GameTextEncode, RandomStorableTextRoundTripsInEverySlot)
         const std::vector<char32_t> storable = StorableCharacters(slot);
         if (slot >= 8 && slot <= 11)
             EXPECT_GT(storable.size(), 7000u); // the code page's double-byte characters
-        else
-            EXPECT_EQ(storable.size(), 254u);  // bytes 1 to 0xFE
+        else // bytes 1 to 0xFE, and most codes from 0x100 to 0xFFFF (none with a zero byte)
+            EXPECT_GT(storable.size(), 254u + 62000u);
         std::uniform_int_distribution<size_t> pick(0, storable.size() - 1);
         std::uniform_int_distribution<int> length(1, 24);
         for (int round = 0; round < 300; ++round) {
@@ -277,16 +303,16 @@ TEST(GameTextEncode, RandomStorableTextRoundTripsInEverySlot)
                 text += Utf8(storable[pick(random)]);
             const Encoded encoded = Encode(slot, text);
             ASSERT_TRUE(encoded.ok) << Hex(text);
-            ASSERT_EQ(DecodeGameText(slot, encoded.bytes), text) << Hex(encoded.bytes);
+            ASSERT_EQ(DecodeGameText(slot, encoded.bytes), ComposedGameText(text)) << Hex(encoded.bytes);
             ASSERT_TRUE(IsGameTextDecodable(slot, encoded.bytes));
             // Stored form: single bytes other than 0 and 0xFF, and in slots 8 to 11 FF lead trail.
             const std::string& b = encoded.bytes;
             for (size_t i = 0; i < b.size(); ++i) {
                 ASSERT_NE(b[i], '\0');
                 if (static_cast<uint8_t>(b[i]) == 0xFF) {
-                    ASSERT_TRUE(slot >= 8 && slot <= 11) << Hex(b);
                     ASSERT_LE(i + 3, b.size()) << Hex(b);
-                    ASSERT_GE(static_cast<uint8_t>(b[i + 1]), 0x81) << Hex(b);
+                    ASSERT_GE(static_cast<uint8_t>(b[i + 1]), slot >= 8 && slot <= 11 ? 0x81 : 0x01) << Hex(b);
+                    ASSERT_NE(b[i + 2], '\0') << Hex(b);
                     i += 2;
                 }
             }
@@ -328,6 +354,44 @@ TEST(GameTextLocale, SlotsAndTheLocalesThatReadThem)
         EXPECT_EQ(GameTextLocale(slot), expected[slot]) << slot;
     EXPECT_EQ(GameTextLocale(16), "");
     EXPECT_EQ(GameTextLocale(255), "");
+}
+
+} // namespace
+
+namespace {
+
+// What OpenRCT2 on Linux and macOS reads otherwise than the game on Windows.
+TEST(GameTextPlatforms, CharactersReadOtherwiseOnLinuxAndMac)
+{
+    struct Row {
+        unsigned slot;
+        std::string text;
+        std::vector<std::string> differing;
+    };
+    const Row rows[] = {
+        {10, "中\u00b7\u5803\u20ac组", {"\u00b7", "\u5803", "\u20ac"}}, // GBK, not GB2312: ·, 堃, €
+        {10, "熊猫主题 \u2014", {"\u2014"}},                          // GB2312 has a horizontal bar there
+        {8, "a\x1A\x1C\x7Fパ", {"\x1A", "\x1C", "\x7F"}},
+        {8, "パンダ", {}},
+        {9, "\x1A\x1C\x7F판다", {}},
+        {0, "\x1A\x1C\x7F", {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        const Encoded encoded = Encode(row.slot, row.text);
+        ASSERT_TRUE(encoded.ok);
+        std::vector<std::string> differing;
+        for (const GameTextPlatformDifference& difference : GameTextPlatformDifferences(row.slot, encoded.bytes)) {
+            differing.push_back(difference.windows);
+            EXPECT_NE(difference.linuxAndMac, difference.windows);
+        }
+        EXPECT_EQ(differing, row.differing);
+    }
+    const std::vector<GameTextPlatformDifference> swapped = GameTextPlatformDifferences(8, "\x1A\x1C\x7F");
+    ASSERT_EQ(swapped.size(), 3u);
+    EXPECT_EQ(swapped[0].linuxAndMac, "\x1C");
+    EXPECT_EQ(swapped[1].linuxAndMac, "\x7F");
+    EXPECT_EQ(swapped[2].linuxAndMac, "\x1A");
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
@@ -64,8 +65,8 @@ private slots:
     void newGroupShowsItsFixedData()
     {
         Open(7);
-        QCOMPARE(m_edit->GetDataPtr(), m_doc->GetFixedData());
         QCOMPARE(m_edit->GetLength(), 270u);
+        QVERIFY(std::equal(m_edit->GetDataPtr(), m_edit->GetDataPtr() + 270, m_doc->GetFixedData()));
         QCOMPARE(m_edit->GetDataPtr()[264], uint8_t{40});
         const CHexLayout& layout = m_edit->GetLayout();
         QCOMPARE(layout.BytesPerRow(), 16u);

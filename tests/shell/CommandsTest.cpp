@@ -28,7 +28,7 @@ namespace {
 
 enum Scenario { NoDocument, TreeActive, HexEditorActive, SpriteViewActive, IncompleteDocument };
 
-const unsigned kEditCommands[] = {ID_EDIT_UNDO, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE};
+const unsigned kEditCommands[] = {ID_EDIT_UNDO, ID_EDIT_REDO, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE};
 
 } // namespace
 
@@ -167,6 +167,7 @@ void CommandsTest::keysPromptsAndToolbar()
         {ID_FILE_SAVE_AS, {QKeySequence("Ctrl+Shift+S")}},
         {ID_APP_EXIT, {QKeySequence("Ctrl+Q")}},
         {ID_EDIT_UNDO, {QKeySequence("Ctrl+Z"), QKeySequence("Alt+Backspace")}},
+        {ID_EDIT_REDO, {QKeySequence("Ctrl+Y"), QKeySequence("Ctrl+Shift+Z")}},
         {ID_EDIT_CUT, {QKeySequence("Ctrl+X"), QKeySequence("Shift+Del")}},
         {ID_EDIT_COPY, {QKeySequence("Ctrl+C"), QKeySequence("Ctrl+Ins")}},
         {ID_EDIT_PASTE, {QKeySequence("Ctrl+V"), QKeySequence("Shift+Ins")}},
@@ -179,7 +180,8 @@ void CommandsTest::keysPromptsAndToolbar()
     QStringList buttons;
     for (QAction* action : mainFrame->GetToolBar()->actions())
         buttons << (action->isSeparator() ? QStringLiteral("|") : action->toolTip());
-    QCOMPARE(buttons, (QStringList{"New", "Open", "Save", "|", "Cut", "Copy", "Paste", "|", "Print", "|", "About"}));
+    QCOMPARE(buttons, (QStringList{"New", "Open", "Save", "|", "Cut", "Copy", "Paste", "|", "Undo", "Redo", "|", "Print",
+                                   "|", "About"}));
     QCOMPARE(mainFrame->GetToolBar()->iconSize(), QSize(16, 15));
     for (QAction* action : mainFrame->GetToolBar()->actions())
         QVERIFY(action->isSeparator() || !action->icon().isNull());

@@ -131,11 +131,16 @@ void DialogsTest::aboutBox()
     QStringList texts;
     bool hasIcon = false;
     for (QLabel* label : about.findChildren<QLabel*>()) {
-        if (!label->text().isEmpty())
+        if (!label->text().isEmpty()) {
             texts << label->text();
+            // Each line is shown whole, inside the box.
+            QVERIFY2(label->sizeHint().width() <= label->width(), qPrintable(label->text()));
+            QVERIFY2(QRect(QPoint(), about.size()).contains(label->geometry()), qPrintable(label->text()));
+        }
         hasIcon = hasIcon || !label->pixmap().isNull();
     }
-    QCOMPARE(texts, QStringList{"Corvane Version 1.1"});
+    QCOMPARE(texts, (QStringList{"Corvane Version 1.1", QStringLiteral("Copyright \u00A9 2026 The Corvane developers"),
+                                 "Released under the MIT licence"}));
     QVERIFY(hasIcon);
     const QList<QPushButton*> buttons = about.findChildren<QPushButton*>();
     QCOMPARE(buttons.size(), 1);

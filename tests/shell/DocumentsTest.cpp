@@ -134,7 +134,7 @@ void DocumentsTest::untitledDocumentsCountOnlyDocumentsMade()
     QCOMPARE(shell.app->GetMainFrame()->windowTitle(), QStringLiteral("Corvane - PLOVEX2"));
     QVERIFY(!second->IsModified());
     // A new document makes the last type ".dax".
-    QCOMPARE(shell.app->m_strLastType, QStringLiteral(".dax"));
+    QCOMPARE(shell.app->Settings().lastType, QStringLiteral(".dax"));
 }
 
 void DocumentsTest::titleIsCutForTheProposedName_data()
@@ -183,7 +183,7 @@ void DocumentsTest::saveAsProposesAndRetitles()
     QCOMPARE(shell.app->GetMainFrame()->windowTitle(), QStringLiteral("Corvane - MY GROUP.DAX"));
     QCOMPARE(shell.app->GetMainFrame()->GetStatusText(), "Saved " + QDir::toNativeSeparators(written));
     QCOMPARE(shell.app->GetRecentFileList().GetPath(0), written);
-    QCOMPARE(shell.app->m_strLastDir, folder.path());
+    QCOMPARE(shell.app->Settings().lastDir, folder.path());
 
     // A document with a path proposes that path and Save writes there without asking.
     QVERIFY(shell.app->GetMainFrame()->RouteCommand(ID_FILE_SAVE_AS));
@@ -368,7 +368,7 @@ void DocumentsTest::commandLineFileThatCannotBeOpenedLeavesTheProgramOpen()
     QCOMPARE(shell.messages.Messages().front().kind, MessageKind::Error);
     QCOMPARE(shell.app->GetDocManager()->GetOpenDocumentCount(), 0);
     // The failed open still moved the last folder.
-    QCOMPARE(shell.app->m_strLastDir, QStringLiteral("/no/such/folder"));
+    QCOMPARE(shell.app->Settings().lastDir, QStringLiteral("/no/such/folder"));
 }
 
 void DocumentsTest::newWindowShowsTheDocumentTwice()
@@ -452,7 +452,7 @@ void DocumentsTest::menusFollowTheActiveWindow()
              (QStringList{"&New", "&Open...", "&Close", "&Save", "Save &As...", "-", "&Export...",
                           "Export for Open&RCT2...", "-", "&1 /a/B.DAX", "-", "E&xit"}));
     QCOMPARE(MenuTexts(mainFrame->GetShownMenus()[1]->actions()),
-             (QStringList{"&Undo", "-", "Cu&t", "&Copy", "&Paste", "-", "Find &Member Files", "&Locate...",
+             (QStringList{"&Undo", "&Redo", "-", "Cu&t", "&Copy", "&Paste", "-", "Find &Member Files", "&Locate...",
                           "Save Picture As...", "Keep Palette Indices"}));
     QCOMPARE(MenuTexts(mainFrame->GetShownMenus()[3]->actions()),
              (QStringList{"&New Window", "&Cascade", "&Tile", "&Arrange Icons"}));
@@ -515,8 +515,8 @@ void DocumentsTest::tracesAreOffUnlessTheirCategoryIsEnabled()
         const uint8_t pixel = 20;
         sprite->width = 1;
         sprite->height = 1;
-        sprite->flags = 1;
-        sprite->SetData(&pixel, 1);
+        sprite->flags = kPlainForm;
+        QVERIFY(sprite->SetData(&pixel, 1));
         doc->GetImageList().push_back(std::move(sprite));
     }
     doc->GetPackageList().push_back(std::make_unique<CDatHeader>(0));

@@ -10,6 +10,7 @@
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUrl>
 #include <QtTest>
 #include <memory>
 #include <vector>
@@ -151,17 +152,56 @@ struct MenuKey {
     Qt::KeyboardModifiers modifiers;
 };
 
-// Every key of the Edit menu: each one is disabled wherever the string editor is not active.
+// Every key of the Edit menu: each one is disabled wherever the string editor is not active, and
+// Undo and Redo while there is nothing to undo or redo.
 const MenuKey kEditKeys[] = {
     {"Shift+Del", Qt::Key_Delete, Qt::ShiftModifier},     {"Shift+Ins", Qt::Key_Insert, Qt::ShiftModifier},
     {"Ctrl+Ins", Qt::Key_Insert, Qt::ControlModifier},    {"Ctrl+X", Qt::Key_X, Qt::ControlModifier},
     {"Ctrl+C", Qt::Key_C, Qt::ControlModifier},           {"Ctrl+V", Qt::Key_V, Qt::ControlModifier},
     {"Ctrl+Z", Qt::Key_Z, Qt::ControlModifier},           {"Alt+Backspace", Qt::Key_Backspace, Qt::AltModifier},
+    {"Ctrl+Y", Qt::Key_Y, Qt::ControlModifier},           {"Ctrl+Shift+Z", Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier},
+};
+
+// What a document holds, in one line: members, sprites, the texts of string block 1 and the
+// first two fixed data bytes.
+QString DocumentState(const CPLOVEXDoc& doc)
+{
+    QStringList texts;
+    for (const tag_SBKEL& element : doc.GetStringBlock(1))
+        texts << QStringLiteral("%1=%2").arg(element.language).arg(QString::fromLatin1(element.text.c_str()));
+    return QStringLiteral("members %1 | sprites %2 | texts %3 | fixed %4 %5")
+        .arg(PackageNames(doc).join(u','), SpriteNames(doc).join(u','), texts.join(u','))
+        .arg(doc.GetFixedData()[0], 2, 16, QChar(u'0'))
+        .arg(doc.GetFixedData()[1], 2, 16, QChar(u'0'));
+}
+
+// One change a user makes, from where the focus is put; what it leaves and how Edit > Undo names it.
+struct UndoCase {
+    const char* name;
+    Place place;
+    const char* after;
+    const char* step;
+};
+
+const char* const kUntouched = "members PKGZERO,PKGONE | sprites a.bmp,b.bmp | texts  | fixed 00 00";
+
+const UndoCase kUndoCases[] = {
+    {"delete a sprite", TreeOnSprite, "members PKGZERO,PKGONE | sprites a.bmp | texts  | fixed 00 00", "Delete Sprite"},
+    {"delete a member", TreeOnPackage, "members PKGONE | sprites a.bmp,b.bmp | texts  | fixed 00 00", "Delete Member"},
+    {"move a member", TreeOnPackage, "members PKGONE,PKGZERO | sprites a.bmp,b.bmp | texts  | fixed 00 00", "Move Member"},
+    {"drop a bitmap", TreeOnSprite, "members PKGZERO,PKGONE | sprites a.bmp,b.bmp,a.bmp | texts  | fixed 00 00",
+     "Add Sprite"},
+    {"type a name", NameField, "members PKGZERO,PKGONE | sprites a.bmp,b.bmp | texts 0=Tree | fixed 00 00", "Typing"},
+    {"type hex digits", HexEditor, "members PKGZERO,PKGONE | sprites a.bmp,b.bmp | texts  | fixed ab c0",
+     "Edit Fixed Data"},
+    {"paste into the hex editor", HexEditor, "members PKGZERO,PKGONE | sprites a.bmp,b.bmp | texts  | fixed ab cd",
+     "Edit Fixed Data"},
 };
 
 } // namespace
 
 Q_DECLARE_METATYPE(Place)
+Q_DECLARE_METATYPE(const UndoCase*)
 
 class EditorKeysTest : public QObject {
     Q_OBJECT
@@ -327,6 +367,42 @@ private slots:
         QVERIFY(!hex->HasSelection());
     }
 
+    // Makes the change of the row the way a user makes it, the focus already in place.
+    void MakeChange(CChildFrame* frame, const UndoCase& row)
+    {
+        CLeftView* tree = frame->GetLeftView();
+        const QString name = QString::fromLatin1(row.name);
+        if (name.startsWith(QStringLiteral("delete"))) {
+            Press(m_mainFrame, Qt::Key_Delete);
+        } else if (name == QStringLiteral("move a member")) {
+            // PKGZERO dragged onto "Images" goes last (the drop is hit-tested 10 pixels lower).
+            QTreeWidgetItem* item = tree->GetPackageDatsItem()->child(0);
+            const QPoint from = tree->visualItemRect(item).center();
+            const QPoint onto = tree->visualItemRect(tree->GetImagesItem()).center() - QPoint(0, 10);
+            QTest::mousePress(tree->viewport(), Qt::LeftButton, Qt::NoModifier, from);
+            QTest::mouseMove(tree->viewport(), from + QPoint(0, 8));
+            QTest::mouseMove(tree->viewport(), onto);
+            QTest::mouseRelease(tree->viewport(), Qt::LeftButton, Qt::NoModifier, onto);
+        } else if (name == QStringLiteral("drop a bitmap")) {
+            QMimeData data;
+            data.setUrls({QUrl::fromLocalFile(Path("a.bmp"))});
+            QVERIFY(tree->OnDragEnter(&data));
+            const QRect last = tree->visualItemRect(tree->GetImagesItem()->child(1));
+            QVERIFY(tree->OnDragOver(last.center() + QPoint(0, tree->GetItemHeight() / 2)));
+            tree->OnDrop();
+        } else if (name == QStringLiteral("type a name")) {
+            Type(QStringLiteral("Tree"));
+        } else if (name == QStringLiteral("type hex digits")) {
+            Type(QStringLiteral("abc"));
+        } else {
+            PutSentinelOnClipboard();
+            Press(m_mainFrame, Qt::Key_V, Qt::ControlModifier);
+        }
+    }
+
+    QString UndoText() const { return m_mainFrame->GetAction(ID_EDIT_UNDO)->text(); }
+    QString RedoText() const { return m_mainFrame->GetAction(ID_EDIT_REDO)->text(); }
+
     void hexEditorKeepsItsOwnKeys()
     {
         // Ctrl+A, Ctrl+C and Ctrl+V act on the hex editor although the menus' Copy and Paste are
@@ -355,6 +431,72 @@ private slots:
     }
 
     // Alt and a digit or a letter A to F is no hex digit: the byte under the caret stays.
+    // Every change a user makes is one step that Ctrl+Z undoes and Ctrl+Y or Ctrl+Shift+Z redoes,
+    // with the step's name in the Edit menu and the modified mark following the saved state.
+    void undoAndRedoFromTheKeyboard_data()
+    {
+        QTest::addColumn<const UndoCase*>("row");
+        for (const UndoCase& row : kUndoCases)
+            QTest::newRow(row.name) << &row;
+    }
+    void undoAndRedoFromTheKeyboard()
+    {
+        QFETCH(const UndoCase*, row);
+        CChildFrame* frame = OpenGroup();
+        QVERIFY(frame);
+        CPLOVEXDoc* doc = Doc(frame);
+        doc->SetModifiedFlag(false);
+        QVERIFY(FocusOn(frame, row->place));
+        QWidget* focus = QApplication::focusWidget();
+        QCOMPARE(DocumentState(*doc), QString::fromLatin1(kUntouched));
+        m_mainFrame->UpdateCommandUI();
+        QCOMPARE(UndoText(), QStringLiteral("&Undo"));
+        QVERIFY(!m_mainFrame->GetAction(ID_EDIT_UNDO)->isEnabled());
+
+        MakeChange(frame, *row);
+        const QString after = QString::fromLatin1(row->after);
+        const QString step = QString::fromLatin1(row->step);
+        QCOMPARE(DocumentState(*doc), after);
+        QVERIFY(frame->isWindowModified());
+        QTRY_COMPARE(UndoText(), QStringLiteral("&Undo ") + step);
+        QVERIFY(m_mainFrame->GetAction(ID_EDIT_UNDO)->isEnabled());
+        QVERIFY(!m_mainFrame->GetAction(ID_EDIT_REDO)->isEnabled());
+
+        const struct {
+            Qt::Key key;
+            Qt::KeyboardModifiers modifiers;
+            const char* state;
+        } presses[] = {
+            {Qt::Key_Z, Qt::ControlModifier, kUntouched},
+            {Qt::Key_Y, Qt::ControlModifier, row->after},
+            {Qt::Key_Backspace, Qt::AltModifier, kUntouched},
+            {Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, row->after},
+            {Qt::Key_Z, Qt::ControlModifier, kUntouched},
+        };
+        for (const auto& press : presses) {
+            if (focus && focus->isVisible() && QApplication::focusWidget() != focus)
+                focus->setFocus();
+            Press(m_mainFrame, press.key, press.modifiers);
+            const bool undone = QString::fromLatin1(press.state) == QString::fromLatin1(kUntouched);
+            QCOMPARE(DocumentState(*doc), QString::fromLatin1(press.state));
+            QCOMPARE(frame->isWindowModified(), !undone);
+            QCOMPARE(doc->IsModified(), !undone);
+            if (undone) {
+                QTRY_COMPARE(RedoText(), QStringLiteral("&Redo ") + step);
+                QCOMPARE(UndoText(), QStringLiteral("&Undo"));
+            } else {
+                QTRY_COMPARE(UndoText(), QStringLiteral("&Undo ") + step);
+                QCOMPARE(RedoText(), QStringLiteral("&Redo"));
+            }
+        }
+        // The views show what the document holds again.
+        CLeftView* tree = frame->GetLeftView();
+        QCOMPARE(tree->GetPackageDatsItem()->childCount(), 2);
+        QCOMPARE(tree->GetImagesItem()->childCount(), 2);
+        QCOMPARE(RightView<CViewSbk>(frame, RightViewKind::StringBlocks)->GetField(0)->text(), QString());
+        QCOMPARE(RightView<CViewBin>(frame, RightViewKind::BinaryData)->GetHexEdit()->GetDataPtr()[0], uint8_t{0});
+    }
+
     void hexEditorTypesNothingWithAltCtrlOrMeta_data()
     {
         QTest::addColumn<int>("key");

@@ -96,8 +96,8 @@ void FilePromptTest::openPromptOrderFollowsTheLastType()
     QFETCH(QStringList, filters);
     QFETCH(QString, defaultSuffix);
 
-    m_app->m_strLastType = lastType;
-    m_app->m_strLastDir = QStringLiteral("/games/RCT2");
+    m_app->Settings().lastType = lastType;
+    m_app->Settings().lastDir = QStringLiteral("/games/RCT2");
     QString fileName;
     QVERIFY(!m_app->GetDocManager()->DoPromptFileName(fileName, kIdsOpenFile, kPromptFileMustExist, true, nullptr));
     QCOMPARE(m_prompt->requests.size(), size_t(1));
@@ -154,8 +154,8 @@ void FilePromptTest::chosenFileBecomesTheLastFolderAndType()
     QString fileName;
     QVERIFY(m_app->GetDocManager()->DoPromptFileName(fileName, kIdsOpenFile, kPromptFileMustExist, true, nullptr));
     QCOMPARE(fileName, QStringLiteral("/data/objects/TREE1.DAT"));
-    QCOMPARE(m_app->m_strLastDir, QStringLiteral("/data/objects"));
-    QCOMPARE(m_app->m_strLastType, QStringLiteral(".dat"));
+    QCOMPARE(m_app->Settings().lastDir, QStringLiteral("/data/objects"));
+    QCOMPARE(m_app->Settings().lastType, QStringLiteral(".dat"));
 
     // The next open prompt starts there and lists object files first.
     m_app->GetDocManager()->DoPromptFileName(fileName, kIdsOpenFile, kPromptFileMustExist, true, nullptr);
@@ -165,13 +165,13 @@ void FilePromptTest::chosenFileBecomesTheLastFolderAndType()
 
 void FilePromptTest::cancelledPromptChangesNothing()
 {
-    m_app->m_strLastDir = QStringLiteral("/kept");
-    m_app->m_strLastType = QStringLiteral(".DAT");
+    m_app->Settings().lastDir = QStringLiteral("/kept");
+    m_app->Settings().lastType = QStringLiteral(".DAT");
     QString fileName = QStringLiteral("proposed.dax");
     QVERIFY(!m_app->GetDocManager()->DoPromptFileName(fileName, kIdsSaveFile, kPromptPathMustExist, false, nullptr));
     QCOMPARE(fileName, QStringLiteral("proposed.dax"));
-    QCOMPARE(m_app->m_strLastDir, QStringLiteral("/kept"));
-    QCOMPARE(m_app->m_strLastType, QStringLiteral(".DAT"));
+    QCOMPARE(m_app->Settings().lastDir, QStringLiteral("/kept"));
+    QCOMPARE(m_app->Settings().lastType, QStringLiteral(".DAT"));
     // File Open cancelled opens nothing.
     QCOMPARE(m_app->GetDocManager()->OnFileOpen(), nullptr);
     QCOMPARE(m_app->GetDocManager()->GetOpenDocumentCount(), 0);

@@ -3,6 +3,7 @@
 // object folder, and the package written where the prompt said.
 #include <QCheckBox>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -25,6 +26,7 @@
 #include "shell/CDocTemplate.h"
 #include "shell/CDocManagerEx.h"
 #include "shell/CMainFrame.h"
+#include "shell/CObjectIndexLoader.h"
 #include "shell/CPLOVEXApp.h"
 #include "uibase/CommandIds.h"
 
@@ -88,6 +90,10 @@ private slots:
     void promptStartsInTheLastFolderWithoutAnOpenRct2ObjectFolder();
     void proposedFileNameHasNoFolders_data();
     void proposedFileNameHasNoFolders();
+    void versionOpenRct2ReadsOtherwiseIsRefused_data();
+    void versionOpenRct2ReadsOtherwiseIsRefused();
+    void idOfAnInstalledObjectIsRefusedBeforeThePrompt();
+    void installedPackageOfTheIdIsProposedForReplacing();
 
 private:
     // A new scenery group with sprites made from the test's bitmap and an English name.
@@ -328,7 +334,7 @@ void ParkObjCommandTest::promptStartsInTheLastFolderWithoutAnOpenRct2ObjectFolde
     ShellFixture shell(*m_home);
     QDir(ObjectFolder()).removeRecursively();
     QVERIFY(NewGroup(shell, 2));
-    shell.app->m_strLastDir = m_files.path();
+    shell.app->Settings().lastDir = m_files.path();
     shell.filePrompt.answers = {QString()};
     AnswerDialog(nullptr, QStringLiteral("custom.scenery_group.trees"), QString(), QStringLiteral("1.0"), false);
     QVERIFY(shell.app->GetMainFrame()->RouteCommand(ID_FILE_EXPORT_OPENRCT2));
@@ -362,6 +368,96 @@ void ParkObjCommandTest::proposedFileNameHasNoFolders()
     QCOMPARE(shell.filePrompt.requests.size(), size_t(1));
     QCOMPARE(shell.filePrompt.requests.front().fileName, fileName);
     QVERIFY(ReadObjectJson(target)["id"] == id.toStdString());
+}
+
+void ParkObjCommandTest::versionOpenRct2ReadsOtherwiseIsRefused_data()
+{
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("one number") << QStringLiteral("1") << true;
+    QTest::newRow("three numbers") << QStringLiteral("2.10.3") << true;
+    QTest::newRow("padded") << QStringLiteral(" 1.0 ") << true;
+    QTest::newRow("four numbers") << QStringLiteral("1.2.3.4") << false;
+    QTest::newRow("a word") << QStringLiteral("banana") << false;
+    QTest::newRow("a prefix") << QStringLiteral("v1.0") << false;
+    QTest::newRow("an empty field") << QStringLiteral("1..2") << false;
+    QTest::newRow("negative") << QStringLiteral("-1") << false;
+    QTest::newRow("too large") << QStringLiteral("70000.1") << false;
+    QTest::newRow("empty") << QString() << false;
+}
+
+// The dialog refuses a version before the save prompt: OK stays disabled and a line says the form.
+void ParkObjCommandTest::versionOpenRct2ReadsOtherwiseIsRefused()
+{
+    QFETCH(QString, version);
+    QFETCH(bool, accepted);
+    CDlgParkObj dialog(ParkObjDialogValues{QStringLiteral("custom.scenery_group.trees"), {}, QStringLiteral("1.0"),
+                                           false});
+    dialog.show();
+    QVERIFY(dialog.GetOkButton()->isEnabled());
+    QVERIFY(dialog.GetVersionHint()->isHidden());
+    dialog.GetVersionEdit()->setText(version);
+    QCOMPARE(dialog.GetOkButton()->isEnabled(), accepted);
+    QCOMPARE(dialog.GetVersionHint()->isVisible(), !accepted);
+    QCOMPARE(dialog.GetVersionHint()->text(),
+             QStringLiteral("The version must be one to three numbers from 0 to 65535 separated by dots, such as 1, "
+                            "1.0 or 2.10.3."));
+}
+
+void ParkObjCommandTest::idOfAnInstalledObjectIsRefusedBeforeThePrompt()
+{
+    const QString folder = ObjectFolder() + QStringLiteral("/trees");
+    QDir().mkpath(folder);
+    QFile json(folder + QStringLiteral("/object.json"));
+    QVERIFY(json.open(QIODevice::WriteOnly));
+    json.write(R"({"id": "custom.scenery_group.trees", "objectType": "scenery_group"})");
+    json.close();
+    ShellFixture shell(*m_home);
+    QVERIFY(shell.app->GetObjectIndexLoader()->WaitForIndex());
+    QVERIFY(NewGroup(shell, 2));
+    AnswerDialog(nullptr, QStringLiteral("custom.scenery_group.trees"), QString(), QStringLiteral("1.0"), false);
+    QVERIFY(shell.app->GetMainFrame()->RouteCommand(ID_FILE_EXPORT_OPENRCT2));
+    QDir(folder).removeRecursively();
+    QVERIFY(shell.filePrompt.requests.empty());
+    QCOMPARE(shell.messages.Errors(),
+             std::vector<std::string>{"The id custom.scenery_group.trees is already the id of the installed object " +
+                                      (folder + QStringLiteral("/object.json")).toStdString() +
+                                      ": OpenRCT2 would report an object conflict and leave the package out. Choose "
+                                      "another id, or write the package over that file."});
+}
+
+// Exporting again replaces the installed package: the prompt proposes its file, and saving
+// elsewhere would leave two objects of one id.
+void ParkObjCommandTest::installedPackageOfTheIdIsProposedForReplacing()
+{
+    const QString folder = ObjectFolder() + QStringLiteral("/mine");
+    QDir().mkpath(folder);
+    const QString installed = folder + QStringLiteral("/first.parkobj");
+    {
+        ShellFixture shell(*m_home);
+        QVERIFY(shell.app->GetObjectIndexLoader()->WaitForIndex());
+        QVERIFY(NewGroup(shell, 2));
+        shell.filePrompt.answers = {installed};
+        AnswerDialog(nullptr, QStringLiteral("ann.scenery_group.trees"), QString(), QStringLiteral("1.0"), false);
+        QVERIFY(shell.app->GetMainFrame()->RouteCommand(ID_FILE_EXPORT_OPENRCT2));
+        QVERIFY(ReadObjectJson(installed)["version"] == "1.0");
+    }
+    ShellFixture shell(*m_home);
+    QVERIFY(shell.app->GetObjectIndexLoader()->WaitForIndex());
+    QVERIFY(NewGroup(shell, 2));
+    const QString elsewhere = m_files.filePath(QStringLiteral("second.parkobj"));
+    shell.filePrompt.answers = {elsewhere, installed};
+    for (int i = 0; i < 2; ++i) {
+        AnswerDialog(nullptr, QStringLiteral("ann.scenery_group.trees"), QString(), QStringLiteral("2.0"), false);
+        QVERIFY(shell.app->GetMainFrame()->RouteCommand(ID_FILE_EXPORT_OPENRCT2));
+    }
+    QDir(folder).removeRecursively();
+    QCOMPARE(shell.filePrompt.requests.size(), size_t(2));
+    QCOMPARE(shell.filePrompt.requests[0].initialFolder, folder);
+    QCOMPARE(shell.filePrompt.requests[0].fileName, QStringLiteral("first.parkobj"));
+    QVERIFY(!QFile::exists(elsewhere));
+    QCOMPARE(shell.messages.Errors().size(), size_t(1));
+    QVERIFY(QString::fromStdString(shell.messages.Errors()[0]).contains(installed));
 }
 
 QTEST_MAIN(ParkObjCommandTest)

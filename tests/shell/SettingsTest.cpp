@@ -67,10 +67,10 @@ void SettingsTest::firstRunDefaultsFollowTheGameFolder()
     {
         CPLOVEXApp app;
         QVERIFY(app.InitInstance({QStringLiteral("corvane")}, false));
-        QCOMPARE(app.m_strDatDir, objData);
-        QCOMPARE(app.m_strDaxDir, objData);
-        QCOMPARE(app.m_strLastDir, lastDir);
-        QCOMPARE(app.m_strLastType, QStringLiteral(".DAT"));
+        QCOMPARE(app.Settings().datDir, objData);
+        QCOMPARE(app.Settings().daxDir, objData);
+        QCOMPARE(app.Settings().lastDir, lastDir);
+        QCOMPARE(app.Settings().lastType, QStringLiteral(".DAT"));
         // Nothing is written before the orderly exit.
         QCOMPARE(Profile(QStringLiteral("Settings/DATDIR")), QString());
         app.ExitInstance();
@@ -92,10 +92,10 @@ void SettingsTest::settingsEditedBetweenRunsAreKept()
     }
     CPLOVEXApp app;
     app.LoadSettings();
-    QCOMPARE(app.m_strDatDir, QStringLiteral("/games/RCT2/ObjData"));
-    QCOMPARE(app.m_strDaxDir, QStringLiteral("/work/my templates"));
-    QCOMPARE(app.m_strLastDir, QStringLiteral("/work/last"));
-    QCOMPARE(app.m_strLastType, QStringLiteral(".dat"));
+    QCOMPARE(app.Settings().datDir, QStringLiteral("/games/RCT2/ObjData"));
+    QCOMPARE(app.Settings().daxDir, QStringLiteral("/work/my templates"));
+    QCOMPARE(app.Settings().lastDir, QStringLiteral("/work/last"));
+    QCOMPARE(app.Settings().lastType, QStringLiteral(".dat"));
 
     app.RememberLastFile(QStringLiteral("/elsewhere/TREE1.DAX"));
     app.SaveSettings();
@@ -113,7 +113,7 @@ void SettingsTest::emptyLastDirFallsBackToTheGameFolder()
     }
     CPLOVEXApp app;
     app.LoadSettings();
-    QCOMPARE(app.m_strLastDir, QStringLiteral("/games/RCT2"));
+    QCOMPARE(app.Settings().lastDir, QStringLiteral("/games/RCT2"));
 }
 
 void SettingsTest::rememberLastFileSplitsThePath_data()
@@ -137,11 +137,11 @@ void SettingsTest::rememberLastFileSplitsThePath()
     QFETCH(QString, lastType);
 
     CPLOVEXApp app;
-    app.m_strLastDir = QStringLiteral("/before");
-    app.m_strLastType = QStringLiteral(".DAT");
+    app.Settings().lastDir = QStringLiteral("/before");
+    app.Settings().lastType = QStringLiteral(".DAT");
     app.RememberLastFile(path);
-    QCOMPARE(app.m_strLastDir, lastDir);
-    QCOMPARE(app.m_strLastType, lastType);
+    QCOMPARE(app.Settings().lastDir, lastDir);
+    QCOMPARE(app.Settings().lastType, lastType);
 }
 
 void SettingsTest::documentReportsReachTheApplication()
@@ -149,11 +149,11 @@ void SettingsTest::documentReportsReachTheApplication()
     CPLOVEXApp app;
     QVERIFY(app.InitInstance({QStringLiteral("corvane")}, false));
     RememberLastFile("/data/objects/TREE1.DAT");
-    QCOMPARE(app.m_strLastDir, QStringLiteral("/data/objects"));
-    QCOMPARE(app.m_strLastType, QStringLiteral(".dat"));
+    QCOMPARE(app.Settings().lastDir, QStringLiteral("/data/objects"));
+    QCOMPARE(app.Settings().lastType, QStringLiteral(".dat"));
     RememberLastFile("");
-    QCOMPARE(app.m_strLastDir, QStringLiteral("/data/objects"));
-    QCOMPARE(app.m_strLastType, QStringLiteral(".dax"));
+    QCOMPARE(app.Settings().lastDir, QStringLiteral("/data/objects"));
+    QCOMPARE(app.Settings().lastType, QStringLiteral(".dax"));
 }
 
 void SettingsTest::gamePathIsReadFromOpenRct2Config_data()

@@ -57,7 +57,7 @@ TEST_F(BitmapImportTest, CropsToTheOpaqueBlock)
         EXPECT_EQ(sprite.height, 3);
         EXPECT_EQ(sprite.xOffset, 0);
         EXPECT_EQ(sprite.yOffset, 0);
-        EXPECT_EQ(sprite.flags, 5u);
+        EXPECT_EQ(sprite.flags, kScanlineForm);
     }
     EXPECT_TRUE(m_sink.Plain().empty());
 }
@@ -106,7 +106,7 @@ TEST_F(BitmapImportTest, AllBlackGivesAnEmptySpriteWithAWarning)
     EXPECT_EQ(sprite.GetDataSize(), 0u);
     EXPECT_EQ(sprite.width, 0);
     EXPECT_EQ(sprite.height, 0);
-    EXPECT_EQ(sprite.flags, 5u);
+    EXPECT_EQ(sprite.flags, kScanlineForm);
     EXPECT_EQ(sprite.GetName(), "black.bmp");
     sprite.RestoreFramedForm(); // the saved form went with the old pixels
     EXPECT_EQ(sprite.GetDataSize(), 0u);

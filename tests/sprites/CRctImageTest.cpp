@@ -18,10 +18,10 @@ void FillOpaque(CRctImage& sprite, int w, int h, uint8_t value)
     std::fill(m.pixels.begin(), m.pixels.end(), value);
     std::vector<uint8_t> data;
     ASSERT_TRUE(EncodeScanlines(m, data));
-    sprite.SetData(data.data(), static_cast<uint32_t>(data.size()));
+    EXPECT_TRUE(sprite.SetData(data.data(), static_cast<uint32_t>(data.size())));
     sprite.width = static_cast<int16_t>(w);
     sprite.height = static_cast<int16_t>(h);
-    sprite.flags = 5;
+    sprite.flags = kScanlineForm;
 }
 
 PixelMatrix Decoded(const CRctImage& sprite)
@@ -98,7 +98,7 @@ TEST_P(FramedFormTest, PlacesTheSpriteOnTheFrame)
     EXPECT_EQ(sprite.height, 27);
     EXPECT_EQ(sprite.xOffset, 0);
     EXPECT_EQ(sprite.yOffset, 0);
-    EXPECT_EQ(sprite.flags, 5u);
+    EXPECT_EQ(sprite.flags, kScanlineForm);
 
     const PixelMatrix frame = Decoded(sprite);
     for (int y = 0; y < 27; ++y) {
@@ -139,7 +139,7 @@ TEST(FramedForm, RestoreGivesBackEverything)
     EXPECT_EQ(sprite.height, 3);
     EXPECT_EQ(sprite.xOffset, -3);
     EXPECT_EQ(sprite.yOffset, 12);
-    EXPECT_EQ(sprite.flags, 5u);
+    EXPECT_EQ(sprite.flags, kScanlineForm);
 
     sprite.RestoreFramedForm(); // nothing left to restore
     EXPECT_EQ(sprite.GetData(), before);
@@ -151,7 +151,7 @@ TEST(FramedForm, SetDataDiscardsTheSavedForm)
     FillOpaque(sprite, 5, 5, 9);
     ASSERT_TRUE(sprite.MakeFramedForm(false));
     const uint8_t replacement[] = {0x02, 0x00, 0x81, 0x00, 0x04};
-    sprite.SetData(replacement, sizeof replacement);
+    EXPECT_TRUE(sprite.SetData(replacement, sizeof replacement));
     sprite.RestoreFramedForm();
     EXPECT_EQ(sprite.GetData(), std::vector<uint8_t>(replacement, replacement + sizeof replacement));
     EXPECT_EQ(sprite.width, 31);
@@ -169,7 +169,7 @@ TEST_P(UnframeableTest, LeavesTheSpriteAsItWas)
 {
     const UnframeableCase& c = GetParam();
     CRctImage sprite(0);
-    sprite.SetData(c.data.data(), static_cast<uint32_t>(c.data.size()));
+    EXPECT_TRUE(sprite.SetData(c.data.data(), static_cast<uint32_t>(c.data.size())));
     sprite.width = 2;
     sprite.height = 1;
     sprite.flags = c.flags;
@@ -212,7 +212,7 @@ TEST_P(DisplayTest, ShowsThePictureBottomRowFirst)
     const DisplayCase& c = GetParam();
     CRecordingSink sink;
     CRctImage sprite(0);
-    sprite.SetData(c.data.data(), static_cast<uint32_t>(c.data.size()));
+    EXPECT_TRUE(sprite.SetData(c.data.data(), static_cast<uint32_t>(c.data.size())));
     sprite.flags = c.flags;
     sprite.width = static_cast<int16_t>(c.width);
     sprite.height = static_cast<int16_t>(c.height);
@@ -270,8 +270,8 @@ TEST_P(UnshownTest, IsNotShownAndAMessageNamesIt)
     const UnshownCase& c = GetParam();
     CRecordingSink sink;
     CRctImage sprite(3);
-    sprite.SetName(c.spriteName ? c.spriteName : "Image 3");
-    sprite.SetData(c.data.data(), static_cast<uint32_t>(c.data.size()));
+    EXPECT_TRUE(sprite.SetName(c.spriteName ? c.spriteName : "Image 3"));
+    EXPECT_TRUE(sprite.SetData(c.data.data(), static_cast<uint32_t>(c.data.size())));
     sprite.flags = c.flags;
     sprite.width = static_cast<int16_t>(c.width);
     sprite.height = static_cast<int16_t>(c.height);
@@ -298,7 +298,7 @@ TEST(DisplayImage, EmptySpriteShowsNothingWithoutAMessage)
     CRecordingSink sink;
     for (const auto& [w, h] : {std::pair{0, 0}, std::pair{4, 0}, std::pair{0, 4}, std::pair{-2, 3}}) {
         CRctImage sprite(0);
-        sprite.flags = 5;
+        sprite.flags = kScanlineForm;
         sprite.width = static_cast<int16_t>(w);
         sprite.height = static_cast<int16_t>(h);
         EXPECT_EQ(sprite.GetDisplayBitmap(), nullptr) << w << " x " << h;
@@ -353,7 +353,7 @@ TEST_P(OutOfMemoryTest, FailsAndLeavesTheSpriteAsItWas)
     EXPECT_EQ(sprite.GetData(), before);
     EXPECT_EQ(sprite.width, 200);
     EXPECT_EQ(sprite.height, 200);
-    EXPECT_EQ(sprite.flags, 5u);
+    EXPECT_EQ(sprite.flags, kScanlineForm);
     EXPECT_FALSE(sprite.HasBitmapFile());
     EXPECT_FALSE(sprite.HasDisplayBitmap());
     if (c.message)

@@ -335,7 +335,7 @@ TEST_F(PngSpriteTest, IsCroppedAndEncodedAsABitmapIs)
     EXPECT_EQ(sprite.height, 3);
     EXPECT_EQ(sprite.xOffset, 0);
     EXPECT_EQ(sprite.yOffset, 0);
-    EXPECT_EQ(sprite.flags, 5u);
+    EXPECT_EQ(sprite.flags, kScanlineForm);
     EXPECT_EQ(sprite.GetBitmapPath(), path);
     EXPECT_EQ(sprite.GetName(), "block.png");
     EXPECT_TRUE(m_sink.Messages().empty());
@@ -575,10 +575,10 @@ void FillAllIndexes(CRctImage& sprite)
     m.pixels[40] = m.pixels[41] = 0;
     std::vector<uint8_t> data;
     ASSERT_TRUE(EncodeScanlines(m, data));
-    sprite.SetData(data.data(), static_cast<uint32_t>(data.size()));
+    EXPECT_TRUE(sprite.SetData(data.data(), static_cast<uint32_t>(data.size())));
     sprite.width = 17;
     sprite.height = 16;
-    sprite.flags = 5;
+    sprite.flags = kScanlineForm;
 }
 
 TEST_F(PngSpriteTest, WrittenFileHoldsThePaletteTransparencyAndOffsetsAndNothingElse)

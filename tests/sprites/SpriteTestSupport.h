@@ -22,8 +22,10 @@ public:
 
     std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) const
     {
+        // A fixture that could not be written fails the test that reads it, with its own message.
         const std::string path = PathOf(name);
-        WriteFileAtomic(path, bytes.data(), bytes.size());
+        if (!WriteFileAtomic(path, bytes.data(), bytes.size()))
+            return PathOf(name + ".not-written");
         return path;
     }
 };

@@ -49,6 +49,7 @@ public:
     }
     std::vector<std::string> Errors() const { return TextsOf(MessageKind::Error); }
     std::vector<std::string> Plain() const { return TextsOf(MessageKind::Plain); }
+    std::vector<std::string> Warnings() const { return TextsOf(MessageKind::Warning); }
 
 private:
     std::vector<std::string> TextsOf(MessageKind kind) const

@@ -49,7 +49,7 @@ Bytes DecodeObjectData(const Bytes& file);
 
 struct SpriteEntry {
     int16_t width = 0, height = 0, xOffset = 0, yOffset = 0;
-    uint32_t flags = 5;
+    uint32_t flags = 5; // the scanline form
     Bytes data;
 };
 

@@ -490,7 +490,8 @@ private slots:
             << "img:3" << "img:1" << p << QStringList{"a.bmp", "Image 3", "Image 1", "Image 2"} << true;
         QTest::newRow("sprite onto a later sprite goes before it")
             << "img:0" << "img:2" << p << QStringList{"Image 1", "a.bmp", "Image 2", "Image 3"} << true;
-        QTest::newRow("sprite onto the one below keeps its place") << "img:1" << "img:2" << p << s << true;
+        // Nothing changes, so nothing is modified and no step is kept.
+        QTest::newRow("sprite onto the one below keeps its place") << "img:1" << "img:2" << p << s << false;
         QTest::newRow("sprite below the last item goes last")
             << "img:0" << "below" << p << QStringList{"Image 1", "Image 2", "Image 3", "a.bmp"} << true;
         QTest::newRow("sprite onto itself") << "img:1" << "img:1" << p << s << false;
@@ -602,10 +603,14 @@ private slots:
             QCOMPARE(picture.pixelColor(row.left() + 30, y + 1), ink);
         }
 
-        // Released over the tree, the item lands where the line was; the mark goes.
+        // Released over the tree, the item lands where the line was; the mark goes. The document
+        // is modified when the order changed.
+        const QStringList before = w.Packages() + w.Sprites();
         w.tree->OnLButtonUp(point);
         QVERIFY(!w.tree->GetTargetMark().highlighted && !w.tree->GetTargetMark().lineItem);
-        QCOMPARE(w.doc->IsModified(), expectedLine != nullptr);
+        QCOMPARE(w.doc->IsModified(), w.Packages() + w.Sprites() != before);
+        if (!expectedLine)
+            QVERIFY(!w.doc->IsModified());
     }
 
     void moveMarkGoesAwayOutsideTheTrees()

@@ -34,8 +34,10 @@ CRctImage* AddRawSprite(CPLOVEXDoc& doc, int16_t width, int16_t height, uint32_t
     sprite->width = width;
     sprite->height = height;
     sprite->flags = flags;
-    sprite->SetData(data.data(), static_cast<uint32_t>(data.size()));
-    sprite->SetName("Image " + std::to_string(sprite->GetNumber()));
+    // A sprite the test could not make is none at all.
+    if (!sprite->SetData(data.data(), static_cast<uint32_t>(data.size())) ||
+        !sprite->SetName("Image " + std::to_string(sprite->GetNumber())))
+        return nullptr;
     doc.GetImageList().push_back(std::move(sprite));
     return doc.GetImageList().back().get();
 }

@@ -344,6 +344,14 @@ private slots:
         QTest::newRow("Polish letters of the page") << 6 << QString::fromUtf8("\u0141\u00f3d\u017a")
                                                     << QString::fromUtf8("\u0141\u00f3d\u017a") << "A7 F3 64 FE" << "";
         QTest::newRow("formatting codes") << 12 << "{~}" << "{~}" << "7B 7E 7D" << "";
+        QTest::newRow("an accent typed after its letter is composed")
+            << 2 << QString::fromUtf8("Café") << QString::fromUtf8("Café") << "43 61 66 E9" << "";
+        QTest::newRow("a sound mark typed after its kana is composed")
+            << 8 << QString::fromUtf8("が") << QString::fromUtf8("が") << "FF 82 AA" << "";
+        QTest::newRow("a character the page lacks as a code") << 3 << QString::fromUtf8("Ω") << QString::fromUtf8("Ω")
+                                                              << "FF 03 A9" << "";
+        QTest::newRow("a code with a zero byte refused") << 3 << QString::fromUtf8("aĀ") << "a" << "61"
+                                                         << QString::fromUtf8("'Ā' cannot be stored in Deutsch");
         QTest::newRow("ja-JP") << 8 << QString::fromUtf8("\u30d1\u30f3\u30c0") << QString::fromUtf8("\u30d1\u30f3\u30c0")
                                << "FF 83 70 FF 83 93 FF 83 5F" << "";
         QTest::newRow("euro refused in ja-JP") << 8 << QString::fromUtf8("\u20ac") << "" << "-"
@@ -450,8 +458,9 @@ private slots:
         QVERIFY(e.Consistent());
         // A paste is one step to undo.
         if (modified && how != "insert") {
-            QVERIFY(e.view->OnCommand(ID_EDIT_UNDO));
+            QVERIFY(e.doc->Undo());
             QCOMPARE(edit->text(), block.mid(2));
+            QVERIFY(!e.doc->IsModified());
         }
     }
 
@@ -577,14 +586,57 @@ private slots:
         Editor second("", 1, first.doc);
         Act(*second.view, "0:clear");
         QCOMPARE(first.Block(), QString("1=US,2=FR"));
-        // The first window still shows UK English; its edits find their element by language.
+        // The first window follows the second; its edits find their element by language.
+        QCOMPARE(first.view->GetField(0)->text(), QString());
         Act(*first.view, "2+!");
         QCOMPARE(first.Block(), QString("1=US,2=FR!"));
+        QCOMPARE(second.view->GetField(2)->text(), QString("FR!"));
         Act(*first.view, "0+x");
-        QCOMPARE(first.Block(), QString("1=US,2=FR!,0=UKx"));
+        QCOMPARE(first.Block(), QString("1=US,2=FR!,0=x"));
         Act(*first.view, "1:clear");
-        QCOMPARE(first.Block(), QString("2=FR!,0=UKx"));
+        QCOMPARE(first.Block(), QString("2=FR!,0=x"));
         QVERIFY(first.Consistent());
+        QVERIFY(second.Consistent());
+    }
+
+    // Typing is one step per field until the focus leaves it; a cut or a paste is a step of its
+    // own, and Undo puts back what the fields showed before each step.
+    void typingStepsEndWithTheFocusAndAtCutsAndPastes()
+    {
+        Editor e("");
+        e.view->show();
+        QApplication::setActiveWindow(e.view.get());
+        QVERIFY(QTest::qWaitForWindowActive(e.view.get()));
+        QLineEdit* uk = e.view->GetField(0);
+        QLineEdit* us = e.view->GetField(1);
+        auto focus = [](QLineEdit* field) {
+            field->setFocus();
+            QTRY_VERIFY(field->hasFocus());
+        };
+        focus(uk);
+        QTest::keyClicks(uk, "Tre");
+        QTest::keyClicks(uk, "e");
+        focus(us);
+        QTest::keyClicks(us, "US");
+        focus(uk);
+        QTest::keyClicks(uk, "s");
+        QApplication::clipboard()->setText("!");
+        QTest::keyClick(uk, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClicks(uk, "?");
+        QCOMPARE(e.Block(), QString("0=Trees!?,1=US"));
+        const QStringList steps{"0=Trees!,1=US", "0=Trees,1=US", "0=Tree,1=US", "0=Tree", ""};
+        for (const QString& before : steps) {
+            QVERIFY(e.doc->Undo());
+            QCOMPARE(e.Block(), before);
+            QVERIFY(e.Consistent());
+        }
+        QVERIFY(!e.doc->Undo());
+        QVERIFY(!e.doc->IsModified());
+        // Redo brings every step back, the fields with them.
+        while (e.doc->Redo()) {
+        }
+        QCOMPARE(e.Block(), QString("0=Trees!?,1=US"));
+        QCOMPARE(uk->text(), QString("Trees!?"));
     }
 
     void editCommands()
@@ -609,7 +661,9 @@ private slots:
         QCOMPARE(state(ID_EDIT_COPY), 0);
         QCOMPARE(state(ID_EDIT_CUT), 0);
         QCOMPARE(state(ID_EDIT_PASTE), 0);
-        QCOMPARE(state(ID_EDIT_UNDO), 0);
+        // Undo and Redo are the document's: the field's own undo is never used.
+        QCOMPARE(state(ID_EDIT_UNDO), -1);
+        QCOMPARE(state(ID_EDIT_REDO), -1);
         QCOMPARE(state(ID_FILE_EXPORT), -1);
 
         field->setSelection(0, 2);
@@ -624,17 +678,16 @@ private slots:
         QCOMPARE(e.Block(), QString("0=llo"));
         QVERIFY(e.doc->IsModified());
         QCOMPARE(state(ID_EDIT_PASTE), 1);
-        QCOMPARE(state(ID_EDIT_UNDO), 1);
 
         field->end(false);
         QVERIFY(e.view->OnCommand(ID_EDIT_PASTE));
         QCOMPARE(e.Block(), QString("0=lloHe"));
-        QVERIFY(e.view->OnCommand(ID_EDIT_UNDO));
+        QVERIFY(e.doc->Undo());
         QCOMPARE(field->text(), QString("llo"));
         QCOMPARE(e.Block(), QString("0=llo"));
 
-        // Pasting text outside Latin-1 changes nothing.
-        clipboard->setText(QString::fromUtf8("\u0416"));
+        // Pasting text the slot cannot store changes nothing.
+        clipboard->setText(QString::fromUtf8("\u0100"));
         QVERIFY(e.view->OnCommand(ID_EDIT_PASTE));
         QCOMPARE(e.Block(), QString("0=llo"));
 
@@ -642,14 +695,15 @@ private slots:
         field->selectAll();
         QVERIFY(e.view->OnCommand(ID_EDIT_CUT));
         QCOMPARE(e.Block(), QString(""));
-        QVERIFY(e.view->OnCommand(ID_EDIT_UNDO));
+        QVERIFY(e.doc->Undo());
         QCOMPARE(e.Block(), QString("0=llo"));
+        QCOMPARE(field->text(), QString("llo"));
 
         // Nothing is enabled while the focus is not in a text field.
         other.setFocus();
         QTRY_VERIFY(other.hasFocus());
         clipboard->setText("x");
-        for (unsigned id : {ID_EDIT_COPY, ID_EDIT_CUT, ID_EDIT_PASTE, ID_EDIT_UNDO})
+        for (unsigned id : {ID_EDIT_COPY, ID_EDIT_CUT, ID_EDIT_PASTE})
             QCOMPARE(state(id), 0);
         QVERIFY(e.view->OnCommand(ID_EDIT_PASTE));
         QCOMPARE(e.Block(), QString("0=llo"));

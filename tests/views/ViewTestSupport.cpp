@@ -1,5 +1,7 @@
 #include "ViewTestSupport.h"
 
+#include <QTest>
+
 #include "container/tag_DATHEADER.h"
 #include "document/CPLOVEXDoc.h"
 #include "shell/RightViews.h"
@@ -52,7 +54,7 @@ std::unique_ptr<CPLOVEXDoc> NewDocument(int type)
 void AddPackage(CPLOVEXDoc& document, const char name[8], const std::string& path)
 {
     tag_DATHEADER header;
-    header.flags = 1;
+    header.flags = kPlainForm;
     for (int i = 0; i < 8; ++i)
         header.name[i] = static_cast<uint8_t>(name[i]);
     auto entry = std::make_unique<CDatHeader>(static_cast<int32_t>(document.GetPackageList().size()));
@@ -67,14 +69,14 @@ void AddSprite(CPLOVEXDoc& document, const std::string& bitmapPath)
     const auto number = static_cast<int32_t>(document.GetImageList().size());
     auto sprite = std::make_unique<CRctImage>(number);
     if (!bitmapPath.empty()) {
-        sprite->LoadBitmapFile(bitmapPath);
+        QVERIFY2(sprite->LoadBitmapFile(bitmapPath), bitmapPath.c_str());
     } else {
         const uint8_t pixels[2] = {static_cast<uint8_t>(20 + number), 243};
         sprite->width = 2;
         sprite->height = 1;
-        sprite->flags = 1;
-        sprite->SetData(pixels, 2);
-        sprite->SetName("Image " + std::to_string(number));
+        sprite->flags = kPlainForm;
+        QVERIFY(sprite->SetData(pixels, 2));
+        QVERIFY(sprite->SetName("Image " + std::to_string(number)));
     }
     document.GetImageList().push_back(std::move(sprite));
 }
