@@ -137,8 +137,8 @@ TEST_F(ParkObjCliTest, TextsLeftOutAreNamedAsMessages)
 TEST_F(ParkObjCliTest, IdOfAnInstalledObjectIsRefusedUnlessItIsTheOutput)
 {
     const std::string group = BuildGroup();
-    fs::create_directories(dir.Path() / "home/.config/OpenRCT2/object");
-    const std::string installed = dir / "home/.config/OpenRCT2/object/trees.parkobj";
+    fs::create_directories(PathFromUtf8(dir / (SandboxOpenRct2Folder() + "/object")));
+    const std::string installed = dir / (SandboxOpenRct2Folder() + "/object/trees.parkobj");
     WriteParkObj(installed, ObjectJson("custom.scenery_group.trees", "scenery_group", "", "Trees"));
     const std::string out = dir / "out.parkobj";
     const ProgramResult refused = Run({"parkobj", group, out});
@@ -157,8 +157,8 @@ TEST_F(ParkObjCliTest, IdOfAnInstalledObjectIsRefusedUnlessItIsTheOutput)
 
 TEST_F(ParkObjCliTest, InstalledObjectFileOfTheGroupIsAWarningWithoutOriginalId)
 {
-    fs::create_directories(dir.Path() / "home/.config/OpenRCT2/object");
-    const std::string installed = dir / "home/.config/OpenRCT2/object/TREES.DAT";
+    fs::create_directories(PathFromUtf8(dir / (SandboxOpenRct2Folder() + "/object")));
+    const std::string installed = dir / (SandboxOpenRct2Folder() + "/object/TREES.DAT");
     fs::copy_file(BuildGroup(), installed);
     const ProgramResult warned = Run({"parkobj", installed, dir / "a.parkobj"});
     EXPECT_EQ(warned.status, 0);

@@ -445,7 +445,7 @@ TEST_F(ParkObjExportTest, IdOfAnotherInstalledObjectIsRefused)
     fs::create_directories(objects / "loose");
     const std::string replaced = (objects / "trees.parkobj").string();
     WriteParkObj(replaced, ObjectJson("maker.scenery_group.trees", "scenery_group", "", "Trees"));
-    WriteText((objects / "loose/object.json").string(),
+    WriteText((objects / "loose/object.json").make_preferred().string(),
               ObjectJson("maker.scenery_group.loose", "scenery_group", "", "Loose"));
     const std::shared_ptr<const CObjectIndex> index = CObjectIndex::Build({objects.string()});
     ASSERT_TRUE(index);
@@ -459,8 +459,8 @@ TEST_F(ParkObjExportTest, IdOfAnotherInstalledObjectIsRefused)
         {"maker.scenery_group.trees", replaced, ""},
         {"maker.scenery_group.trees", (dir.Path() / "elsewhere.parkobj").string(), replaced},
         {"maker.scenery_group.trees", "", replaced},
-        {"maker.scenery_group.loose", (objects / "loose/object.json").string(), ""},
-        {"maker.scenery_group.loose", replaced, (objects / "loose/object.json").string()},
+        {"maker.scenery_group.loose", (objects / "loose/object.json").make_preferred().string(), ""},
+        {"maker.scenery_group.loose", replaced, (objects / "loose/object.json").make_preferred().string()},
         {"maker.scenery_group.other", replaced, ""},
     };
     for (const Row& row : rows) {

@@ -257,6 +257,11 @@ inline std::string SandboxOpenRct2Folder()
 // On Windows the user's folders hang from USERPROFILE instead.
 inline std::vector<std::string> SandboxEnvironment(const std::string& root)
 {
+#ifdef _WIN32
+    const std::string home = root + "\\home";
+#else
+    const std::string home = root + "/home";
+#endif
     return {"HOME=" + root + "/home", "XDG_CONFIG_HOME=" + root + "/home/.config", "XDG_DATA_DIRS=" + root + "/data",
-            "USERPROFILE=" + root + "/home"};
+            "USERPROFILE=" + home};
 }
