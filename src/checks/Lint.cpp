@@ -28,41 +28,6 @@ constexpr int kTabHeight = 27;
 constexpr unsigned kLastSlot = 15;
 constexpr size_t kListedValues = 6;
 
-const std::vector<tag_LINTRULE> kRules = {
-    {"file-missing", FindingLevel::Error,
-     "a member or sprite whose file could not be read when the template was opened (missing or unreadable)"},
-    {"stock-flag", FindingLevel::Error, "the stock flag is set (OpenRCT2 will not list the group)"},
-    {"name-clash", FindingLevel::Error,
-     "the group's name equals an installed or official object's name, with other flags or checksum"},
-    {"member-missing", FindingLevel::Warning, "a member is not in the index (only when an index was built)"},
-    {"member-type", FindingLevel::Warning, "a member's type is not one the scenery tab shows (1, 2, 3, 4, 6)"},
-    {"member-duplicate", FindingLevel::Warning, "the same member header twice"},
-    {"member-group", FindingLevel::Note, "an installed member names another group as its primary group"},
-    {"too-many-members", FindingLevel::Error,
-     "more than 128 members (an error for the original game, a note for OpenRCT2)"},
-    {"runtime-bytes", FindingLevel::Warning,
-     "fixed data bytes that the original game fills on load are not zero (OpenRCT2 ignores them)"},
-    {"string-missing", FindingLevel::Warning, "no non-blank UK English name"},
-    {"string-blank", FindingLevel::Note,
-     "a text that OpenRCT2 skips (only spaces and tabs); a warning for one it shows as an empty name (only white "
-     "space with a line break, vertical tab or form feed)"},
-    {"string-duplicate", FindingLevel::Warning,
-     "a further text of a language, which is never shown (OpenRCT2 shows the first in alphabetical order)"},
-    {"string-unshown-slot", FindingLevel::Warning,
-     "a text of language 12, 14, 15 or above, which no OpenRCT2 language reads; says what players see instead"},
-    {"string-format-code", FindingLevel::Warning,
-     "a text holds a byte of the original game's formatting range, or a {...} format token of OpenRCT2's text "
-     "drawing"},
-    {"string-platform", FindingLevel::Warning,
-     "a text holds characters that OpenRCT2 on Linux and macOS shows otherwise than on Windows (slots 8 and 10)"},
-    {"string-no-glyph", FindingLevel::Warning,
-     "a text holds characters stored as 0xFF codes, which the original game has no glyph for"},
-    {"string-undecodable", FindingLevel::Error, "a text holds bytes its slot cannot decode"},
-    {"tab-images", FindingLevel::Warning,
-     "fewer than two sprites, or sprite 0 or 1 not 31 x 27 at offset 0,0 after framing"},
-    {"special-colours", FindingLevel::Warning, "a sprite uses palette indices the game animates (1-9, 230-239, 255)"},
-};
-
 constexpr bool IsSpecialIndex(uint8_t value)
 {
     return (value >= 1 && value <= 9) || (value >= 230 && value <= 239) || value == 255;
@@ -289,6 +254,16 @@ bool SamePath(const std::string& a, const std::string& b)
     return std::filesystem::equivalent(PathFromUtf8(a), PathFromUtf8(b), error);
 }
 
+class CLinter;
+
+// Each rule: its id, its level (for too-many-members the one for the original game), what it
+// checks, and the pass that checks it. The passes run in the order of their first rules, each
+// once, for the rules the object type's description lists.
+struct RuleEntry {
+    tag_LINTRULE rule;
+    void (CLinter::*check)();
+};
+
 class CLinter {
 public:
     CLinter(CPLOVEXDoc& doc, const tag_LINTOPTIONS& options) : m_doc(doc), m_options(options)
@@ -297,33 +272,31 @@ public:
             m_index = options.index;
     }
 
-    std::vector<tag_FINDING> Run()
-    {
-        // The object type's description says which rules apply; a check runs for its rules.
-        const ObjectTypeInfo& type = DescribeObjectType(m_doc.GetType());
-        if (type.HasLintRule("file-missing"))
-            CheckMissingFiles();
-        const tag_DATHEADER header = GroupHeader();
-        if (type.HasLintRule("stock-flag"))
-            CheckStockFlag(header);
-        if (type.HasLintRule("name-clash"))
-            CheckNameClash(header);
-        if (type.HasLintRule("member-type")) {
-            CheckMembers(header);
-            // OpenRCT2 reads the priority and the costume word alone.
-            if (ForRct2(m_options.target))
-                CheckFixedData();
-        }
-        if (type.HasLintRule("string-missing"))
-            CheckStrings();
-        if (type.HasLintRule("tab-images")) {
-            CheckTabImages();
-            CheckColours();
-        }
-        return std::move(m_findings);
-    }
+    std::vector<tag_FINDING> Run();
 
 private:
+    static const std::vector<RuleEntry>& RuleTable();
+    friend const std::vector<tag_LINTRULE>& ::LintRules();
+
+    // The passes of the checks that RuleTable names; a pass may report several rules.
+    void CheckStockFlag() { CheckStockFlagOf(Header()); }
+    void CheckNameClash() { CheckNameClashOf(Header()); }
+    void CheckMembers() { CheckMembersOf(Header()); }
+    void CheckFixedData()
+    {
+        // OpenRCT2 reads the priority and the costume word alone.
+        if (ForRct2(m_options.target))
+            CheckFixedDataBytes();
+    }
+
+    // The header the object would be written with, worked out once.
+    const tag_DATHEADER& Header()
+    {
+        if (!m_header)
+            m_header = GroupHeader();
+        return *m_header;
+    }
+
     void Add(const char* rule, FindingLevel level, FindingItem item, int index, std::string message)
     {
         m_findings.push_back(tag_FINDING{rule, level, std::move(message), item, index});
@@ -366,7 +339,7 @@ private:
                                  sprites[i]->GetBitmapPath().c_str()));
     }
 
-    void CheckStockFlag(const tag_DATHEADER& header)
+    void CheckStockFlagOf(const tag_DATHEADER& header)
     {
         if (header.IsStock())
             Add("stock-flag", FindingLevel::Error, FindingItem::Object, -1,
@@ -374,7 +347,7 @@ private:
                              DescribeObjectType(m_doc.GetType()).hasMembers ? "group" : "object"));
     }
 
-    void CheckNameClash(const tag_DATHEADER& header)
+    void CheckNameClashOf(const tag_DATHEADER& header)
     {
         const std::string name = NameText(header.name);
         if (!m_index || name.empty())
@@ -398,7 +371,7 @@ private:
         }
     }
 
-    void CheckMembers(const tag_DATHEADER& header)
+    void CheckMembersOf(const tag_DATHEADER& header)
     {
         const PackageList& members = m_doc.GetPackageList();
         if (members.size() > kOriginalGameMemberSlots) {
@@ -482,7 +455,7 @@ private:
                          label.c_str(), NameText(details.primaryGroup.name).c_str(), file->path.c_str()));
     }
 
-    void CheckFixedData()
+    void CheckFixedDataBytes()
     {
         const uint8_t* fixed = m_doc.GetFixedData();
         const size_t length = m_doc.GetFixedDataLength();
@@ -733,12 +706,92 @@ private:
     CPLOVEXDoc& m_doc;
     const tag_LINTOPTIONS& m_options;
     const CObjectIndex* m_index = nullptr;
+    std::optional<tag_DATHEADER> m_header;
     std::vector<tag_FINDING> m_findings;
 };
 
+const std::vector<RuleEntry>& CLinter::RuleTable()
+{
+    static const std::vector<RuleEntry> table = {
+        {{"file-missing", FindingLevel::Error,
+          "a member or sprite whose file could not be read when the template was opened (missing or unreadable)"},
+         &CLinter::CheckMissingFiles},
+        {{"stock-flag", FindingLevel::Error, "the stock flag is set (OpenRCT2 will not list the group)"},
+         &CLinter::CheckStockFlag},
+        {{"name-clash", FindingLevel::Error,
+          "the group's name equals an installed or official object's name, with other flags or checksum"},
+         &CLinter::CheckNameClash},
+        {{"member-missing", FindingLevel::Warning, "a member is not in the index (only when an index was built)"},
+         &CLinter::CheckMembers},
+        {{"member-type", FindingLevel::Warning, "a member's type is not one the scenery tab shows (1, 2, 3, 4, 6)"},
+         &CLinter::CheckMembers},
+        {{"member-duplicate", FindingLevel::Warning, "the same member header twice"}, &CLinter::CheckMembers},
+        {{"member-group", FindingLevel::Note, "an installed member names another group as its primary group"},
+         &CLinter::CheckMembers},
+        {{"too-many-members", FindingLevel::Error,
+          "more than 128 members (an error for the original game, a note for OpenRCT2)"},
+         &CLinter::CheckMembers},
+        {{"runtime-bytes", FindingLevel::Warning,
+          "fixed data bytes that the original game fills on load are not zero (OpenRCT2 ignores them)"},
+         &CLinter::CheckFixedData},
+        {{"string-missing", FindingLevel::Warning, "no non-blank UK English name"}, &CLinter::CheckStrings},
+        {{"string-blank", FindingLevel::Note,
+          "a text that OpenRCT2 skips (only spaces and tabs); a warning for one it shows as an empty name (only white "
+          "space with a line break, vertical tab or form feed)"},
+         &CLinter::CheckStrings},
+        {{"string-duplicate", FindingLevel::Warning,
+          "a further text of a language, which is never shown (OpenRCT2 shows the first in alphabetical order)"},
+         &CLinter::CheckStrings},
+        {{"string-unshown-slot", FindingLevel::Warning,
+          "a text of language 12, 14, 15 or above, which no OpenRCT2 language reads; says what players see instead"},
+         &CLinter::CheckStrings},
+        {{"string-format-code", FindingLevel::Warning,
+          "a text holds a byte of the original game's formatting range, or a {...} format token of OpenRCT2's text "
+          "drawing"},
+         &CLinter::CheckStrings},
+        {{"string-platform", FindingLevel::Warning,
+          "a text holds characters that OpenRCT2 on Linux and macOS shows otherwise than on Windows (slots 8 and 10)"},
+         &CLinter::CheckStrings},
+        {{"string-no-glyph", FindingLevel::Warning,
+          "a text holds characters stored as 0xFF codes, which the original game has no glyph for"},
+         &CLinter::CheckStrings},
+        {{"string-undecodable", FindingLevel::Error, "a text holds bytes its slot cannot decode"},
+         &CLinter::CheckStrings},
+        {{"tab-images", FindingLevel::Warning,
+          "fewer than two sprites, or sprite 0 or 1 not 31 x 27 at offset 0,0 after framing"},
+         &CLinter::CheckTabImages},
+        {{"special-colours", FindingLevel::Warning,
+          "a sprite uses palette indices the game animates (1-9, 230-239, 255)"},
+         &CLinter::CheckColours},
+    };
+    return table;
+}
+
+std::vector<tag_FINDING> CLinter::Run()
+{
+    const ObjectTypeInfo& type = DescribeObjectType(m_doc.GetType());
+    std::vector<void (CLinter::*)()> done;
+    for (const RuleEntry& entry : RuleTable()) {
+        if (!type.HasLintRule(entry.rule.id) || std::find(done.begin(), done.end(), entry.check) != done.end())
+            continue;
+        done.push_back(entry.check);
+        (this->*entry.check)();
+    }
+    return std::move(m_findings);
+}
+
 } // namespace
 
-const std::vector<tag_LINTRULE>& LintRules() { return kRules; }
+const std::vector<tag_LINTRULE>& LintRules()
+{
+    static const std::vector<tag_LINTRULE> rules = [] {
+        std::vector<tag_LINTRULE> list;
+        for (const RuleEntry& entry : CLinter::RuleTable())
+            list.push_back(entry.rule);
+        return list;
+    }();
+    return rules;
+}
 
 std::vector<tag_FINDING> LintDocument(CPLOVEXDoc& doc, const tag_LINTOPTIONS& options)
 {

@@ -15,12 +15,12 @@ struct DocumentChange {
         ItemInserted,
         ItemRemoved,
         ItemMoved,
-        ItemChanged,     // a package's file, a sprite's picture
-        TextChanged,     // string block `block`
+        ItemChanged, // a package's file, a sprite's picture
+        TextChanged, // string block `block`
         FixedDataChanged,
-        FlagsChanged,    // the stock flag
-        Reloaded,        // everything: the document was emptied, opened or made new
-        HistoryChanged,  // what Undo and Redo would do, and the modified flag
+        FlagsChanged,   // the stock flag
+        Reloaded,       // everything: the document was emptied, opened or made new
+        HistoryChanged, // what Undo and Redo would do, and the modified flag
     };
     What what = What::Reloaded;
     ItemKind kind = ItemKind::Package;

@@ -62,8 +62,7 @@ const char* ItemNoun(ItemKind kind) { return kind == ItemKind::Package ? "Member
 
 CInsertItemCommand::CInsertItemCommand(ItemKind kind, size_t position, OwnedItem item)
     : CEditCommand(Named("Add", kind)), m_kind(kind), m_position(position), m_id(item.GetId()), m_item(std::move(item))
-{
-}
+{}
 
 void CInsertItemCommand::Apply(CPLOVEXDoc& document)
 {
@@ -83,8 +82,7 @@ void CInsertItemCommand::Revert(CPLOVEXDoc& document)
 
 CRemoveItemCommand::CRemoveItemCommand(const CPLOVEXDoc& document, ItemKind kind, size_t position)
     : CEditCommand(Named("Delete", kind)), m_kind(kind), m_position(position), m_id(document.GetItemId(kind, position))
-{
-}
+{}
 
 void CRemoveItemCommand::Apply(CPLOVEXDoc& document)
 {
@@ -122,7 +120,9 @@ void CMoveItemCommand::Revert(CPLOVEXDoc& document)
 // ---------------------------------------------------------------------------------------------
 
 CSetPackagePathCommand::CSetPackagePathCommand(const CPLOVEXDoc& document, size_t position, std::string path)
-    : CEditCommand("Set Member File"), m_position(position), m_id(document.GetItemId(ItemKind::Package, position)),
+    : CEditCommand("Set Member File"),
+      m_position(position),
+      m_id(document.GetItemId(ItemKind::Package, position)),
       m_after(std::move(path))
 {
     if (const CDatHeader* entry = document.GetPackage(position))
@@ -145,8 +145,7 @@ void CSetPackagePathCommand::Revert(CPLOVEXDoc& document)
 
 CReplaceItemCommand::CReplaceItemCommand(std::string name, ItemKind kind, size_t position, OwnedItem replacement)
     : CEditCommand(std::move(name)), m_kind(kind), m_position(position), m_other(std::move(replacement))
-{
-}
+{}
 
 void CReplaceItemCommand::Swap(CPLOVEXDoc& document)
 {
@@ -162,8 +161,7 @@ void CReplaceItemCommand::Revert(CPLOVEXDoc& document) { Swap(document); }
 
 CSetStringBlockCommand::CSetStringBlockCommand(int block, StringBlock after, int field, TypingSession session)
     : CEditCommand("Typing"), m_block(block), m_field(field), m_session(session), m_after(std::move(after))
-{
-}
+{}
 
 void CSetStringBlockCommand::Apply(CPLOVEXDoc& document)
 {
@@ -197,8 +195,7 @@ bool CSetStringBlockCommand::MergeWith(const CEditCommand& next)
 
 CSetFixedDataCommand::CSetFixedDataCommand(std::vector<uint8_t> after, TypingSession session)
     : CEditCommand("Edit Fixed Data"), m_session(session), m_after(std::move(after))
-{
-}
+{}
 
 void CSetFixedDataCommand::Apply(CPLOVEXDoc& document)
 {
@@ -229,8 +226,7 @@ bool CSetFixedDataCommand::MergeWith(const CEditCommand& next)
 
 CSetStockCommand::CSetStockCommand(bool stock)
     : CEditCommand(stock ? "Set Stock Flag" : "Clear Stock Flag"), m_stock(stock)
-{
-}
+{}
 
 void CSetStockCommand::Apply(CPLOVEXDoc& document)
 {

@@ -7,16 +7,16 @@ namespace {
 
 // Every rule: a scenery group is checked against all of them.
 constexpr std::string_view kGroupRules[] = {
-    "file-missing",       "stock-flag",       "name-clash",          "member-missing",   "member-type",
-    "member-duplicate",   "member-group",     "too-many-members",    "runtime-bytes",    "string-missing",
-    "string-blank",       "string-duplicate", "string-unshown-slot", "string-format-code", "string-platform",
-    "string-no-glyph",    "string-undecodable", "tab-images",        "special-colours",
+    "file-missing",     "stock-flag",         "name-clash",          "member-missing",     "member-type",
+    "member-duplicate", "member-group",       "too-many-members",    "runtime-bytes",      "string-missing",
+    "string-blank",     "string-duplicate",   "string-unshown-slot", "string-format-code", "string-platform",
+    "string-no-glyph",  "string-undecodable", "tab-images",          "special-colours",
 };
 // What every object has: its header and its name texts.
 constexpr std::string_view kObjectRules[] = {
-    "file-missing",       "stock-flag",         "name-clash",      "string-missing",  "string-blank",
-    "string-duplicate",   "string-unshown-slot", "string-format-code", "string-platform", "string-no-glyph",
-    "string-undecodable",
+    "file-missing",    "stock-flag",       "name-clash",          "string-missing",
+    "string-blank",    "string-duplicate", "string-unshown-slot", "string-format-code",
+    "string-platform", "string-no-glyph",  "string-undecodable",
 };
 
 ObjectTypeInfo Row(ObjectType type, uint32_t storedFixedSize, uint32_t fixedSize, bool editable, bool members,

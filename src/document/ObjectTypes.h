@@ -16,14 +16,14 @@ enum class TreeRoot : uint8_t { BinaryData, StringBlocks, PackageDats, Images };
 // Supporting another type is a row here and that type's own files.
 struct ObjectTypeInfo {
     uint8_t code = CodeOfNoType;
-    const char* name = "";         // as the new-template dialog and the messages name it
-    uint32_t fixedDataSize = 0;    // bytes of fixed data a document of the type keeps; 0: none
+    const char* name = "";      // as the new-template dialog and the messages name it
+    uint32_t fixedDataSize = 0; // bytes of fixed data a document of the type keeps; 0: none
     // Bytes of fixed data before the string table in the type's object files; 0: not known.
     uint32_t storedFixedDataSize = 0;
-    bool offeredForNew = false;    // the new-template dialog lets the user choose it
-    bool writable = false;         // object files, templates and packages of it can be written
-    bool hasMembers = false;       // a member list ("Package DATs"): object files may be dropped
-    bool exportsParkObj = false;   // File > Export for OpenRCT2 writes a package of it
+    bool offeredForNew = false;  // the new-template dialog lets the user choose it
+    bool writable = false;       // object files, templates and packages of it can be written
+    bool hasMembers = false;     // a member list ("Package DATs"): object files may be dropped
+    bool exportsParkObj = false; // File > Export for OpenRCT2 writes a package of it
     // A scenery tab shows objects of the type (a group's members should be of such types), and
     // their object files name the group they belong to first.
     bool onSceneryTab = false;

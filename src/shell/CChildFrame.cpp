@@ -14,7 +14,7 @@
 #include "shell/CMainFrame.h"
 #include "shell/CMultiViewSplitter.h"
 #include "shell/CObjectIndexLoader.h"
-#include "shell/CPLOVEXApp.h"
+#include "shell/EditorSettings.h"
 #include "shell/CommandTable.h"
 #include "shell/RightViews.h"
 #include "uibase/CCmdUI.h"
@@ -46,8 +46,10 @@ void FocusView(QWidget* view)
 
 } // namespace
 
-CChildFrame::CChildFrame(CMainFrame* mainFrame, CDocTemplate* docTemplate, CDocument* document)
-    : m_mainFrame(mainFrame), m_docTemplate(docTemplate), m_document(document)
+CChildFrame::CChildFrame(CMainFrame* mainFrame, CDocTemplate* docTemplate, CDocument* document,
+                         ChildFrameServices services)
+    : m_mainFrame(mainFrame), m_docTemplate(docTemplate), m_document(document), m_settings(services.settings),
+      m_indexLoader(services.indexLoader)
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
     // The window's own menu gives up the keys of the program's commands (its Close would take
@@ -61,8 +63,8 @@ CChildFrame::CChildFrame(CMainFrame* mainFrame, CDocTemplate* docTemplate, CDocu
     m_focusConnection =
         connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { OnFocusChanged(now); });
     // What the package header view tells of a member grows once the index is built.
-    if (const CPLOVEXApp* app = CPLOVEXApp::Instance(); app && app->GetObjectIndexLoader())
-        connect(app->GetObjectIndexLoader(), &CObjectIndexLoader::Finished, this,
+    if (m_indexLoader)
+        connect(m_indexLoader, &CObjectIndexLoader::Finished, this,
                 [this] { RefreshPackageDetails(false); });
     if (m_document)
         m_modifiedObserver = m_document->AddModifiedObserver([this](bool modified) {
@@ -138,15 +140,12 @@ void CChildFrame::SetStatusText(const QString& text)
 
 QString CChildFrame::GetLastDir() const
 {
-    const CPLOVEXApp* app = CPLOVEXApp::Instance();
-    return app ? app->GetSettings().lastDir : QString();
+    return m_settings ? m_settings->lastDir : QString();
 }
 
 std::shared_ptr<const CObjectIndex> CChildFrame::GetObjectIndex() const
 {
-    const CPLOVEXApp* app = CPLOVEXApp::Instance();
-    const CObjectIndexLoader* loader = app ? app->GetObjectIndexLoader() : nullptr;
-    return loader ? loader->GetIndex() : nullptr;
+    return m_indexLoader ? m_indexLoader->GetIndex() : nullptr;
 }
 
 void CChildFrame::RefreshPackageDetails(bool withStatus)

@@ -1,5 +1,6 @@
 #pragma once
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <map>
 #include <vector>
 
@@ -13,9 +14,18 @@ class CLeftView;
 class CMainFrame;
 class CMultiViewSplitter;
 class CObjectIndex;
+class CObjectIndexLoader;
+struct EditorSettings;
 class CPLOVEXDoc;
 class CView;
 struct CCreateContext;
+
+// What a document window reads of the application: its settings (the folder of the last file)
+// and the index of installed objects. Either may be missing; the loader may go before the window.
+struct ChildFrameServices {
+    const EditorSettings* settings = nullptr;
+    CObjectIndexLoader* indexLoader = nullptr;
+};
 
 // A document window: the contents tree on the left and, on the right, one of the editors (or the
 // empty page of a group item), which are all created with the window and switched by role.
@@ -23,7 +33,8 @@ class CChildFrame : public QMdiSubWindow, public IViewHost {
     Q_OBJECT
 public:
     // mainFrame and docTemplate may be nullptr for a frame that lives on its own.
-    CChildFrame(CMainFrame* mainFrame, CDocTemplate* docTemplate, CDocument* document);
+    CChildFrame(CMainFrame* mainFrame, CDocTemplate* docTemplate, CDocument* document,
+                ChildFrameServices services = {});
     ~CChildFrame() override;
 
     // Creates the splitter, the tree and the right-pane editors; false when the splitter
@@ -89,6 +100,8 @@ private:
     CView* m_activeView = nullptr;
     int m_windowNumber = 0;
     int m_modifiedObserver = 0;
+    const EditorSettings* m_settings = nullptr;
+    QPointer<CObjectIndexLoader> m_indexLoader;
     CChangeSubscription m_historyObserver;
     QMetaObject::Connection m_focusConnection;
 };

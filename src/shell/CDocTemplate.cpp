@@ -108,7 +108,7 @@ CChildFrame* CDocTemplate::CreateNewFrame(CDocument* document)
     CMainFrame* mainFrame = m_app ? m_app->GetMainFrame() : nullptr;
     if (!mainFrame || !HasDocument(document))
         return nullptr;
-    auto* frame = new CChildFrame(mainFrame, this, document);
+    auto* frame = new CChildFrame(mainFrame, this, document, {&m_app->GetSettings(), m_app->GetObjectIndexLoader()});
     CCreateContext context;
     context.document = dynamic_cast<CPLOVEXDoc*>(document);
     context.host = frame;

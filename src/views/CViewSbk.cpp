@@ -2,14 +2,17 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <utility>
 
 #include "document/CPLOVEXDoc.h"
 #include "framework/GameText.h"
@@ -170,6 +173,10 @@ bool CViewSbk::eventFilter(QObject* watched, QEvent* event)
         event->ignore();
         return true;
     }
+    if (isField && event->type() == QEvent::ContextMenu) {
+        ShowFieldMenu(static_cast<QLineEdit*>(watched), static_cast<QContextMenuEvent*>(event)->globalPos());
+        return true;
+    }
     if (event->type() != QEvent::KeyPress)
         return CFormView::eventFilter(watched, event);
     auto* keyEvent = static_cast<QKeyEvent*>(event);
@@ -194,6 +201,28 @@ bool CViewSbk::eventFilter(QObject* watched, QEvent* event)
     return true;
 }
 
+void CViewSbk::ShowFieldMenu(QLineEdit* field, const QPoint& globalPos)
+{
+    // The field's own menu, but Undo and Redo are the document's: the field's own undo would
+    // only make another step of its own.
+    std::unique_ptr<QMenu> menu(field->createStandardContextMenu());
+    CPLOVEXDoc* document = GetDocument();
+    // Newer toolkits name the actions; older ones are known by their text.
+    const auto is = [](const QAction* action, const char* name, const char* text) {
+        return action->objectName() == QLatin1String(name) ||
+               action->text().section(u'\t', 0, 0).remove(u'&') == QLatin1String(text);
+    };
+    for (QAction* action : menu->actions()) {
+        const bool undo = is(action, "edit-undo", "Undo");
+        if (!undo && !is(action, "edit-redo", "Redo"))
+            continue;
+        disconnect(action, &QAction::triggered, nullptr, nullptr);
+        action->setEnabled(document && (undo ? document->GetHistory().CanUndo() : document->GetHistory().CanRedo()));
+        connect(action, &QAction::triggered, this, [document, undo] { (void)(undo ? document->Undo() : document->Redo()); });
+    }
+    menu->exec(globalPos);
+}
+
 QLineEdit* CViewSbk::FocusedEdit() const
 {
     // The field with the focus, or the one that had it before a menu took the keyboard.
@@ -204,7 +233,7 @@ void CViewSbk::OnInitialUpdate()
 {
     m_block = nullptr;
     if (GetTag() == 1 && GetDocument())
-        m_block = &GetDocument()->GetStringBlock(1);
+        m_block = &std::as_const(*GetDocument()).GetStringBlock(1);
     m_subscription.Attach(m_block ? GetDocument() : nullptr,
                           [this](const DocumentChange& change) { OnDocumentChange(change); });
     LoadTexts();

@@ -10,6 +10,7 @@
 
 class CGameTextValidator;
 class QLineEdit;
+class QPoint;
 
 // Right-pane editor of string block 1: the object's name in 16 languages, one field per
 // language number. Every change goes into the document at once, as a step of its edit history;
@@ -62,12 +63,13 @@ private:
     void PasteFirstLine(QLineEdit* field);
     void PasteFirstLineOf(QLineEdit* field);
     void ShowRefusal(int language, char32_t character);
+    void ShowFieldMenu(QLineEdit* field, const QPoint& globalPos);
     void OnDocumentChange(const DocumentChange& change);
     // The typing session an edit of field n belongs to: the last one while the user keeps typing
     // there, else a new one; 0 (a step of its own) for a cut or a paste.
     TypingSession SessionFor(int n);
 
-    StringBlock* m_block = nullptr;
+    const StringBlock* m_block = nullptr; // read only: changes go through the document
     // The stored bytes each field shows; a field the user has not edited is never re-encoded.
     std::array<std::string, kLanguages> m_texts;
     std::array<QLineEdit*, kLanguages> m_fields{};

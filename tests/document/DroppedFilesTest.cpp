@@ -50,10 +50,7 @@ Bytes BitmapHeaders(uint16_t bitsPerPixel)
 
 // The PNG signature and the start of its IHDR chunk (length 13, type): the first bytes every
 // PNG writer puts down, whatever follows.
-Bytes PngStart()
-{
-    return Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
-}
+Bytes PngStart() { return Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'}; }
 
 struct DropCase {
     const char* name;
@@ -75,43 +72,54 @@ TEST_P(DroppedFile, IsClassifiedByItsFirstBytes)
 const char kNeither[] = "it is neither a picture (BMP or PNG) nor an object file";
 const char kOtherBitmap[] = "it is a BMP picture of a kind that cannot become a sprite; save it with 256 colours";
 
-INSTANTIATE_TEST_SUITE_P(Files, DroppedFile,
+INSTANTIATE_TEST_SUITE_P(
+    Files, DroppedFile,
     ::testing::Values(
-        DropCase{"EightBitBitmap", [] {
-            Bytes bmp = BitmapHeaders(8);
-            bmp.insert(bmp.end(), 1024 + 16, 0);
-            return bmp;
-        }, 2, ""},
+        DropCase{"EightBitBitmap",
+                 [] {
+                     Bytes bmp = BitmapHeaders(8);
+                     bmp.insert(bmp.end(), 1024 + 16, 0);
+                     return bmp;
+                 },
+                 2, ""},
         DropCase{"EightBitBitmapHeadersOnly", [] { return BitmapHeaders(8); }, 2, ""},
         DropCase{"TwentyFourBitBitmap", [] { return BitmapHeaders(24); }, 0, kOtherBitmap},
-        DropCase{"BitmapInfoHeaderCut", [] {
-            Bytes bmp = BitmapHeaders(8);
-            bmp.pop_back();
-            return bmp;
-        }, 0, kOtherBitmap},
+        DropCase{"BitmapInfoHeaderCut",
+                 [] {
+                     Bytes bmp = BitmapHeaders(8);
+                     bmp.pop_back();
+                     return bmp;
+                 },
+                 0, kOtherBitmap},
         // Any PNG can become a sprite; one that then fails to read is refused at the drop, with its message.
         DropCase{"PngStart", PngStart, 2, ""},
-        DropCase{"PngSignatureOnly", [] {
-            Bytes png = PngStart();
-            png.resize(8);
-            return png;
-        }, 0, kNeither},
-        DropCase{"PngWithoutIhdrFirst", [] {
-            Bytes png = PngStart();
-            const char idat[] = "IDAT";
-            std::copy(idat, idat + 4, png.begin() + 12);
-            return png;
-        }, 0, kNeither},
+        DropCase{"PngSignatureOnly",
+                 [] {
+                     Bytes png = PngStart();
+                     png.resize(8);
+                     return png;
+                 },
+                 0, kNeither},
+        DropCase{"PngWithoutIhdrFirst",
+                 [] {
+                     Bytes png = PngStart();
+                     const char idat[] = "IDAT";
+                     std::copy(idat, idat + 4, png.begin() + 12);
+                     return png;
+                 },
+                 0, kNeither},
         DropCase{"SmallSceneryObject", [] { return ValidFile(0x01); }, 1, ""},
         DropCase{"SceneryGroupObject", [] { return ValidFile(0x07); }, 0,
                  "it is a scenery group, and a group cannot be a member of another group"},
         DropCase{"BrokenGroup", ChecksumOffByOne, 0,
                  "it is a scenery group, and a group cannot be a member of another group"},
-        DropCase{"BrokenObject", [] {
-            Bytes file = ValidFile(0x01);
-            SetU32At(file, kChecksumOffset, U32At(file, kChecksumOffset) + 1);
-            return file;
-        }, 0, "it is a damaged object file (Invalid Checksum)"},
+        DropCase{"BrokenObject",
+                 [] {
+                     Bytes file = ValidFile(0x01);
+                     SetU32At(file, kChecksumOffset, U32At(file, kChecksumOffset) + 1);
+                     return file;
+                 },
+                 0, "it is a damaged object file (Invalid Checksum)"},
         DropCase{"Text", [] { return BytesOf("just some words in a text file"); }, 0, kNeither},
         DropCase{"Empty", [] { return Bytes{}; }, 0, kNeither}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -102,10 +102,13 @@ const std::vector<CommandCase>& CommandCases()
          [](CPLOVEXDoc&) { return std::make_unique<CInsertItemCommand>(ItemKind::Sprite, 0, OwnedItem(Sprite("N"))); },
          "Add Sprite", "members m1 m2 m3 | sprites N A B C | texts | fixed 00 00 00 00 | not stock"},
         {"addMemberBeyondTheEnd",
-         [](CPLOVEXDoc&) { return std::make_unique<CInsertItemCommand>(ItemKind::Package, 99, OwnedItem(Member("m4"))); },
+         [](CPLOVEXDoc&) {
+             return std::make_unique<CInsertItemCommand>(ItemKind::Package, 99, OwnedItem(Member("m4")));
+         },
          "Add Member", "members m1 m2 m3 m4 | sprites A B C | texts | fixed 00 00 00 00 | not stock"},
-        {"moveSpriteToTheEnd", [](CPLOVEXDoc& d) { return std::make_unique<CMoveItemCommand>(d, ItemKind::Sprite, 0, 2); },
-         "Move Sprite", "members m1 m2 m3 | sprites B C A | texts | fixed 00 00 00 00 | not stock"},
+        {"moveSpriteToTheEnd",
+         [](CPLOVEXDoc& d) { return std::make_unique<CMoveItemCommand>(d, ItemKind::Sprite, 0, 2); }, "Move Sprite",
+         "members m1 m2 m3 | sprites B C A | texts | fixed 00 00 00 00 | not stock"},
         {"moveMemberToTheFront",
          [](CPLOVEXDoc& d) { return std::make_unique<CMoveItemCommand>(d, ItemKind::Package, 2, 0); }, "Move Member",
          "members m3 m1 m2 | sprites A B C | texts | fixed 00 00 00 00 | not stock"},
@@ -113,7 +116,8 @@ const std::vector<CommandCase>& CommandCases()
          "Set Member File", "members m1 /objects/m2.DAT m3 | sprites A B C | texts | fixed 00 00 00 00 | not stock"},
         {"replaceSprite",
          [](CPLOVEXDoc&) {
-             return std::make_unique<CReplaceItemCommand>("Locate Sprite", ItemKind::Sprite, 2, OwnedItem(Sprite("C2")));
+             return std::make_unique<CReplaceItemCommand>("Locate Sprite", ItemKind::Sprite, 2,
+                                                          OwnedItem(Sprite("C2")));
          },
          "Locate Sprite", "members m1 m2 m3 | sprites A B C2 | texts | fixed 00 00 00 00 | not stock"},
         {"typing",
@@ -121,8 +125,7 @@ const std::vector<CommandCase>& CommandCases()
              return std::make_unique<CSetStringBlockCommand>(1, StringBlock{{0, "Trees"}, {2, "Arbres"}}, 2, 1);
          },
          "Typing", "members m1 m2 m3 | sprites A B C | texts 0:Trees 2:Arbres | fixed 00 00 00 00 | not stock"},
-        {"fixedData",
-         [](CPLOVEXDoc& d) { return std::make_unique<CSetFixedDataCommand>(FixedWith(d, 1, 0xAB), 1); },
+        {"fixedData", [](CPLOVEXDoc& d) { return std::make_unique<CSetFixedDataCommand>(FixedWith(d, 1, 0xAB), 1); },
          "Edit Fixed Data", "members m1 m2 m3 | sprites A B C | texts | fixed 00 AB 00 00 | not stock"},
         {"stockFlag", [](CPLOVEXDoc&) { return std::make_unique<CSetStockCommand>(true); }, "Set Stock Flag",
          "members m1 m2 m3 | sprites A B C | texts | fixed 00 00 00 00 | stock"},
@@ -163,7 +166,9 @@ TEST_P(CommandTest, AppliesRevertsAndAppliesAgain)
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, CommandTest, ::testing::ValuesIn(CommandCases()),
-                         [](const ::testing::TestParamInfo<CommandCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<CommandCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // What the observers heard, one line per change.
 struct Recorder {
@@ -189,11 +194,21 @@ struct Recorder {
         case DocumentChange::What::ItemChanged:
             lines.push_back(FormatString("changed %s %zu", kind, change.position));
             break;
-        case DocumentChange::What::TextChanged: lines.push_back(FormatString("text %d", change.block)); break;
-        case DocumentChange::What::FixedDataChanged: lines.push_back("fixed data"); break;
-        case DocumentChange::What::FlagsChanged: lines.push_back("flags"); break;
-        case DocumentChange::What::Reloaded: lines.push_back("reloaded"); break;
-        case DocumentChange::What::HistoryChanged: lines.push_back("history"); break;
+        case DocumentChange::What::TextChanged:
+            lines.push_back(FormatString("text %d", change.block));
+            break;
+        case DocumentChange::What::FixedDataChanged:
+            lines.push_back("fixed data");
+            break;
+        case DocumentChange::What::FlagsChanged:
+            lines.push_back("flags");
+            break;
+        case DocumentChange::What::Reloaded:
+            lines.push_back("reloaded");
+            break;
+        case DocumentChange::What::HistoryChanged:
+            lines.push_back("history");
+            break;
         }
         if (change.id != kNoItem)
             ids.push_back(change.id);
@@ -216,8 +231,9 @@ TEST(EditHistory, ObserversHearEachChangeWithTheItemsId)
     doc->Perform(std::make_unique<CRemoveItemCommand>(*doc, ItemKind::Sprite, 2));
     ASSERT_TRUE(doc->Undo());
     ASSERT_TRUE(doc->Undo());
-    EXPECT_EQ(heard.lines, (std::vector<std::string>{"moved sprite 1 to 2", "history", "removed sprite 2", "history",
-                                                     "inserted sprite 2", "history", "moved sprite 2 to 1", "history"}));
+    EXPECT_EQ(heard.lines,
+              (std::vector<std::string>{"moved sprite 1 to 2", "history", "removed sprite 2", "history",
+                                        "inserted sprite 2", "history", "moved sprite 2 to 1", "history"}));
     EXPECT_EQ(heard.ids, (std::vector<ItemId>{b, b, b, b}));
     // The sprite came back itself, pixels and all, not a copy.
     EXPECT_EQ(doc->GetSprite(1), spriteB);
@@ -247,6 +263,28 @@ TEST(EditHistory, TheModifiedFlagFollowsTheSavedState)
     EXPECT_FALSE(doc->GetHistory().GetCleanIndex().has_value());
 }
 
+TEST(EditHistory, SavingMarksTheCleanState)
+{
+    CTempDir dir;
+    CRecordingSink sink;
+    auto doc = MakeGroup();
+    doc->Perform(std::make_unique<CSetStockCommand>(true));
+    doc->Perform(std::make_unique<CSetStringBlockCommand>(1, StringBlock{{0, "Trees"}}, 0, 5));
+    ASSERT_TRUE(doc->OnSaveDocument(dir.PathOf("SAVED.DAX")));
+    EXPECT_FALSE(doc->IsModified());
+    ASSERT_TRUE(doc->Undo());
+    EXPECT_TRUE(doc->IsModified());
+    ASSERT_TRUE(doc->Redo());
+    EXPECT_FALSE(doc->IsModified());
+    // Typing on after the save, in the same session, is a step of its own, so that Undo comes back
+    // to what was saved.
+    doc->Perform(std::make_unique<CSetStringBlockCommand>(1, StringBlock{{0, "Trees!"}}, 0, 5));
+    ASSERT_TRUE(doc->Undo());
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(doc->GetStringBlock(1)[0].text, "Trees");
+    EXPECT_TRUE(sink.Messages().empty());
+}
+
 TEST(EditHistory, AChangeOutsideTheHistoryLeavesNoWayBackToTheSavedState)
 {
     auto doc = MakeFilledGroup();
@@ -273,12 +311,9 @@ struct MergeCase {
 void PrintTo(const MergeCase& row, std::ostream* out) { *out << row.name; }
 
 const MergeCase kMergeCases[] = {
-    {"sameFieldSameSession", 0, 7, false, false, 1},
-    {"otherField", 1, 7, false, false, 2},
-    {"otherSession", 0, 8, false, false, 2},
-    {"noSession", 0, 0, false, false, 2},
-    {"savedInBetween", 0, 7, true, false, 2},
-    {"undoneAndRedoneInBetween", 0, 7, false, true, 2},
+    {"sameFieldSameSession", 0, 7, false, false, 1}, {"otherField", 1, 7, false, false, 2},
+    {"otherSession", 0, 8, false, false, 2},         {"noSession", 0, 0, false, false, 2},
+    {"savedInBetween", 0, 7, true, false, 2},        {"undoneAndRedoneInBetween", 0, 7, false, true, 2},
 };
 
 class TypingMergeTest : public ::testing::TestWithParam<MergeCase> {};

@@ -1,3 +1,4 @@
+#include <QLineEdit>
 #include <algorithm>
 #include <QApplication>
 #include <QClipboard>
@@ -207,6 +208,32 @@ private slots:
         QCOMPARE(m_edit->GetSelEnd(), 40u);
         QCOMPARE(m_edit->GetCaretPos(), 41u);
         QVERIFY(m_edit->IsCaretCreated());
+    }
+
+    // Digits typed one after another are one step; the focus leaving the editor ends it. An undo
+    // shows in the control at once.
+    void typedDigitsAreOneStepUntilTheFocusLeaves()
+    {
+        Open(7);
+        QLineEdit elsewhere(m_host.get());
+        elsewhere.move(0, 0);
+        elsewhere.show();
+        QTest::keyClicks(m_edit, "abc");
+        elsewhere.setFocus();
+        QTRY_VERIFY(elsewhere.hasFocus());
+        m_view->setFocus();
+        QTRY_VERIFY(m_edit->hasFocus());
+        QTest::keyClicks(m_edit, "d");
+        QCOMPARE(m_doc->GetFixedData()[1], uint8_t{0xCD});
+        QCOMPARE(m_doc->GetHistory().GetCount(), size_t{2});
+        QCOMPARE(QString::fromStdString(m_doc->GetHistory().GetUndoName()), QString("Edit Fixed Data"));
+        QVERIFY(m_doc->Undo());
+        QCOMPARE(m_doc->GetFixedData()[1], uint8_t{0xC0});
+        QCOMPARE(m_edit->GetDataPtr()[1], uint8_t{0xC0});
+        QVERIFY(m_doc->Undo());
+        QCOMPARE(m_doc->GetFixedData()[0], uint8_t{0x00});
+        QCOMPARE(m_edit->GetDataPtr()[0], uint8_t{0x00});
+        QVERIFY(!m_doc->IsModified());
     }
 
     void viewHandlesNoCommands()

@@ -444,6 +444,17 @@ void CommandsTest::findMemberFilesGivesMembersTheirInstalledFiles()
     QVERIFY(header->GetDetailsText().contains("File: " + treeFile));
     QVERIFY(header->GetDetailsText().contains("English name: Oak Tree"));
 
+    // One step: undone, the member is without its file again, shown so, and nothing is modified.
+    mainFrame->UpdateCommandUI();
+    QCOMPARE(mainFrame->GetAction(ID_EDIT_UNDO)->text(), QStringLiteral("&Undo Find Member Files"));
+    QVERIFY(mainFrame->RouteCommand(ID_EDIT_UNDO));
+    QVERIFY(!document->GetPackageList()[0]->HasPath());
+    QVERIFY(!frame->isWindowModified());
+    QCOMPARE(mainFrame->GetStatusText(), QStringLiteral("No File"));
+    QVERIFY(mainFrame->RouteCommand(ID_EDIT_REDO));
+    QCOMPARE(QString::fromStdString(document->GetPackageList()[0]->GetPath()), treeFile);
+    QCOMPARE(mainFrame->GetStatusText(), treeFile);
+
     // FENCE1 is still without a file: the command stays, and finding nothing changes nothing.
     document->SetModifiedFlag(false);
     QVERIFY(mainFrame->IsCommandEnabled(ID_EDIT_FIND_MEMBER_FILES));

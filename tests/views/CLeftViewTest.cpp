@@ -1123,6 +1123,50 @@ private slots:
         QCOMPARE(prompt.requests.size(), size_t(1));
     }
 
+    // Two windows on one document: each tree follows what the other does and what Undo and Redo
+    // do, and a tree whose selected item goes selects the next one.
+    void treesOfOneDocumentFollowEachOther()
+    {
+        Window w(Group());
+        QVERIFY(w.Show());
+        FakeViewHost otherHost(w.doc.get());
+        CLeftView other;
+        other.SetDocument(w.doc.get());
+        other.SetHost(&otherHost);
+        other.OnInitialUpdate();
+        const auto same = [&] {
+            return Window::Texts(other.GetImagesItem()) == w.Sprites() &&
+                   Window::Texts(other.GetPackageDatsItem()) == w.Packages() && w.TreeFollowsLists();
+        };
+        other.setCurrentItem(other.GetImagesItem()->child(2));
+
+        w.tree->setCurrentItem(w.Item("img:2"));
+        QTest::keyClick(w.tree.get(), Qt::Key_Delete);
+        QCOMPARE(w.Sprites(), (QStringList{"a.bmp", "Image 1", "Image 3"}));
+        QVERIFY(same());
+        QCOMPARE(other.GetSelectedItem()->text(0), QString("Image 3"));
+        QCOMPARE(other.SpriteOf(other.GetSelectedItem()), w.doc->GetSprite(2));
+
+        QVERIFY(w.doc->Undo());
+        QCOMPARE(w.Sprites(), (QStringList{"a.bmp", "Image 1", "Image 2", "Image 3"}));
+        QVERIFY(same());
+
+        // A delete in the other window, undone, redone and undone again.
+        other.setCurrentItem(other.GetPackageDatsItem()->child(0));
+        QTest::keyClick(&other, Qt::Key_Delete);
+        QCOMPARE(w.Packages(), (QStringList{"PKGONE", "PKGTWO"}));
+        QVERIFY(same());
+        QVERIFY(w.doc->Undo());
+        QVERIFY(w.doc->Redo());
+        QVERIFY(w.doc->Undo());
+        QCOMPARE(w.Packages(), (QStringList{"PKGZERO", "PKGONE", "PKGTWO"}));
+        QVERIFY(same());
+        QVERIFY(!w.doc->IsModified());
+        // Every item stands for the element at its place, found by its id.
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(other.PackageOf(other.GetPackageDatsItem()->child(i)), w.doc->GetPackageList()[size_t(i)].get());
+    }
+
     // A package DAT and a sprite whose files were missing when their template was opened: their
     // own image and text, the file named in the status bar, and Locate (Edit menu and the item's
     // context menu) points them at files.

@@ -4,6 +4,9 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QContextMenuEvent>
+#include <QTimer>
+#include <QMenu>
 #include <QPushButton>
 #include <QtTest>
 
@@ -637,6 +640,43 @@ private slots:
         }
         QCOMPARE(e.Block(), QString("0=Trees!?,1=US"));
         QCOMPARE(uk->text(), QString("Trees!?"));
+    }
+
+    // The field's context menu undoes and redoes the document's steps, not the field's own.
+    void contextMenuUndoIsTheDocuments()
+    {
+        Editor e("");
+        e.view->show();
+        QApplication::setActiveWindow(e.view.get());
+        QVERIFY(QTest::qWaitForWindowActive(e.view.get()));
+        QLineEdit* field = e.view->GetField(0);
+        field->setFocus();
+        QTRY_VERIFY(field->hasFocus());
+        QTest::keyClicks(field, "Tree");
+        const auto chooseFromMenu = [&](const char* item) {
+            bool enabled = false;
+            QTimer::singleShot(0, field, [&] {
+                auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                QVERIFY(menu);
+                for (QAction* action : menu->actions())
+                    if (action->text().section(u'\t', 0, 0).remove(u'&') == QLatin1String(item)) {
+                        enabled = action->isEnabled();
+                        action->trigger();
+                    }
+                menu->close();
+            });
+            QContextMenuEvent request(QContextMenuEvent::Keyboard, QPoint(2, 2), field->mapToGlobal(QPoint(2, 2)));
+            QApplication::sendEvent(field, &request);
+            return enabled;
+        };
+        QVERIFY(chooseFromMenu("Undo"));
+        QCOMPARE(e.Block(), QString());
+        QCOMPARE(field->text(), QString());
+        QVERIFY(!e.doc->IsModified());
+        QVERIFY(chooseFromMenu("Redo"));
+        QCOMPARE(e.Block(), QString("0=Tree"));
+        QCOMPARE(e.doc->GetHistory().GetCount(), size_t{1});
+        QVERIFY(!chooseFromMenu("Redo"));
     }
 
     void editCommands()
