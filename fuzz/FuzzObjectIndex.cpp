@@ -5,7 +5,7 @@
 //   3  a .DAT file, as given and sealed (length field and checksum made to fit)
 //   4  an object.json text, packed into a .parkobj here (stored when the byte is 9, else deflated)
 // Files go alone into a folder of this process, and an index is built over it. Every scan counts
-// its one file as an object or as skipped; every lookup finds the object by what it has (header,
+// its one file as an object, as skipped or as left out for a field too long to be real; every lookup finds the object by what it has (header,
 // name, id) and nothing by what it has not. An object.json gives what the parser reads from its
 // text, which is what a plain JSON reading of it says wherever that is unambiguous; a .DAT's
 // details are what a plain walk of its string table finds. Texts are valid UTF-8.
@@ -99,7 +99,13 @@ bool CheckJson(const std::string& text, const tag_INSTALLEDOBJECT* indexed, cons
                                          : std::string("refused"));
     };
     FUZZ_CHECK(!ok || plain.valid, report() + "\nthe text is not JSON");
-    if (plain.id && !plain.id->empty())
+    // A field longer than a real object's leaves the object out.
+    bool overlong = false;
+    for (const std::string* field : {plain.id, plain.objectType, plain.originalId, plain.englishName})
+        overlong = overlong || (field && field->size() > 255);
+    if (overlong)
+        FUZZ_CHECK(!ok, report() + "\na field is longer than 255 bytes");
+    else if (plain.id && !plain.id->empty())
         FUZZ_CHECK(ok && parsed.id == *plain.id, report() + "\nthe id is \"" + *plain.id + "\"");
     if (ok) {
         FUZZ_CHECK(!parsed.id.empty() && fuzz::IsValidUtf8(parsed.id) && fuzz::IsValidUtf8(parsed.objectType) &&
@@ -245,7 +251,7 @@ void CheckIndex(Mode mode, const std::string& folder, const std::string& path, c
     FUZZ_CHECK(index, what());
     const tag_INDEXSTATS& stats = index->GetStats();
     FUZZ_CHECK(index->GetFolders() == std::vector<std::string>{folder}, what());
-    FUZZ_CHECK(stats.files == 1 && stats.objects + stats.skipped == stats.files &&
+    FUZZ_CHECK(stats.files == 1 && stats.objects + stats.skipped + stats.overlong == stats.files &&
                    index->GetObjects().size() == stats.objects && index->GetSkippedFiles().size() == stats.skipped,
                what() + "\n" + std::to_string(stats.files) + " files, " + std::to_string(stats.objects) +
                    " objects, " + std::to_string(stats.skipped) + " skipped");

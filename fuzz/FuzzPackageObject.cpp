@@ -37,14 +37,15 @@ bool PlainAccepts(const Bytes& file)
     return ObjectChecksumReference(header, plain.data(), plain.size()) == header.checksum;
 }
 
-// 14 bytes of file header starting "BM", then 40 bytes whose bits-per-pixel field is 8.
-// A picture a sprite can be made of: an 8-bit BMP, or a PNG (its signature, then IHDR first).
+// 14 bytes of file header starting "BM", then 40 bytes whose bits-per-pixel field is 8 or 4.
+// A picture a sprite can be made of: an 8-bit or 4-bit BMP, or a PNG (its signature, then IHDR
+// first).
 bool LooksLikeSpritePicture(const Bytes& file)
 {
     static const uint8_t kPngStart[16] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 0, 'I', 'H', 'D', 'R'};
     const bool png = file.size() >= 16 && std::equal(kPngStart, kPngStart + 8, file.begin()) &&
                      std::equal(kPngStart + 12, kPngStart + 16, file.begin() + 12);
-    return png || (file.size() >= 54 && file[0] == 'B' && file[1] == 'M' && ReadU16(&file[28]) == 8);
+    return png || (file.size() >= 54 && file[0] == 'B' && file[1] == 'M' && (ReadU16(&file[28]) == 8 || ReadU16(&file[28]) == 4));
 }
 
 std::string DisplayNameOf(const Bytes& file)

@@ -58,7 +58,9 @@ std::string MemberFilesMessage(const tag_MEMBERFILES& result)
         return text;
     text += "\n\nNot found:";
     // Names are shown as the game shows them.
-    for (const std::string& name : result.missing)
-        text += "\n" + DecodeGameText(0, TrimmedName(name));
+    for (const std::string& name : result.missing) {
+        text += '\n';
+        text += DecodeGameText(0, TrimmedName(name));
+    }
     return text;
 }

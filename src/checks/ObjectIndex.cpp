@@ -1,15 +1,14 @@
 #include "checks/ObjectIndex.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
 #include <minizip/unzip.h>
-#ifdef _WIN32
-#include <minizip/iowin32.h>
-#endif
 
 #include <nlohmann/json.hpp>
 
@@ -64,23 +63,47 @@ bool KindOfFile(const fs::path& path, InstalledFileKind& kind)
     return true;
 }
 
-// The candidate files under root, in a stable order.
-void Walk(const std::string& root, size_t folder, std::vector<Candidate>& out, const std::atomic<bool>* cancel)
+// What an index keeps of file paths at most: far more than any player's installation, and a
+// bound on the memory of a scan of any folder tree.
+constexpr size_t kMaxPathBytes = 64u << 20;
+// The same for the ids, object types and names an index keeps.
+constexpr size_t kMaxFieldBytesKept = 64u << 20;
+
+// The candidate files under root, in a stable order. The folders still to be read wait on a stack
+// of their own paths, so that memory grows with what the tree holds, not with the square of its
+// depth; a folder that cannot be read (removed meanwhile, no permission, a path too long) is
+// passed over. Stops when the candidates' paths reach the budget; false then.
+bool Walk(const std::string& root, size_t folder, std::vector<Candidate>& out, size_t& pathBytes,
+          const std::atomic<bool>* cancel)
 {
-    std::error_code error;
-    fs::recursive_directory_iterator it(PathFromUtf8(root), fs::directory_options::skip_permission_denied, error);
     const size_t first = out.size();
-    for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+    bool full = false;
+    std::vector<std::string> pending{root};
+    while (!pending.empty() && !full) {
         if (cancel && cancel->load(std::memory_order_relaxed))
             break;
-        InstalledFileKind kind;
-        std::error_code typeError;
-        if (!KindOfFile(it->path(), kind) || !it->is_regular_file(typeError))
-            continue;
-        out.push_back({Utf8FromPath(it->path()), kind, folder});
+        const std::string current = std::move(pending.back());
+        pending.pop_back();
+        const std::string prefix = current.back() == '/' ? current : current + '/';
+        ForEachFolderEntry(current, [&](const FolderEntry& entry) {
+            if (entry.kind == FolderEntry::Kind::Folder) {
+                pending.push_back(prefix + entry.name);
+                pathBytes += pending.back().size();
+            } else {
+                InstalledFileKind kind;
+                if (entry.kind != FolderEntry::Kind::RegularFile || !KindOfFile(PathFromUtf8(entry.name), kind))
+                    return true;
+                out.push_back({prefix + entry.name, kind, folder});
+                pathBytes += out.back().path.size();
+            }
+            full = pathBytes > kMaxPathBytes;
+            return !full;
+        });
+        pathBytes -= std::min(pathBytes, current.size());
     }
     std::sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(),
               [](const Candidate& a, const Candidate& b) { return a.path < b.path; });
+    return !full;
 }
 
 // The folders that exist, each once: one that lies inside another given folder is scanned as
@@ -149,18 +172,54 @@ bool ReadJsonFile(const std::string& path, std::string& text)
     return true;
 }
 
+// The archive reader's file calls on a file opened and checked by us: a regular file, opened
+// without waiting (a FIFO put in the archive's place would otherwise block the reader).
+struct ArchiveFile {
+    CInputFile file;
+    uint64_t position = 0;
+};
+
+voidpf ZCALLBACK ArchiveOpen(voidpf opaque, const void*, int) { return opaque; }
+
+uLong ZCALLBACK ArchiveRead(voidpf, voidpf stream, void* data, uLong size)
+{
+    auto* archive = static_cast<ArchiveFile*>(stream);
+    const size_t done = archive->file.ReadAt(archive->position, data, size);
+    archive->position += done;
+    return static_cast<uLong>(done);
+}
+
+uLong ZCALLBACK ArchiveWrite(voidpf, voidpf, const void*, uLong) { return 0; }
+
+ZPOS64_T ZCALLBACK ArchiveTell(voidpf, voidpf stream) { return static_cast<ArchiveFile*>(stream)->position; }
+
+long ZCALLBACK ArchiveSeek(voidpf, voidpf stream, ZPOS64_T offset, int origin)
+{
+    auto* archive = static_cast<ArchiveFile*>(stream);
+    const uint64_t base = origin == ZLIB_FILEFUNC_SEEK_CUR   ? archive->position
+                          : origin == ZLIB_FILEFUNC_SEEK_END ? archive->file.Size()
+                                                             : 0;
+    if (offset > UINT64_MAX - base)
+        return -1;
+    archive->position = base + offset;
+    return 0;
+}
+
+int ZCALLBACK ArchiveClose(voidpf, voidpf) { return 0; }
+
+int ZCALLBACK ArchiveError(voidpf, voidpf) { return 0; }
+
 // object.json at the root of a .parkobj archive.
 bool ReadParkObjJson(const std::string& path, std::string& text)
 {
-#ifdef _WIN32
-    // The archive's name reaches the system as UTF-16.
-    zlib_filefunc64_def io {};
-    fill_win32_filefunc64W(&io);
-    const std::wstring widePath = WideFromUtf8(path);
-    unzFile archive = widePath.empty() ? nullptr : unzOpen2_64(widePath.c_str(), &io);
-#else
-    unzFile archive = unzOpen64(path.c_str());
-#endif
+    // Opened and checked by CInputFile (a regular file, never waited on; the name reaches the
+    // system in its own form); the archive reader reads through it.
+    ArchiveFile file;
+    if (!file.file.Open(path))
+        return false;
+    zlib_filefunc64_def io{ArchiveOpen, ArchiveRead, ArchiveWrite, ArchiveTell, ArchiveSeek, ArchiveClose,
+                           ArchiveError, &file};
+    unzFile archive = unzOpen2_64(path.c_str(), &io);
     if (!archive)
         return false;
     bool ok = false;
@@ -196,34 +255,48 @@ public:
     std::string id, objectType, originalId, englishName;
     bool hasId = false;
 
-    bool null() override { return true; }
-    bool boolean(bool) override { return true; }
-    bool number_integer(number_integer_t) override { return true; }
-    bool number_unsigned(number_unsigned_t) override { return true; }
-    bool number_float(number_float_t, const string_t&) override { return true; }
-    bool binary(binary_t&) override { return true; }
+    // The last value of a field read was longer than any real object's; it is not kept.
+    bool Overlong() const { return m_overlong != 0; }
+
+    bool null() override { return NotAString(); }
+    bool boolean(bool) override { return NotAString(); }
+    bool number_integer(number_integer_t) override { return NotAString(); }
+    bool number_unsigned(number_unsigned_t) override { return NotAString(); }
+    bool number_float(number_float_t, const string_t&) override { return NotAString(); }
+    bool binary(binary_t&) override { return NotAString(); }
     bool string(string_t& value) override
     {
-        // Only members of objects count, never array elements at any level.
-        if (m_arrays != 0)
+        const Field field = FieldHere();
+        if (field == Field::None)
             return true;
-        if (m_kinds.size() == 1) {
-            const std::string& key = m_keys[0];
-            if (key == "id") {
-                id = value;
-                hasId = true;
-            } else if (key == "objectType") {
-                objectType = value;
-            } else if (key == "originalId") {
-                originalId = value;
-            }
-        } else if (m_kinds.size() == 3 && m_keys[0] == "strings" && m_keys[1] == "name" && m_keys[2] == "en-GB") {
+        const unsigned bit = 1u << static_cast<unsigned>(field);
+        if (value.size() > kMaxFieldBytes) {
+            m_overlong |= bit;
+            return true;
+        }
+        m_overlong &= ~bit;
+        switch (field) {
+        case Field::Id:
+            id = value;
+            hasId = true;
+            break;
+        case Field::ObjectType:
+            objectType = value;
+            break;
+        case Field::OriginalId:
+            originalId = value;
+            break;
+        case Field::EnglishName:
             englishName = value;
+            break;
+        case Field::None:
+            break;
         }
         return true;
     }
     bool start_object(std::size_t) override
     {
+        NotAString();
         Push(false);
         return true;
     }
@@ -236,6 +309,7 @@ public:
     bool end_object() override { return Pop(); }
     bool start_array(std::size_t) override
     {
+        NotAString();
         Push(true);
         return true;
     }
@@ -243,6 +317,41 @@ public:
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
 
 private:
+    // Ids, object types, names and originalIds of real objects are short; one longer than this is
+    // not kept, so that what an index holds of each object stays small.
+    static constexpr size_t kMaxFieldBytes = 255;
+    enum class Field { None, Id, ObjectType, OriginalId, EnglishName };
+    // The field a value at the current place is; only members of objects count, never array
+    // elements at any level.
+    Field FieldHere() const
+    {
+        if (m_arrays != 0)
+            return Field::None;
+        if (m_kinds.size() == 1) {
+            const std::string& key = m_keys[0];
+            return key == "id"           ? Field::Id
+                   : key == "objectType" ? Field::ObjectType
+                   : key == "originalId" ? Field::OriginalId
+                                         : Field::None;
+        }
+        if (m_kinds.size() == 3 && m_keys[0] == "strings" && m_keys[1] == "name" && m_keys[2] == "en-GB")
+            return Field::EnglishName;
+        return Field::None;
+    }
+    // A later value of another kind makes an earlier overlong one of its field no longer count,
+    // as does a later "strings" or "name" object for the name inside it.
+    bool NotAString()
+    {
+        const Field field = FieldHere();
+        if (field != Field::None)
+            m_overlong &= ~(1u << static_cast<unsigned>(field));
+        const bool holdsName = m_arrays == 0 && ((m_kinds.size() == 1 && m_keys[0] == "strings") ||
+                                                 (m_kinds.size() == 2 && m_keys[0] == "strings" && m_keys[1] == "name"));
+        if (holdsName)
+            m_overlong &= ~(1u << static_cast<unsigned>(Field::EnglishName));
+        return true;
+    }
+    unsigned m_overlong = 0;
     // The fields read lie at most three objects deep; deeper levels keep only whether they are
     // arrays, a bit each, so that a file of nothing but brackets costs little and each value is
     // judged at once however deep it lies.
@@ -267,7 +376,7 @@ private:
     std::string m_keys[kKeptLevels];
 };
 
-bool ReadJsonObject(const std::string& text, tag_INSTALLEDOBJECT& object)
+bool ReadJsonObject(const std::string& text, tag_INSTALLEDOBJECT& object, bool* overlong = nullptr)
 {
     CObjectJsonFields fields;
     bool parsed = false;
@@ -276,7 +385,9 @@ bool ReadJsonObject(const std::string& text, tag_INSTALLEDOBJECT& object)
     } catch (...) {
         parsed = false;
     }
-    if (!parsed || !fields.hasId || fields.id.empty())
+    if (parsed && fields.Overlong() && overlong)
+        *overlong = true;
+    if (!parsed || fields.Overlong() || !fields.hasId || fields.id.empty())
         return false;
     object.id = std::move(fields.id);
     object.objectType = std::move(fields.objectType);
@@ -285,7 +396,8 @@ bool ReadJsonObject(const std::string& text, tag_INSTALLEDOBJECT& object)
     return true;
 }
 
-bool ReadCandidate(const Candidate& candidate, tag_INSTALLEDOBJECT& object)
+// overlong is set for an object that was refused for a field longer than a real object's.
+bool ReadCandidate(const Candidate& candidate, tag_INSTALLEDOBJECT& object, bool& overlong)
 {
     object.kind = candidate.kind;
     object.path = candidate.path;
@@ -295,11 +407,11 @@ bool ReadCandidate(const Candidate& candidate, tag_INSTALLEDOBJECT& object)
         return object.hasHeader;
     case InstalledFileKind::ParkObj: {
         std::string text;
-        return ReadParkObjJson(candidate.path, text) && ReadJsonObject(text, object);
+        return ReadParkObjJson(candidate.path, text) && ReadJsonObject(text, object, &overlong);
     }
     case InstalledFileKind::Json: {
         std::string text;
-        return ReadJsonFile(candidate.path, text) && ReadJsonObject(text, object);
+        return ReadJsonFile(candidate.path, text) && ReadJsonObject(text, object, &overlong);
     }
     }
     return false;
@@ -454,22 +566,32 @@ std::shared_ptr<const CObjectIndex> CObjectIndex::Build(const std::vector<std::s
         std::shared_ptr<CObjectIndex> index(new CObjectIndex);
         index->m_folders = ExistingFolders(folders);
         std::vector<Candidate> candidates;
-        for (size_t i = 0; i < index->m_folders.size(); ++i)
-            Walk(index->m_folders[i], i, candidates, cancel);
+        size_t pathBytes = 0;
+        for (size_t i = 0; i < index->m_folders.size() && !index->m_stats.full; ++i)
+            index->m_stats.full = !Walk(index->m_folders[i], i, candidates, pathBytes, cancel);
 
         const size_t total = candidates.size();
         index->m_stats.files = total;
         if (progress)
             progress(0, total);
         index->m_objects.reserve(total);
+        size_t fieldBytes = 0;
         for (size_t i = 0; i < total; ++i) {
             if (cancel && cancel->load(std::memory_order_relaxed))
                 break;
             const Candidate& candidate = candidates[i];
             tag_INSTALLEDOBJECT object;
-            if (ReadCandidate(candidate, object)) {
+            bool overlong = false;
+            if (ReadCandidate(candidate, object, overlong)) {
+                fieldBytes += object.id.size() + object.objectType.size() + object.englishName.size();
+                if (fieldBytes > kMaxFieldBytesKept) {
+                    index->m_stats.full = true;
+                    break;
+                }
                 object.folder = index->m_folders[candidate.folder];
                 index->m_objects.push_back(std::move(object));
+            } else if (overlong) {
+                ++index->m_stats.overlong;
             } else {
                 index->m_skipped.push_back(candidate.path);
             }

@@ -48,6 +48,10 @@ struct tag_INDEXSTATS {
     size_t files = 0;     // candidate files seen (*.dat, *.parkobj, *.json)
     size_t objects = 0;   // objects indexed
     size_t skipped = 0;   // candidate files that could not be read as an object
+    size_t overlong = 0;  // objects left out: an id, object type, name or originalId of more than
+                          // 255 bytes, which no real object has
+    bool full = false;    // the folders hold more than an index keeps (64 MiB of paths, or of ids,
+                          // types and names); the scan stopped there
 };
 
 // Progress of a scan: files read so far and the number of candidate files found. Called on the
@@ -60,9 +64,11 @@ using IndexProgress = std::function<void(size_t done, size_t total)>;
 class CObjectIndex {
 public:
     // Scans each folder and its sub-folders for *.DAT (header only), *.parkobj and *.json files
-    // (names in any case). Folders that do not exist are left out of GetFolders(). Files that
-    // cannot be read are skipped and counted. A set cancel flag stops the scan early with what it
-    // has read. Never throws; returns nullptr only when memory runs out.
+    // (names in any case). Folders that do not exist are left out of GetFolders(); a folder that
+    // cannot be read (or vanishes meanwhile) is passed over, and links to folders are not
+    // followed. Files that cannot be read are skipped and counted, and so are objects with fields
+    // too long to be real; what is kept is bounded (see tag_INDEXSTATS). A set cancel flag stops
+    // the scan early with what it has read. Never throws; returns nullptr only when memory runs out.
     static std::shared_ptr<const CObjectIndex> Build(const std::vector<std::string>& folders,
                                                      const IndexProgress& progress = {},
                                                      const std::atomic<bool>* cancel = nullptr);

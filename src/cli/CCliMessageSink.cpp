@@ -20,8 +20,9 @@ void CCliMessageSink::PrintLine(const char* label, const std::string& text) cons
     if (m_quiet)
         return;
     std::string line = text;
+    // Control characters, a file name's own among them, cannot start a line of their own.
     for (char& c : line)
-        if (c == '\n' || c == '\r')
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
             c = ' ';
     std::fprintf(stderr, "%s: %s\n", label, line.c_str());
     std::fflush(stderr);

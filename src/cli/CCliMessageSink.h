@@ -5,7 +5,8 @@
 
 // How corvane-cli shows what the editor would show in a message box: one line on standard error
 // each, "error: TEXT" for the error icon, "message: TEXT" for a plain box, "question: TEXT" for a
-// Yes/No question, which is answered with the fixed answer. Line breaks inside a text become spaces.
+// Yes/No question, which is answered with the fixed answer. Line breaks and other control
+// characters inside a text become spaces.
 class CCliMessageSink final : public IMessageSink {
 public:
     explicit CCliMessageSink(bool answerYes) : m_answerYes(answerYes) {}

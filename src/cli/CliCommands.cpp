@@ -1,6 +1,7 @@
 #include "cli/CliCommands.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include "document/CPLOVEXDoc.h"
 #include "document/ObjectTypes.h"
 #include "export/ParkObjExport.h"
+#include "framework/CInputFile.h"
 #include "framework/Files.h"
 #include "framework/Format.h"
 #include "framework/GameText.h"
@@ -166,6 +168,55 @@ void RequireCount(const std::vector<std::string>& operands, size_t count, const 
     RejectOptions(operands);
 }
 
+bool IsControl(char c)
+{
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7F;
+}
+
+// A file name as the lines of "check" and "lint" show it: as given, unless it holds a control
+// character (a line break would let a name forge a line of its own) or starts with a quote; it is
+// then quoted, with \n, \r, \t, \", \\ and \xHH for the other control characters.
+std::string LinePath(const std::string& path)
+{
+    if (std::none_of(path.begin(), path.end(), IsControl) && (path.empty() || path[0] != '"'))
+        return path;
+    std::string quoted = "\"";
+    for (const char c : path) {
+        switch (c) {
+        case '\n':
+            quoted += "\\n";
+            break;
+        case '\r':
+            quoted += "\\r";
+            break;
+        case '\t':
+            quoted += "\\t";
+            break;
+        case '"':
+            quoted += "\\\"";
+            break;
+        case '\\':
+            quoted += "\\\\";
+            break;
+        default:
+            if (IsControl(c))
+                quoted += FormatString("\\x%02X", static_cast<unsigned>(static_cast<unsigned char>(c)));
+            else
+                quoted += c;
+        }
+    }
+    quoted += '"';
+    return quoted;
+}
+
+// A message on one line: control characters (a line break, a name's own) become spaces.
+std::string LineText(std::string text)
+{
+    std::replace_if(text.begin(), text.end(), IsControl, ' ');
+    return text;
+}
+
 int RunInfo(const std::vector<std::string>& operands)
 {
     RequireCount(operands, 1, "info");
@@ -191,7 +242,7 @@ int RunCheck(const std::vector<std::string>& operands, CCliMessageSink& sink)
         CPLOVEXDoc doc;
         const bool ok = doc.OnOpenDocument(path);
         const std::string result = ok ? "OK" : sink.GetLastError();
-        std::printf("%s: %s\n", path.c_str(), result.c_str());
+        std::printf("%s: %s\n", LinePath(path).c_str(), LineText(result).c_str());
         if (!ok)
             status = kExitFailed;
     }
@@ -225,7 +276,11 @@ bool ApplyBuildStep(CPLOVEXDoc& doc, const BuildStep& step)
         ImageList& images = doc.GetImageList();
         auto image = std::make_unique<CRctImage>(static_cast<int32_t>(images.size()));
         if (!image->LoadBitmapFile(step.value)) {
-            ShowMessage(InvalidImageMessage(step.value));
+            // A file that cannot be opened at all is named, with the system's reason.
+            CInputFile file;
+            ShowMessage(file.Open(step.value)
+                            ? InvalidImageMessage(step.value)
+                            : FileErrorMessage(InvalidImageMessage(step.value), step.value, file.Error()));
             return false;
         }
         images.push_back(std::move(image));
@@ -394,14 +449,16 @@ int RunSprites(std::vector<std::string> operands)
     if (!doc.OnOpenDocument(operands[0]))
         return kExitFailed;
     const std::filesystem::path folder = PathFromUtf8(operands[1]);
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
     std::error_code ignored;
-    std::filesystem::create_directories(folder, ignored);
     if (!std::filesystem::is_directory(folder, ignored)) {
-        ShowError(FormatString("Error creating folder %s", operands[1].c_str()));
+        ShowError(FormatString("Error creating folder %s: %s", operands[1].c_str(),
+                               error ? error.message().c_str() : SystemReason(ENOTDIR).c_str()));
         return kExitFailed;
     }
     // Every picture is written whole under a temporary name first; they are made durable together
-    // and only then take their names.
+    // and only then take their names, all of them or, when one cannot be written, none.
     int status = kExitOk;
     CAtomicFileBatch batch;
     ImageList& images = doc.GetImageList();
@@ -412,17 +469,23 @@ int RunSprites(std::vector<std::string> operands)
             continue;
         const std::string path = Utf8FromPath(folder / FormatString("%03zu%s", position, format->extension));
         std::vector<uint8_t> file;
-        if (!format->encode(*display, image.xOffset, image.yOffset, file) ||
-            !batch.Add(path, file.data(), file.size())) {
+        if (!format->encode(*display, image.xOffset, image.yOffset, file)) {
             ShowError(FormatString("Error writing %s", path.c_str()));
             status = kExitFailed;
+        } else if (!batch.Add(path, file.data(), file.size())) {
+            ShowError(FormatString("Error writing %s: %s", path.c_str(), SystemReason(errno).c_str()));
+            status = kExitFailed;
+            break; // nothing of the batch is placed now
         }
         image.ReleaseDisplayBitmap();
     }
     std::vector<std::string> failed;
-    if (!batch.Commit(failed)) {
-        for (const std::string& path : failed)
-            ShowError(FormatString("Error writing %s", path.c_str()));
+    if (!batch.Commit(failed) || status != kExitOk) {
+        const int reason = errno;
+        if (status == kExitOk)
+            ShowError(FormatString("Error writing %s: %s", failed.empty() ? operands[1].c_str() : failed[0].c_str(),
+                                   SystemReason(reason).c_str()));
+        ShowError(FormatString("No picture in %s was replaced or added", operands[1].c_str()));
         status = kExitFailed;
     }
     return status;
@@ -536,8 +599,8 @@ int RunLint(const std::vector<std::string>& operands, CCliMessageSink& sink)
             std::printf("%s\n", text.c_str());
         } else {
             for (const tag_FINDING& finding : findings)
-                std::printf("%s: %s: %s: %s\n", path.c_str(), LevelName(finding.level), finding.rule.c_str(),
-                            finding.message.c_str());
+                std::printf("%s: %s: %s: %s\n", LinePath(path).c_str(), LevelName(finding.level), finding.rule.c_str(),
+                            LineText(finding.message).c_str());
         }
         std::fflush(stdout);
     }
@@ -632,6 +695,7 @@ std::string MakeUsage()
             "  --keep-indices        import palette pictures with their pixel values as the\n"
             "                        game palette indexes instead of the nearest game colours\n"
             "  --help                print this text\n"
+            "  --version             print the version (before the command)\n"
             "\n"
             "Files whose names end in .dax are template files; any other name is an object file.\n"
             "Messages go to standard error, one line each: \"error: TEXT\", \"message: TEXT\",\n"
@@ -655,6 +719,11 @@ int RunCli(const std::vector<std::string>& args)
     for (const std::string& arg : args) {
         if (arg == "--help" || arg == "-h") {
             std::fputs(CliUsage(), stdout);
+            return kExitOk;
+        }
+        // Only before the command: "parkobj" has a --version of its own.
+        if (arg == "--version" && rest.empty()) {
+            std::printf("corvane-cli %s\n", CORVANE_VERSION);
             return kExitOk;
         }
         if (arg == "--yes")

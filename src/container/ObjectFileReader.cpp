@@ -3,6 +3,7 @@
 #include <new>
 
 #include "framework/CInputFile.h"
+#include "framework/Files.h"
 #include "framework/Format.h"
 #include "framework/LittleEndian.h"
 #include "framework/Messages.h"
@@ -166,7 +167,7 @@ std::unique_ptr<CDatHeader> ReadPackageObject(const std::string& path)
 {
     CInputFile file;
     if (!file.Open(path)) {
-        ShowError("Error Opening File");
+        ShowError(FileErrorMessage("Error Opening File", path, file.Error()));
         return nullptr;
     }
     const char* refusal = nullptr;

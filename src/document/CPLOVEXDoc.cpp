@@ -7,6 +7,7 @@
 #include "container/ObjectFileReader.h"
 #include "document/ObjectTypes.h"
 #include "framework/CInputFile.h"
+#include "framework/Files.h"
 #include "framework/Format.h"
 #include "framework/LastFile.h"
 #include "framework/Messages.h"
@@ -93,6 +94,9 @@ bool CPLOVEXDoc::OnOpenDocument(const std::string& path)
         ok = false;
         error = kNoMemoryForChunk;
     }
+    // A file that could not be opened or read is named, with the system's reason.
+    if (!ok && error == "Error Opening File" && file.Error() != 0)
+        error = FileErrorMessage(error, path, file.Error());
     file.Close();
     ReleaseChunk();
     m_history.Clear();

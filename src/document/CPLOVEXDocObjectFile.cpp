@@ -422,14 +422,14 @@ bool CPLOVEXDoc::WriteObjectFile(const std::string& path, std::string& error)
 
     CAtomicFile file(target);
     if (!file.Open()) {
-        error = "Error Opening File";
+        error = FileErrorMessage("Error Opening File", target, file.Error());
         return false;
     }
     bool written = file.Write(head, sizeof head);
     for (const std::span<const uint8_t> piece : encoded.Pieces())
         written = written && (piece.empty() || file.Write(piece.data(), piece.size()));
     if (!written || !file.Commit()) {
-        error = "Error Writing File";
+        error = FileErrorMessage("Error Writing File", target, file.Error());
         return false;
     }
 

@@ -333,12 +333,12 @@ bool CPLOVEXDoc::WriteTemplateFile(const std::string& path, std::string& error)
 
     CAtomicFile file(target);
     if (!file.Open()) {
-        error = "Error Opening File";
+        error = FileErrorMessage("Error Opening File", target, file.Error());
         return false;
     }
     if (!file.Write(checksumBytes, sizeof checksumBytes) || !file.Write(chunk.data.data(), chunk.data.size()) ||
         !file.Commit()) {
-        error = "Error Writing File";
+        error = FileErrorMessage("Error Writing File", target, file.Error());
         return false;
     }
 

@@ -1,10 +1,13 @@
 // CPLOVEXDoc::ExportZip: the object file and the package DATs' files packed into one archive.
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <new>
+#include <set>
 #include <string>
+#include <utility>
 #include <unistd.h>
 #include <vector>
 
@@ -24,7 +27,67 @@ namespace {
 struct ZipMember {
     std::string path;
     std::string name;
+    const CDatHeader* entry = nullptr; // the package DAT whose file it is; none for the object file
 };
+
+// The members in order, each file once however many package DATs name it.
+std::vector<ZipMember> DistinctMembers(std::vector<ZipMember> all)
+{
+    std::vector<ZipMember> members;
+    std::set<std::string> paths;
+    std::set<FileIdentity> files;
+    for (ZipMember& member : all) {
+        if (!paths.insert(member.path).second)
+            continue;
+        FileIdentity identity;
+        if (GetFileIdentity(member.path, identity) && !files.insert(identity).second)
+            continue;
+        members.push_back(std::move(member));
+    }
+    return members;
+}
+
+// Why the archive may not be written at target: it is the file of the document or of one of its
+// members, which the archive is made of. Empty when it may.
+std::string TargetConflict(const std::string& target, const std::string& documentPath,
+                           const std::vector<ZipMember>& members)
+{
+    FileIdentity targetFile;
+    if (!GetFileIdentity(target, targetFile))
+        return std::string();
+    FileIdentity file;
+    if (!documentPath.empty() && GetFileIdentity(documentPath, file) && file == targetFile)
+        return FormatString("Error Creating Zip File: %s is the file of this document", target.c_str());
+    for (const ZipMember& member : members) {
+        if (!GetFileIdentity(member.path, file) || !(file == targetFile))
+            continue;
+        if (!member.entry)
+            return FormatString("Error Creating Zip File: %s is the object file of this group", target.c_str());
+        return FormatString("Error Creating Zip File: %s is the file of package DAT %s", target.c_str(),
+                            member.entry->GetName().c_str());
+    }
+    return std::string();
+}
+
+// The member's content, if it is still the object that its package DAT was read from; otherwise
+// the message that says why not.
+bool ReadMemberFile(const ZipMember& member, std::vector<uint8_t>& bytes, std::string& problem)
+{
+    if (!ReadWholeFile(member.path, bytes)) {
+        problem = FormatString("Error opening %s: %s", member.path.c_str(), SystemReason(errno).c_str());
+        return false;
+    }
+    if (!member.entry)
+        return true;
+    uint8_t expected[tag_DATHEADER::kSize];
+    member.entry->GetHeader().ToBytes(expected);
+    if (bytes.size() < sizeof expected || !std::equal(expected, expected + sizeof expected, bytes.begin())) {
+        problem = FormatString("Error opening %s: it no longer holds package DAT %s", member.path.c_str(),
+                               member.entry->GetName().c_str());
+        return false;
+    }
+    return true;
+}
 
 // The first moment the MS-DOS form holds, 1980-01-01 00:00:00.
 constexpr uLong kFirstDosTime = (1u << 5 | 1u) << 16;
@@ -59,9 +122,12 @@ uLong DosTimeOf(const std::string& path)
 struct ArchiveStream {
     FILE* file = nullptr;
     bool failed = false;
+    int error = 0; // errno of the call that failed first
 
     bool Check(bool ok)
     {
+        if (!ok && !failed)
+            error = errno != 0 ? errno : EIO;
         failed = failed || !ok;
         return !failed;
     }
@@ -249,13 +315,17 @@ bool ExportMembers(CAtomicFile& archive, const std::string& target, const std::v
             break;
         }
         ++opened;
+        // A member that cannot be read, or that is no longer the object its package DAT names,
+        // fails the whole export: the archive would ship without it.
         std::vector<uint8_t> bytes;
-        if (!ReadWholeFile(member.path, bytes)) {
-            ShowMessage(FormatString("Error opening %s", member.path.c_str()));
+        std::string problem;
+        if (!ReadMemberFile(member, bytes, problem)) {
+            ShowMessage(problem);
             complete = false;
-        } else if (!WriteMember(open.zip, bytes)) {
-            failed = true;
+            break;
         }
+        if (!WriteMember(open.zip, bytes))
+            failed = true;
         if (!failed && zipCloseFileInZip(open.zip) != ZIP_OK)
             failed = true;
     }
@@ -265,11 +335,15 @@ bool ExportMembers(CAtomicFile& archive, const std::string& target, const std::v
         failed = failed || closed != ZIP_OK;
     }
     failed = failed || stream.failed || !AddZip64End(stream, opened);
+    if (!complete)
+        return false; // the archive is thrown away
     if (!CloseStream(stream) || failed || !archive.Commit()) {
-        ShowMessage("Error Creating Zip File");
+        const int error = stream.error != 0 ? stream.error : archive.Error();
+        ShowMessage(error != 0 ? FileErrorMessage("Error Creating Zip File", target, error)
+                               : std::string("Error Creating Zip File"));
         return false;
     }
-    return complete;
+    return true;
 }
 
 } // namespace
@@ -277,20 +351,26 @@ bool ExportMembers(CAtomicFile& archive, const std::string& target, const std::v
 bool CPLOVEXDoc::ExportZip(const std::string& path)
 {
     try {
-        std::vector<ZipMember> members;
-        members.push_back({m_objectFilePath, ToUpperAscii(FileNameOf(m_objectFilePath))});
+        std::vector<ZipMember> all;
+        all.push_back({m_objectFilePath, ToUpperAscii(FileNameOf(m_objectFilePath)), nullptr});
         for (const auto& entry : m_packages)
-            members.push_back({entry->GetPath(), entry->GetFileName()});
+            all.push_back({entry->GetPath(), entry->GetFileName(), entry.get()});
+        const std::vector<ZipMember> members = DistinctMembers(std::move(all));
 
         // The archive is made in an atomic file: it replaces the target only once every call of the
         // library, every write and the final flush have succeeded, so a failed export leaves the
         // previous archive.
         const std::string target = UpperCaseFileName(path);
+        if (const std::string conflict = TargetConflict(target, GetPathName(), members); !conflict.empty()) {
+            ShowMessage(conflict);
+            return false;
+        }
         CAtomicFile archive(target);
         if (!archive.Open()) {
             // No archive can be made: no member can be opened in it.
             for (const ZipMember& member : members)
                 ShowMessage(FormatString("Error opening %s in zipfile", member.path.c_str()));
+            ShowMessage(FileErrorMessage("Error Creating Zip File", target, archive.Error()));
             return false;
         }
         return ExportMembers(archive, target, members);

@@ -13,8 +13,12 @@ public:
     CInputFile& operator=(const CInputFile&) = delete;
 
     // False when there is no such file, it is not a regular file (a folder, a FIFO: never waited
-    // on) or it cannot be opened.
+    // on) or it cannot be opened; Error() then says why.
     [[nodiscard]] bool Open(const std::string& path);
+    // The errno value of the last Open() or Read() that failed (EISDIR for a folder,
+    // kErrorNotRegularFile of Files.h for another file that is not a regular one, EIO for a file
+    // that ended early), 0 when none did.
+    int Error() const { return m_error; }
     void Close();
     bool IsOpen() const { return m_fd >= 0; }
 
@@ -25,7 +29,12 @@ public:
     // ends first (it was shortened under us).
     [[nodiscard]] bool Read(void* out, size_t count);
 
+    // Reads up to count bytes at offset without moving the current position; the bytes read, fewer
+    // at the file's end or on an error.
+    size_t ReadAt(uint64_t offset, void* out, size_t count);
+
 private:
     int m_fd = -1;
     uint64_t m_size = 0;
+    int m_error = 0;
 };

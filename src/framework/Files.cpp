@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -11,12 +12,14 @@
 #include <map>
 #include <set>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/random.h>
 #include <unistd.h>
 
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out)
 {
     out.clear();
+    RestoreInterruptedUpdate(path);
     // Non-blocking so that opening a FIFO returns at once (and is then refused as not a regular
     // file) instead of waiting for a writer; reads of a regular file are not affected.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -24,30 +27,36 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out)
         return false;
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        const int error = ::fstat(fd, &info) != 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR : kErrorNotRegularFile;
         ::close(fd);
+        errno = error;
         return false;
     }
-    bool ok = true;
+    int error = 0;
     try {
         out.resize(static_cast<size_t>(info.st_size));
     } catch (...) {
-        ok = false;
+        error = ENOMEM;
     }
     size_t done = 0;
-    while (ok && done < out.size()) {
+    while (error == 0 && done < out.size()) {
         const ssize_t got = ::read(fd, out.data() + done, out.size() - done);
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0) {
-            ok = false;
+            // A file that ends early was shortened while it was read.
+            error = got == 0 ? EIO : errno;
             break;
         }
         done += static_cast<size_t>(got);
     }
     ::close(fd);
-    if (!ok)
+    if (error != 0) {
         out.clear();
-    return ok;
+        errno = error;
+        return false;
+    }
+    return true;
 }
 
 bool GetFileSize(const std::string& path, uint64_t& size)
@@ -65,6 +74,55 @@ bool GetFileWriteTime(const std::string& path, std::time_t& time)
     if (::stat(path.c_str(), &info) != 0)
         return false;
     time = info.st_mtime;
+    return true;
+}
+
+bool GetFileIdentity(const std::string& path, FileIdentity& identity)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return false;
+    identity.volume = static_cast<uint64_t>(info.st_dev);
+    identity.index = static_cast<uint64_t>(info.st_ino);
+    return true;
+}
+
+bool ForEachFolderEntry(const std::string& folder, const std::function<bool(const FolderEntry&)>& visit)
+{
+    // Non-blocking: a FIFO put in the folder's place is not waited on (and is then no folder).
+    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+    if (dirFd < 0)
+        return false;
+    DIR* listing = ::fdopendir(dirFd);
+    if (!listing) {
+        ::close(dirFd);
+        return false;
+    }
+    FolderEntry out;
+    while (const dirent* entry = ::readdir(listing)) {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+            continue;
+        out.kind = FolderEntry::Kind::Other;
+        struct stat info {};
+        if (entry->d_type == DT_DIR)
+            out.kind = FolderEntry::Kind::Folder;
+        else if (entry->d_type == DT_REG)
+            out.kind = FolderEntry::Kind::RegularFile;
+        else if (entry->d_type == DT_LNK) {
+            if (::fstatat(dirFd, entry->d_name, &info, 0) == 0 && S_ISREG(info.st_mode))
+                out.kind = FolderEntry::Kind::RegularFile;
+        } else if (entry->d_type == DT_UNKNOWN) {
+            // The file system does not say: a folder only as itself, a regular file also through a link.
+            if (::fstatat(dirFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode))
+                out.kind = FolderEntry::Kind::Folder;
+            else if (::fstatat(dirFd, entry->d_name, &info, 0) == 0 && S_ISREG(info.st_mode))
+                out.kind = FolderEntry::Kind::RegularFile;
+        }
+        out.name = entry->d_name;
+        if (!visit(out))
+            break;
+    }
+    ::closedir(listing);
     return true;
 }
 
@@ -443,7 +501,103 @@ void SyncFolder(int dirFd)
     ::fsync(dirFd);
 }
 
+// ---- the old content of an in-place update, kept under a name until the new one is durable ----
+
+constexpr char kKeptSuffix[] = ".old";
+
+// The name of the copy of a file's old content: after the file's name and its identity, so that
+// only an update of that very file finds it.
+std::string KeptName(const std::string& fileName, const struct stat& file)
+{
+    char name[sizeof kTempPrefix + 8 + 2 * 17 + sizeof kKeptSuffix] = {};
+    std::snprintf(name, sizeof name, "%s%08x-%llx-%llx%s", kTempPrefix, NameHash(fileName),
+                  static_cast<unsigned long long>(file.st_dev), static_cast<unsigned long long>(file.st_ino),
+                  kKeptSuffix);
+    return name;
+}
+
+// The user's folder for the kept copies of files whose own folder takes no new files:
+// $XDG_STATE_HOME/corvane/kept (~/.local/state/corvane/kept). -1 when there is none (and create
+// is false, or it cannot be made).
+int OpenKeptFolder(bool create)
+{
+    std::string base;
+    if (const char* state = std::getenv("XDG_STATE_HOME"); state && state[0] == '/')
+        base = state;
+    else if (const char* home = std::getenv("HOME"); home && home[0] == '/')
+        base = std::string(home) + "/.local/state";
+    else
+        return -1;
+    const std::string folder = base + "/corvane/kept";
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0 || !create)
+        return fd;
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    ::chmod(folder.c_str(), 0700);
+    return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+// Puts back the old content of the file name in the folder if an update of it was ended halfway
+// (the program killed, the machine stopped) and left its kept copy. A copy that a running update
+// holds is left alone.
+void RestoreKeptCopy(int dirFd, const std::string& name)
+{
+    struct stat target {};
+    if (::fstatat(dirFd, name.c_str(), &target, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(target.st_mode))
+        return;
+    const std::string kept = KeptName(name, target);
+    const int keptFolder = OpenKeptFolder(false);
+    for (const int folderFd : {dirFd, keptFolder}) {
+        if (folderFd < 0)
+            continue;
+        const int copy = ::openat(folderFd, kept.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (copy < 0)
+            continue;
+        struct stat info {};
+        if (::fstat(copy, &info) == 0 && S_ISREG(info.st_mode) && ::flock(copy, LOCK_EX | LOCK_NB) == 0 &&
+            SameFile(folderFd, kept, copy)) {
+            const int file = ::openat(dirFd, name.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+            struct stat now {};
+            const auto size = static_cast<uint64_t>(info.st_size);
+            if (file >= 0 && ::fstat(file, &now) == 0 && now.st_dev == target.st_dev && now.st_ino == target.st_ino &&
+                CopyContent(copy, file, size) && ::ftruncate(file, static_cast<off_t>(size)) == 0 &&
+                ::fsync(file) == 0) {
+                ::unlinkat(folderFd, kept.c_str(), 0);
+                SyncFolder(folderFd);
+            }
+            if (file >= 0)
+                ::close(file);
+        }
+        ::close(copy);
+    }
+    if (keptFolder >= 0)
+        ::close(keptFolder);
+}
+
 } // namespace
+
+void RestoreInterruptedUpdate(const std::string& path)
+{
+    try {
+        std::string resolved;
+        std::string folder;
+        std::string name;
+        if (!ResolveLinks(path, resolved) || !SplitTarget(resolved, folder, name))
+            return;
+        const int saved = errno;
+        const int dirFd = OpenFolder(folder);
+        if (dirFd < 0) {
+            errno = saved;
+            return;
+        }
+        RestoreKeptCopy(dirFd, name);
+        ::close(dirFd);
+        errno = saved;
+    } catch (...) {
+        // out of memory for a path: nothing is put back now; the next open tries again
+    }
+}
 
 void SetFileFaultHook(FileFaultHook hook)
 {
@@ -468,6 +622,8 @@ CAtomicFile::~CAtomicFile()
     }
     if (m_fd >= 0)
         ::close(m_fd);
+    if (m_lockFd >= 0)
+        ::close(m_lockFd);
     if (m_dirFd >= 0)
         ::close(m_dirFd);
 }
@@ -479,8 +635,10 @@ bool CAtomicFile::Open()
     try {
         if (ResolveAndCheck() && CreateTemporary())
             return true;
+        m_error = errno != 0 ? errno : EIO;
     } catch (...) {
         // out of memory for a path: as if the target could not be opened
+        m_error = ENOMEM;
     }
     if (m_fd >= 0)
         ::close(m_fd);
@@ -497,20 +655,32 @@ bool CAtomicFile::Open()
 bool CAtomicFile::ResolveAndCheck()
 {
     std::string resolved;
-    if (!ResolveLinks(m_targetPath, resolved) || !SplitTarget(resolved, m_folder, m_name))
+    if (!ResolveLinks(m_targetPath, resolved))
         return false;
+    if (!SplitTarget(resolved, m_folder, m_name)) {
+        errno = EISDIR; // a path that ends in '/' names a folder
+        return false;
+    }
     m_dirFd = OpenFolder(m_folder);
     if (m_dirFd < 0)
         return false;
+    // What an update of the target that was ended halfway left is put back first.
+    RestoreKeptCopy(m_dirFd, m_name);
     struct stat info {};
     if (::fstatat(m_dirFd, m_name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
         return errno == ENOENT;
     // A folder, a device, a FIFO: nothing a save may replace.
-    if (!S_ISREG(info.st_mode))
+    if (!S_ISREG(info.st_mode)) {
+        errno = S_ISDIR(info.st_mode) ? EISDIR : kErrorNotRegularFile;
         return false;
+    }
     // A file with no write permission for anyone is marked read-only, also for a user whom the
     // system would let write it.
-    if ((info.st_mode & 0222) == 0 || ::faccessat(m_dirFd, m_name.c_str(), W_OK, AT_EACCESS) != 0)
+    if ((info.st_mode & 0222) == 0) {
+        errno = EACCES;
+        return false;
+    }
+    if (::faccessat(m_dirFd, m_name.c_str(), W_OK, AT_EACCESS) != 0)
         return false;
     m_targetExists = true;
     m_targetInfo = info;
@@ -608,6 +778,13 @@ bool CAtomicFile::Finish()
         Fail();
         return false;
     }
+    // The lock on the temporary stays until it has its final name: a save of the same target that
+    // starts meanwhile takes a temporary without a lock for one that a killed save left.
+    m_lockFd = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
+    if (m_lockFd < 0) {
+        Fail();
+        return false;
+    }
     const bool closeAllowed = Allowed(FileStep::Close);
     const bool closed = ::close(m_fd) == 0;
     m_fd = -1;
@@ -628,11 +805,16 @@ bool CAtomicFile::Place(int dirFd)
     }
     m_tempName.clear();
     m_committed = true;
+    ::close(m_lockFd);
+    m_lockFd = -1;
     return true;
 }
 
 // The content is written over the target's own, so that every hard link to it sees the new content.
-// The old content is kept aside until the new is durable, and put back on any failure.
+// The old content is first copied aside under a name of its own, beside the target or, where the
+// folder takes no new files, in the user's folder for kept copies; it keeps that name until the new
+// content is durable, so that an update ended halfway is put back by the next open or save of the
+// file (RestoreKeptCopy). On a failure it is put back at once.
 bool CAtomicFile::CommitInPlace()
 {
     struct stat staged {};
@@ -651,28 +833,59 @@ bool CAtomicFile::CommitInPlace()
         return false;
     }
     const uint64_t oldSize = static_cast<uint64_t>(info.st_size);
-    const int backup = CreateScratch(m_dirFd, NameHash(m_name));
-    bool ok = backup >= 0 && Allowed(FileStep::Read) && CopyContent(target, backup, oldSize);
+    const uint32_t hash = NameHash(m_name);
+    const std::string keptName = KeptName(m_name, info);
+
+    // The copy is complete and durable under a temporary name before it takes the kept copy's, so
+    // that a kept copy is never partial.
+    int keptFolder = m_dirFd;
+    std::string copyName;
+    int backup = CreateNamed(keptFolder, hash, 0600, copyName);
+    if (backup < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+        keptFolder = OpenKeptFolder(true);
+        if (keptFolder >= 0) {
+            RemoveStaleTemporaries(keptFolder, {hash});
+            backup = CreateNamed(keptFolder, hash, 0600, copyName);
+        }
+    }
+    bool kept = backup >= 0 && Allowed(FileStep::Read) && CopyContent(target, backup, oldSize) &&
+                Allowed(FileStep::Sync) && ::fsync(backup) == 0 &&
+                ::linkat(keptFolder, copyName.c_str(), keptFolder, keptName.c_str(), 0) == 0;
+    if (!copyName.empty())
+        ::unlinkat(keptFolder, copyName.c_str(), 0);
+    if (kept)
+        SyncFolder(keptFolder);
+    bool ok = kept;
     // Room for the new content is taken before the old is touched, where the file system can.
     if (ok && newSize > oldSize && ::fallocate(target, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(newSize)) != 0)
         ok = errno == EOPNOTSUPP || errno == ENOSYS;
+    bool restored = true;
     if (ok) {
         const bool written = Allowed(FileStep::Place) && CopyContent(m_fd, target, newSize) &&
                              ::ftruncate(target, static_cast<off_t>(newSize)) == 0 && Allowed(FileStep::Sync) &&
                              ::fsync(target) == 0;
         if (!written) {
-            CopyContent(backup, target, oldSize);
-            ::ftruncate(target, static_cast<off_t>(oldSize));
-            ::fsync(target);
+            restored = CopyContent(backup, target, oldSize) && ::ftruncate(target, static_cast<off_t>(oldSize)) == 0 &&
+                       ::fsync(target) == 0;
             ok = false;
         }
     }
+    const int error = errno;
+    // The kept copy goes once the target holds whole content again, new or old; if the old could not
+    // be put back, the next open or save of the file tries again.
+    if (kept && restored) {
+        ::unlinkat(keptFolder, keptName.c_str(), 0);
+        SyncFolder(keptFolder);
+    }
     if (backup >= 0)
         ::close(backup);
+    if (keptFolder >= 0 && keptFolder != m_dirFd)
+        ::close(keptFolder);
     ::close(target);
     ::close(m_fd);
     m_fd = -1;
     if (!ok) {
+        errno = error;
         Fail();
         return false;
     }
@@ -686,7 +899,21 @@ bool WriteFileAtomic(const std::string& path, const void* data, size_t size)
     return file.Open() && file.Write(data, size) && file.Commit();
 }
 
-CAtomicFileBatch::CAtomicFileBatch() = default;
+CAtomicFileBatch::CAtomicFileBatch()
+{
+    // Every finished file keeps a descriptor (its lock) until the batch is placed: a bulk export
+    // may hold more of them than the usual soft limit allows.
+    static const bool raised = [] {
+        struct rlimit limit {};
+        if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+            limit.rlim_cur = limit.rlim_max;
+            ::setrlimit(RLIMIT_NOFILE, &limit);
+        }
+        return true;
+    }();
+    (void)raised;
+}
+
 CAtomicFileBatch::~CAtomicFileBatch() = default;
 
 bool CAtomicFileBatch::Add(const std::string& path, const void* data, size_t size)
@@ -694,17 +921,23 @@ bool CAtomicFileBatch::Add(const std::string& path, const void* data, size_t siz
     try {
         auto file = std::make_unique<CAtomicFile>(path);
         file->m_batched = true;
-        if (!file->Open() || !file->Write(data, size))
+        if (!file->Open() || !file->Write(data, size)) {
+            m_incomplete = true;
             return false;
-        if (file->m_inPlace)
-            return file->Commit();
-        if (!file->Finish())
-            return false;
-        ::close(file->m_dirFd);
-        file->m_dirFd = -1;
+        }
+        // An in-place update waits, with its content staged, until the batch is known complete.
+        if (!file->m_inPlace) {
+            if (!file->Finish()) {
+                m_incomplete = true;
+                return false;
+            }
+            ::close(file->m_dirFd);
+            file->m_dirFd = -1;
+        }
         m_files.push_back(std::move(file));
         return true;
     } catch (...) {
+        m_incomplete = true;
         return false;
     }
 }
@@ -719,7 +952,11 @@ bool CAtomicFileBatch::Commit(std::vector<std::string>& failed)
     std::map<std::string, Folder> folders;
     std::map<dev_t, bool> fileSystems; // synced or not
     try {
+        // Nothing takes its name unless every file is complete and durable.
+        bool complete = !m_incomplete;
         for (const auto& file : m_files) {
+            if (file->m_inPlace)
+                continue;
             Folder& folder = folders[file->m_folder];
             folder.hashes.insert(NameHash(file->m_name));
             if (folder.fd >= 0)
@@ -730,11 +967,13 @@ bool CAtomicFileBatch::Commit(std::vector<std::string>& failed)
                 continue;
             // One flush for each file system the files are on.
             auto known = fileSystems.find(info.st_dev);
-            if (known == fileSystems.end())
+            if (known == fileSystems.end() && complete)
                 known = fileSystems.emplace(info.st_dev, Allowed(FileStep::Sync) && ::syncfs(folder.fd) == 0).first;
-            folder.synced = known->second;
+            folder.synced = known != fileSystems.end() && known->second;
         }
         for (const auto& file : m_files) {
+            if (!complete || file->m_inPlace)
+                continue;
             Folder& folder = folders[file->m_folder];
             bool durable = folder.fd >= 0 && folder.synced;
             if (folder.fd >= 0 && !folder.synced) {
@@ -746,9 +985,15 @@ bool CAtomicFileBatch::Commit(std::vector<std::string>& failed)
                 if (fd >= 0)
                     ::close(fd);
             }
-            if (durable)
-                file->Place(folder.fd);
+            complete = complete && durable;
         }
+        // The in-place updates first: each puts the old content back if it fails.
+        for (const auto& file : m_files)
+            if (complete && file->m_inPlace)
+                complete = file->Commit();
+        for (const auto& file : m_files)
+            if (complete && !file->m_inPlace)
+                file->Place(folders[file->m_folder].fd);
     } catch (...) {
     }
     for (auto& [path, folder] : folders) {
@@ -758,7 +1003,7 @@ bool CAtomicFileBatch::Commit(std::vector<std::string>& failed)
         RemoveStaleTemporaries(folder.fd, folder.hashes);
         ::close(folder.fd);
     }
-    bool ok = true;
+    bool ok = !m_incomplete;
     for (const auto& file : m_files) {
         if (!file->m_committed) {
             ok = false;

@@ -72,6 +72,11 @@ QString IndexSummary(const CObjectIndex& index)
                             Counted(index.GetFolders().size(), "folder", "folders"));
     if (stats.skipped > 0)
         text += QStringLiteral(", %1 could not be read").arg(Counted(stats.skipped, "file", "files"));
+    if (stats.overlong > 0)
+        text += QStringLiteral(", %1 with names too long to be real left out")
+                    .arg(Counted(stats.overlong, "object", "objects"));
+    if (stats.full)
+        text += QStringLiteral(", the rest left out (too many files)");
     return text;
 }
 

@@ -2,11 +2,17 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <sys/stat.h>
 
 #include "checks/ObjectFolders.h"
 #include "document/CPLOVEXDoc.h"
+#include "framework/Format.h"
 #include "framework/LastFile.h"
+#include "framework/Messages.h"
 #include "framework/Paths.h"
 #include "resources/CorvaneResources.h"
 #include "shell/CAboutDlg.h"
@@ -71,7 +77,38 @@ CPLOVEXApp* CPLOVEXApp::Instance() { return g_app; }
 
 std::unique_ptr<QSettings> CPLOVEXApp::OpenProfile()
 {
+    if (g_app && g_app->m_sessionProfile)
+        return std::make_unique<QSettings>(g_app->m_sessionProfile->filePath(kAppName + QStringLiteral(".conf")),
+                                           QSettings::IniFormat);
     return std::make_unique<QSettings>(kCompany, kAppName);
+}
+
+bool CPLOVEXApp::CheckProfileFile()
+{
+    // The files the profile is read from: the user's own and the system's defaults, each as
+    // COMPANY/APP.conf and COMPANY.conf.
+    QStringList files;
+    for (const QString& folder : QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation)) {
+        files << folder + QLatin1Char('/') + kCompany + QLatin1Char('/') + kAppName + QStringLiteral(".conf");
+        files << folder + QLatin1Char('/') + kCompany + QStringLiteral(".conf");
+    }
+    for (const QString& file : files) {
+        struct stat info {};
+        if (::stat(QFile::encodeName(file).constData(), &info) != 0)
+            continue;
+        const char* problem = !S_ISREG(info.st_mode)         ? "is not a regular file"
+                              : info.st_size > kMaxProfileSize ? "is larger than 1 MiB"
+                                                               : nullptr;
+        if (!problem)
+            continue;
+        if (!m_sessionProfile)
+            m_sessionProfile = std::make_unique<QTemporaryDir>();
+        ShowMessage(FormatString("The settings file %s %s. Corvane starts with its default settings and "
+                                 "leaves that file as it is; settings changed now last until it quits.",
+                                 QFile::encodeName(file).constData(), problem));
+        return false;
+    }
+    return true;
 }
 
 bool CPLOVEXApp::InitInstance(const QStringList& arguments, bool showWindow)
@@ -79,6 +116,7 @@ bool CPLOVEXApp::InitInstance(const QStringList& arguments, bool showWindow)
     // The platform's own widget style gives the three-dimensional look; nothing to switch on.
     QCoreApplication::setOrganizationName(kCompany);
     QCoreApplication::setApplicationName(kAppName);
+    CheckProfileFile();
     {
         std::unique_ptr<QSettings> profile = OpenProfile();
         m_recentFiles.Load(*profile);

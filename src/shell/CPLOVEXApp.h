@@ -12,6 +12,7 @@ class CDocTemplate;
 class CMainFrame;
 class CObjectIndexLoader;
 class QSettings;
+class QTemporaryDir;
 
 // The application: start-up and shut-down, the game folder, the four settings, the document
 // templates, the recent-file list and the application-wide commands. One instance exists at a
@@ -58,8 +59,15 @@ public:
     const CRecentFileList& GetRecentFileList() const { return m_recentFiles; }
     void AddToRecentFileList(const QString& path);
 
-    // The per-user profile of the program.
+    // The per-user profile of the program. While the profile file is refused (see
+    // CheckProfileFile()), a profile of this run only, which starts empty and is thrown away.
     static std::unique_ptr<QSettings> OpenProfile();
+    // Looks at the profile's files before anything reads them: one that is not a regular file (a
+    // FIFO would block the start) or is larger than kMaxProfileSize is refused. The program then
+    // starts with the default settings, says so once and leaves the file as it is. True when
+    // the profile may be used.
+    bool CheckProfileFile();
+    static constexpr qint64 kMaxProfileSize = 1 << 20;
 
     const EditorSettings& GetSettings() const { return m_settings; }
     EditorSettings& Settings() { return m_settings; }
@@ -77,4 +85,5 @@ private:
     std::unique_ptr<CMainFrame> m_mainFrame;
     std::unique_ptr<CObjectIndexLoader> m_indexLoader;
     CRecentFileList m_recentFiles;
+    std::unique_ptr<QTemporaryDir> m_sessionProfile; // set while the profile file is refused
 };

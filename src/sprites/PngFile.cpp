@@ -2,7 +2,9 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <csetjmp>
 #include <cstring>
 #include <new>
@@ -24,6 +26,10 @@ constexpr size_t kSignatureSize = 8;
 constexpr png_uint_32 kMaxSide = 32767;
 constexpr uint64_t kMaxPixels = uint64_t{1} << 24;
 constexpr png_alloc_size_t kMaxChunkBytes = png_alloc_size_t{8} << 20;
+// How much of the file is read after the last row: enough for the end of the compressed stream,
+// the CRC and IEND as any writer puts them, too little to inflate for long (deflate packs at most
+// about 1,000 bytes into one), however much compressed data a file has after its image.
+constexpr size_t kReadAfterLastRow = 64 * 1024;
 // The sprite offsets' chunk, as other sprite tools write it.
 constexpr png_byte kGrabChunk[5] = {'g', 'r', 'A', 'b', 0};
 constexpr size_t kGrabSize = 8;
@@ -32,6 +38,11 @@ struct MemoryInput {
     const uint8_t* data = nullptr;
     size_t size = 0;
     size_t position = 0;
+    // Rows of data that the decoder still has to deliver (each pass of an interlaced image has its
+    // own); once it is 0 the picture is complete.
+    uint64_t rowsToCome = 0;
+    size_t readLimit = SIZE_MAX;
+    bool stoppedAfterImage = false;
 };
 
 [[noreturn]] void OnPngError(png_structp png, png_const_charp)
@@ -46,6 +57,10 @@ void ReadFromMemory(png_structp png, png_bytep out, size_t count)
     auto* input = static_cast<MemoryInput*>(png_get_io_ptr(png));
     if (count > input->size - input->position)
         png_error(png, "file cut short");
+    if (count > input->readLimit - std::min(input->readLimit, input->position)) {
+        input->stoppedAfterImage = true;
+        png_error(png, "the picture is complete");
+    }
     std::memcpy(out, input->data + input->position, count);
     input->position += count;
 }
@@ -139,10 +154,33 @@ void ExpandToRgba(png_structp png, png_infop info, int colourType, int bitDepth)
         png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
 }
 
+// Called for every row of data as it is decoded, before it is stored in the picture; no read comes
+// between the last one and its storing.
+void CountRow(png_structp png, png_row_infop, png_bytep)
+{
+    auto* input = static_cast<MemoryInput*>(png_get_io_ptr(png));
+    if (input->rowsToCome > 0 && --input->rowsToCome == 0)
+        input->readLimit = input->position + kReadAfterLastRow;
+}
+
+// The rows of data the decoder delivers: one per image row, or per row of each pass's reduced
+// image when interlaced.
+uint64_t RowsOfData(png_uint_32 width, png_uint_32 height, bool interlaced)
+{
+    if (!interlaced)
+        return height;
+    uint64_t rows = 0;
+    for (int pass = 0; pass < 7; ++pass)
+        if (PNG_PASS_COLS(width, pass) > 0)
+            rows += PNG_PASS_ROWS(height, pass);
+    return rows;
+}
+
 bool DecodePng(png_structp png, png_infop info, PngReading& reading)
 {
+    // A stop after the last row (the rest of the file is not read) still gives the whole picture.
     if (setjmp(png_jmpbuf(png)))
-        return false;
+        return reading.input.stoppedAfterImage;
 
     png_set_read_fn(png, &reading.input, &ReadFromMemory);
     png_set_crc_action(png, PNG_CRC_ERROR_QUIT, PNG_CRC_ERROR_QUIT);
@@ -179,6 +217,9 @@ bool DecodePng(png_structp png, png_infop info, PngReading& reading)
         ExpandToRgba(png, info, colourType, bitDepth);
     }
     png_set_interlace_handling(png);
+    png_set_read_user_transform_fn(png, &CountRow);
+    reading.input.rowsToCome =
+        RowsOfData(width, height, png_get_interlace_type(png, info) != PNG_INTERLACE_NONE);
     png_read_update_info(png, info);
     if (png_get_rowbytes(png, info) != size_t{width} * bytesPerPixel)
         return false;
@@ -186,7 +227,8 @@ bool DecodePng(png_structp png, png_infop info, PngReading& reading)
         return false;
 
     png_read_image(png, reading.rows.data());
-    // The rest of the last IDAT chunk, its CRC and everything up to IEND.
+    // The rest of the last IDAT chunk, its CRC and everything up to IEND, while they come soon
+    // enough after the last row.
     png_read_end(png, nullptr);
     return true;
 }

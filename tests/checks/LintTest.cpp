@@ -17,6 +17,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// PREFIX followed by the number, joined without operator+ (which GCC 12 misjudges in Release builds).
+std::string Numbered(const char* prefix, long long number, const char* suffix = "")
+{
+    std::string text = prefix;
+    text += std::to_string(number);
+    text += suffix;
+    return text;
+}
+
 std::vector<std::string> RulesOf(const std::vector<tag_FINDING>& findings)
 {
     std::vector<std::string> rules;
@@ -205,7 +214,7 @@ const FaultRow kFaults[] = {
          // Without an index, so that the made-up members are not missing.
          t.withIndex = false;
          for (int i = 0; i < 127; ++i)
-             t.doc->GetPackageList().push_back(Member(MakeHeader(1, ("M" + std::to_string(1000000 + i)).c_str())));
+             t.doc->GetPackageList().push_back(Member(MakeHeader(1, Numbered("M", 1000000 + i).c_str())));
      },
      "too-many-members", FindingLevel::Error, FindingItem::Members, -1, "129 members"},
     {"runtime_bytes", [](LintTest& t) { std::memcpy(t.doc->GetFixedData(), FixedWith(0x109, 3).data(), 270); },
@@ -344,7 +353,7 @@ TEST_F(LintTest, TargetChoosesWhichGamesLimitsApply)
     doc->GetStringBlock(1).push_back({10, "\xFF\x88\xD2"});
     doc->GetFixedData()[0x109] = 1;
     for (int i = 0; i < 127; ++i)
-        doc->GetPackageList().push_back(Member(MakeHeader(1, ("M" + std::to_string(1000000 + i)).c_str())));
+        doc->GetPackageList().push_back(Member(MakeHeader(1, Numbered("M", 1000000 + i).c_str())));
     options.index = nullptr;
     // OpenRCT2 reads neither the runtime bytes nor the formatting bytes of the original game, has
     // glyphs for 0xFF codes, shows only some of the languages and reads slot 10 otherwise on Linux.

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <fcntl.h>
+#include <future>
+#include <thread>
 #include <cstring>
 #include <filesystem>
 #include <sys/stat.h>
@@ -13,6 +17,15 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// PREFIX followed by the number, joined without operator+ (which GCC 12 misjudges in Release builds).
+std::string Numbered(const char* prefix, long long number, const char* suffix = "")
+{
+    std::string text = prefix;
+    text += std::to_string(number);
+    text += suffix;
+    return text;
+}
 
 std::vector<std::string> PathsOf(const std::vector<const tag_INSTALLEDOBJECT*>& objects)
 {
@@ -226,6 +239,99 @@ TEST_F(ObjectIndexTest, FifosAndUnreadableFilesNeverStopTheScan)
     EXPECT_EQ(std::count(skipped.begin(), skipped.end(), dir / "LOCKED.DAT"), canReadAnyway ? 0 : 1);
     EXPECT_EQ(std::count(skipped.begin(), skipped.end(), dir / "PIPE.DAT"), 0);
 #endif
+}
+
+// A .parkobj that becomes a FIFO after the walk found it is refused as it is opened, never waited
+// on: the scan goes on and counts it as a file it could not read.
+TEST_F(ObjectIndexTest, ParkObjSwappedForAFifoDuringTheScanIsSkipped)
+{
+    const std::string swapped = dir / "sub/fence.parkobj";
+    std::promise<std::shared_ptr<const CObjectIndex>> built;
+    std::future<std::shared_ptr<const CObjectIndex>> result = built.get_future();
+    std::thread scan([&] {
+        built.set_value(CObjectIndex::Build({dir.Path().string()}, [&](size_t done, size_t) {
+            if (done == 0) { // the walk is over, nothing read yet
+                fs::remove(swapped);
+                ::mkfifo(swapped.c_str(), 0644);
+            }
+        }));
+    });
+    const bool finished = result.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    if (!finished) {
+        // Let the blocked open go on, so that the test can end.
+        const int writer = ::open(swapped.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            ::close(writer);
+    }
+    scan.join();
+    ASSERT_TRUE(finished) << "the scan waited on the FIFO";
+    const auto index = result.get();
+    ASSERT_TRUE(index);
+    const std::vector<std::string>& skipped = index->GetSkippedFiles();
+    EXPECT_EQ(std::count(skipped.begin(), skipped.end(), swapped), 1);
+    EXPECT_EQ(index->GetStats().objects, 4u);
+}
+
+// Ids, object types, names and originalIds longer than 255 bytes are no real object's: such an
+// object is left out and counted, and nothing of it kept.
+TEST_F(ObjectIndexTest, ObjectsWithFieldsTooLongToBeRealAreCountedNotKept)
+{
+    const std::string longest(255, 'i');
+    const std::string tooLong(256, 'i');
+    struct Row {
+        const char* name;
+        std::string json;
+        bool kept;
+    };
+    const Row rows[] = {
+        {"id of 255 bytes", ObjectJson(longest, "scenery_small", "", "Name"), true},
+        {"id of 256 bytes", ObjectJson(tooLong, "scenery_small", "", "Name"), false},
+        {"object type", ObjectJson("a.b.c", tooLong, "", "Name"), false},
+        {"English name", ObjectJson("a.b.c", "scenery_small", "", tooLong), false},
+        {"originalId", ObjectJson("a.b.c", "scenery_small", tooLong, "Name"), false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CTempDir folder{"corvane-long"};
+        WriteParkObj(folder / "long.parkobj", row.json);
+        WriteText(folder / "long.json", row.json);
+        const auto index = CObjectIndex::Build({folder.Path().string()});
+        ASSERT_TRUE(index);
+        EXPECT_EQ(index->GetStats().objects, row.kept ? 2u : 0u);
+        EXPECT_EQ(index->GetStats().overlong, row.kept ? 0u : 2u);
+        EXPECT_TRUE(index->GetSkippedFiles().empty());
+    }
+}
+
+// Folders that vanish while the walk is under way are passed over: every object in the folders
+// that stay is found, however the walk and the removals meet.
+TEST_F(ObjectIndexTest, FoldersRemovedDuringTheWalkDoNotEndTheWalkOfTheirRoot)
+{
+    CTempDir root{"corvane-vanish"};
+    constexpr int kStaying = 30;
+    constexpr int kVanishing = 200;
+    const Bytes member = MakeMemberFile(1, "STAY    ", "Stays", nullptr);
+    for (int i = 0; i < kStaying; ++i) {
+        fs::create_directories(root.Path() / Numbered("s", i));
+        WriteBytes(root / Numbered("s", i, "/STAY.DAT"), member);
+    }
+    std::atomic<bool> done{false};
+    std::thread churn([&] {
+        while (!done.load()) {
+            for (int i = 0; i < kVanishing; ++i)
+                ::mkdir((root / Numbered("v", i)).c_str(), 0755);
+            for (int i = 0; i < kVanishing; ++i)
+                ::rmdir((root / Numbered("v", i)).c_str());
+        }
+    });
+    size_t fewest = kStaying;
+    for (int round = 0; round < 100; ++round) {
+        const auto index = CObjectIndex::Build({root.Path().string()});
+        fewest = std::min(fewest, index ? index->GetStats().objects : 0u);
+    }
+    done = true;
+    churn.join();
+    EXPECT_EQ(fewest, static_cast<size_t>(kStaying));
 }
 
 struct OriginalIdRow {

@@ -55,7 +55,7 @@ TEST_F(CliSavingTest, SavesRefuseWhatMayNotBeReplacedAndRespectWhatTheyReplace)
         const char* name;
         bool needsNonRoot;
         std::function<void(const std::string& target)> make;
-        // "" when the save must succeed, else the message it must give
+        // "" when the save must succeed, else the reason that its "Error Opening File" must give
         const char* error;
         // where the new content must be: the target itself, or another name that has to see it
         const char* changed;
@@ -67,9 +67,9 @@ TEST_F(CliSavingTest, SavesRefuseWhatMayNotBeReplacedAndRespectWhatTheyReplace)
         };
     };
     const Row rows[] = {
-        {"read-only file", false, modeFile(0444), "Error Opening File", ""},
-        {"file its owner may not write", true, modeFile(0464), "Error Opening File", ""},
-        {"folder", false, [](const std::string& target) { fs::create_directory(target); }, "Error Opening File", ""},
+        {"read-only file", false, modeFile(0444), "Permission denied", ""},
+        {"file its owner may not write", true, modeFile(0464), "Permission denied", ""},
+        {"folder", false, [](const std::string& target) { fs::create_directory(target); }, "Is a directory", ""},
         {"link to another folder's file", false,
          [this](const std::string& target) {
              fs::create_directories(dir.Path() / "real");
@@ -115,7 +115,7 @@ TEST_F(CliSavingTest, SavesRefuseWhatMayNotBeReplacedAndRespectWhatTheyReplace)
             EXPECT_EQ(Entries(), entriesBefore); // no temporary left, nothing replaced by a new name
             if (*row.error) {
                 EXPECT_EQ(result.status, 1);
-                EXPECT_EQ(result.err, std::string("error: ") + row.error + "\n");
+                EXPECT_EQ(result.err, "error: Error Opening File: " + target + ": " + row.error + "\n");
                 if (S_ISREG(before.st_mode)) {
                     ::chmod(target.c_str(), 0644);
                     EXPECT_EQ(Text(target), "old");
@@ -153,7 +153,9 @@ TEST_F(CliSavingTest, NamesOfUpTo255BytesAreSavedAndExported)
         EXPECT_EQ(name.find(".corvane-"), std::string::npos) << name;
 }
 
-TEST_F(CliSavingTest, SpritesReplaceOldBitmapsAndReportOnesThatCannotBeWritten)
+// A picture that cannot be written (a folder in its place, a full disk) leaves the folder as it was:
+// no mix of old and new pictures.
+TEST_F(CliSavingTest, SpritesReplaceNoBitmapWhenOneCannotBeWritten)
 {
     const std::vector<SpriteEntry> sprites = {{2, 1, 0, 0, 1, {1, 2}}, {2, 1, 0, 0, 1, {3, 4}},
                                              {2, 1, 0, 0, 1, {5, 6}}};
@@ -163,10 +165,15 @@ TEST_F(CliSavingTest, SpritesReplaceOldBitmapsAndReportOnesThatCannotBeWritten)
 
     const ProgramResult result = Run({"sprites", in, dir / "out"});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "error: Error writing " + (dir / "out/001.bmp") + "\n");
-    const std::set<std::string> expected = {"out", "out/000.bmp", "out/001.bmp", "out/002.bmp", "sprites.dat"};
+    EXPECT_EQ(result.err, "error: Error writing " + (dir / "out/001.bmp") + ": Is a directory\nerror: No picture in " +
+                              (dir / "out") + " was replaced or added\n");
+    const std::set<std::string> expected = {"out", "out/001.bmp", "out/002.bmp", "sprites.dat"};
     EXPECT_EQ(Entries(), expected);
     EXPECT_TRUE(fs::is_directory(dir / "out/001.bmp"));
+    EXPECT_EQ(ReadBytes(dir / "out/002.bmp"), (Bytes{'o', 'l', 'd'}));
+
+    fs::remove(dir / "out/001.bmp");
+    ASSERT_EQ(Run({"sprites", in, dir / "out"}).status, 0);
     const Bytes last = ReadBytes(dir / "out/002.bmp");
     ASSERT_GT(last.size(), 1078u);
     EXPECT_EQ(last[U32At(last, 10)], 5);

@@ -74,6 +74,14 @@ TEST_F(CliTest, HelpPrintsTheUsageAndSucceeds)
         EXPECT_NE(result.out.find(command), std::string::npos) << command;
 }
 
+TEST_F(CliTest, VersionBeforeTheCommandPrintsTheVersion)
+{
+    const ProgramResult result = Run({"--version"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, std::string("corvane-cli ") + CORVANE_VERSION + "\n");
+    EXPECT_TRUE(result.err.empty()) << result.err;
+}
+
 struct UsageCase {
     const char* name;
     std::vector<std::string> args;
@@ -252,9 +260,30 @@ TEST_F(CliTest, CheckPrintsOneLinePerFileAndFailsIfAnyFailed)
     const std::string missing = dir / "missing.dat";
     const ProgramResult result = Run({"check", good, bad, missing});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out, good + ": OK\n" + bad + ": Invalid Checksum\n" + missing + ": Error Opening File\n");
+    EXPECT_EQ(result.out, good + ": OK\n" + bad + ": Invalid Checksum\n" + missing + ": Error Opening File: " + missing +
+                              ": No such file or directory\n");
     EXPECT_TRUE(result.err.empty()) << result.err;
     EXPECT_EQ(Run({"check", good}).status, 0);
+}
+
+// A name with a control character in it is quoted, so that it cannot make a line of its own.
+TEST_F(CliTest, CheckQuotesNamesThatHoldControlCharacters)
+{
+    const Bytes group = MakeObjectFile(0x07, "GOOD    ", MakeGroupData({}, {}, {}, {}));
+    struct Row {
+        const char* name;
+        const char* shown;
+    };
+    for (const Row& row : {Row{"a.dat\nb.dat: OK", "a.dat\\nb.dat: OK"}, Row{"c\r\t\x01\x7F.dat", "c\\r\\t\\x01\\x7F.dat"},
+                           Row{"q\"\\\n.dat", "q\\\"\\\\\\n.dat"}}) {
+        const std::string path = Fixture(row.name, group);
+        const ProgramResult result = Run({"check", path});
+        EXPECT_EQ(result.status, 0) << result.err;
+        std::string expected = dir / row.shown;
+        expected.insert(expected.begin(), '"');
+        expected += "\": OK\n";
+        EXPECT_EQ(result.out, expected);
+    }
 }
 
 TEST_F(CliTest, ResultsThatCannotBeWrittenFail)
@@ -311,7 +340,10 @@ TEST_P(CliRefusedItemTest, RefusedItemFailsTheBuildWithTheDropMessage)
     WriteBytes(dir / "cut.png", png);
     const ProgramResult result = Run({"build", dir / "out.dat", row.option, dir / row.file});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, row.expected);
+    std::string expected = row.expected;
+    if (const size_t at = expected.find("{file}"); at != std::string::npos)
+        expected.replace(at, 6, dir / row.file);
+    EXPECT_EQ(result.err, expected);
     EXPECT_FALSE(fs::exists(dir / "OUT.DAT"));
 }
 
@@ -319,10 +351,12 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, CliRefusedItemTest,
     ::testing::Values(RefusedItemRow{"SceneryGroupAsMember", "--member", "group.dat", "message: ERROR: Invalid DAT file!\n"},
                       RefusedItemRow{"MissingMember", "--member", "none.dat",
-                                     "error: Error Opening File\nmessage: ERROR: Invalid DAT file!\n"},
+                                     "error: Error Opening File: {file}: No such file or directory\n"
+                                     "message: ERROR: Invalid DAT file!\n"},
                       RefusedItemRow{"NotABitmap", "--sprite", "text.bmp", "message: ERROR: Invalid BMP file!\n"},
                       RefusedItemRow{"CutPng", "--sprite", "cut.png", "message: ERROR: Invalid PNG file!\n"},
-                      RefusedItemRow{"MissingPng", "--sprite", "none.png", "message: ERROR: Invalid PNG file!\n"}),
+                      RefusedItemRow{"MissingPng", "--sprite", "none.png",
+                                     "message: ERROR: Invalid PNG file!: {file}: No such file or directory\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CliTest, ConvertLeavesOutItemsThatATemplateCannotKeepOnlyWhenToldTo)
@@ -626,10 +660,11 @@ TEST_F(CliTest, TargetsThatNameAFolderAreRefusedAndNothingIsWritten)
         SCOPED_TRACE(target);
         const ProgramResult converted = Run({"convert", source, target}, work);
         EXPECT_EQ(converted.status, 1);
-        EXPECT_EQ(converted.err, "error: Error Opening File\n");
-        const ProgramResult built = Run({"build", target, "--string", "0=Group"}, work);
-        EXPECT_EQ(built.status, 1);
-        EXPECT_EQ(built.err, "error: Error Opening File\n");
+        for (const ProgramResult& result : {converted, Run({"build", target, "--string", "0=Group"}, work)}) {
+            EXPECT_EQ(result.status, 1);
+            EXPECT_EQ(result.err.rfind("error: Error Opening File: " + work, 0), 0u) << result.err;
+            EXPECT_TRUE(result.err.ends_with(": Is a directory\n")) << result.err;
+        }
         EXPECT_EQ(entries(), before);
     }
 }

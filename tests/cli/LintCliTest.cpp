@@ -111,8 +111,12 @@ std::vector<std::string> ManyMembers(const std::string& folder)
 {
     std::vector<std::string> args;
     for (int i = 0; i < 128; ++i) {
-        const std::string name = "M" + std::to_string(1000000 + i);
-        const std::string path = folder + "/" + name + ".DAT";
+        std::string name = "M";
+        name += std::to_string(1000000 + i);
+        std::string path = folder;
+        path += '/';
+        path += name;
+        path += ".DAT";
         WriteBytes(path, MakeMemberFile(1, name.c_str(), "Member", "TOOMANY "));
         args.push_back("--member");
         args.push_back(path);
@@ -197,7 +201,15 @@ TEST_F(LintCliTest, FilesThatCannotBeOpenedAreErrorFindings)
         Run({"lint", dir / "MYGROUP.DAT", dir / "DAMAGED.DAT", dir / "missing.dax", "--objects", dir / "objects"});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, dir / "DAMAGED.DAT" + ": error: open-failed: Invalid Checksum\n" + dir / "missing.dax" +
-                              ": error: open-failed: Error Opening File\n");
+                              ": error: open-failed: Error Opening File: " + dir / "missing.dax" +
+                              ": No such file or directory\n");
+    // A name with a line break in it cannot forge a line of its own.
+    const std::string forged = dir / "x.dax\n/y.dax: error: forged: text";
+    std::string expected = dir / "x.dax\\n/y.dax: error: forged: text";
+    expected.insert(expected.begin(), '"');
+    expected += "\": error: open-failed: Error Opening File: " + dir / "x.dax /y.dax: error: forged: text" +
+                ": No such file or directory\n";
+    EXPECT_EQ(Run({"lint", forged, "--objects", dir / "objects"}).out, expected);
 }
 
 // Findings that cannot be written are a failure, whatever their levels, in both forms.

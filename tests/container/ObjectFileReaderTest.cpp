@@ -317,10 +317,12 @@ INSTANTIATE_TEST_SUITE_P(Files, PackageRefused,
 
 TEST_F(PackageRead, SaysWhenTheFileCannotBeOpened)
 {
-    for (const std::string& path : {m_dir.PathOf("MISSING.DAT"), m_dir.PathOf("")}) {
+    for (const auto& [path, reason] : {std::pair<std::string, const char*>{m_dir.PathOf("MISSING.DAT"), "No such file or directory"},
+                                       {m_dir.PathOf(""), "Is a directory"}}) {
         m_messages.Clear();
         EXPECT_FALSE(ReadPackageObject(path)) << path;
-        const std::vector<CRecordingSink::Shown> expected{{MessageKind::Error, "Error Opening File"}};
+        const std::vector<CRecordingSink::Shown> expected{
+            {MessageKind::Error, "Error Opening File: " + path + ": " + reason}};
         EXPECT_EQ(m_messages.Messages(), expected) << path;
     }
 }

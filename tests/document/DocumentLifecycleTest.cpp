@@ -177,7 +177,7 @@ TEST_F(DocumentLifecycleTest, FailedOpenStillRemembersTheFile)
     const std::string path = dir / "broken.dat";
     EXPECT_FALSE(doc.OnOpenDocument(path));
     EXPECT_EQ(lastFiles, std::vector<std::string>{path});
-    EXPECT_EQ(sink.Errors(), std::vector<std::string>{"Error Opening File"});
+    EXPECT_EQ(sink.Errors(), std::vector<std::string>{"Error Opening File: " + path + ": No such file or directory"});
 }
 
 TEST_F(DocumentLifecycleTest, ExportRefusalsComeInOrder)

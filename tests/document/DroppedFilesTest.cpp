@@ -77,8 +77,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         DropCase{"EightBitBitmap",
                  [] {
-                     Bytes bmp = BitmapHeaders(8);
-                     bmp.insert(bmp.end(), 1024 + 16, 0);
+                     // Made at its whole size: growing it trips a false array-bounds warning of
+                     // GCC 12 at -O3.
+                     const Bytes headers = BitmapHeaders(8);
+                     Bytes bmp(headers.size() + 1024 + 16, 0);
+                     std::copy(headers.begin(), headers.end(), bmp.begin());
                      return bmp;
                  },
                  2, ""},

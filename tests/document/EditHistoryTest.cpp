@@ -57,11 +57,15 @@ std::unique_ptr<CPLOVEXDoc> MakeFilledGroup()
 std::string Snapshot(const CPLOVEXDoc& doc)
 {
     std::string text = "members";
-    for (const auto& entry : doc.GetPackageList())
-        text += " " + (entry->HasPath() ? entry->GetPath() : std::string("-"));
+    for (const auto& entry : doc.GetPackageList()) {
+        text += ' ';
+        text += entry->HasPath() ? entry->GetPath() : std::string("-");
+    }
     text += " | sprites";
-    for (const auto& sprite : doc.GetImageList())
-        text += " " + sprite->GetName();
+    for (const auto& sprite : doc.GetImageList()) {
+        text += ' ';
+        text += sprite->GetName();
+    }
     text += " | texts";
     for (const tag_SBKEL& element : doc.GetStringBlock(1))
         text += FormatString(" %u:%s", element.language, element.text.c_str());

@@ -266,7 +266,7 @@ TEST_F(ObjectFileTest, WrittenFileReadsBackWithTheFirstTwoSpritesFramed)
     AddPackage(*doc, Fixture("b2.dat", MakePackageFile(3, "B2      ")));
     const int sizes[][2] = {{10, 10}, {4, 3}, {5, 6}};
     for (int i = 0; i < 3; ++i) {
-        const std::string bitmap = dir / ("s" + std::to_string(i) + ".bmp");
+        const std::string bitmap = dir / (std::string("s") + std::to_string(i) + ".bmp");
         WriteSolidBitmap8(bitmap, sizes[i][0], sizes[i][1], static_cast<uint8_t>(20 + i));
         AddBitmapSprite(*doc, bitmap);
     }
@@ -378,7 +378,8 @@ TEST_F(ObjectFileTest, SaveIntoAMissingFolderFailsAndKeepsTheModifiedFlag)
     auto doc = NewGroup();
     doc->SetModifiedFlag(true);
     EXPECT_FALSE(doc->OnSaveDocument(dir / "missing/group.dat"));
-    EXPECT_EQ(sink.Errors(), std::vector<std::string>{"Error Opening File"});
+    EXPECT_EQ(sink.Errors(),
+              std::vector<std::string>{"Error Opening File: " + (dir / "missing/GROUP.DAT") + ": No such file or directory"});
     EXPECT_TRUE(doc->IsModified());
     EXPECT_EQ(doc->GetObjectFilePath(), "");
 }
@@ -389,7 +390,7 @@ TEST_F(ObjectFileTest, SaveOntoAFolderIsRefusedAndLeavesNothingBehind)
     doc->SetModifiedFlag(true);
     fs::create_directories(dir.Path() / "GROUP.DAT"); // a folder in the target's place
     EXPECT_FALSE(doc->OnSaveDocument(dir / "group.dat"));
-    EXPECT_EQ(sink.Errors(), std::vector<std::string>{"Error Opening File"});
+    EXPECT_EQ(sink.Errors(), std::vector<std::string>{"Error Opening File: " + (dir / "GROUP.DAT") + ": Is a directory"});
     EXPECT_TRUE(doc->IsModified());
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
 }

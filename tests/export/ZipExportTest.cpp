@@ -12,6 +12,8 @@
 #include <windows.h>
 #endif
 
+#include "container/ObjectFileReader.h"
+#include "framework/Format.h"
 #include "framework/LocalTime.h"
 #include "framework/Paths.h"
 #include "support/CFileFaults.h"
@@ -149,28 +151,105 @@ TEST_F(ZipExportTest, ExportAfterReopeningTheTemplateNeedsNoNewSave)
     EXPECT_EQ(ReadArchive(dir / "AGAIN.ZIP").size(), 3u);
 }
 
-TEST_F(ZipExportTest, MissingPackageFileLeavesAnEmptyMemberAfterItsMessage)
+// A member that can no longer be read, or that holds another object than its package DAT was read
+// from, fails the export: nothing is written, the previous archive stays.
+TEST_F(ZipExportTest, MemberThatCannotBeReadOrHasChangedFailsTheExportAndWritesNothing)
+{
+    struct Row {
+        const char* name;
+        std::function<void(const std::string& member)> spoil;
+        std::string problem; // after "Error opening MEMBER"
+    };
+    const Row rows[] = {
+        {"removed", [](const std::string& member) { fs::remove(member); }, ": No such file or directory"},
+        {"a folder in its place",
+         [](const std::string& member) {
+             fs::remove(member);
+             fs::create_directory(member);
+         },
+         ": Is a directory"},
+        {"another object",
+         [](const std::string& member) { WriteBytes(member, MakePackageFile(1, "OTHER   ")); },
+         ": it no longer holds package DAT A1      "},
+        {"shorter than a header", [](const std::string& member) { WriteBytes(member, Bytes{1, 2, 3}); },
+         ": it no longer holds package DAT A1      "},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto doc = SavedGroup();
+        const std::string archive = dir / "PACK.ZIP";
+        WriteBytes(archive, Bytes{'o', 'l', 'd'});
+        row.spoil(a1);
+        const auto entries = std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator());
+        EXPECT_FALSE(doc->ExportZip(archive));
+        EXPECT_EQ(sink.Plain(), std::vector<std::string>{"Error opening " + a1 + row.problem});
+        EXPECT_EQ(ReadBytes(archive), (Bytes{'o', 'l', 'd'}));
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), entries);
+        std::error_code ignored;
+        fs::remove_all(a1, ignored);
+    }
+}
+
+// A file that two package DATs name, by the same path or by another name of the same file, is
+// packed once, where it first comes.
+TEST_F(ZipExportTest, FileNamedByTwoPackageDatsIsPackedOnce)
 {
     auto doc = SavedGroup();
-    fs::remove(a1);
-    EXPECT_FALSE(doc->ExportZip(dir / "pack.zip"));
-    EXPECT_EQ(sink.Plain(), std::vector<std::string>{"Error opening " + a1});
+    const std::string linked = dir / "LINKED.DAT";
+    fs::create_hard_link(a1, linked);
+    for (const std::string& path : {a1, linked, b2}) {
+        auto entry = ReadPackageObject(path);
+        ASSERT_TRUE(entry);
+        doc->GetPackageList().push_back(std::move(entry));
+    }
+    doc->SetModifiedFlag(false);
+    ASSERT_TRUE(doc->ExportZip(dir / "pack.zip"));
     const std::vector<ArchiveMember> members = ReadArchive(dir / "PACK.ZIP");
-    ASSERT_EQ(members.size(), 3u);
-    EXPECT_EQ(members[1].name, "a1.dat");
-    EXPECT_TRUE(members[1].content.empty());
-    // 1980-01-01 00:00:00, the first time the member's MS-DOS form holds (its day is never 0).
-    EXPECT_EQ(members[1].dosDate, uLong{0x00210000}) << std::hex << members[1].dosDate;
-    EXPECT_EQ(members[2].content, ReadBytes(b2));
+    std::vector<std::string> names;
+    for (const ArchiveMember& member : members)
+        names.push_back(member.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"MYGROUP.DAT", "a1.dat", "B2.DAT"}));
+}
+
+// The archive is made of the group's own files: it may replace none of them, under any name.
+TEST_F(ZipExportTest, ArchiveThatWouldReplaceTheGroupsOwnFilesIsRefused)
+{
+    auto doc = SavedGroup();
+    ASSERT_TRUE(doc->OnSaveDocument(dir / "mygroup.dax"));
+    doc->SetPathName(dir / "MYGROUP.DAX");
+    fs::create_symlink("a1.dat", dir / "TO-A1.ZIP");
+    fs::create_hard_link(a1, dir / "HARD.ZIP");
+    struct Row {
+        std::string target;
+        std::string refusal;
+    };
+    const Row rows[] = {
+        {dir / "MYGROUP.DAT", "the object file of this group"},
+        {dir / "mygroup.dat", "the object file of this group"},
+        {dir / "to-a1.zip", "the file of package DAT A1      "},
+        {dir / "hard.zip", "the file of package DAT A1      "},
+        {b2, "the file of package DAT B2      "},
+        {dir / "MYGROUP.DAX", "the file of this document"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.target);
+        const std::string shown = UpperCaseFileName(row.target);
+        const Bytes before = ReadBytes(shown);
+        sink.Clear();
+        EXPECT_FALSE(doc->ExportZip(row.target));
+        EXPECT_EQ(sink.Plain(), std::vector<std::string>{"Error Creating Zip File: " + shown + " is " + row.refusal});
+        EXPECT_EQ(ReadBytes(shown), before);
+    }
 }
 
 TEST_F(ZipExportTest, ArchiveThatCannotBeCreatedReportsEachFileOnly)
 {
     auto doc = SavedGroup();
     EXPECT_FALSE(doc->ExportZip(dir / "missing/pack.zip"));
-    EXPECT_EQ(sink.Plain(), (std::vector<std::string>{"Error opening " + (dir / "MYGROUP.DAT") + " in zipfile",
-                                                      "Error opening " + a1 + " in zipfile",
-                                                      "Error opening " + b2 + " in zipfile"}));
+    EXPECT_EQ(sink.Plain(), (std::vector<std::string>{
+                                "Error opening " + (dir / "MYGROUP.DAT") + " in zipfile", "Error opening " + a1 + " in zipfile",
+                                "Error opening " + b2 + " in zipfile",
+                                "Error Creating Zip File: " + (dir / "missing/PACK.ZIP") + ": No such file or directory"}));
     EXPECT_FALSE(fs::exists(dir / "missing"));
 }
 
@@ -182,19 +261,22 @@ TEST_F(ZipExportTest, TargetsThatMayNotBeReplacedAreLeftAsTheyWere)
     struct Row {
         const char* name;
         std::function<void(const std::string& target)> make;
+        const char* reason;
     };
     const Row rows[] = {
-        {"a folder", [](const std::string& target) { fs::create_directories(target); }},
+        {"a folder", [](const std::string& target) { fs::create_directories(target); }, "Is a directory"},
         {"a read-only archive",
          [](const std::string& target) {
              WriteBytes(target, Bytes{'o', 'l', 'd'});
              ::chmod(target.c_str(), 0444);
-         }},
+         },
+         "Permission denied"},
         {"a link to a folder",
          [this](const std::string& target) {
              fs::create_directories(dir.Path() / "sub");
              ASSERT_TRUE(MakeSymbolicLink("sub", target));
-         }},
+         },
+         "Is a directory"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -208,9 +290,10 @@ TEST_F(ZipExportTest, TargetsThatMayNotBeReplacedAreLeftAsTheyWere)
         const auto entries = std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator());
         sink.Clear();
         EXPECT_FALSE(doc->ExportZip(dir / "pack.zip"));
-        EXPECT_EQ(sink.Plain(), (std::vector<std::string>{"Error opening " + (dir / "MYGROUP.DAT") + " in zipfile",
-                                                          "Error opening " + a1 + " in zipfile",
-                                                          "Error opening " + b2 + " in zipfile"}));
+        EXPECT_EQ(sink.Plain(),
+                  (std::vector<std::string>{"Error opening " + (dir / "MYGROUP.DAT") + " in zipfile",
+                                            "Error opening " + a1 + " in zipfile", "Error opening " + b2 + " in zipfile",
+                                            "Error Creating Zip File: " + target + ": " + row.reason}));
         EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), entries);
         if (fs::is_regular_file(target)) {
             EXPECT_EQ(ReadBytes(target), (Bytes{'o', 'l', 'd'}));
@@ -246,8 +329,8 @@ TEST_F(ZipExportTest, EveryFailedCallOfTheArchiveKeepsThePreviousArchive)
     const std::string archive = dir / "PACK.ZIP";
     ASSERT_TRUE(doc->ExportZip(archive));
     const Bytes previous = ReadBytes(archive);
-    fs::remove(a1);
-    WriteBytes(a1, MakePackageFile(1, "A1 NEW  ")); // so that a new archive differs from the previous
+    // So that a new archive differs from the previous: the member's time is in it.
+    fs::last_write_time(a1, fs::last_write_time(a1) - std::chrono::hours(48));
     const auto entries = std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator());
 
     int steps = 0;
@@ -284,7 +367,7 @@ TEST_F(ZipExportTest, EveryFailedCallOfTheArchiveKeepsThePreviousArchive)
             continue;
         }
         EXPECT_FALSE(exported);
-        EXPECT_EQ(sink.Plain(), std::vector<std::string>{"Error Creating Zip File"});
+        EXPECT_EQ(sink.Plain(), std::vector<std::string>{"Error Creating Zip File: " + archive + ": Input/output error"});
         EXPECT_TRUE(ReadBytes(archive) == previous);
     }
 }
@@ -318,9 +401,16 @@ TEST_F(ZipExportTest, ArchivesOf65535MembersOrMoreGetZip64EndRecords)
     auto doc = SavedGroup();
     for (const size_t members : {65535u, 65536u}) {
         SCOPED_TRACE(members);
+        // Each a file of its own: a file is packed only once.
         PackageList& packages = doc->GetPackageList();
-        while (packages.size() + 1 < members)
-            packages.push_back(std::make_unique<CDatHeader>(*packages.back())); // B2.DAT again
+        fs::create_directories(dir.Path() / "many");
+        const Bytes content = ReadBytes(b2);
+        while (packages.size() + 1 < members) {
+            const std::string path = dir / FormatString("many/M%05zu.DAT", packages.size());
+            WriteBytes(path, content);
+            packages.push_back(std::make_unique<CDatHeader>(*packages.back()));
+            packages.back()->SetPath(path);
+        }
         while (packages.size() + 1 > members)
             packages.pop_back();
         const std::string archive = dir / "MANY.ZIP";

@@ -45,6 +45,13 @@ std::string ReadText(const std::string& path)
     return std::string(bytes.begin(), bytes.end());
 }
 
+// The content as it is on disk, without putting back what an interrupted update kept aside.
+std::string ReadTextUnrestored(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 void WriteText(const std::string& path, const std::string& text)
 {
     std::ofstream(path, std::ios::binary) << text;
@@ -132,6 +139,12 @@ void RunKilled(const std::function<void()>& body)
 
 class FilesTest : public ::testing::Test {
 protected:
+    // Copies kept aside by updates in place in folders that take no new files go to the test's own
+    // state folder.
+    void SetUp() override { ::setenv("XDG_STATE_HOME", m_state.Path().c_str(), 1); }
+    void TearDown() override { ::unsetenv("XDG_STATE_HOME"); }
+    CTempDir m_state{"corvane-state"};
+
     // A new empty folder for the next row of a table.
     void Fresh() { m_dir = std::make_unique<CTempDir>("corvane-files"); }
     std::string PathOf(const std::string& name) const { return *m_dir / name; }
@@ -442,6 +455,62 @@ TEST_F(FilesTest, WritableFileInAFolderThatTakesNoNewFilesIsUpdatedInPlace)
 #endif
 }
 
+// An update in place that is killed halfway through writing the new content leaves the old content
+// kept under a name; the next open or save of the file puts it back, for every name of the file.
+TEST_F(FilesTest, UpdateInPlaceKilledHalfwayIsPutBackByTheNextOpenOrSave)
+{
+    struct Row {
+        const char* name;
+        bool lockedFolder; // the folder takes no new files; the copy goes to the user's state folder
+        bool nextIsSave;
+    };
+    for (const Row& row : {Row{"several links, then an open", false, false}, Row{"several links, then a save", false, true},
+                           Row{"folder without new files, then an open", true, false},
+                           Row{"folder without new files, then a save", true, true}}) {
+        SCOPED_TRACE(row.name);
+        if (row.lockedFolder && ::geteuid() == 0)
+            continue; // root writes into any folder
+        Fresh();
+        const std::string target = PathOf("L.DAT");
+        const std::string link = PathOf("LINK.DAT");
+        const std::string old(20000, 'o');
+        WriteText(target, old);
+        if (!row.lockedFolder)
+            fs::create_hard_link(target, link);
+        else
+            ASSERT_EQ(::chmod(m_dir->Path().c_str(), 0500), 0);
+        RunKilled([&] {
+            // Killed once the first part of the new content is over the old.
+            CFileFaults faults([&](FileStep step, int) {
+                if (step == FileStep::Place) {
+                    const int fd = ::open(target.c_str(), O_WRONLY);
+                    (void)!::pwrite(fd, "torn", 4, 100);
+                    ::close(fd);
+                    KillSelf();
+                }
+                return 0;
+            });
+            Save(target, std::string(30000, 'n'));
+        });
+        ASSERT_NE(ReadTextUnrestored(target), old); // torn
+        if (row.nextIsSave) {
+            EXPECT_TRUE(Save(target, "newer"));
+            EXPECT_EQ(ReadText(target), "newer");
+        } else {
+            EXPECT_EQ(ReadText(target), old);
+        }
+        if (!row.lockedFolder) {
+            EXPECT_EQ(ReadText(link), ReadText(target));
+        }
+        ::chmod(m_dir->Path().c_str(), 0700);
+        const std::set<std::string> names =
+            row.lockedFolder ? std::set<std::string>{"L.DAT"} : std::set<std::string>{"L.DAT", "LINK.DAT"};
+        EXPECT_EQ(Entries(), names);
+        const fs::path kept = m_state.Path() / "corvane/kept";
+        EXPECT_TRUE(!fs::exists(kept) || fs::is_empty(kept));
+    }
+}
+
 TEST_F(FilesTest, LongestFileNamesCanBeSaved)
 {
     for (const size_t length : {244u, 245u, 250u, 255u}) {
@@ -608,7 +677,6 @@ TEST_F(FilesTest, BatchPutsNoFileUnderItsNameBeforeCommitAndEveryFileAfter)
             const std::string text = "sprite " + std::to_string(i);
             ASSERT_TRUE(batch.Add(PathOf("out/00" + std::to_string(i) + ".bmp"), text.data(), text.size()));
         }
-        EXPECT_FALSE(batch.Add(PathOf("missing/000.bmp"), "x", 1));
         EXPECT_FALSE(fs::exists(PathOf("out/000.bmp")));
         EXPECT_EQ(ReadText(PathOf("out/001.bmp")), "old 1");
         std::vector<std::string> failed;
@@ -618,6 +686,19 @@ TEST_F(FilesTest, BatchPutsNoFileUnderItsNameBeforeCommitAndEveryFileAfter)
     EXPECT_EQ(Entries("out"), (std::set<std::string>{"000.bmp", "001.bmp", "002.bmp"}));
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(ReadText(PathOf("out/00" + std::to_string(i) + ".bmp")), "sprite " + std::to_string(i));
+
+    // One file that cannot be written keeps every other of its batch from its name.
+    {
+        CAtomicFileBatch incomplete;
+        ASSERT_TRUE(incomplete.Add(PathOf("out/000.bmp"), "x", 1));
+        ASSERT_TRUE(incomplete.Add(PathOf("out/004.bmp"), "x", 1));
+        EXPECT_FALSE(incomplete.Add(PathOf("missing/000.bmp"), "x", 1));
+        std::vector<std::string> failed;
+        EXPECT_FALSE(incomplete.Commit(failed));
+        EXPECT_EQ(failed, (std::vector<std::string>{PathOf("out/000.bmp"), PathOf("out/004.bmp")}));
+    }
+    EXPECT_EQ(Entries("out"), (std::set<std::string>{"000.bmp", "001.bmp", "002.bmp"}));
+    EXPECT_EQ(ReadText(PathOf("out/000.bmp")), "sprite 0");
 
     {
         CAtomicFileBatch abandoned;
@@ -630,7 +711,7 @@ TEST_F(FilesTest, BatchPutsNoFileUnderItsNameBeforeCommitAndEveryFileAfter)
 
 // Fails each step of a batch of three files in turn: every final name holds its old content or the
 // whole new content, Commit() names exactly the files that were not placed, and no temporary stays.
-TEST_F(FilesTest, BatchWithAFailedStepPlacesOnlyWholeFiles)
+TEST_F(FilesTest, BatchWithAFailedStepPlacesNoFileOrOnlyWholeFiles)
 {
     const auto run = [&](CFileFaults::Rule rule, int* steps) {
         Fresh();
@@ -651,7 +732,11 @@ TEST_F(FilesTest, BatchWithAFailedStepPlacesOnlyWholeFiles)
             if (steps)
                 *steps = static_cast<int>(faults.Steps().size());
         }
-        EXPECT_EQ(committed, failed.empty());
+        EXPECT_EQ(committed, failed.empty() && failedAdds.empty());
+        // A file that could not be written keeps every other from its name too.
+        if (!failedAdds.empty()) {
+            EXPECT_EQ(failed.size() + failedAdds.size(), 3u);
+        }
         for (int i = 0; i < 3; ++i) {
             const std::string path = PathOf(std::to_string(i) + ".bmp");
             const bool notWritten = std::count(failed.begin(), failed.end(), path) + std::count(failedAdds.begin(), failedAdds.end(), path) > 0;
@@ -679,6 +764,46 @@ TEST_F(FilesTest, BatchWithAFailedStepPlacesOnlyWholeFiles)
         return EIO;
     }, nullptr);
     EXPECT_TRUE(flushedAll);
+}
+
+// A save of the same target that starts while another's finished temporary waits for its name
+// must not take it for one that a killed save left: both saves succeed, the later one last.
+TEST_F(FilesTest, FinishedTemporaryStaysLockedUntilItHasItsName)
+{
+    struct Row {
+        const char* name;
+        FileStep waitsAt; // the first save's step at which the second save runs
+        bool batch;
+    };
+    for (const Row& row : {Row{"single save", FileStep::Place, false}, Row{"batch", FileStep::Sync, true}}) {
+        SCOPED_TRACE(row.name);
+        Fresh();
+        const std::string target = PathOf("T.DAT");
+        WriteText(target, "old");
+        bool secondRan = false;
+        bool secondSaved = false;
+        SetFileFaultHook([&](FileStep step) {
+            if (step == row.waitsAt && !secondRan) {
+                secondRan = true;
+                secondSaved = Save(target, "second");
+            }
+            return 0;
+        });
+        bool firstSaved = false;
+        if (row.batch) {
+            CAtomicFileBatch batch;
+            std::vector<std::string> failed;
+            firstSaved = batch.Add(target, "first", 5) && batch.Commit(failed);
+        } else {
+            firstSaved = Save(target, "first");
+        }
+        SetFileFaultHook(nullptr);
+        EXPECT_TRUE(secondRan);
+        EXPECT_TRUE(secondSaved);
+        EXPECT_TRUE(firstSaved);
+        EXPECT_EQ(ReadText(target), "first");
+        EXPECT_EQ(Entries(), std::set<std::string>{"T.DAT"});
+    }
 }
 
 TEST_F(FilesTest, BatchRemovesTemporariesThatAnInterruptedBatchLeft)

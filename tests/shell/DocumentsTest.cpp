@@ -364,7 +364,8 @@ void DocumentsTest::commandLineFileThatCannotBeOpenedLeavesTheProgramOpen()
     QVERIFY(shell.app->GetMainFrame());
     QVERIFY(!shell.app->GetMainFrame()->IsDocumentMenuShown());
     QCOMPARE(shell.messages.Messages().size(), size_t(1));
-    QCOMPARE(shell.messages.Messages().front().text, std::string("Error Opening File"));
+    QCOMPARE(shell.messages.Messages().front().text,
+             std::string("Error Opening File: /no/such/folder/TREE1.DAT: No such file or directory"));
     QCOMPARE(shell.messages.Messages().front().kind, MessageKind::Error);
     QCOMPARE(shell.app->GetDocManager()->GetOpenDocumentCount(), 0);
     // The failed open still moved the last folder.

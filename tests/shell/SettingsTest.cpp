@@ -1,5 +1,6 @@
 #include <QtTest>
 #include <memory>
+#include <sys/stat.h>
 
 #include "ShellTestSupport.h"
 #include "framework/LastFile.h"
@@ -8,6 +9,7 @@
 #include "uibase/CommandIds.h"
 #include "shell/GameFolder.h"
 #include "sprites/SpriteFromPicture.h"
+#include "support/CRecordingSink.h"
 
 namespace {
 
@@ -38,6 +40,8 @@ private slots:
     void gamePathIsReadFromOpenRct2Config();
     void recentFilesKeepTheTenNewestAcrossRuns();
     void keepPaletteIndicesIsAToggleKeptAcrossRuns();
+    void profileThatIsNoRegularFileOrTooLargeIsLeftAlone_data();
+    void profileThatIsNoRegularFileOrTooLargeIsLeftAlone();
 
 private:
     std::unique_ptr<SandboxHome> m_home;
@@ -236,4 +240,66 @@ void SettingsTest::keepPaletteIndicesIsAToggleKeptAcrossRuns()
 }
 
 QTEST_MAIN(SettingsTest)
+void SettingsTest::profileThatIsNoRegularFileOrTooLargeIsLeftAlone_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("a FIFO, which would block the start") << "fifo" << "is not a regular file";
+    QTest::newRow("a folder") << "folder" << "is not a regular file";
+    QTest::newRow("2 MiB") << "large" << "is larger than 1 MiB";
+}
+
+void SettingsTest::profileThatIsNoRegularFileOrTooLargeIsLeftAlone()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, problem);
+    m_home->WriteOpenRct2Config("[general]\ngame_path = \"/games/RCT2\"\n");
+    const QString folder = m_home->ConfigPath() + QStringLiteral("/Ombrel");
+    QVERIFY(QDir().mkpath(folder));
+    const QString file = folder + QStringLiteral("/PLOVEX.conf");
+    QByteArray large = "[Settings]\nLASTDIR=/work/last\n";
+    large.append(QByteArray(2 << 20, '#'));
+    QFile::remove(file); // as the reset left it
+    if (kind == "fifo")
+        QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+    else if (kind == "folder")
+        QVERIFY(QDir().mkpath(file));
+    else {
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(large);
+    }
+    {
+        CRecordingSink messages;
+        CPLOVEXApp app;
+        QVERIFY(app.InitInstance({QStringLiteral("corvane")}, false));
+        QCOMPARE(app.Settings().lastDir, QStringLiteral("/games/RCT2"));
+        QCOMPARE(messages.Messages().size(), size_t(1));
+        QVERIFY2(messages.Messages()[0].text.find(QFile::encodeName(file).toStdString() + " " + problem.toStdString()) !=
+                     std::string::npos,
+                 messages.Messages()[0].text.c_str());
+        // Settings of this run last until it quits, and are not written to the file.
+        app.AddToRecentFileList(QStringLiteral("/files/F1.DAX"));
+        QCOMPARE(app.GetRecentFileList().GetSize(), 1);
+        app.RememberLastFile(QStringLiteral("/elsewhere/TREE1.DAX"));
+        app.ExitInstance();
+    }
+    struct stat info {};
+    QCOMPARE(::stat(QFile::encodeName(file).constData(), &info), 0);
+    if (kind == "fifo")
+        QVERIFY(S_ISFIFO(info.st_mode));
+    else if (kind == "folder")
+        QVERIFY(S_ISDIR(info.st_mode));
+    else {
+        QFile in(file);
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        QCOMPARE(in.readAll(), large);
+    }
+    // The next test's reset reads the profile.
+    if (kind == "folder")
+        QDir(file).removeRecursively();
+    else
+        QFile::remove(file);
+}
+
 #include "SettingsTest.moc"

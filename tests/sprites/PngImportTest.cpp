@@ -494,6 +494,101 @@ INSTANTIATE_TEST_SUITE_P(
                    }}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The file with its image stream recompressed as one IDAT chunk that goes on, after the image's
+// rows, with extra zeros: compressed data that a decoder inflates for nothing.
+Bytes WithZerosAfterTheImage(const Bytes& file, size_t zeros)
+{
+    Bytes packed;
+    const std::vector<ChunkAt> chunks = ChunksOf(file);
+    for (const ChunkAt& chunk : chunks)
+        if (chunk.type == "IDAT") {
+            const Bytes data = ChunkData(file, chunk);
+            packed.insert(packed.end(), data.begin(), data.end());
+        }
+    Bytes raw(1 << 20);
+    uLongf rawSize = static_cast<uLongf>(raw.size());
+    EXPECT_EQ(uncompress(raw.data(), &rawSize, packed.data(), static_cast<uLong>(packed.size())), Z_OK);
+    raw.resize(rawSize);
+
+    z_stream stream{};
+    EXPECT_EQ(deflateInit(&stream, 9), Z_OK);
+    Bytes repacked;
+    const Bytes none(1 << 20, 0);
+    Bytes out(1 << 16);
+    const auto feed = [&](const Bytes& in, size_t count, int flush) {
+        stream.next_in = const_cast<Bytef*>(in.data());
+        stream.avail_in = static_cast<uInt>(count);
+        do {
+            stream.next_out = out.data();
+            stream.avail_out = static_cast<uInt>(out.size());
+            deflate(&stream, flush);
+            repacked.insert(repacked.end(), out.begin(), out.end() - stream.avail_out);
+        } while (stream.avail_out == 0 || stream.avail_in > 0);
+    };
+    feed(raw, raw.size(), Z_NO_FLUSH);
+    for (size_t left = zeros; left > 0; left -= std::min(left, none.size()))
+        feed(none, std::min(left, none.size()), Z_NO_FLUSH);
+    feed(none, 0, Z_FINISH);
+    deflateEnd(&stream);
+
+    Bytes result(file.begin(), file.begin() + 8);
+    bool placed = false;
+    for (const ChunkAt& chunk : chunks) {
+        if (chunk.type == "IDAT") {
+            if (!placed)
+                AppendChunk(result, "IDAT", repacked);
+            placed = true;
+            continue;
+        }
+        const auto begin = file.begin() + static_cast<std::ptrdiff_t>(chunk.offset);
+        result.insert(result.end(), begin, begin + 12 + chunk.length);
+    }
+    return result;
+}
+
+// Reading ends soon after the image's last row: compressed data after it, however much, is not
+// inflated, so neither is a damaged CRC far behind it seen. One close behind the rows still is.
+TEST(PngTrailingData, IsNotReadFarPastTheLastRow)
+{
+    PngRecipe palette = Palette(8, {kBlack, kGreen, kLilac}, {0, 1, 2, 2, 1, 0}, 3, 2);
+    PngRecipe grey = Plain(PNG_COLOR_TYPE_GRAY_ALPHA, 16, std::vector<uint16_t>(6 * 5 * 2, 0x8000), 6, 5);
+    grey.interlaced = true;
+    for (size_t i = 0; i < grey.samples.size(); ++i)
+        grey.samples[i] = static_cast<uint16_t>(i * 2000);
+    struct Row {
+        const char* name;
+        size_t zeros;
+        bool read;
+    };
+    for (const PngRecipe& recipe : {palette, grey}) {
+        const Bytes clean = WritePng(recipe);
+        Picture expected;
+        ASSERT_EQ(ParsePngFile(clean.data(), clean.size(), expected), PictureReadResult::Ok);
+        for (const Row& row : {Row{"a little after the rows", 1000, false}, Row{"256 MiB after the rows", 256u << 20, true}}) {
+            SCOPED_TRACE(row.name);
+            Bytes file = WithZerosAfterTheImage(clean, row.zeros);
+            const std::vector<ChunkAt> chunks = ChunksOf(file);
+            const ChunkAt* idat = FindChunk(chunks, "IDAT");
+            ASSERT_NE(idat, nullptr);
+            if (row.read) {
+                ASSERT_GT(idat->length, 128u * 1024); // far more than is read after the rows
+            }
+            file[idat->offset + 8 + idat->length] ^= 0xFF; // the CRC
+            Picture picture;
+            const PictureReadResult result = ParsePngFile(file.data(), file.size(), picture);
+            if (!row.read) {
+                EXPECT_EQ(result, PictureReadResult::NotAPicture);
+                continue;
+            }
+            ASSERT_EQ(result, PictureReadResult::Ok);
+            EXPECT_EQ(picture.width, expected.width);
+            EXPECT_EQ(picture.height, expected.height);
+            EXPECT_EQ(picture.indexes, expected.indexes);
+            EXPECT_EQ(picture.rgba, expected.rgba);
+        }
+    }
+}
+
 // Damage that keeps every CRC right reaches the decoder itself; whatever it makes of the bytes,
 // a picture it accepts holds exactly its pixels.
 TEST(PngDamage, DecoderNeverGoesPastTheFileOrThePicture)

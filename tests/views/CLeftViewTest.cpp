@@ -13,6 +13,7 @@
 #include <QUrl>
 #include <QtTest>
 
+#include "container/ObjectFileReader.h"
 #include "ViewTestSupport.h"
 #include "document/CPLOVEXDoc.h"
 #include "uibase/CCmdUI.h"
@@ -1003,7 +1004,9 @@ private slots:
     {
         CScriptedFilePrompt prompt;
         auto doc = NewDocument(7);
-        AddPackage(*doc, "PKGDROP ", ToStdPath(Path("pkgdrop.dat")));
+        // The entry as dropping the file makes it: the export packs the file only while it still
+        // holds that object.
+        doc->GetPackageList().push_back(ReadPackageObject(ToStdPath(Path("pkgdrop.dat"))));
         QVERIFY(doc->OnSaveDocument(ToStdPath(Path("my group.dat"))));
         QVERIFY(!doc->IsModified());
         Window w(std::move(doc));
