@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Windows editor and corvane-cli with mingw-w64 against Qt's base module built for
 # Windows (scripts/windows-qt.sh, once), gathers what a user needs beside them (the Qt and runtime
-# DLLs, the platform and style plugins, README and the licences of what is bundled), checks the
-# unpacked folder under Wine, and writes corvane-<version>-windows-x64.zip in the repository's
-# folder. The first run builds Qt (several minutes); later runs take seconds.
+# DLLs, the platform and style plugins, README, Corvane's licence and the licences of what is
+# bundled), checks the unpacked folder under Wine, and writes corvane-<version>-windows-x64.zip in
+# the repository's folder. The first run builds Qt (several minutes); later runs take seconds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${CORVANE_JOBS:-6}
@@ -50,6 +50,7 @@ done
 x86_64-w64-mingw32-strip "$stage"/*.exe "$stage"/*.dll "$stage"/platforms/*.dll "$stage"/styles/*.dll
 
 cp README.md "$stage/README.md"
+cp LICENSE "$stage/LICENSE.txt"
 src=$(find "$root/sources" -maxdepth 1 -mindepth 1 -type d -name "qt6-base-*" | head -n 1)
 for licence in LGPL-3.0-only GPL-2.0-only GPL-3.0-only Qt-GPL-exception-1.0; do
   cp "$src/LICENSES/$licence.txt" "$stage/licences/Qt-${licence#Qt-}.txt"

@@ -84,16 +84,18 @@ bool Walk(const std::string& root, size_t folder, std::vector<Candidate>& out, s
             break;
         const std::string current = std::move(pending.back());
         pending.pop_back();
-        const std::string prefix = current.back() == '/' ? current : current + '/';
+        // Joined as the system joins paths ('\\' on Windows).
+        const fs::path parent = PathFromUtf8(current);
         ForEachFolderEntry(current, [&](const FolderEntry& entry) {
+            const fs::path name = PathFromUtf8(entry.name);
             if (entry.kind == FolderEntry::Kind::Folder) {
-                pending.push_back(prefix + entry.name);
+                pending.push_back(Utf8FromPath(parent / name));
                 pathBytes += pending.back().size();
             } else {
                 InstalledFileKind kind;
-                if (entry.kind != FolderEntry::Kind::RegularFile || !KindOfFile(PathFromUtf8(entry.name), kind))
+                if (entry.kind != FolderEntry::Kind::RegularFile || !KindOfFile(name, kind))
                     return true;
-                out.push_back({prefix + entry.name, kind, folder});
+                out.push_back({Utf8FromPath(parent / name), kind, folder});
                 pathBytes += out.back().path.size();
             }
             full = pathBytes > kMaxPathBytes;

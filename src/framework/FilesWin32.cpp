@@ -114,8 +114,12 @@ HANDLE OpenForReading(const std::string& path)
         return file;
     }
     BY_HANDLE_FILE_INFORMATION info {};
-    if (::GetFileType(file) != FILE_TYPE_DISK || !::GetFileInformationByHandle(file, &info) ||
-        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    if (::GetFileType(file) != FILE_TYPE_DISK) {
+        ::CloseHandle(file);
+        errno = kErrorNotRegularFile;
+        return INVALID_HANDLE_VALUE;
+    }
+    if (!::GetFileInformationByHandle(file, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         ::CloseHandle(file);
         errno = EISDIR;
         return INVALID_HANDLE_VALUE;
@@ -313,6 +317,41 @@ std::string TempName(uint32_t hash)
 
 // Removes the temporaries of the given targets that no save holds any more. A live save holds its
 // temporary open without delete sharing, so the system refuses to remove it.
+// A save holds a lock on its finished temporary until it has its name, on one byte far beyond any
+// content (it keeps no one from reading the file): a later save of the same target leaves a
+// temporary alone while its lock is held. One that is still being written is not opened for
+// deleting at all.
+bool LockFar(HANDLE file)
+{
+    OVERLAPPED at {};
+    at.OffsetHigh = 0x7FFFFFFF;
+    return ::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at) != 0;
+}
+
+HANDLE LockTemporary(const std::wstring& path)
+{
+    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        SetErrnoFromSystem();
+        return file;
+    }
+    if (!LockFar(file)) {
+        SetErrnoFromSystem();
+        ::CloseHandle(file);
+        return INVALID_HANDLE_VALUE;
+    }
+    return file;
+}
+
+void ReleaseLock(void*& handle)
+{
+    if (handle)
+        ::CloseHandle(static_cast<HANDLE>(handle));
+    handle = nullptr;
+}
+
+bool SetRemovedWithHandle(HANDLE file, bool removed);
+
 void RemoveStaleTemporaries(const std::string& folder, const std::set<uint32_t>& hashes)
 {
     for (const uint32_t hash : hashes) {
@@ -333,9 +372,14 @@ void RemoveStaleTemporaries(const std::string& folder, const std::set<uint32_t>&
         const std::wstring base = SystemPath(JoinPath(folder, ""));
         for (const std::wstring& name : stale) {
             const std::wstring path = base + name;
+            // Removed through a handle that holds the lock meanwhile, so that no save can take it.
+            CHandle file(::CreateFileW(path.c_str(), GENERIC_READ | DELETE, kShareAll, nullptr, OPEN_EXISTING, 0,
+                                       nullptr));
+            if (!file.Valid() || !LockFar(file.Get()))
+                continue;
             // Marked hidden by its writer: clear that so the removal is not refused for it.
             ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-            ::DeleteFileW(path.c_str());
+            SetRemovedWithHandle(file.Get(), true);
         }
     }
 }
@@ -466,17 +510,83 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out)
     if (!file.Valid())
         return false;
     uint64_t size = 0;
-    if (!GetSize(file.Get(), size) || size > SIZE_MAX)
+    if (!GetSize(file.Get(), size))
         return false;
+    if (size > SIZE_MAX) {
+        errno = ENOMEM;
+        return false;
+    }
     try {
         out.resize(static_cast<size_t>(size));
     } catch (...) {
+        errno = ENOMEM;
         return false;
     }
     if (!ReadAll(file.Get(), out.data(), out.size())) {
         out.clear();
         return false;
     }
+    return true;
+}
+
+// Nothing to restore on Windows: a new file replaces the old one only once it is complete
+// (ReplaceFileW keeps the old file until then), so no save ended halfway leaves a kept copy.
+void RestoreInterruptedUpdate(const std::string&) {}
+
+bool GetFileIdentity(const std::string& path, FileIdentity& identity)
+{
+    const std::wstring wide = SystemPath(path);
+    if (wide.empty())
+        return false;
+    // No access asked: only the file's information is read, a folder's too, links followed.
+    CHandle file(::CreateFileW(wide.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                               nullptr));
+    BY_HANDLE_FILE_INFORMATION info {};
+    if (!file.Valid() || !::GetFileInformationByHandle(file.Get(), &info))
+        return false;
+    identity.volume = info.dwVolumeSerialNumber;
+    identity.index = static_cast<uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
+    return true;
+}
+
+bool ForEachFolderEntry(const std::string& folder, const std::function<bool(const FolderEntry&)>& visit)
+{
+    const std::wstring base = SystemPath(JoinPath(folder, ""));
+    if (base.empty())
+        return false;
+    WIN32_FIND_DATAW found {};
+    HANDLE list = ::FindFirstFileExW((base + L"*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
+                                     nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (list == INVALID_HANDLE_VALUE)
+        return false;
+    FolderEntry out;
+    do {
+        if (std::wcscmp(found.cFileName, L".") == 0 || std::wcscmp(found.cFileName, L"..") == 0)
+            continue;
+        const DWORD attributes = found.dwFileAttributes;
+        const bool link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+        out.kind = FolderEntry::Kind::Other;
+        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            if (!link)
+                out.kind = FolderEntry::Kind::Folder; // a link to a folder is not followed
+        } else if (!link) {
+            out.kind = FolderEntry::Kind::RegularFile;
+        } else {
+            // A link to a file: regular when what it leads to is a file on a disk. It is opened
+            // without asking for any access, which never waits.
+            CHandle target(::CreateFileW((base + found.cFileName).c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                                         FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+            BY_HANDLE_FILE_INFORMATION info {};
+            if (target.Valid() && ::GetFileType(target.Get()) == FILE_TYPE_DISK &&
+                ::GetFileInformationByHandle(target.Get(), &info) &&
+                (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+                out.kind = FolderEntry::Kind::RegularFile;
+        }
+        out.name = Utf8FromWide(found.cFileName);
+        if (!out.name.empty() && !visit(out))
+            break;
+    } while (::FindNextFileW(list, &found));
+    ::FindClose(list);
     return true;
 }
 
@@ -515,6 +625,7 @@ CAtomicFile::CAtomicFile(std::string targetPath) : m_targetPath(std::move(target
 
 CAtomicFile::~CAtomicFile()
 {
+    ReleaseLock(m_lockHandle);
     if (m_fd >= 0)
         ::_close(m_fd);
     if (!m_tempName.empty() && !(m_removedWithHandle && m_fd >= 0))
@@ -528,8 +639,10 @@ bool CAtomicFile::Open()
     try {
         if (ResolveAndCheck() && CreateTemporary())
             return true;
+        m_error = errno != 0 ? errno : EIO;
     } catch (...) {
         // out of memory for a path: as if the target could not be opened
+        m_error = ENOMEM;
     }
     const bool removed = m_fd >= 0 && m_removedWithHandle;
     if (m_fd >= 0)
@@ -561,16 +674,27 @@ bool CAtomicFile::ResolveAndCheck()
         return error == ERROR_FILE_NOT_FOUND;
     }
     // A folder, or a file marked read-only: nothing a save may replace.
-    if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        errno = EISDIR;
+        return false;
+    }
+    if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
         errno = EACCES;
         return false;
     }
     // A device or a file this user may not write (or that another program keeps from writers).
     CHandle file(::CreateFileW(target.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr));
     BY_HANDLE_FILE_INFORMATION info {};
-    if (!file.Valid() || ::GetFileType(file.Get()) != FILE_TYPE_DISK ||
-        !::GetFileInformationByHandle(file.Get(), &info)) {
+    if (!file.Valid()) {
         errno = EACCES;
+        return false;
+    }
+    if (::GetFileType(file.Get()) != FILE_TYPE_DISK) {
+        errno = kErrorNotRegularFile;
+        return false;
+    }
+    if (!::GetFileInformationByHandle(file.Get(), &info)) {
+        SetErrnoFromSystem();
         return false;
     }
     m_targetExists = true;
@@ -651,10 +775,14 @@ bool CAtomicFile::Finish()
         }
         m_removedWithHandle = false;
     }
+    // Locked before it is closed, so that it is never without an owner until it has its name.
+    HANDLE lock = synced ? LockTemporary(SystemPath(JoinPath(m_folder, m_tempName))) : INVALID_HANDLE_VALUE;
+    if (lock != INVALID_HANDLE_VALUE)
+        m_lockHandle = lock;
     const bool closeAllowed = Allowed(FileStep::Close);
     const bool closed = ::_close(m_fd) == 0;
     m_fd = -1;
-    if (!synced || !closed || !closeAllowed) {
+    if (!synced || !m_lockHandle || !closed || !closeAllowed) {
         Fail();
         return false;
     }
@@ -701,6 +829,7 @@ bool CAtomicFile::Place(int)
         Fail();
         return false;
     }
+    ReleaseLock(m_lockHandle);
     m_tempName.clear();
     m_committed = true;
     return true;
@@ -772,17 +901,21 @@ bool CAtomicFileBatch::Add(const std::string& path, const void* data, size_t siz
     try {
         auto file = std::make_unique<CAtomicFile>(path);
         file->m_batched = true;
-        if (!file->Open() || !file->Write(data, size))
+        if (!file->Open() || !file->Write(data, size)) {
+            m_incomplete = true;
             return false;
-        if (file->m_inPlace)
-            return file->Commit();
-        // Durable and closed under its temporary name: there is no flush of a whole volume for
-        // a user, so each file is flushed as it is finished.
-        if (!file->Finish())
+        }
+        // An in-place update waits, with its content staged, until the batch is known complete.
+        // The others are made durable and closed under their temporary names: there is no flush of
+        // a whole volume for a user, so each file is flushed as it is finished.
+        if (!file->m_inPlace && !file->Finish()) {
+            m_incomplete = true;
             return false;
+        }
         m_files.push_back(std::move(file));
         return true;
     } catch (...) {
+        m_incomplete = true;
         return false;
     }
 }
@@ -790,13 +923,25 @@ bool CAtomicFileBatch::Add(const std::string& path, const void* data, size_t siz
 bool CAtomicFileBatch::Commit(std::vector<std::string>& failed)
 {
     std::map<std::string, std::set<uint32_t>> folders;
-    bool ok = true;
+    // Nothing takes its name unless every file is complete and durable; the in-place updates go
+    // first, as each puts the old content back when it fails.
+    bool complete = !m_incomplete;
+    for (const auto& file : m_files)
+        if (complete && file->m_inPlace)
+            complete = file->Commit();
     for (const auto& file : m_files) {
+        if (file->m_inPlace)
+            continue;
         try {
             folders[file->m_folder].insert(NameHash(file->m_name));
         } catch (...) {
         }
-        if (!file->Place(-1)) {
+        if (complete)
+            complete = file->Place(-1);
+    }
+    bool ok = !m_incomplete;
+    for (const auto& file : m_files) {
+        if (!file->m_committed) {
             ok = false;
             try {
                 failed.push_back(file->m_targetPath);
@@ -804,8 +949,8 @@ bool CAtomicFileBatch::Commit(std::vector<std::string>& failed)
             }
         }
     }
+    m_files.clear(); // the temporaries of those not placed go with them
     for (const auto& [folder, hashes] : folders)
         RemoveStaleTemporaries(folder, hashes);
-    m_files.clear();
     return ok;
 }

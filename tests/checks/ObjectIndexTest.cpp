@@ -245,6 +245,9 @@ TEST_F(ObjectIndexTest, FifosAndUnreadableFilesNeverStopTheScan)
 // on: the scan goes on and counts it as a file it could not read.
 TEST_F(ObjectIndexTest, ParkObjSwappedForAFifoDuringTheScanIsSkipped)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no FIFOs";
+#else
     const std::string swapped = dir / "sub/fence.parkobj";
     std::promise<std::shared_ptr<const CObjectIndex>> built;
     std::future<std::shared_ptr<const CObjectIndex>> result = built.get_future();
@@ -270,6 +273,7 @@ TEST_F(ObjectIndexTest, ParkObjSwappedForAFifoDuringTheScanIsSkipped)
     const std::vector<std::string>& skipped = index->GetSkippedFiles();
     EXPECT_EQ(std::count(skipped.begin(), skipped.end(), swapped), 1);
     EXPECT_EQ(index->GetStats().objects, 4u);
+#endif
 }
 
 // Ids, object types, names and originalIds longer than 255 bytes are no real object's: such an
@@ -318,10 +322,11 @@ TEST_F(ObjectIndexTest, FoldersRemovedDuringTheWalkDoNotEndTheWalkOfTheirRoot)
     std::atomic<bool> done{false};
     std::thread churn([&] {
         while (!done.load()) {
+            std::error_code ignored;
             for (int i = 0; i < kVanishing; ++i)
-                ::mkdir((root / Numbered("v", i)).c_str(), 0755);
+                fs::create_directory(PathFromUtf8(root / Numbered("v", i)), ignored);
             for (int i = 0; i < kVanishing; ++i)
-                ::rmdir((root / Numbered("v", i)).c_str());
+                fs::remove(PathFromUtf8(root / Numbered("v", i)), ignored);
         }
     });
     size_t fewest = kStaying;

@@ -46,7 +46,7 @@ std::string ReadText(const std::string& path)
 }
 
 // The content as it is on disk, without putting back what an interrupted update kept aside.
-std::string ReadTextUnrestored(const std::string& path)
+[[maybe_unused]] std::string ReadTextUnrestored(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -141,8 +141,10 @@ class FilesTest : public ::testing::Test {
 protected:
     // Copies kept aside by updates in place in folders that take no new files go to the test's own
     // state folder.
+#ifndef _WIN32
     void SetUp() override { ::setenv("XDG_STATE_HOME", m_state.Path().c_str(), 1); }
     void TearDown() override { ::unsetenv("XDG_STATE_HOME"); }
+#endif
     CTempDir m_state{"corvane-state"};
 
     // A new empty folder for the next row of a table.
@@ -459,6 +461,10 @@ TEST_F(FilesTest, WritableFileInAFolderThatTakesNoNewFilesIsUpdatedInPlace)
 // kept under a name; the next open or save of the file puts it back, for every name of the file.
 TEST_F(FilesTest, UpdateInPlaceKilledHalfwayIsPutBackByTheNextOpenOrSave)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "on Windows the old content of an update in place is kept in memory only, and folders "
+                    "have no mode bits to refuse new files";
+#else
     struct Row {
         const char* name;
         bool lockedFolder; // the folder takes no new files; the copy goes to the user's state folder
@@ -509,6 +515,7 @@ TEST_F(FilesTest, UpdateInPlaceKilledHalfwayIsPutBackByTheNextOpenOrSave)
         const fs::path kept = m_state.Path() / "corvane/kept";
         EXPECT_TRUE(!fs::exists(kept) || fs::is_empty(kept));
     }
+#endif
 }
 
 TEST_F(FilesTest, LongestFileNamesCanBeSaved)
