@@ -153,7 +153,7 @@ private:
     bool m_failed = false;
     bool m_committed = false;
     bool m_removedWithHandle = false; // Windows: the named temporary goes when it is closed
-    void* m_lockHandle = nullptr;     // Windows: the finished temporary's lock, as m_lockFd
+    void* m_lockHandle = nullptr;     // Windows: the lock, where no descriptor is left for m_lockFd
     int m_error = 0;
 };
 

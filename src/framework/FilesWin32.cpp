@@ -343,10 +343,22 @@ HANDLE LockTemporary(const std::wstring& path)
     return file;
 }
 
-void ReleaseLock(void*& handle)
+// The lock is kept as a C runtime descriptor where the runtime has one left (so that it is one of
+// the files the process holds like any other), else as the bare handle.
+void KeepLock(HANDLE lock, int& fd, void*& handle)
 {
+    fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(lock), _O_RDONLY | _O_BINARY);
+    if (fd < 0)
+        handle = lock;
+}
+
+void ReleaseLock(int& fd, void*& handle)
+{
+    if (fd >= 0)
+        ::_close(fd);
     if (handle)
         ::CloseHandle(static_cast<HANDLE>(handle));
+    fd = -1;
     handle = nullptr;
 }
 
@@ -625,7 +637,7 @@ CAtomicFile::CAtomicFile(std::string targetPath) : m_targetPath(std::move(target
 
 CAtomicFile::~CAtomicFile()
 {
-    ReleaseLock(m_lockHandle);
+    ReleaseLock(m_lockFd, m_lockHandle);
     if (m_fd >= 0)
         ::_close(m_fd);
     if (!m_tempName.empty() && !(m_removedWithHandle && m_fd >= 0))
@@ -657,8 +669,12 @@ bool CAtomicFile::Open()
 bool CAtomicFile::ResolveAndCheck()
 {
     std::string resolved;
-    if (!ResolveLinks(m_targetPath, resolved) || !SplitTarget(resolved, m_folder, m_name))
+    if (!ResolveLinks(m_targetPath, resolved))
         return false;
+    if (!SplitTarget(resolved, m_folder, m_name)) {
+        errno = EISDIR; // a path that ends in a separator names a folder
+        return false;
+    }
     const std::wstring folder = SystemPath(m_folder);
     const DWORD folderAttributes = folder.empty() ? INVALID_FILE_ATTRIBUTES : ::GetFileAttributesW(folder.c_str());
     if (folderAttributes == INVALID_FILE_ATTRIBUTES || (folderAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
@@ -778,11 +794,11 @@ bool CAtomicFile::Finish()
     // Locked before it is closed, so that it is never without an owner until it has its name.
     HANDLE lock = synced ? LockTemporary(SystemPath(JoinPath(m_folder, m_tempName))) : INVALID_HANDLE_VALUE;
     if (lock != INVALID_HANDLE_VALUE)
-        m_lockHandle = lock;
+        KeepLock(lock, m_lockFd, m_lockHandle);
     const bool closeAllowed = Allowed(FileStep::Close);
     const bool closed = ::_close(m_fd) == 0;
     m_fd = -1;
-    if (!synced || !m_lockHandle || !closed || !closeAllowed) {
+    if (!synced || lock == INVALID_HANDLE_VALUE || !closed || !closeAllowed) {
         Fail();
         return false;
     }
@@ -813,6 +829,9 @@ bool CAtomicFile::Place(int)
         constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
                                 FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
         const DWORD before = ::GetFileAttributesW(target.c_str());
+        // The replacement must have no other handle open (Wine's refuses one): the lock goes just
+        // before, which leaves only the moment of the call itself to a save that starts then.
+        ReleaseLock(m_lockFd, m_lockHandle);
         placed = ::ReplaceFileW(target.c_str(), temporary.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
                                 nullptr, nullptr) != 0;
         const DWORD after = placed ? ::GetFileAttributesW(target.c_str()) : INVALID_FILE_ATTRIBUTES;
@@ -829,7 +848,7 @@ bool CAtomicFile::Place(int)
         Fail();
         return false;
     }
-    ReleaseLock(m_lockHandle);
+    ReleaseLock(m_lockFd, m_lockHandle);
     m_tempName.clear();
     m_committed = true;
     return true;

@@ -269,6 +269,9 @@ TEST_F(CliTest, CheckPrintsOneLinePerFileAndFailsIfAnyFailed)
 // A name with a control character in it is quoted, so that it cannot make a line of its own.
 TEST_F(CliTest, CheckQuotesNamesThatHoldControlCharacters)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows file names cannot hold control characters or quotes";
+#endif
     const Bytes group = MakeObjectFile(0x07, "GOOD    ", MakeGroupData({}, {}, {}, {}));
     struct Row {
         const char* name;

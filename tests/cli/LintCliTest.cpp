@@ -205,8 +205,10 @@ TEST_F(LintCliTest, FilesThatCannotBeOpenedAreErrorFindings)
                               ": No such file or directory\n");
     // A name with a line break in it cannot forge a line of its own.
     const std::string forged = dir / "x.dax\n/y.dax: error: forged: text";
-    std::string expected = dir / "x.dax\\n/y.dax: error: forged: text";
-    expected.insert(expected.begin(), '"');
+    // Quoted: the line break shown as \n, a backslash (Windows' separator) doubled.
+    std::string expected = "\"";
+    for (const char c : forged)
+        expected += c == '\n' ? std::string("\\n") : c == '\\' ? std::string("\\\\") : std::string(1, c);
     expected += "\": error: open-failed: Error Opening File: " + dir / "x.dax /y.dax: error: forged: text" +
                 ": No such file or directory\n";
     EXPECT_EQ(Run({"lint", forged, "--objects", dir / "objects"}).out, expected);
