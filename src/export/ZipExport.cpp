@@ -28,6 +28,9 @@ struct ZipMember {
     std::string path;
     std::string name;
     const CDatHeader* entry = nullptr; // the package DAT whose file it is; none for the object file
+    // Which file it is, as found once (a question to the system per member: slow on Windows).
+    FileIdentity identity{};
+    bool identified = false;
 };
 
 // The members in order, each file once however many package DATs name it.
@@ -39,8 +42,8 @@ std::vector<ZipMember> DistinctMembers(std::vector<ZipMember> all)
     for (ZipMember& member : all) {
         if (!paths.insert(member.path).second)
             continue;
-        FileIdentity identity;
-        if (GetFileIdentity(member.path, identity) && !files.insert(identity).second)
+        member.identified = GetFileIdentity(member.path, member.identity);
+        if (member.identified && !files.insert(member.identity).second)
             continue;
         members.push_back(std::move(member));
     }
@@ -59,7 +62,7 @@ std::string TargetConflict(const std::string& target, const std::string& documen
     if (!documentPath.empty() && GetFileIdentity(documentPath, file) && file == targetFile)
         return FormatString("Error Creating Zip File: %s is the file of this document", target.c_str());
     for (const ZipMember& member : members) {
-        if (!GetFileIdentity(member.path, file) || !(file == targetFile))
+        if (!member.identified || !(member.identity == targetFile))
             continue;
         if (!member.entry)
             return FormatString("Error Creating Zip File: %s is the object file of this group", target.c_str());
