@@ -2,6 +2,10 @@
 #include <cstdio>
 #include <cstring>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "framework/Messages.h"
 #include "framework/Trace.h"
 #include "resources/CorvaneResources.h"
@@ -21,18 +25,30 @@ const char kUsage[] =
     "\n"
     "corvane-cli does the same from the command line; see corvane-cli --help.\n";
 
+// On Windows the editor has no console of its own: what it prints goes to the console it was
+// started from, when there is one (outputs already redirected stay as they are).
+void UseParentConsole()
+{
+#ifdef _WIN32
+    if (::GetStdHandle(STD_OUTPUT_HANDLE) == nullptr && ::AttachConsole(ATTACH_PARENT_PROCESS))
+        std::freopen("CONOUT$", "w", stdout);
+#endif
+}
+
 // Answered before the application object exists, so that they work without a display.
 bool AnswerInformationRequest(int argc, char* argv[])
 {
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+        const bool help = std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0;
+        const bool version = std::strcmp(argv[i], "--version") == 0;
+        if (!help && !version)
+            continue;
+        UseParentConsole();
+        if (help)
             std::fputs(kUsage, stdout);
-            return true;
-        }
-        if (std::strcmp(argv[i], "--version") == 0) {
+        else
             std::printf("corvane %s\n", CORVANE_VERSION);
-            return true;
-        }
+        return true;
     }
     return false;
 }

@@ -17,6 +17,7 @@
 #include "document/SmallScenery.h"
 #include "framework/Format.h"
 #include "framework/GameText.h"
+#include "framework/Paths.h"
 
 namespace {
 
@@ -255,7 +256,7 @@ bool SamePath(const std::string& a, const std::string& b)
     if (a == b)
         return true;
     std::error_code error;
-    return std::filesystem::equivalent(a, b, error);
+    return std::filesystem::equivalent(PathFromUtf8(a), PathFromUtf8(b), error);
 }
 
 class CLinter;

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "framework/Files.h"
+#include "framework/Paths.h"
 
 namespace {
 
@@ -52,14 +53,19 @@ std::string Unquote(std::string_view value)
 
 std::string EnvironmentValue(const char* name)
 {
+#ifdef _WIN32
+    const wchar_t* value = ::_wgetenv(WideFromUtf8(name).c_str());
+    return value ? Utf8FromWide(value) : std::string();
+#else
     const char* value = std::getenv(name);
     return value ? std::string(value) : std::string();
+#endif
 }
 
 bool IsFolder(const std::string& path)
 {
     std::error_code error;
-    return !path.empty() && std::filesystem::is_directory(path, error);
+    return !path.empty() && std::filesystem::is_directory(PathFromUtf8(path), error);
 }
 
 } // namespace
@@ -126,11 +132,13 @@ std::vector<std::string> DefaultObjectFolders(const std::string& gameFolder)
 {
     std::vector<std::string> candidates;
     if (!gameFolder.empty())
-        candidates.push_back((std::filesystem::path(gameFolder) / "ObjData").string());
+        candidates.push_back(Utf8FromPath(PathFromUtf8(gameFolder) / "ObjData"));
     const std::string user = OpenRct2UserFolder();
     if (!user.empty())
-        candidates.push_back((std::filesystem::path(user) / "object").string());
+        candidates.push_back(Utf8FromPath(PathFromUtf8(user) / "object"));
 
+#ifndef _WIN32
+    // The shared data folders of the system (OpenRCT2's own objects among them).
     std::string dataDirs = EnvironmentValue("XDG_DATA_DIRS");
     if (dataDirs.empty())
         dataDirs = "/usr/local/share:/usr/share";
@@ -142,8 +150,9 @@ std::vector<std::string> DefaultObjectFolders(const std::string& gameFolder)
         const std::string dir = dataDirs.substr(start, end - start);
         start = end + 1;
         if (!dir.empty() && dir.front() == '/')
-            candidates.push_back((std::filesystem::path(dir) / "openrct2" / "object").string());
+            candidates.push_back(Utf8FromPath(PathFromUtf8(dir) / "openrct2" / "object"));
     }
+#endif
 
     std::vector<std::string> folders;
     for (const std::string& candidate : candidates) {
@@ -152,7 +161,7 @@ std::vector<std::string> DefaultObjectFolders(const std::string& gameFolder)
         bool seen = false;
         for (const std::string& folder : folders) {
             std::error_code error;
-            seen = seen || std::filesystem::equivalent(folder, candidate, error);
+            seen = seen || std::filesystem::equivalent(PathFromUtf8(folder), PathFromUtf8(candidate), error);
         }
         if (!seen)
             folders.push_back(candidate);

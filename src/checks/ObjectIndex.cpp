@@ -5,10 +5,6 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
@@ -23,6 +19,7 @@
 #include "framework/Files.h"
 #include "framework/GameText.h"
 #include "framework/LittleEndian.h"
+#include "framework/Paths.h"
 
 namespace fs = std::filesystem;
 
@@ -45,7 +42,7 @@ struct Candidate {
 
 std::string LowerExtension(const fs::path& path)
 {
-    std::string extension = path.extension().string();
+    std::string extension = Utf8FromPath(path.extension());
     for (char& c : extension)
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
@@ -72,27 +69,6 @@ constexpr size_t kMaxPathBytes = 64u << 20;
 // The same for the ids, object types and names an index keeps.
 constexpr size_t kMaxFieldBytesKept = 64u << 20;
 
-// True for a file the walk hands on: a regular file, or a link to one.
-bool IsRegularEntry(int dirFd, const dirent& entry)
-{
-    if (entry.d_type == DT_REG)
-        return true;
-    if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN)
-        return false;
-    struct stat info {};
-    return ::fstatat(dirFd, entry.d_name, &info, 0) == 0 && S_ISREG(info.st_mode);
-}
-
-bool IsFolderEntry(int dirFd, const dirent& entry)
-{
-    if (entry.d_type == DT_DIR)
-        return true;
-    if (entry.d_type != DT_UNKNOWN)
-        return false; // links to folders are not followed
-    struct stat info {};
-    return ::fstatat(dirFd, entry.d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode);
-}
-
 // The candidate files under root, in a stable order. The folders still to be read wait on a stack
 // of their own paths, so that memory grows with what the tree holds, not with the square of its
 // depth; a folder that cannot be read (removed meanwhile, no permission, a path too long) is
@@ -108,34 +84,23 @@ bool Walk(const std::string& root, size_t folder, std::vector<Candidate>& out, s
             break;
         const std::string current = std::move(pending.back());
         pending.pop_back();
-        const int dirFd = ::open(current.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
-        if (dirFd < 0)
-            continue;
-        DIR* listing = ::fdopendir(dirFd);
-        if (!listing) {
-            ::close(dirFd);
-            continue;
-        }
-        const std::string prefix = current.back() == '/' ? current : current + '/';
-        while (const dirent* entry = ::readdir(listing)) {
-            if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
-                continue;
-            if (IsFolderEntry(dirFd, *entry)) {
-                pending.push_back(prefix + entry->d_name);
+        // Joined as the system joins paths ('\\' on Windows).
+        const fs::path parent = PathFromUtf8(current);
+        ForEachFolderEntry(current, [&](const FolderEntry& entry) {
+            const fs::path name = PathFromUtf8(entry.name);
+            if (entry.kind == FolderEntry::Kind::Folder) {
+                pending.push_back(Utf8FromPath(parent / name));
                 pathBytes += pending.back().size();
             } else {
                 InstalledFileKind kind;
-                if (!KindOfFile(fs::path(entry->d_name), kind) || !IsRegularEntry(dirFd, *entry))
-                    continue;
-                out.push_back({prefix + entry->d_name, kind, folder});
+                if (entry.kind != FolderEntry::Kind::RegularFile || !KindOfFile(name, kind))
+                    return true;
+                out.push_back({Utf8FromPath(parent / name), kind, folder});
                 pathBytes += out.back().path.size();
             }
-            if (pathBytes > kMaxPathBytes) {
-                full = true;
-                break;
-            }
-        }
-        ::closedir(listing);
+            full = pathBytes > kMaxPathBytes;
+            return !full;
+        });
         pathBytes -= std::min(pathBytes, current.size());
     }
     std::sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(),
@@ -151,11 +116,11 @@ std::vector<std::string> ExistingFolders(const std::vector<std::string>& folders
     std::vector<fs::path> canonical;
     for (const std::string& folder : folders) {
         std::error_code error;
-        if (folder.empty() || !fs::is_directory(folder, error))
+        if (folder.empty() || !fs::is_directory(PathFromUtf8(folder), error))
             continue;
-        fs::path resolved = fs::weakly_canonical(folder, error);
+        fs::path resolved = fs::weakly_canonical(PathFromUtf8(folder), error);
         if (error)
-            resolved = fs::absolute(folder, error);
+            resolved = fs::absolute(PathFromUtf8(folder), error);
         given.push_back(folder);
         canonical.push_back(resolved);
     }
@@ -210,27 +175,17 @@ bool ReadJsonFile(const std::string& path, std::string& text)
 // The archive reader's file calls on a file opened and checked by us: a regular file, opened
 // without waiting (a FIFO put in the archive's place would otherwise block the reader).
 struct ArchiveFile {
-    int fd = -1;
+    CInputFile file;
     uint64_t position = 0;
-    uint64_t size = 0;
 };
 
 voidpf ZCALLBACK ArchiveOpen(voidpf opaque, const void*, int) { return opaque; }
 
 uLong ZCALLBACK ArchiveRead(voidpf, voidpf stream, void* data, uLong size)
 {
-    auto* file = static_cast<ArchiveFile*>(stream);
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t got = ::pread(file->fd, static_cast<uint8_t*>(data) + done, size - done,
-                                    static_cast<off_t>(file->position + done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        done += static_cast<size_t>(got);
-    }
-    file->position += done;
+    auto* archive = static_cast<ArchiveFile*>(stream);
+    const size_t done = archive->file.ReadAt(archive->position, data, size);
+    archive->position += done;
     return static_cast<uLong>(done);
 }
 
@@ -240,13 +195,13 @@ ZPOS64_T ZCALLBACK ArchiveTell(voidpf, voidpf stream) { return static_cast<Archi
 
 long ZCALLBACK ArchiveSeek(voidpf, voidpf stream, ZPOS64_T offset, int origin)
 {
-    auto* file = static_cast<ArchiveFile*>(stream);
-    const uint64_t base = origin == ZLIB_FILEFUNC_SEEK_CUR   ? file->position
-                          : origin == ZLIB_FILEFUNC_SEEK_END ? file->size
+    auto* archive = static_cast<ArchiveFile*>(stream);
+    const uint64_t base = origin == ZLIB_FILEFUNC_SEEK_CUR   ? archive->position
+                          : origin == ZLIB_FILEFUNC_SEEK_END ? archive->file.Size()
                                                              : 0;
     if (offset > UINT64_MAX - base)
         return -1;
-    file->position = base + offset;
+    archive->position = base + offset;
     return 0;
 }
 
@@ -257,23 +212,16 @@ int ZCALLBACK ArchiveError(voidpf, voidpf) { return 0; }
 // object.json at the root of a .parkobj archive.
 bool ReadParkObjJson(const std::string& path, std::string& text)
 {
+    // Opened and checked by CInputFile (a regular file, never waited on; the name reaches the
+    // system in its own form); the archive reader reads through it.
     ArchiveFile file;
-    file.fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (file.fd < 0)
+    if (!file.file.Open(path))
         return false;
-    struct stat status {};
-    if (::fstat(file.fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(file.fd);
-        return false;
-    }
-    file.size = static_cast<uint64_t>(status.st_size);
     zlib_filefunc64_def io{ArchiveOpen, ArchiveRead, ArchiveWrite, ArchiveTell, ArchiveSeek, ArchiveClose,
                            ArchiveError, &file};
     unzFile archive = unzOpen2_64(path.c_str(), &io);
-    if (!archive) {
-        ::close(file.fd);
+    if (!archive)
         return false;
-    }
     bool ok = false;
     unz_file_info64 info {};
     if (unzLocateFile(archive, "object.json", 1) == UNZ_OK &&
@@ -298,7 +246,6 @@ bool ReadParkObjJson(const std::string& path, std::string& text)
             ok = false;
     }
     unzClose(archive);
-    ::close(file.fd);
     return ok;
 }
 

@@ -490,7 +490,7 @@ ParkObjArguments ParseParkObj(const std::vector<std::string>& args)
         } else if (arg == "--objects") {
             const std::string& folder = value();
             std::error_code error;
-            if (!std::filesystem::is_directory(folder, error))
+            if (!std::filesystem::is_directory(PathFromUtf8(folder), error))
                 throw UsageError{"--objects takes a folder: " + folder};
             parsed.objectFolders.push_back(folder);
         } else if (arg.rfind("--", 0) == 0) {
@@ -546,10 +546,11 @@ int RunSprites(std::vector<std::string> operands)
     CPLOVEXDoc doc;
     if (!doc.OnOpenDocument(operands[0]))
         return kExitFailed;
-    const std::filesystem::path folder(operands[1]);
+    const std::filesystem::path folder = PathFromUtf8(operands[1]);
     std::error_code error;
     std::filesystem::create_directories(folder, error);
-    if (!std::filesystem::is_directory(folder)) {
+    std::error_code ignored;
+    if (!std::filesystem::is_directory(folder, ignored)) {
         ShowError(FormatString("Error creating folder %s: %s", operands[1].c_str(),
                                error ? error.message().c_str() : SystemReason(ENOTDIR).c_str()));
         return kExitFailed;
@@ -579,7 +580,7 @@ int RunSprites(std::vector<std::string> operands)
             unshown = unshown || (image.width > 0 && image.height > 0);
             continue;
         }
-        const std::string path = (folder / FormatString("%03zu%s", position, format->extension)).string();
+        const std::string path = Utf8FromPath(folder / FormatString("%03zu%s", position, format->extension));
         if (!format->encode(*display, image.xOffset, image.yOffset, file)) {
             ShowError(FormatString("Error writing %s", path.c_str()));
             status = kExitFailed;
@@ -618,7 +619,7 @@ LintArguments ParseLint(const std::vector<std::string>& args)
         if (arg == "--objects") {
             const std::string& folder = value();
             std::error_code error;
-            if (!std::filesystem::is_directory(folder, error))
+            if (!std::filesystem::is_directory(PathFromUtf8(folder), error))
                 throw UsageError{"--objects takes a folder: " + folder};
             parsed.objectFolders.push_back(folder);
         } else if (arg == "--target") {

@@ -28,7 +28,7 @@ constexpr size_t kListedItems = 5;
 bool FileIsThere(const std::string& path)
 {
     std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(std::filesystem::path(path), error);
+    const std::filesystem::file_status status = std::filesystem::status(PathFromUtf8(path), error);
     return !path.empty() && std::filesystem::is_regular_file(status);
 }
 

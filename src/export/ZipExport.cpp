@@ -8,7 +8,6 @@
 #include <set>
 #include <string>
 #include <utility>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -17,6 +16,7 @@
 
 #include "document/CPLOVEXDoc.h"
 #include "framework/Files.h"
+#include "framework/LocalTime.h"
 #include "framework/Format.h"
 #include "framework/LittleEndian.h"
 #include "framework/Messages.h"
@@ -28,24 +28,22 @@ struct ZipMember {
     std::string path;
     std::string name;
     const CDatHeader* entry = nullptr; // the package DAT whose file it is; none for the object file
+    // Which file it is, as found once (a question to the system per member: slow on Windows).
+    FileIdentity identity{};
+    bool identified = false;
 };
-
-bool SameFile(const struct stat& a, const struct stat& b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
 
 // The members in order, each file once however many package DATs name it.
 std::vector<ZipMember> DistinctMembers(std::vector<ZipMember> all)
 {
     std::vector<ZipMember> members;
     std::set<std::string> paths;
-    std::set<std::pair<dev_t, ino_t>> files;
+    std::set<FileIdentity> files;
     for (ZipMember& member : all) {
         if (!paths.insert(member.path).second)
             continue;
-        struct stat info {};
-        if (::stat(member.path.c_str(), &info) == 0 && !files.insert({info.st_dev, info.st_ino}).second)
+        member.identified = GetFileIdentity(member.path, member.identity);
+        if (member.identified && !files.insert(member.identity).second)
             continue;
         members.push_back(std::move(member));
     }
@@ -57,14 +55,14 @@ std::vector<ZipMember> DistinctMembers(std::vector<ZipMember> all)
 std::string TargetConflict(const std::string& target, const std::string& documentPath,
                            const std::vector<ZipMember>& members)
 {
-    struct stat targetInfo {};
-    if (::stat(target.c_str(), &targetInfo) != 0)
+    FileIdentity targetFile;
+    if (!GetFileIdentity(target, targetFile))
         return std::string();
-    struct stat info {};
-    if (!documentPath.empty() && ::stat(documentPath.c_str(), &info) == 0 && SameFile(info, targetInfo))
+    FileIdentity file;
+    if (!documentPath.empty() && GetFileIdentity(documentPath, file) && file == targetFile)
         return FormatString("Error Creating Zip File: %s is the file of this document", target.c_str());
     for (const ZipMember& member : members) {
-        if (::stat(member.path.c_str(), &info) != 0 || !SameFile(info, targetInfo))
+        if (!member.identified || !(member.identity == targetFile))
             continue;
         if (!member.entry)
             return FormatString("Error Creating Zip File: %s is the object file of this group", target.c_str());
@@ -108,7 +106,7 @@ uLong DosTimeOf(const std::string& path)
     if (!GetFileWriteTime(path, written))
         return kFirstDosTime;
     std::tm local {};
-    if (!localtime_r(&written, &local))
+    if (!ToLocalTime(written, local))
         return kFirstDosTime;
     if (local.tm_year < 80)
         return kFirstDosTime;

@@ -7,6 +7,8 @@
 #include <minizip/zip.h>
 #include <zlib.h>
 
+#include "framework/LocalTime.h"
+
 namespace {
 
 // The library's file calls on a block of memory that grows as it is written.
@@ -80,7 +82,7 @@ bool WriteMemberData(zipFile zip, const std::vector<uint8_t>& bytes)
 unsigned long PackDosTime(std::time_t time)
 {
     std::tm local{};
-    if (!localtime_r(&time, &local))
+    if (!ToLocalTime(time, local))
         return 0;
     if (local.tm_year < 80)
         return (1u << 5 | 1u) << 16;

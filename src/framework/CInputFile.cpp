@@ -82,3 +82,23 @@ size_t ReadFileHead(const std::string& path, void* out, size_t count)
     ::close(fd);
     return got;
 }
+
+size_t CInputFile::ReadAt(uint64_t offset, void* out, size_t count)
+{
+    if (m_fd < 0)
+        return 0;
+    size_t done = 0;
+    while (done < count) {
+        const ssize_t got = ::pread(m_fd, static_cast<uint8_t*>(out) + done, count - done,
+                                    static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            if (got < 0)
+                m_error = errno;
+            break;
+        }
+        done += static_cast<size_t>(got);
+    }
+    return done;
+}

@@ -29,6 +29,10 @@ public:
     // ends first (it was shortened under us).
     [[nodiscard]] bool Read(void* out, size_t count);
 
+    // Reads up to count bytes at offset without moving the current position; the bytes read, fewer
+    // at the file's end or on an error.
+    size_t ReadAt(uint64_t offset, void* out, size_t count);
+
 private:
     int m_fd = -1;
     uint64_t m_size = 0;

@@ -77,6 +77,55 @@ bool GetFileWriteTime(const std::string& path, std::time_t& time)
     return true;
 }
 
+bool GetFileIdentity(const std::string& path, FileIdentity& identity)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return false;
+    identity.volume = static_cast<uint64_t>(info.st_dev);
+    identity.index = static_cast<uint64_t>(info.st_ino);
+    return true;
+}
+
+bool ForEachFolderEntry(const std::string& folder, const std::function<bool(const FolderEntry&)>& visit)
+{
+    // Non-blocking: a FIFO put in the folder's place is not waited on (and is then no folder).
+    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+    if (dirFd < 0)
+        return false;
+    DIR* listing = ::fdopendir(dirFd);
+    if (!listing) {
+        ::close(dirFd);
+        return false;
+    }
+    FolderEntry out;
+    while (const dirent* entry = ::readdir(listing)) {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+            continue;
+        out.kind = FolderEntry::Kind::Other;
+        struct stat info {};
+        if (entry->d_type == DT_DIR)
+            out.kind = FolderEntry::Kind::Folder;
+        else if (entry->d_type == DT_REG)
+            out.kind = FolderEntry::Kind::RegularFile;
+        else if (entry->d_type == DT_LNK) {
+            if (::fstatat(dirFd, entry->d_name, &info, 0) == 0 && S_ISREG(info.st_mode))
+                out.kind = FolderEntry::Kind::RegularFile;
+        } else if (entry->d_type == DT_UNKNOWN) {
+            // The file system does not say: a folder only as itself, a regular file also through a link.
+            if (::fstatat(dirFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode))
+                out.kind = FolderEntry::Kind::Folder;
+            else if (::fstatat(dirFd, entry->d_name, &info, 0) == 0 && S_ISREG(info.st_mode))
+                out.kind = FolderEntry::Kind::RegularFile;
+        }
+        out.name = entry->d_name;
+        if (!visit(out))
+            break;
+    }
+    ::closedir(listing);
+    return true;
+}
+
 namespace {
 
 constexpr int kMaxLinkHops = 40;

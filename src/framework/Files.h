@@ -35,6 +35,34 @@ void RestoreInterruptedUpdate(const std::string& path);
 // Last-write time of an existing file; false when there is none.
 [[nodiscard]] bool GetFileWriteTime(const std::string& path, std::time_t& time);
 
+// What identifies a file however it is named (hard links, a path through a link): the device and
+// inode, or on Windows the volume's serial number and the file's index on it.
+struct FileIdentity {
+    uint64_t volume = 0;
+    uint64_t index = 0;
+    bool operator==(const FileIdentity& other) const { return volume == other.volume && index == other.index; }
+    bool operator<(const FileIdentity& other) const
+    {
+        return volume != other.volume ? volume < other.volume : index < other.index;
+    }
+};
+
+// The identity of the existing file at path, links followed; false when there is none.
+[[nodiscard]] bool GetFileIdentity(const std::string& path, FileIdentity& identity);
+
+// One entry of a folder as ForEachFolderEntry() hands it on.
+struct FolderEntry {
+    enum class Kind { Folder, RegularFile, Other };
+    std::string name;
+    // A link to a folder is Other (it is not followed); a link to a regular file is RegularFile.
+    Kind kind = Kind::Other;
+};
+
+// Hands each entry of the folder (not "." and "..") to visit, in the system's order, until visit
+// returns false; nothing is opened but the folder itself, and nothing is waited on. False when the
+// folder cannot be read.
+bool ForEachFolderEntry(const std::string& folder, const std::function<bool(const FolderEntry&)>& visit);
+
 // The steps of the atomic writers below, as a fault hook sees them.
 enum class FileStep {
     CreateUnnamed, // a temporary without a name; when it fails a named one is made instead
@@ -124,6 +152,8 @@ private:
     bool m_batched = false;
     bool m_failed = false;
     bool m_committed = false;
+    bool m_removedWithHandle = false; // Windows: the named temporary goes when it is closed
+    void* m_lockHandle = nullptr;     // Windows: the lock, where no descriptor is left for m_lockFd
     int m_error = 0;
 };
 

@@ -1,7 +1,6 @@
 #include "framework/GameText.h"
 
-#include <unicode/ucnv.h>
-#include <unicode/unorm2.h>
+#include "framework/CodePages.h"
 
 #include <algorithm>
 #include <array>
@@ -105,39 +104,14 @@ bool NextUtf8(std::string_view text, size_t& pos, char32_t& c)
 
 // --- code pages of slots 8 to 11 --------------------------------------------------------------
 
-struct ConverterClose {
-    void operator()(UConverter* converter) const { ucnv_close(converter); }
-};
-using ConverterPtr = std::unique_ptr<UConverter, ConverterClose>;
-
 // Whose reading of the double-byte slots: the game's own (Windows' code pages), or OpenRCT2's on
 // Linux and macOS, which converts slot 8 with IBM's table for 932 (0x1A, 0x1C and 0x7F swapped
 // around) and slot 10 with GB2312 only.
 enum class Reader { Windows, Unix };
 
-// The converter of a double-byte slot, opened on first use and kept for the thread; nullptr when
-// the code page is not available (the bytes then decode as ASCII only).
-UConverter* SlotConverter(unsigned slot, Reader reader = Reader::Windows)
+CodePageReader ReaderOf(Reader reader)
 {
-    static constexpr const char* kNames[2][kDoubleByteSlots] = {
-        {"windows-932", "windows-949-2000", "windows-936-2000", "windows-950-2000"},
-        {"windows-932", "windows-949-2000", "GB2312", "windows-950-2000"}};
-    thread_local std::array<std::array<ConverterPtr, kDoubleByteSlots>, 2> converters;
-    thread_local std::array<std::array<bool, kDoubleByteSlots>, 2> tried{};
-    const unsigned index = slot - kFirstDoubleByteSlot;
-    const auto flavour = static_cast<size_t>(reader);
-    if (!tried[flavour][index]) {
-        tried[flavour][index] = true;
-        UErrorCode status = U_ZERO_ERROR;
-        ConverterPtr converter(ucnv_open(kNames[flavour][index], &status));
-        if (converter && U_SUCCESS(status)) {
-            ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
-            ucnv_setFromUCallBack(converter.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
-        }
-        if (converter && U_SUCCESS(status))
-            converters[flavour][index] = std::move(converter);
-    }
-    return converters[flavour][index].get();
+    return reader == Reader::Windows ? CodePageReader::Windows : CodePageReader::Unix;
 }
 
 bool IsDoubleByteSlot(unsigned slot)
@@ -181,33 +155,24 @@ struct CodePageRun {
 
 void DecodeRun(unsigned slot, CodePageRun& run, std::vector<GameTextPiece>& pieces, Reader reader)
 {
-    UConverter* converter = SlotConverter(slot, reader);
+    const unsigned page = slot - kFirstDoubleByteSlot;
     const char* const start = run.bytes.data();
     const char* const limit = start + run.bytes.size();
-    if (converter)
-        ucnv_resetToUnicode(converter);
     for (const char* source = start; source < limit;) {
         const char* const from = source;
         char32_t c = kReplacement;
         bool decodable = false;
         if (static_cast<unsigned char>(*source) < 0x80 && (reader == Reader::Windows || slot != kJapaneseSlot)) {
             // A character that starts below 0x80 is that ASCII character in all four code pages.
-            // ICU's table for 932 swaps the control bytes 0x1A, 0x1C and 0x7F, as IBM's
-            // pages do; Windows, and so the game, keeps them as they are.
             if (*source != 0) {
                 c = static_cast<unsigned char>(*source);
                 decodable = true;
             }
             ++source;
-        } else if (converter) {
-            UErrorCode status = U_ZERO_ERROR;
-            const UChar32 decoded = ucnv_getNextUChar(converter, &source, limit, &status);
-            if (U_SUCCESS(status) && decoded > 0 && IsScalarValue(static_cast<char32_t>(decoded))) {
-                c = static_cast<char32_t>(decoded);
-                decodable = true;
-            } else {
-                ucnv_resetToUnicode(converter);
-            }
+        } else if (DecodeCodePageCharacter(page, ReaderOf(reader), source, limit, c) && c > 0 && IsScalarValue(c)) {
+            decodable = true;
+        } else {
+            c = kReplacement;
         }
         if (source <= from)
             source = from + 1;
@@ -222,42 +187,28 @@ void DecodeRun(unsigned slot, CodePageRun& run, std::vector<GameTextPiece>& piec
 
 bool EncodeDoubleByte(unsigned slot, char32_t c, std::string& out)
 {
-    UConverter* converter = SlotConverter(slot);
     if (c == 0 || c == kReplacement)
         return false;
     if (c < 0x80) {
         out += static_cast<char>(c);
         return true;
     }
-    if (!converter)
+    const unsigned page = slot - kFirstDoubleByteSlot;
+    std::string encoded;
+    if (!EncodeCodePageCharacter(page, c, encoded) || encoded.empty() || encoded.size() > 2)
         return false;
-    UChar units[2];
-    int32_t unitCount = 0;
-    if (c < 0x10000) {
-        units[unitCount++] = static_cast<UChar>(c);
-    } else {
-        units[unitCount++] = static_cast<UChar>(0xD800 + ((c - 0x10000) >> 10));
-        units[unitCount++] = static_cast<UChar>(0xDC00 + ((c - 0x10000) & 0x3FF));
-    }
-    char encoded[8];
-    UErrorCode status = U_ZERO_ERROR;
-    const int32_t length = ucnv_fromUChars(converter, encoded, sizeof encoded, units, unitCount, &status);
-    if (U_FAILURE(status) || status == U_STRING_NOT_TERMINATED_WARNING || length < 1 || length > 2)
-        return false;
-    if (length == 1 && (encoded[0] == 0 || static_cast<uint8_t>(encoded[0]) == kCodeEscape))
+    if (encoded.size() == 1 && (encoded[0] == 0 || static_cast<uint8_t>(encoded[0]) == kCodeEscape))
         return false;
 
     // Only what reads back as the same character is stored (no best-fit mappings).
-    const char* source = encoded;
-    status = U_ZERO_ERROR;
-    ucnv_resetToUnicode(converter);
-    const UChar32 back = ucnv_getNextUChar(converter, &source, encoded + length, &status);
-    ucnv_resetToUnicode(converter);
-    if (U_FAILURE(status) || source != encoded + length || back != static_cast<UChar32>(c))
+    const char* source = encoded.data();
+    char32_t back = 0;
+    if (!DecodeCodePageCharacter(page, CodePageReader::Windows, source, encoded.data() + encoded.size(), back) ||
+        source != encoded.data() + encoded.size() || back != c)
         return false;
-    if (length == 2)
+    if (encoded.size() == 2)
         out += static_cast<char>(kCodeEscape);
-    out.append(encoded, static_cast<size_t>(length));
+    out += encoded;
     return true;
 }
 
@@ -332,66 +283,9 @@ void DecodeDoubleByte(unsigned slot, std::string_view bytes, std::vector<GameTex
 
 // --- what is typed ----------------------------------------------------------------------------
 
-const UNormalizer2* Normalizer()
-{
-    UErrorCode status = U_ZERO_ERROR;
-    const UNormalizer2* normalizer = unorm2_getNFCInstance(&status);
-    return U_SUCCESS(status) ? normalizer : nullptr;
-}
-
-std::u16string ToUtf16(const std::u32string& characters)
-{
-    std::u16string units;
-    units.reserve(characters.size());
-    for (const char32_t c : characters) {
-        if (c < 0x10000) {
-            units += static_cast<char16_t>(c);
-        } else {
-            units += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
-            units += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
-        }
-    }
-    return units;
-}
-
-std::u32string ToUtf32(const std::u16string& units)
-{
-    std::u32string characters;
-    for (size_t i = 0; i < units.size(); ++i) {
-        const char32_t unit = units[i];
-        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
-            units[i + 1] <= 0xDFFF) {
-            characters += 0x10000 + ((unit - 0xD800) << 10) + (units[i + 1] - 0xDC00);
-            ++i;
-        } else {
-            characters += unit;
-        }
-    }
-    return characters;
-}
-
-// The text in Unicode's composed normal form (NFC); as given when ICU cannot normalise it.
-std::u32string Normalized(const std::u32string& characters)
-{
-    const UNormalizer2* normalizer = Normalizer();
-    if (!normalizer || characters.empty())
-        return characters;
-    const std::u16string source = ToUtf16(characters);
-    UErrorCode status = U_ZERO_ERROR;
-    const int32_t length = unorm2_normalize(normalizer, reinterpret_cast<const UChar*>(source.data()),
-                                            static_cast<int32_t>(source.size()), nullptr, 0, &status);
-    if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status))
-        return characters;
-    std::u16string result(static_cast<size_t>(length), u'\0');
-    status = U_ZERO_ERROR;
-    unorm2_normalize(normalizer, reinterpret_cast<const UChar*>(source.data()), static_cast<int32_t>(source.size()),
-                     reinterpret_cast<UChar*>(result.data()), length, &status);
-    return U_SUCCESS(status) ? ToUtf32(result) : characters;
-}
-
 // Typed text may hold a letter and its accent as two characters (e + U+0301) where the game
 // stores one; such text is stored composed.
-std::u32string Composed(const std::u32string& characters) { return Normalized(characters); }
+std::u32string Composed(const std::u32string& characters) { return ComposedCharacters(characters); }
 
 // A single-byte slot stores a character the page lacks as 0xFF and its number, high byte first,
 // which both games read as that character; a zero byte would end the text, so a number with a

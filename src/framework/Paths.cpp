@@ -4,6 +4,10 @@
 #include <filesystem>
 #include <system_error>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace {
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
@@ -26,6 +30,64 @@ size_t LastComponentStart(const std::string& path)
 }
 
 } // namespace
+
+std::filesystem::path PathFromUtf8(const std::string& utf8)
+{
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::string Utf8FromPath(const std::filesystem::path& path)
+{
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+#ifdef _WIN32
+std::wstring WideFromUtf8(const std::string& utf8)
+{
+    if (utf8.empty())
+        return {};
+    const int length = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()),
+                                             nullptr, 0);
+    if (length <= 0)
+        return {};
+    std::wstring wide(static_cast<size_t>(length), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()), wide.data(), length);
+    return wide;
+}
+
+std::string Utf8FromWide(const std::wstring& wide)
+{
+    if (wide.empty())
+        return {};
+    const int length = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+                                             nullptr, nullptr);
+    if (length <= 0)
+        return {};
+    std::string utf8(static_cast<size_t>(length), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), length, nullptr,
+                          nullptr);
+    return utf8;
+}
+
+std::wstring SystemPath(const std::string& utf8)
+{
+    std::wstring wide = WideFromUtf8(utf8);
+    if (wide.size() < 240 || wide.compare(0, 4, L"\\\\?\\") == 0)
+        return wide;
+    const DWORD length = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    if (length == 0)
+        return wide;
+    std::wstring full(length, L'\0');
+    const DWORD written = ::GetFullPathNameW(wide.c_str(), length, full.data(), nullptr);
+    if (written == 0 || written >= length)
+        return wide;
+    full.resize(written);
+    if (full.compare(0, 2, L"\\\\") == 0)
+        return L"\\\\?\\UNC\\" + full.substr(2);
+    return L"\\\\?\\" + full;
+}
+#endif
 
 SplitPathResult SplitPath(const std::string& path)
 {
@@ -110,10 +172,12 @@ std::string AbsolutePath(const std::string& path)
     // POSIX system a backslash is part of a file name.
 #ifdef _WIN32
     const auto splits = [](char c) { return IsSeparator(c); };
+    constexpr char kJoin = '\\';
 #else
     const auto splits = [](char c) { return c == '/'; };
+    constexpr char kJoin = '/';
 #endif
-    std::string full = current.string();
+    std::string full = Utf8FromPath(current);
     size_t start = 0;
     while (start <= path.size()) {
         size_t end = start;
@@ -122,7 +186,7 @@ std::string AbsolutePath(const std::string& path)
         const std::string component = path.substr(start, end - start);
         if (!component.empty() && component != ".") {
             if (full.empty() || !splits(full.back()))
-                full += '/';
+                full += kJoin;
             full += component;
         }
         start = end + 1;
@@ -132,6 +196,6 @@ std::string AbsolutePath(const std::string& path)
     const bool namesFolder = splits(path.back()) || path == "." ||
                              (path.size() >= 2 && path.back() == '.' && splits(path[path.size() - 2]));
     if (namesFolder && !splits(full.back()))
-        full += '/';
+        full += kJoin;
     return full;
 }

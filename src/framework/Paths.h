@@ -1,4 +1,5 @@
 #pragma once
+#include <filesystem>
 #include <string>
 
 // Path helpers. Both '/' and '\\' count as folder separators, and a leading "X:" as a drive,
@@ -42,3 +43,18 @@ std::string AbsolutePath(const std::string& path);
 
 // True when the last characters of path equal suffix, ignoring ASCII case.
 bool EndsWithNoCase(const std::string& path, const std::string& suffix);
+
+// A path for std::filesystem from UTF-8 text, and the UTF-8 text of such a path. Every path inside
+// the programs is UTF-8; the narrow forms of std::filesystem take the system's code page instead
+// on Windows, so paths cross over only through these.
+std::filesystem::path PathFromUtf8(const std::string& utf8);
+std::string Utf8FromPath(const std::filesystem::path& path);
+
+#ifdef _WIN32
+// UTF-16 for the system's calls, and back. Invalid UTF-8 gives an empty string (no file has it).
+std::wstring WideFromUtf8(const std::string& utf8);
+std::string Utf8FromWide(const std::wstring& wide);
+// The UTF-16 form of a path to hand to the system's file calls: a long one (near MAX_PATH or
+// beyond) as the full "\\?\" form, which has no length limit.
+std::wstring SystemPath(const std::string& utf8);
+#endif

@@ -1,4 +1,6 @@
 #pragma once
+#include "framework/Format.h"
+
 #include <functional>
 #include <string>
 
@@ -8,4 +10,4 @@
 using TraceSink = std::function<void(const std::string& line)>;
 
 void SetTraceSink(TraceSink sink);
-void Trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void Trace(const char* format, ...) CORVANE_PRINTF_FORMAT(1, 2);

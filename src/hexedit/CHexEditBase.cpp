@@ -46,6 +46,19 @@ std::optional<QFont> CHexEditBase::DefaultFont()
     monospace.setFixedPitch(true);
     if (IsUsableFont(monospace))
         return monospace;
+    // A system without a configured fixed font (a bare Wine prefix has none): the usual Windows
+    // faces by name, then any installed family that is monospaced.
+    QStringList families = {QStringLiteral("Consolas"), QStringLiteral("Courier New"),
+                            QStringLiteral("Lucida Console"), QStringLiteral("Courier")};
+    for (const QString& family : QFontDatabase::families())
+        if (QFontDatabase::isFixedPitch(family))
+            families.append(family);
+    for (const QString& family : families) {
+        QFont font(family, systemFixed.pointSize() > 0 ? systemFixed.pointSize() : 10);
+        font.setFixedPitch(true);
+        if (QFontInfo(font).family().compare(family, Qt::CaseInsensitive) == 0 && IsUsableFont(font))
+            return font;
+    }
     return std::nullopt;
 }
 

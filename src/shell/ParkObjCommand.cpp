@@ -17,6 +17,7 @@
 #include "shell/CObjectIndexLoader.h"
 #include "shell/CPLOVEXApp.h"
 #include "uibase/FilePrompt.h"
+#include "uibase/QtPaths.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ QString ChoicesKey(const QString& objectName)
     return kChoicesGroup + QLatin1Char('/') + QString::fromLatin1(QUrl::toPercentEncoding(objectName));
 }
 
-std::string ToPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+std::string ToPath(const QString& path) { return ToStdPath(path); }
 
 // The package's file name as the prompt proposes it, <id>.parkobj: an id may hold separators (a
 // group name read from an object file made elsewhere), which the prompt would take for folders.

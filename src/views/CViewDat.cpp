@@ -10,6 +10,7 @@
 #include "document/CPLOVEXDoc.h"
 #include "document/ObjectTypes.h"
 #include "framework/GameText.h"
+#include "uibase/QtPaths.h"
 #include "uibase/IViewHost.h"
 
 namespace {
@@ -44,7 +45,7 @@ QString NameText(const std::string& name)
     return text;
 }
 
-QString PathText(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
+QString PathText(const std::string& path) { return FromStdPath(path); }
 
 } // namespace
 

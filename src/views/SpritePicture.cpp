@@ -8,6 +8,7 @@
 #include "framework/Paths.h"
 #include "uibase/FilePrompt.h"
 #include "uibase/IViewHost.h"
+#include "uibase/QtPaths.h"
 #include "sprites/BitmapFile.h"
 #include "sprites/ImageFormats.h"
 #include "sprites/PngFile.h"
@@ -47,7 +48,7 @@ void SaveSpritePictureAs(const CRctImage& sprite, const IViewHost* host)
     for (const ImageFormat* format : kPictureFormats)
         request.filters << QString::fromLatin1(format->filter);
     request.defaultSuffix = QString::fromLatin1(kPictureFormats[0]->extension + 1);
-    request.fileName = QFile::decodeName(QByteArray::fromStdString(FileTitleOf(sprite.GetName()))) +
+    request.fileName = FromStdPath(FileTitleOf(sprite.GetName())) +
                        QString::fromLatin1(kPictureFormats[0]->extension);
     request.initialFolder = host ? host->GetLastDir() : QString();
     request.confirmOverwrite = true;
@@ -56,7 +57,7 @@ void SaveSpritePictureAs(const CRctImage& sprite, const IViewHost* host)
     QString chosen;
     if (!prompt.Prompt(request, chosen) || chosen.isEmpty())
         return;
-    const std::string path = QFile::encodeName(chosen).toStdString();
+    const std::string path = ToStdPath(chosen);
     if (!WriteSpritePicture(sprite, path, ChosenFormat(path, prompt.GetChosenFilter())))
         ShowError(FormatString("Error writing %s", path.c_str()));
 }

@@ -7,6 +7,8 @@
 
 #include <minizip/zip.h>
 
+#include "framework/Paths.h"
+
 namespace {
 
 size_t FixedSizeOf(uint8_t type)
@@ -91,7 +93,7 @@ void WriteParkObj(const std::string& path, const std::string& objectJson)
 
 void WriteText(const std::string& path, const std::string& text)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::ofstream out(PathFromUtf8(path), std::ios::binary | std::ios::trunc);
     out << text;
     if (!out)
         throw std::runtime_error("cannot write " + path);

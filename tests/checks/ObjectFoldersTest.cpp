@@ -6,6 +6,7 @@
 
 #include "CheckFixtures.h"
 #include "checks/ObjectFolders.h"
+#include "framework/Paths.h"
 #include "support/CTempDir.h"
 
 namespace fs = std::filesystem;
@@ -37,6 +38,24 @@ INSTANTIATE_TEST_SUITE_P(
                       ConfigRow{"empty", "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+void SetEnvironment(const std::string& name, const std::string& value)
+{
+#ifdef _WIN32
+    ::_wputenv_s(WideFromUtf8(name).c_str(), WideFromUtf8(value).c_str());
+#else
+    ::setenv(name.c_str(), value.c_str(), 1);
+#endif
+}
+
+void UnsetEnvironment(const std::string& name)
+{
+#ifdef _WIN32
+    ::_wputenv_s(WideFromUtf8(name).c_str(), L"");
+#else
+    ::unsetenv(name.c_str());
+#endif
+}
+
 // Points the environment at folders of the test's own for the time of a test.
 class DefaultFoldersTest : public ::testing::Test {
 protected:
@@ -45,17 +64,19 @@ protected:
         Save("HOME");
         Save("XDG_CONFIG_HOME");
         Save("XDG_DATA_DIRS");
-        ::setenv("HOME", (dir / "home").c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
-        ::setenv("XDG_DATA_DIRS", ((dir / "local") + ":" + (dir / "share") + ":relative").c_str(), 1);
+        Save("USERPROFILE");
+        SetEnvironment("HOME", dir / "home");
+        SetEnvironment("XDG_CONFIG_HOME", dir / "config");
+        SetEnvironment("XDG_DATA_DIRS", (dir / "local") + ":" + (dir / "share") + ":relative");
+        SetEnvironment("USERPROFILE", dir / "profile");
     }
     void TearDown() override
     {
         for (const auto& [name, value] : saved) {
             if (value.first)
-                ::setenv(name.c_str(), value.second.c_str(), 1);
+                SetEnvironment(name, value.second);
             else
-                ::unsetenv(name.c_str());
+                UnsetEnvironment(name);
         }
     }
     void Save(const std::string& name)
@@ -68,6 +89,27 @@ protected:
     std::map<std::string, std::pair<bool, std::string>> saved;
 };
 
+#ifdef _WIN32
+// OpenRCT2 keeps its folders under the user's Documents; the XDG settings mean nothing there.
+TEST_F(DefaultFoldersTest, ExistingFoldersInTheirOrder)
+{
+    EXPECT_TRUE(DefaultObjectFolders(dir / "game").empty());
+    fs::create_directories(PathFromUtf8(dir / "game/ObjData"));
+    fs::create_directories(PathFromUtf8(dir / "profile/Documents/OpenRCT2/object"));
+    fs::create_directories(PathFromUtf8(dir / "share/openrct2/object"));
+    EXPECT_EQ(DefaultObjectFolders(dir / "game"),
+              (std::vector<std::string>{dir / "game\\ObjData", dir / "profile\\Documents\\OpenRCT2\\object"}));
+}
+
+TEST_F(DefaultFoldersTest, UserFolderIsInDocumentsAndGameFolderComesFromTheConfig)
+{
+    EXPECT_EQ(OpenRct2UserFolder(), dir / "profile\\Documents\\OpenRCT2");
+    EXPECT_EQ(GameFolderFromOpenRct2Config(), "");
+    fs::create_directories(PathFromUtf8(dir / "profile/Documents/OpenRCT2"));
+    WriteText(dir / "profile/Documents/OpenRCT2/config.ini", "[general]\ngame_path = \"C:\\\\RCT2\"\n");
+    EXPECT_EQ(GameFolderFromOpenRct2Config(), "C:\\RCT2");
+}
+#else
 TEST_F(DefaultFoldersTest, ExistingFoldersInTheirOrder)
 {
     EXPECT_TRUE(DefaultObjectFolders(dir / "game").empty());
@@ -94,5 +136,6 @@ TEST_F(DefaultFoldersTest, UserFolderFallsBackToHomeAndGameFolderComesFromTheCon
     ::unsetenv("XDG_CONFIG_HOME");
     EXPECT_EQ(OpenRct2UserFolder(), dir / "home/.config/OpenRCT2");
 }
+#endif
 
 } // namespace

@@ -225,6 +225,9 @@ TEST_F(ObjectIndexTest, ProgressEndsWithEveryFileAndCancelStopsTheScan)
 
 TEST_F(ObjectIndexTest, FifosAndUnreadableFilesNeverStopTheScan)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no FIFOs and no mode bits that keep a file from being read";
+#else
     ASSERT_EQ(::mkfifo((dir / "PIPE.DAT").c_str(), 0644), 0);
     WriteBytes(dir / "LOCKED.DAT", tree);
     ::chmod((dir / "LOCKED.DAT").c_str(), 0);
@@ -235,12 +238,16 @@ TEST_F(ObjectIndexTest, FifosAndUnreadableFilesNeverStopTheScan)
     const std::vector<std::string>& skipped = index->GetSkippedFiles();
     EXPECT_EQ(std::count(skipped.begin(), skipped.end(), dir / "LOCKED.DAT"), canReadAnyway ? 0 : 1);
     EXPECT_EQ(std::count(skipped.begin(), skipped.end(), dir / "PIPE.DAT"), 0);
+#endif
 }
 
 // A .parkobj that becomes a FIFO after the walk found it is refused as it is opened, never waited
 // on: the scan goes on and counts it as a file it could not read.
 TEST_F(ObjectIndexTest, ParkObjSwappedForAFifoDuringTheScanIsSkipped)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no FIFOs";
+#else
     const std::string swapped = dir / "sub/fence.parkobj";
     std::promise<std::shared_ptr<const CObjectIndex>> built;
     std::future<std::shared_ptr<const CObjectIndex>> result = built.get_future();
@@ -266,6 +273,7 @@ TEST_F(ObjectIndexTest, ParkObjSwappedForAFifoDuringTheScanIsSkipped)
     const std::vector<std::string>& skipped = index->GetSkippedFiles();
     EXPECT_EQ(std::count(skipped.begin(), skipped.end(), swapped), 1);
     EXPECT_EQ(index->GetStats().objects, 4u);
+#endif
 }
 
 // Ids, object types, names and originalIds longer than 255 bytes are no real object's: such an
@@ -314,10 +322,11 @@ TEST_F(ObjectIndexTest, FoldersRemovedDuringTheWalkDoNotEndTheWalkOfTheirRoot)
     std::atomic<bool> done{false};
     std::thread churn([&] {
         while (!done.load()) {
+            std::error_code ignored;
             for (int i = 0; i < kVanishing; ++i)
-                ::mkdir((root / Numbered("v", i)).c_str(), 0755);
+                fs::create_directory(PathFromUtf8(root / Numbered("v", i)), ignored);
             for (int i = 0; i < kVanishing; ++i)
-                ::rmdir((root / Numbered("v", i)).c_str());
+                fs::remove(PathFromUtf8(root / Numbered("v", i)), ignored);
         }
     });
     size_t fewest = kStaying;

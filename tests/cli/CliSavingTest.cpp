@@ -9,8 +9,14 @@
 
 #include "support/DocumentTestBase.h"
 #include "support/ProgramRun.h"
+#include "support/SymbolicLinks.h"
 
 namespace fs = std::filesystem;
+
+#ifdef _WIN32
+// What is compared here is the mode, which Windows gives the same for a link and its target.
+static int lstat(const char* path, struct stat* info) { return ::stat(path, info); }
+#endif
 
 namespace {
 
@@ -23,7 +29,10 @@ protected:
     {
         std::set<std::string> names;
         for (const auto& entry : fs::recursive_directory_iterator(dir.Path()))
-            names.insert(entry.path().lexically_relative(dir.Path()).string());
+        {
+            const std::u8string relative = entry.path().lexically_relative(dir.Path()).generic_u8string();
+            names.insert(std::string(relative.begin(), relative.end()));
+        }
         return names;
     }
 
@@ -65,7 +74,7 @@ TEST_F(CliSavingTest, SavesRefuseWhatMayNotBeReplacedAndRespectWhatTheyReplace)
          [this](const std::string& target) {
              fs::create_directories(dir.Path() / "real");
              WriteBytes(dir / "real/kept.dat", Bytes{'o', 'l', 'd'});
-             fs::create_symlink("real/kept.dat", target);
+             ASSERT_TRUE(MakeSymbolicLink("real/kept.dat", target));
          },
          "", "real/kept.dat"},
         {"file with a second link", false,
@@ -79,8 +88,16 @@ TEST_F(CliSavingTest, SavesRefuseWhatMayNotBeReplacedAndRespectWhatTheyReplace)
     for (const char* extension : {".DAT", ".DAX"}) {
         for (const Row& row : rows) {
             SCOPED_TRACE(std::string(row.name) + " " + extension);
+            if (std::string(row.name).find("link to") != std::string::npos && !SymbolicLinksWork())
+                continue;
+#ifdef _WIN32
+            // A file's group has no permissions of its own on Windows.
+            if (row.needsNonRoot)
+                continue;
+#else
             if (row.needsNonRoot && ::geteuid() == 0)
                 continue;
+#endif
             const std::string target = dir / (std::string("T") + extension);
             std::error_code ignored;
             fs::remove_all(dir.Path() / "real", ignored);

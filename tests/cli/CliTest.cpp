@@ -324,6 +324,9 @@ TEST_F(CliTest, CheckPrintsOneLinePerFileAndFailsIfAnyFailed)
 // A name with a control character in it is quoted, so that it cannot make a line of its own.
 TEST_F(CliTest, CheckQuotesNamesThatHoldControlCharacters)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows file names cannot hold control characters or quotes";
+#endif
     const Bytes group = MakeObjectFile(0x07, "GOOD    ", MakeGroupData({}, {}, {}, {}));
     struct Row {
         const char* name;
@@ -634,6 +637,10 @@ TEST_F(CliTest, RelativePathsTypedOnTheCommandLineAreKeptFull)
     Fixture("ObjData/TREE1.DAT", MakePackageFile(1, "TREE1   "));
     WriteSolidBitmap8(dir / "art/tree.bmp", 5, 4, 30);
     const std::string root = fs::canonical(dir.Path()).string();
+    // A path under the test folder, joined as the system joins it.
+    const auto under = [&](const std::string& relative) {
+        return Utf8FromPath((fs::path(root) / PathFromUtf8(relative)).make_preferred());
+    };
 
     const ProgramResult built = Run({"build", "work/trees.dax", "--string", "0=Tree Group", "--member", "ObjData/TREE1.DAT",
                                  "--sprite", "art/tree.bmp"},
@@ -642,16 +649,16 @@ TEST_F(CliTest, RelativePathsTypedOnTheCommandLineAreKeptFull)
     const ProgramResult converted = Run({"convert", "work/TREES.DAX", "ObjData/trees.dat", "work/trees.dax"}, root);
     ASSERT_EQ(converted.status, 0) << converted.err;
 
-    const std::string elsewhere = root + "/elsewhere";
+    const std::string elsewhere = under("elsewhere");
     const ProgramResult shown = Run({"info", "../work/TREES.DAX"}, elsewhere);
     ASSERT_EQ(shown.status, 0) << shown.err;
     EXPECT_TRUE(shown.err.empty()) << shown.err;
     const nlohmann::ordered_json info = nlohmann::ordered_json::parse(shown.out);
     ASSERT_EQ(info["packages"].size(), 1u);
-    EXPECT_EQ(info["packages"][0]["path"], root + "/ObjData/TREE1.DAT");
+    EXPECT_EQ(info["packages"][0]["path"], under("ObjData/TREE1.DAT"));
     ASSERT_EQ(info["sprites"].size(), 1u);
-    EXPECT_EQ(info["sprites"][0]["bitmap_path"], root + "/art/tree.bmp");
-    EXPECT_EQ(info["object_path"], root + "/ObjData/TREES.DAT");
+    EXPECT_EQ(info["sprites"][0]["bitmap_path"], under("art/tree.bmp"));
+    EXPECT_EQ(info["object_path"], under("ObjData/TREES.DAT"));
     EXPECT_EQ(info["complete"], true);
 
     const ProgramResult exported = Run({"export", "../work/TREES.DAX", "../dist/trees.zip"}, elsewhere);
@@ -677,13 +684,19 @@ TEST_F(CliTest, InfoPrintsWhatTheWholeJsonWouldPrint)
         EXPECT_EQ(nlohmann::ordered_json::parse(result.out)["sprites"].size(), tables[i].size());
     }
     // Names and paths that need escaping.
-    const std::string bitmap = dir / "tr\"ee.bmp";
+#ifdef _WIN32
+    // Windows takes no quote in a file name; one outside ASCII goes through every conversion.
+    const std::string name = "tr'\u00e9e\u20ac.bmp";
+#else
+    const std::string name = "tr\"ee.bmp";
+#endif
+    const std::string bitmap = dir / name;
     WriteSolidBitmap8(bitmap, 2, 2, 30);
     ASSERT_EQ(Run({"build", dir / "quoted.dax", "--sprite", bitmap, "--sprite", bitmap}).status, 0);
     const ProgramResult result = Run({"info", dir / "QUOTED.DAX"});
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, nlohmann::ordered_json::parse(result.out).dump(2) + "\n");
-    EXPECT_EQ(nlohmann::ordered_json::parse(result.out)["sprites"][1]["name"], "tr\"ee.bmp");
+    EXPECT_EQ(nlohmann::ordered_json::parse(result.out)["sprites"][1]["name"], name);
 }
 
 // A small file may announce sprites of any size; only what it really holds is shown.

@@ -4,12 +4,14 @@
 // are not UTF-8, numbers at their limits, and sprite data longer than the printer's buffer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "cli/DocumentJson.h"
 #include "document/SmallScenery.h"
+#include "framework/Paths.h"
 #include "support/DocumentTestBase.h"
 
 namespace {
@@ -160,6 +162,14 @@ TEST_F(DocumentJson, SpritesFromBitmapsWithOddFileNamesArePrintedAsTheLibraryDum
 {
     auto doc = NewGroup();
     for (const char* text : kOddTexts) {
+#ifdef _WIN32
+        // Windows file names are UTF-16 without control characters, quotes or backslashes.
+        const std::string_view name = text;
+        if (name.find_first_of("\"\\\x7f") != std::string_view::npos ||
+            std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }) ||
+            WideFromUtf8(std::string(name) + "x").empty())
+            continue;
+#endif
         const std::string path = dir / (std::string(text) + "x.bmp");
         WriteSolidBitmap8(path, 3, 2, 20);
         AddBitmapSprite(*doc, path);

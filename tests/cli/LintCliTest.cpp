@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "framework/Paths.h"
 #include "CheckFixtures.h"
 #include "support/FixtureFiles.h"
 #include "support/CTempDir.h"
@@ -206,8 +207,10 @@ TEST_F(LintCliTest, FilesThatCannotBeOpenedAreErrorFindings)
                               ": No such file or directory\n");
     // A name with a line break in it cannot forge a line of its own.
     const std::string forged = dir / "x.dax\n/y.dax: error: forged: text";
-    std::string expected = dir / "x.dax\\n/y.dax: error: forged: text";
-    expected.insert(expected.begin(), '"');
+    // Quoted: the line break shown as \n, a backslash (Windows' separator) doubled.
+    std::string expected = "\"";
+    for (const char c : forged)
+        expected += c == '\n' ? std::string("\\n") : c == '\\' ? std::string("\\\\") : std::string(1, c);
     expected += "\": error: open-failed: Error Opening File: " + dir / "x.dax /y.dax: error: forged: text" +
                 ": No such file or directory\n";
     EXPECT_EQ(Run({"lint", forged, "--objects", dir / "objects"}).out, expected);
@@ -272,11 +275,11 @@ TEST_F(LintCliTest, DefaultFoldersAreTheGamesAndOpenRct2s)
     // The game folder named by OpenRCT2's configuration holds the member...
     fs::create_directories(dir.Path() / "game/ObjData");
     fs::copy_file(tree, dir / "game/ObjData/TREE1.DAT");
-    fs::create_directories(dir.Path() / "home/.config/OpenRCT2/object/sub");
-    WriteText(dir / "home/.config/OpenRCT2/config.ini", "[general]\ngame_path = \"" + dir / "game" + "\"\n");
+    fs::create_directories(PathFromUtf8(dir / (SandboxOpenRct2Folder() + "/object/sub")));
+    WriteText(dir / (SandboxOpenRct2Folder() + "/config.ini"), "[general]\ngame_path = \"" + dir / "game" + "\"\n");
     EXPECT_EQ(Run({"lint", group}).out, "");
     // ...OpenRCT2's user folder an object of the group's name, the bundled folder another.
-    WriteParkObj(dir / "home/.config/OpenRCT2/object/sub/mine.parkobj",
+    WriteParkObj(dir / (SandboxOpenRct2Folder() + "/object/sub/mine.parkobj"),
                  ObjectJson("me.scenery_group.mygroup", "scenery_group", OriginalId(7, "MYGROUP ", 42), "Mine"));
     ProgramResult result = Run({"lint", group});
     EXPECT_EQ(result.status, 1);
@@ -284,7 +287,10 @@ TEST_F(LintCliTest, DefaultFoldersAreTheGamesAndOpenRct2s)
                               "me.scenery_group.mygroup"),
               std::string::npos)
         << result.out;
-    fs::remove(dir / "home/.config/OpenRCT2/object/sub/mine.parkobj");
+    fs::remove(dir / (SandboxOpenRct2Folder() + "/object/sub/mine.parkobj"));
+#ifndef _WIN32
+    // OpenRCT2's own objects, in the system's shared data folders (on Windows they lie in its
+    // program folder instead).
     fs::create_directories(dir.Path() / "data/openrct2/object/rct2.scenery_group.mygroup");
     WriteText(dir / "data/openrct2/object/rct2.scenery_group.mygroup/object.json",
               ObjectJson("rct2.scenery_group.mygroup", "scenery_group", OriginalId(0x87, "MYGROUP ", 42), "Mine"));
@@ -292,6 +298,7 @@ TEST_F(LintCliTest, DefaultFoldersAreTheGamesAndOpenRct2s)
     EXPECT_NE(result.out.find("name-clash: the name MYGROUP is also the name of the official object"),
               std::string::npos)
         << result.out;
+#endif
 }
 
 class LintCliUsageTest : public LintCliTest, public ::testing::WithParamInterface<std::vector<std::string>> {};

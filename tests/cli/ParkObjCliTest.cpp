@@ -7,6 +7,7 @@
 #include <minizip/unzip.h>
 #include <nlohmann/json.hpp>
 
+#include "framework/Paths.h"
 #include "CheckFixtures.h"
 #include "support/CTempDir.h"
 #include "support/FixtureFiles.h"
@@ -193,13 +194,13 @@ TEST_F(ParkObjCliTest, MembersInstalledAsOpenRct2ObjectsAreNamedByTheirIds)
     const tag_DATHEADER rose = HeaderOf(ReadBytes(member));
     const std::string originalId = OriginalId(rose.flags, "ROSE    ", rose.checksum);
     // Found in OpenRCT2's user object folder, and in a folder named with --objects.
-    fs::create_directories(dir.Path() / "home/.config/OpenRCT2/object");
-    WriteParkObj(dir / "home/.config/OpenRCT2/object/rose.parkobj",
+    fs::create_directories(PathFromUtf8(dir / (SandboxOpenRct2Folder() + "/object")));
+    WriteParkObj(dir / (SandboxOpenRct2Folder() + "/object/rose.parkobj"),
                  ObjectJson("ann.scenery_small.rose", "scenery_small", originalId, "Rose"));
     ASSERT_EQ(Run({"parkobj", group, dir / "a.parkobj"}).status, 0);
     EXPECT_EQ(ObjectJsonOf(dir / "a.parkobj")["properties"]["entries"], Json::array({"ann.scenery_small.rose"}));
 
-    fs::remove_all(dir.Path() / "home/.config/OpenRCT2");
+    fs::remove_all(PathFromUtf8(dir / SandboxOpenRct2Folder()));
     fs::create_directories(dir.Path() / "more");
     WriteText(dir / "more/object.json", ObjectJson("bo.scenery_small.rose", "scenery_small", originalId, "Rose"));
     ASSERT_EQ(Run({"parkobj", group, dir / "b.parkobj", "--objects", dir / "more"}).status, 0);
@@ -219,8 +220,8 @@ TEST_F(ParkObjCliTest, TextsLeftOutAreNamedAsMessages)
 TEST_F(ParkObjCliTest, IdOfAnInstalledObjectIsRefusedUnlessItIsTheOutput)
 {
     const std::string group = BuildGroup();
-    fs::create_directories(dir.Path() / "home/.config/OpenRCT2/object");
-    const std::string installed = dir / "home/.config/OpenRCT2/object/trees.parkobj";
+    fs::create_directories(PathFromUtf8(dir / (SandboxOpenRct2Folder() + "/object")));
+    const std::string installed = dir / (SandboxOpenRct2Folder() + "/object/trees.parkobj");
     WriteParkObj(installed, ObjectJson("custom.scenery_group.trees", "scenery_group", "", "Trees"));
     const std::string out = dir / "out.parkobj";
     const ProgramResult refused = Run({"parkobj", group, out});
@@ -239,8 +240,8 @@ TEST_F(ParkObjCliTest, IdOfAnInstalledObjectIsRefusedUnlessItIsTheOutput)
 
 TEST_F(ParkObjCliTest, InstalledObjectFileOfTheGroupIsAWarningWithoutOriginalId)
 {
-    fs::create_directories(dir.Path() / "home/.config/OpenRCT2/object");
-    const std::string installed = dir / "home/.config/OpenRCT2/object/TREES.DAT";
+    fs::create_directories(PathFromUtf8(dir / (SandboxOpenRct2Folder() + "/object")));
+    const std::string installed = dir / (SandboxOpenRct2Folder() + "/object/TREES.DAT");
     fs::copy_file(BuildGroup(), installed);
     const ProgramResult warned = Run({"parkobj", installed, dir / "a.parkobj"});
     EXPECT_EQ(warned.status, 0);
@@ -294,7 +295,10 @@ TEST_F(ParkObjCliTest, UsageErrors)
           {"parkobj", group, dir / "a.parkobj", "--version", "-1"},
           {"parkobj", group, dir / "a.parkobj", "--version", "70000.1"},
           {"parkobj", group, dir / "a.parkobj", "--version", "1.2.3.4"},
+#ifndef _WIN32
+          // Windows command lines are UTF-16: no program can be handed bytes that are not UTF-8.
           {"parkobj", group, dir / "a.parkobj", "--author", "\xFF"},
+#endif
           {"parkobj", group, dir / "a.parkobj", "--objects", dir / "missing"},
           {"parkobj", group, dir / "a.parkobj", "--colour"}}) {
         const ProgramResult result = Run(args);

@@ -15,6 +15,7 @@
 #include "support/CRecordingSink.h"
 #include "support/CTempDir.h"
 #include "support/FixtureFiles.h"
+#include "support/SparseFiles.h"
 
 namespace {
 
@@ -216,11 +217,7 @@ TEST(DocumentRead, HugeFileIsJudgedByItsFirstBytes)
         Bytes start = MakeObjectFile(row.flags0, "HUGE    ", Bytes(1, 0), 0);
         start.resize(kDataOffset);
         WriteBytes(path, start);
-        const int fd = ::open(path.c_str(), O_WRONLY);
-        ASSERT_GE(fd, 0);
-        const bool grown = ::ftruncate(fd, off_t{100} << 30) == 0; // 100 GiB, sparse
-        ::close(fd);
-        if (!grown)
+        if (!GrowSparse(path, uint64_t{100} << 30)) // 100 GiB
             GTEST_SKIP() << "the file system takes no sparse file of 100 GiB";
 
         CInputFile file;

@@ -10,6 +10,7 @@
 #include "container/CFailingAllocations.h"
 #include "framework/LittleEndian.h"
 #include "support/DocumentTestBase.h"
+#include "support/SparseFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -235,8 +236,9 @@ TEST_F(ObjectFileTest, SavingWritesTheUpperCaseFileNameInTheChosenFolder)
     ASSERT_TRUE(doc->OnSaveDocument((folder / "mygroup.dat").string()));
     const std::string written = (folder / "MYGROUP.DAT").string();
     ASSERT_TRUE(fs::exists(written));
-    EXPECT_FALSE(fs::exists(folder / "mygroup.dat"));
+    // The one name in the folder, as the file system keeps it (which may ignore case when it finds one).
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+    EXPECT_EQ(fs::directory_iterator(folder)->path().filename().string(), "MYGROUP.DAT");
 
     const Bytes file = ReadBytes(written);
     const tag_DATHEADER header = tag_DATHEADER::FromBytes(file.data());
@@ -640,11 +642,7 @@ TEST_P(HugeObjectFileTest, ReportsTheFirstFaultOfItsHeader)
     Bytes start = MakeObjectFile(GetParam().flags0, "HUGE    ", Bytes(1, 0));
     start.resize(21);
     WriteBytes(path, start);
-    const int fd = ::open(path.c_str(), O_WRONLY);
-    ASSERT_GE(fd, 0);
-    const bool grown = ::ftruncate(fd, off_t{100} << 30) == 0; // 100 GiB, sparse
-    ::close(fd);
-    if (!grown)
+    if (!GrowSparse(path, uint64_t{100} << 30)) // 100 GiB
         GTEST_SKIP() << "the file system takes no sparse file of 100 GiB";
 
     CPLOVEXDoc doc;

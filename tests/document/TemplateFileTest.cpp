@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "framework/Paths.h"
 #include "document/tag_TEMPLATEHEADER.h"
 #include "support/CCurrentFolder.h"
 #include "support/DocumentTestBase.h"
@@ -555,6 +556,10 @@ TEST_F(TemplateFileTest, RelativePathsAreKeptFullSoTheTemplateOpensFromAnyFolder
     Fixture("ObjData/TREE1.DAT", MakePackageFile(1, "TREE1   "));
     WriteSolidBitmap8(dir / "art/tree.bmp", 4, 3, 30);
     const std::string root = fs::canonical(dir.Path()).string();
+    // A path under the test folder, joined as the system joins it.
+    const auto under = [&](const std::string& relative) {
+        return Utf8FromPath((fs::path(root) / PathFromUtf8(relative)).make_preferred());
+    };
     {
         const CCurrentFolder here(dir.Path());
         auto doc = NewGroup();
@@ -562,15 +567,15 @@ TEST_F(TemplateFileTest, RelativePathsAreKeptFullSoTheTemplateOpensFromAnyFolder
         AddBitmapSprite(*doc, "art/tree.bmp");
         ASSERT_TRUE(doc->OnSaveDocument("ObjData/trees.dat"));
         ASSERT_TRUE(doc->OnSaveDocument("./work/trees.dax"));
-        EXPECT_EQ(lastFiles.back(), root + "/work/TREES.DAX");
+        EXPECT_EQ(lastFiles.back(), under("work/TREES.DAX"));
     }
     const CCurrentFolder elsewhere(dir.Path() / "elsewhere");
-    auto reread = Open(root + "/work/TREES.DAX");
+    auto reread = Open(under("work/TREES.DAX"));
     ASSERT_EQ(reread->GetPackageList().size(), 1u);
-    EXPECT_EQ(reread->GetPackageList()[0]->GetPath(), root + "/ObjData/TREE1.DAT");
+    EXPECT_EQ(reread->GetPackageList()[0]->GetPath(), under("ObjData/TREE1.DAT"));
     ASSERT_EQ(reread->GetImageList().size(), 1u);
-    EXPECT_EQ(reread->GetImageList()[0]->GetBitmapPath(), root + "/art/tree.bmp");
-    EXPECT_EQ(reread->GetObjectFilePath(), root + "/ObjData/TREES.DAT");
+    EXPECT_EQ(reread->GetImageList()[0]->GetBitmapPath(), under("art/tree.bmp"));
+    EXPECT_EQ(reread->GetObjectFilePath(), under("ObjData/TREES.DAT"));
     EXPECT_TRUE(sink.Messages().empty());
 
     ASSERT_TRUE(reread->OnSaveDocument("again.dax"));

@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#ifndef _WIN32
 #include <sys/wait.h>
+#endif
 
 #include <minizip/unzip.h>
 
@@ -444,7 +446,7 @@ TEST_F(ParkObjExportTest, IdOfAnotherInstalledObjectIsRefused)
     fs::create_directories(objects / "loose");
     const std::string replaced = (objects / "trees.parkobj").string();
     WriteParkObj(replaced, ObjectJson("maker.scenery_group.trees", "scenery_group", "", "Trees"));
-    WriteText((objects / "loose/object.json").string(),
+    WriteText((objects / "loose/object.json").make_preferred().string(),
               ObjectJson("maker.scenery_group.loose", "scenery_group", "", "Loose"));
     const std::shared_ptr<const CObjectIndex> index = CObjectIndex::Build({objects.string()});
     ASSERT_TRUE(index);
@@ -458,8 +460,8 @@ TEST_F(ParkObjExportTest, IdOfAnotherInstalledObjectIsRefused)
         {"maker.scenery_group.trees", replaced, ""},
         {"maker.scenery_group.trees", (dir.Path() / "elsewhere.parkobj").string(), replaced},
         {"maker.scenery_group.trees", "", replaced},
-        {"maker.scenery_group.loose", (objects / "loose/object.json").string(), ""},
-        {"maker.scenery_group.loose", replaced, (objects / "loose/object.json").string()},
+        {"maker.scenery_group.loose", (objects / "loose/object.json").make_preferred().string(), ""},
+        {"maker.scenery_group.loose", replaced, (objects / "loose/object.json").make_preferred().string()},
         {"maker.scenery_group.other", replaced, ""},
     };
     for (const Row& row : rows) {
@@ -928,6 +930,9 @@ TEST_F(ParkObjPackageTest, SmallSceneryIsPackedWithEveryPropertyAndEveryImage)
 
 TEST_F(ParkObjPackageTest, PythonsZipfileFindsNothingWrong)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "no python3 on Windows to check the archive with";
+#else
     if (std::system("python3 -c 'import zipfile' >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "no python3";
     auto doc = NamedGroup();
@@ -944,6 +949,7 @@ TEST_F(ParkObjPackageTest, PythonsZipfileFindsNothingWrong)
                              "assert len(json.loads(z.read('object.json'))['properties']['entries']) == 201\" '" +
                              path + "'";
     EXPECT_EQ(std::system(list.c_str()), 0);
+#endif
 }
 
 TEST_F(ParkObjPackageTest, RefusedOrFailedExportLeavesTheOldPackage)

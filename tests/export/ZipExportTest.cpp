@@ -8,12 +8,17 @@
 
 #include <minizip/unzip.h>
 #include <sys/stat.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include "container/ObjectFileReader.h"
 #include "framework/Format.h"
+#include "framework/LocalTime.h"
 #include "framework/Paths.h"
 #include "support/CFileFaults.h"
 #include "support/DocumentTestBase.h"
+#include "support/SymbolicLinks.h"
 
 namespace fs = std::filesystem;
 
@@ -60,12 +65,32 @@ std::vector<ArchiveMember> ReadArchive(const std::string& path)
     return members;
 }
 
+// Gives a file the last-write time written (seconds since 1970).
+bool SetWriteTime(const std::string& path, std::time_t written)
+{
+#ifdef _WIN32
+    HANDLE file = ::CreateFileW(WideFromUtf8(path).c_str(), FILE_WRITE_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
+                                nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    const uint64_t ticks = (static_cast<uint64_t>(written) + 11644473600ull) * 10000000ull;
+    const FILETIME time {static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+    const bool set = ::SetFileTime(file, nullptr, nullptr, &time) != 0;
+    ::CloseHandle(file);
+    return set;
+#else
+    const struct timespec times[2] = {{written, 0}, {written, 0}};
+    return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
+#endif
+}
+
 uLong ExpectedDosDate(const std::string& path)
 {
     struct stat info {};
     EXPECT_EQ(::stat(path.c_str(), &info), 0);
     std::tm local {};
-    localtime_r(&info.st_mtime, &local);
+    ToLocalTime(info.st_mtime, local);
     return static_cast<uLong>((local.tm_year - 80) << 9 | (local.tm_mon + 1) << 5 | local.tm_mday) << 16 |
            static_cast<uLong>(local.tm_hour << 11 | local.tm_min << 5 | local.tm_sec / 2);
 }
@@ -249,12 +274,14 @@ TEST_F(ZipExportTest, TargetsThatMayNotBeReplacedAreLeftAsTheyWere)
         {"a link to a folder",
          [this](const std::string& target) {
              fs::create_directories(dir.Path() / "sub");
-             fs::create_symlink("sub", target);
+             ASSERT_TRUE(MakeSymbolicLink("sub", target));
          },
          "Is a directory"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
+        if (std::string(row.name).find("link") != std::string::npos && !SymbolicLinksWork())
+            continue;
         const std::string target = dir / "PACK.ZIP";
         std::error_code ignored;
         fs::remove_all(target, ignored);
@@ -276,11 +303,13 @@ TEST_F(ZipExportTest, TargetsThatMayNotBeReplacedAreLeftAsTheyWere)
 
 TEST_F(ZipExportTest, ArchiveThroughALinkReplacesTheFileItPointsTo)
 {
+    if (!SymbolicLinksWork())
+        GTEST_SKIP() << "this system makes no symbolic links (Windows without Developer Mode, or Wine)";
     auto doc = SavedGroup();
     fs::create_directories(dir.Path() / "dist");
     WriteBytes(dir / "dist/real.zip", Bytes{'o', 'l', 'd'});
     ASSERT_EQ(::chmod((dir / "dist/real.zip").c_str(), 0640), 0);
-    fs::create_symlink("dist/real.zip", dir / "PACK.ZIP");
+    ASSERT_TRUE(MakeSymbolicLink("dist/real.zip", dir / "PACK.ZIP"));
     EXPECT_TRUE(doc->ExportZip(dir / "pack.zip"));
     EXPECT_TRUE(fs::is_symlink(dir / "PACK.ZIP"));
     EXPECT_EQ(ReadArchive(dir / "dist/real.zip").size(), 3u);
@@ -426,8 +455,7 @@ TEST_F(ZipExportTest, MemberTimesOutsideWhatZipCanHoldAreClamped)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const struct timespec times[2] = {{row.written, 0}, {row.written, 0}};
-        ASSERT_EQ(::utimensat(AT_FDCWD, a1.c_str(), times, 0), 0);
+        ASSERT_TRUE(SetWriteTime(a1, row.written));
         ASSERT_TRUE(doc->ExportZip(dir / "TIMES.ZIP"));
         const std::vector<ArchiveMember> members = ReadArchive(dir / "TIMES.ZIP");
         ASSERT_EQ(members.size(), 3u);

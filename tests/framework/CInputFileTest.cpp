@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <fcntl.h>
+#include <filesystem>
 #include <future>
 #include <string>
 #include <sys/stat.h>
@@ -10,7 +11,9 @@
 
 #include "framework/Files.h"
 #include "framework/CInputFile.h"
+#include "framework/Paths.h"
 #include "support/CTempDir.h"
+#include "support/SymbolicLinks.h"
 
 namespace {
 
@@ -21,12 +24,16 @@ struct OpenCase {
 };
 
 bool MakeFile(const std::string& path) { return WriteFileAtomic(path, "12345", 5); }
-bool MakeFolder(const std::string& path) { return ::mkdir(path.c_str(), 0700) == 0; }
+bool MakeFolder(const std::string& path) { return std::filesystem::create_directory(PathFromUtf8(path)); }
+#ifdef _WIN32
+bool MakeFifo(const std::string&) { return false; }
+#else
 bool MakeFifo(const std::string& path) { return ::mkfifo(path.c_str(), 0600) == 0; }
+#endif
 bool MakeNothing(const std::string&) { return true; }
 bool MakeLinkToFile(const std::string& path)
 {
-    return MakeFile(path + ".target") && ::symlink((path + ".target").c_str(), path.c_str()) == 0;
+    return MakeFile(path + ".target") && MakeSymbolicLink(path + ".target", path);
 }
 
 class InputFileOpen : public ::testing::TestWithParam<OpenCase> {};
@@ -37,6 +44,12 @@ TEST_P(InputFileOpen, OpensOnlyRegularFilesWithoutWaiting)
 {
     const CTempDir dir("corvane-input");
     const std::string path = dir / "ITEM.DAT";
+#ifdef _WIN32
+    if (GetParam().make == MakeFifo)
+        GTEST_SKIP() << "Windows has no FIFOs";
+#endif
+    if (GetParam().make == MakeLinkToFile && !SymbolicLinksWork())
+        GTEST_SKIP() << "this system makes no symbolic links (Windows without Developer Mode, or Wine)";
     ASSERT_TRUE(GetParam().make(path));
     auto opened = std::async(std::launch::async, [path] {
         CInputFile file;

@@ -10,12 +10,20 @@
 #include <set>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <windows.h>
+
+#include <io.h>
+#else
+#include <sys/wait.h>
+#endif
 
 #include "framework/Files.h"
+#include "framework/Paths.h"
 #include "support/CFileFaults.h"
 #include "support/CTempDir.h"
+#include "support/SymbolicLinks.h"
 
 namespace fs = std::filesystem;
 
@@ -38,7 +46,7 @@ std::string ReadText(const std::string& path)
 }
 
 // The content as it is on disk, without putting back what an interrupted update kept aside.
-std::string ReadTextUnrestored(const std::string& path)
+[[maybe_unused]] std::string ReadTextUnrestored(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -54,6 +62,54 @@ bool Save(const std::string& path, const std::string& text)
     return WriteFileAtomic(path, text.data(), text.size());
 }
 
+#ifdef _WIN32
+// The system's own account of a file, not following a link: its mode, and the low bits of its
+// file index and its number of links in st_ino and st_nlink, which Windows' stat() leaves empty.
+struct stat StatOf(const std::string& path)
+{
+    struct stat info {};
+    EXPECT_EQ(::_wstat(WideFromUtf8(path).c_str(), reinterpret_cast<struct _stat*>(&info)), 0) << path;
+    HANDLE file = ::CreateFileW(WideFromUtf8(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                                nullptr);
+    BY_HANDLE_FILE_INFORMATION data {};
+    if (file != INVALID_HANDLE_VALUE && ::GetFileInformationByHandle(file, &data)) {
+        info.st_ino = static_cast<decltype(info.st_ino)>(data.nFileIndexLow ^ data.nFileIndexHigh);
+        info.st_nlink = static_cast<decltype(info.st_nlink)>(data.nNumberOfLinks);
+    }
+    if (file != INVALID_HANDLE_VALUE)
+        ::CloseHandle(file);
+    return info;
+}
+
+// Runs body as a save is when the program is ended halfway: body ends its thread (KillSelf()) in
+// the middle of its work, so that no destructor of its runs, and every file it had open is closed
+// as the system closes those of an ended process.
+void KillSelf()
+{
+    SetFileFaultHook(nullptr);
+    for (int fd = 3; fd < 2048; ++fd)
+        ::_close(fd);
+    ::ExitThread(0);
+}
+
+void RunKilled(const std::function<void()>& body)
+{
+    HANDLE thread = ::CreateThread(
+        nullptr, 0,
+        [](void* argument) -> DWORD {
+            (*static_cast<const std::function<void()>*>(argument))();
+            return 1;
+        },
+        const_cast<std::function<void()>*>(&body), 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    ::WaitForSingleObject(thread, INFINITE);
+    DWORD code = 1;
+    ::GetExitCodeThread(thread, &code);
+    ::CloseHandle(thread);
+    ASSERT_EQ(code, 0u) << "the body did not end itself";
+}
+#else
 struct stat StatOf(const std::string& path)
 {
     struct stat info {};
@@ -79,13 +135,16 @@ void RunKilled(const std::function<void()>& body)
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status));
 }
+#endif
 
 class FilesTest : public ::testing::Test {
 protected:
     // Copies kept aside by updates in place in folders that take no new files go to the test's own
     // state folder.
+#ifndef _WIN32
     void SetUp() override { ::setenv("XDG_STATE_HOME", m_state.Path().c_str(), 1); }
     void TearDown() override { ::unsetenv("XDG_STATE_HOME"); }
+#endif
     CTempDir m_state{"corvane-state"};
 
     // A new empty folder for the next row of a table.
@@ -96,7 +155,7 @@ protected:
     {
         std::set<std::string> names;
         for (const auto& entry : fs::directory_iterator(m_dir->Path() / sub))
-            names.insert(entry.path().filename().string());
+            names.insert(Utf8FromPath(entry.path().filename()));
         return names;
     }
     // Every path under the folder, relative to it, without following links.
@@ -104,7 +163,10 @@ protected:
     {
         std::set<std::string> names;
         for (const auto& entry : fs::recursive_directory_iterator(m_dir->Path()))
-            names.insert(entry.path().lexically_relative(m_dir->Path()).string());
+        {
+            const std::u8string relative = entry.path().lexically_relative(m_dir->Path()).generic_u8string();
+            names.insert(std::string(relative.begin(), relative.end()));
+        }
         return names;
     }
     size_t EntriesInDir() const { return Entries().size(); }
@@ -147,6 +209,9 @@ TEST_F(FilesTest, MissingFolderAndMissingFileFail)
 // line) must be refused at once, not wait for a writer.
 TEST_F(FilesTest, FifoIsRefusedWithoutWaiting)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no FIFOs";
+#else
     const std::string path = PathOf("PIPE.BMP");
     ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
     auto read = std::async(std::launch::async, [path] {
@@ -161,6 +226,7 @@ TEST_F(FilesTest, FifoIsRefusedWithoutWaiting)
         FAIL() << "reading a FIFO waited for a writer";
     }
     EXPECT_FALSE(read.get());
+#endif
 }
 
 // Targets a save must not replace. Each is left exactly as it was, with nothing beside it.
@@ -183,31 +249,42 @@ TEST_F(FilesTest, TargetsThatMayNotBeWrittenAreRefusedAtOpen)
         {"no permission at all", false, modeFile(0000)},
         {"writable by its group but not by its owner", true, modeFile(0460)},
         {"a folder", false, [](const std::string& target) { fs::create_directory(target); }},
+#ifndef _WIN32
         {"a FIFO", false, [](const std::string& target) { ASSERT_EQ(::mkfifo(target.c_str(), 0644), 0); }},
+#endif
         {"a link to a folder", false,
          [this](const std::string& target) {
              fs::create_directory(PathOf("sub"));
-             fs::create_symlink("sub", target);
+             ASSERT_TRUE(MakeSymbolicLink("sub", target));
          }},
         {"a link to a read-only file", false,
          [this](const std::string& target) {
              WriteText(PathOf("real.dat"), "old");
              ::chmod(PathOf("real.dat").c_str(), 0444);
-             fs::create_symlink("real.dat", target);
+             ASSERT_TRUE(MakeSymbolicLink("real.dat", target));
          }},
         {"a loop of links", false,
          [this](const std::string& target) {
-             fs::create_symlink("OTHER.DAT", target);
-             fs::create_symlink("T.DAT", PathOf("OTHER.DAT"));
+             ASSERT_TRUE(MakeSymbolicLink("OTHER.DAT", target));
+             ASSERT_TRUE(MakeSymbolicLink("T.DAT", PathOf("OTHER.DAT")));
          }},
         {"a link into a missing folder", false,
-         [](const std::string& target) { fs::create_symlink("missing/x.dat", target); }},
+         [](const std::string& target) { ASSERT_TRUE(MakeSymbolicLink("missing/x.dat", target)); }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         Fresh();
+        // The rows of links, where the system makes none.
+        if (std::string(row.name).find("link") != std::string::npos && !SymbolicLinksWork())
+            continue;
+#ifdef _WIN32
+        // A file's group has no permissions of its own on Windows.
+        if (row.needsNonRoot)
+            continue;
+#else
         if (row.needsNonRoot && ::geteuid() == 0)
             continue;
+#endif
         const std::string target = PathOf("T.DAT");
         row.make(target);
         const std::set<std::string> before = Entries();
@@ -230,6 +307,9 @@ TEST_F(FilesTest, TargetsThatMayNotBeWrittenAreRefusedAtOpen)
 
 TEST_F(FilesTest, ReplacedFileKeepsItsModeAndNewFileGetsTheUmaskDefault)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no mode bits and no umask";
+#else
     for (const mode_t mode : {0600, 0640, 0664, 0755, 0200, 04755}) {
         SCOPED_TRACE(mode);
         const std::string target = PathOf("M.DAT");
@@ -250,10 +330,14 @@ TEST_F(FilesTest, ReplacedFileKeepsItsModeAndNewFileGetsTheUmaskDefault)
         ASSERT_TRUE(saved_ok);
         EXPECT_EQ(StatOf(target).st_mode & 07777, 0666 & ~mask);
     }
+#endif
 }
 
 TEST_F(FilesTest, ReplacedFileKeepsItsGroupAndWhereAllowedItsOwner)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no owner and group ids (ReplaceFileW keeps the file's security)";
+#else
     const std::string target = PathOf("G.DAT");
     WriteText(target, "old");
     uid_t owner = ::geteuid();
@@ -281,10 +365,13 @@ TEST_F(FilesTest, ReplacedFileKeepsItsGroupAndWhereAllowedItsOwner)
     EXPECT_EQ(info.st_gid, group);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
     EXPECT_EQ(ReadText(target), "new");
+#endif
 }
 
 TEST_F(FilesTest, SaveThroughALinkChangesTheFileItPointsTo)
 {
+    if (!SymbolicLinksWork())
+        GTEST_SKIP() << "this system makes no symbolic links (Windows without Developer Mode, or Wine)";
     struct Row {
         const char* name;
         const char* link;    // the link named by the save, in the test folder
@@ -304,11 +391,11 @@ TEST_F(FilesTest, SaveThroughALinkChangesTheFileItPointsTo)
         fs::create_directory(PathOf("sub"));
         WriteText(PathOf("sub/real.dat"), "old");
         WriteText(PathOf("real2.dat"), "old");
-        fs::create_symlink("sub/real.dat", PathOf("L2.DAT"));
+        ASSERT_TRUE(MakeSymbolicLink("sub/real.dat", PathOf("L2.DAT")));
         std::string points = row.points;
         if (points[0] == '@')
             points = m_dir->Path().string() + points.substr(1);
-        fs::create_symlink(points, PathOf(row.link));
+        ASSERT_TRUE(MakeSymbolicLink(points, PathOf(row.link)));
         std::set<std::string> expected = AllEntries();
         expected.insert(row.changed); // nothing else: no temporary in either folder
 
@@ -359,6 +446,7 @@ TEST_F(FilesTest, WritableFileInAFolderThatTakesNoNewFilesIsUpdatedInPlace)
     EXPECT_EQ(ReadText(target), "new content");
     EXPECT_EQ(StatOf(target).st_ino, inode);
     EXPECT_EQ(EntriesInDir(), 1u);
+#ifndef _WIN32
     if (::geteuid() != 0) {
         ASSERT_EQ(::chmod(m_dir->Path().c_str(), 0500), 0);
         const bool saved = Save(target, "third");
@@ -366,12 +454,17 @@ TEST_F(FilesTest, WritableFileInAFolderThatTakesNoNewFilesIsUpdatedInPlace)
         EXPECT_TRUE(saved);
         EXPECT_EQ(ReadText(target), "third");
     }
+#endif
 }
 
 // An update in place that is killed halfway through writing the new content leaves the old content
 // kept under a name; the next open or save of the file puts it back, for every name of the file.
 TEST_F(FilesTest, UpdateInPlaceKilledHalfwayIsPutBackByTheNextOpenOrSave)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "on Windows the old content of an update in place is kept in memory only, and folders "
+                    "have no mode bits to refuse new files";
+#else
     struct Row {
         const char* name;
         bool lockedFolder; // the folder takes no new files; the copy goes to the user's state folder
@@ -422,6 +515,7 @@ TEST_F(FilesTest, UpdateInPlaceKilledHalfwayIsPutBackByTheNextOpenOrSave)
         const fs::path kept = m_state.Path() / "corvane/kept";
         EXPECT_TRUE(!fs::exists(kept) || fs::is_empty(kept));
     }
+#endif
 }
 
 TEST_F(FilesTest, LongestFileNamesCanBeSaved)

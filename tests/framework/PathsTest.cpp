@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "framework/Paths.h"
 #include "support/CCurrentFolder.h"
 #include "support/CTempDir.h"
@@ -71,10 +73,23 @@ TEST(Paths, AbsolutePathJoinsTheCurrentFolderAndKeepsAFolderAFolder)
         {"a.dat//", "/a.dat/"},      {"a.dat/./", "/a.dat/"},        {"..a", "/..a"},
         {"a.", "/a."},
     };
-    for (const auto& row : rows)
-        EXPECT_EQ(AbsolutePath(row.typed), root + row.expected) << row.typed;
+    for (const auto& row : rows) {
+        std::string expected = root + row.expected;
+#ifdef _WIN32
+        // Joined with the system's own separator; a backslash typed splits as a slash does.
+        std::replace(expected.begin(), expected.end(), '/', '\\');
+        std::string typed = row.typed;
+        std::replace(typed.begin(), typed.end(), '/', '\\');
+        EXPECT_EQ(AbsolutePath(typed), expected) << typed;
+#endif
+        EXPECT_EQ(AbsolutePath(row.typed), expected) << row.typed;
+    }
     EXPECT_EQ(AbsolutePath("/x/./y/"), "/x/./y/");
     EXPECT_EQ(AbsolutePath(""), "");
+#ifdef _WIN32
+    for (const char* absolute : {"D:\\x\\.\\y", "C:relative", "\\\\server\\share\\a.dat", "\\root.dat"})
+        EXPECT_EQ(AbsolutePath(absolute), absolute);
+#endif
 }
 
 } // namespace

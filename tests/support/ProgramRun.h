@@ -1,15 +1,23 @@
 #pragma once
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include <thread>
+
+#include "framework/Paths.h"
+#else
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 extern char** environ;
+#endif
 
 // What a program run printed and how it ended: its exit code, or -1 when it did not exit on its own
 // (a signal) or could not be started.
@@ -26,6 +34,127 @@ struct ProgramOptions {
     std::string folder;
 };
 
+#ifdef _WIN32
+namespace program_run {
+
+// One argument as CommandLineToArgvW and the C runtime split it again.
+inline void AppendQuoted(std::wstring& line, const std::wstring& arg)
+{
+    if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+        line += arg;
+        return;
+    }
+    line += L'"';
+    for (size_t i = 0;; ++i) {
+        size_t backslashes = 0;
+        while (i < arg.size() && arg[i] == L'\\') {
+            ++i;
+            ++backslashes;
+        }
+        if (i == arg.size()) {
+            line.append(backslashes * 2, L'\\');
+            break;
+        }
+        if (arg[i] == L'"')
+            line.append(backslashes * 2 + 1, L'\\');
+        else
+            line.append(backslashes, L'\\');
+        line += arg[i];
+    }
+    line += L'"';
+}
+
+inline bool SameName(const std::wstring& setting, const std::wstring& name)
+{
+    return setting.size() >= name.size() && ::_wcsnicmp(setting.c_str(), name.c_str(), name.size()) == 0;
+}
+
+} // namespace program_run
+
+inline ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                                const ProgramOptions& options = {})
+{
+    ProgramResult result;
+    std::wstring line;
+    program_run::AppendQuoted(line, WideFromUtf8(program));
+    for (const std::string& arg : args) {
+        line += L' ';
+        program_run::AppendQuoted(line, WideFromUtf8(arg));
+    }
+    // The test's environment with the given settings in place of those of the same name (names
+    // compare without case here), as the block CreateProcessW takes.
+    std::vector<std::wstring> settings;
+    for (const std::string& own : options.environment)
+        settings.push_back(WideFromUtf8(own));
+    if (wchar_t* block = ::GetEnvironmentStringsW()) {
+        for (const wchar_t* entry = block; *entry != L'\0'; entry += std::wcslen(entry) + 1) {
+            const std::wstring setting = entry;
+            const std::wstring name = setting.substr(0, setting.find(L'=', 1) + 1);
+            bool replaced = false;
+            for (const std::string& own : options.environment)
+                replaced = replaced || program_run::SameName(WideFromUtf8(own), name);
+            if (!replaced)
+                settings.push_back(setting);
+        }
+        ::FreeEnvironmentStringsW(block);
+    }
+    std::wstring environment;
+    for (const std::wstring& setting : settings)
+        environment += setting + L'\0';
+    environment += L'\0';
+
+    SECURITY_ATTRIBUTES inherit {sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE outRead = nullptr, outWrite = nullptr, errRead = nullptr, errWrite = nullptr;
+    if (!::CreatePipe(&outRead, &outWrite, &inherit, 0))
+        return result;
+    if (!::CreatePipe(&errRead, &errWrite, &inherit, 0)) {
+        ::CloseHandle(outRead);
+        ::CloseHandle(outWrite);
+        return result;
+    }
+    ::SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
+    ::SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
+    HANDLE input = ::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING,
+                                 0, nullptr);
+    STARTUPINFOW startup {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = input;
+    startup.hStdOutput = outWrite;
+    startup.hStdError = errWrite;
+    PROCESS_INFORMATION process {};
+    const std::wstring folder = WideFromUtf8(options.folder);
+    const std::wstring application = WideFromUtf8(program);
+    const BOOL started = ::CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, TRUE,
+                                          CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW, environment.data(),
+                                          folder.empty() ? nullptr : folder.c_str(), &startup, &process);
+    ::CloseHandle(outWrite);
+    ::CloseHandle(errWrite);
+    if (input != INVALID_HANDLE_VALUE)
+        ::CloseHandle(input);
+    // Both outputs are read as they come, so that neither pipe fills while the other is waited on.
+    auto drain = [](HANDLE pipe, std::string* text) {
+        char buffer[4096];
+        DWORD got = 0;
+        while (::ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) && got > 0)
+            text->append(buffer, got);
+    };
+    std::thread errReader(drain, errRead, &result.err);
+    drain(outRead, &result.out);
+    errReader.join();
+    ::CloseHandle(outRead);
+    ::CloseHandle(errRead);
+    if (!started)
+        return result;
+    ::WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 0;
+    if (::GetExitCodeProcess(process.hProcess, &code))
+        result.status = static_cast<int>(code);
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+    return result;
+}
+#else
 // Runs program with args (no shell in between) and captures both of its outputs.
 inline ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                                 const ProgramOptions& options = {})
@@ -111,9 +240,28 @@ inline ProgramResult RunProgram(const std::string& program, const std::vector<st
     return result;
 }
 
+#endif
+
+// OpenRCT2's folder for the user under the root of SandboxEnvironment(), relative to that root.
+inline std::string SandboxOpenRct2Folder()
+{
+#ifdef _WIN32
+    return "home/Documents/OpenRCT2";
+#else
+    return "home/.config/OpenRCT2";
+#endif
+}
+
 // Settings that give a program a home folder, configuration and shared data of its own under
 // root (root/home, root/home/.config, root/data), so that nothing of the user's is read.
+// On Windows the user's folders hang from USERPROFILE instead.
 inline std::vector<std::string> SandboxEnvironment(const std::string& root)
 {
-    return {"HOME=" + root + "/home", "XDG_CONFIG_HOME=" + root + "/home/.config", "XDG_DATA_DIRS=" + root + "/data"};
+#ifdef _WIN32
+    const std::string home = root + "\\home";
+#else
+    const std::string home = root + "/home";
+#endif
+    return {"HOME=" + root + "/home", "XDG_CONFIG_HOME=" + root + "/home/.config", "XDG_DATA_DIRS=" + root + "/data",
+            "USERPROFILE=" + home};
 }
