@@ -142,3 +142,28 @@ size_t CInputFile::ReadAt(uint64_t offset, void* out, size_t count)
         ::SetFilePointerEx(file, current, nullptr, FILE_BEGIN);
     return done;
 }
+
+size_t ReadFileHead(const std::string& path, void* out, size_t count)
+{
+    const std::wstring wide = SystemPath(path);
+    if (wide.empty())
+        return 0;
+    HANDLE file = ::CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return 0;
+    // A pipe or a device gives nothing: only a file on disk has a head to read.
+    size_t done = 0;
+    if (::GetFileType(file) == FILE_TYPE_DISK) {
+        auto* bytes = static_cast<uint8_t*>(out);
+        while (done < count) {
+            const DWORD piece = static_cast<DWORD>(std::min<size_t>(count - done, 1u << 30));
+            DWORD got = 0;
+            if (!::ReadFile(file, bytes + done, piece, &got, nullptr) || got == 0)
+                break;
+            done += got;
+        }
+    }
+    ::CloseHandle(file);
+    return done;
+}
