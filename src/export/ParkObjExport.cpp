@@ -56,17 +56,6 @@ std::string LanguageLabel(unsigned language)
     return FormatString("language %u (%.*s)", language, static_cast<int>(locale.size()), locale.data());
 }
 
-std::string Joined(const std::vector<std::string>& items)
-{
-    std::string text;
-    for (size_t i = 0; i < items.size(); ++i) {
-        if (i > 0)
-            text += i + 1 == items.size() ? " and " : ", ";
-        text += items[i];
-    }
-    return text;
-}
-
 std::string HexU32(uint32_t value) { return FormatString("%08X", value); }
 
 std::string JoinedNumbers(const std::vector<unsigned>& values)

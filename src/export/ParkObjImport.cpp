@@ -56,17 +56,6 @@ struct PackageError {
     std::string what;
 };
 
-std::string Joined(const std::vector<std::string>& items)
-{
-    std::string text;
-    for (size_t i = 0; i < items.size(); ++i) {
-        if (i > 0)
-            text += i + 1 == items.size() ? " and " : ", ";
-        text += items[i];
-    }
-    return text;
-}
-
 bool IsDirectory(const std::string& path)
 {
     std::error_code ignored;

@@ -21,3 +21,14 @@ std::string FormatString(const char* format, ...)
     va_end(args);
     return result;
 }
+
+std::string Joined(const std::vector<std::string>& items)
+{
+    std::string text;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (i > 0)
+            text += i + 1 == items.size() ? " and " : ", ";
+        text += items[i];
+    }
+    return text;
+}
