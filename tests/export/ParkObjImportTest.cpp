@@ -152,8 +152,8 @@ TEST_P(ParkObjRoundTripTest, PackageOfAnObjectFileConvertsBackToTheSameFile)
     auto opened = Open(package);
     EXPECT_EQ(sink.Messages(), std::vector<CRecordingSink::Shown>{});
     fs::create_directories(dir.Path() / "back");
-    ASSERT_TRUE(opened->OnSaveDocument(dir.Path() / "back" / "TREES.DAT"));
-    EXPECT_EQ(ReadBytes(dir.Path() / "back" / "TREES.DAT"), ReadBytes(dir / "TREES.DAT"));
+    ASSERT_TRUE(opened->OnSaveDocument(dir / "back/TREES.DAT"));
+    EXPECT_EQ(ReadBytes(dir / "back/TREES.DAT"), ReadBytes(dir / "TREES.DAT"));
     // The member is the installed file, found by its flags and name.
     ASSERT_EQ(opened->GetPackageList().size(), 1u);
     EXPECT_EQ(fs::path(opened->GetPackageList()[0]->GetPath()), objects / "ROSEBUSH.DAT");
