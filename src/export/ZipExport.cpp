@@ -28,48 +28,46 @@ struct ZipMember {
     std::string path;
     std::string name;
     const CDatHeader* entry = nullptr; // the package DAT whose file it is; none for the object file
-    // Which file it is, as found once (a question to the system per member: slow on Windows).
-    FileIdentity identity{};
-    bool identified = false;
 };
 
-// The members in order, each file once however many package DATs name it.
-std::vector<ZipMember> DistinctMembers(std::vector<ZipMember> all)
+// The members in order, each file once however many package DATs name it, by the same path or by
+// another name of the file. conflict says why the archive may not be written at target: it is the
+// file of the document or of one of the members, which the archive is made of; empty when it may.
+std::vector<ZipMember> DistinctMembers(std::vector<ZipMember> all, const std::string& target,
+                                       const std::string& documentPath, std::string& conflict)
 {
-    std::vector<ZipMember> members;
+    std::vector<ZipMember> byPath;
     std::set<std::string> paths;
-    std::set<FileIdentity> files;
-    for (ZipMember& member : all) {
-        if (!paths.insert(member.path).second)
-            continue;
-        member.identified = GetFileIdentity(member.path, member.identity);
-        if (member.identified && !files.insert(member.identity).second)
-            continue;
-        members.push_back(std::move(member));
-    }
-    return members;
-}
+    for (ZipMember& member : all)
+        if (paths.insert(member.path).second)
+            byPath.push_back(std::move(member));
+    // One question for all the files: which of them, the target and the document are one file.
+    std::vector<std::string> asked;
+    asked.reserve(byPath.size() + 2);
+    for (const ZipMember& member : byPath)
+        asked.push_back(member.path);
+    const size_t targetAt = asked.size();
+    asked.push_back(target);
+    const size_t documentAt = asked.size();
+    asked.push_back(documentPath);
+    const std::vector<size_t> same = SameFiles(asked);
 
-// Why the archive may not be written at target: it is the file of the document or of one of its
-// members, which the archive is made of. Empty when it may.
-std::string TargetConflict(const std::string& target, const std::string& documentPath,
-                           const std::vector<ZipMember>& members)
-{
-    FileIdentity targetFile;
-    if (!GetFileIdentity(target, targetFile))
-        return std::string();
-    FileIdentity file;
-    if (!documentPath.empty() && GetFileIdentity(documentPath, file) && file == targetFile)
-        return FormatString("Error Creating Zip File: %s is the file of this document", target.c_str());
-    for (const ZipMember& member : members) {
-        if (!member.identified || !(member.identity == targetFile))
-            continue;
-        if (!member.entry)
-            return FormatString("Error Creating Zip File: %s is the object file of this group", target.c_str());
-        return FormatString("Error Creating Zip File: %s is the file of package DAT %s", target.c_str(),
-                            member.entry->GetName().c_str());
-    }
-    return std::string();
+    std::vector<ZipMember> members;
+    for (size_t i = 0; i < byPath.size(); ++i)
+        if (same[i] == kNoFile || same[i] == i)
+            members.push_back(byPath[i]);
+    conflict.clear();
+    const size_t file = same[targetAt];
+    if (file == kNoFile)
+        return members;
+    if (!documentPath.empty() && same[documentAt] == file)
+        conflict = FormatString("Error Creating Zip File: %s is the file of this document", target.c_str());
+    else if (file < byPath.size() && !byPath[file].entry)
+        conflict = FormatString("Error Creating Zip File: %s is the object file of this group", target.c_str());
+    else if (file < byPath.size())
+        conflict = FormatString("Error Creating Zip File: %s is the file of package DAT %s", target.c_str(),
+                                byPath[file].entry->GetName().c_str());
+    return members;
 }
 
 // The member's content, if it is still the object that its package DAT was read from; otherwise
@@ -358,13 +356,14 @@ bool CPLOVEXDoc::ExportZip(const std::string& path)
         all.push_back({m_objectFilePath, ToUpperAscii(FileNameOf(m_objectFilePath)), nullptr});
         for (const auto& entry : m_packages)
             all.push_back({entry->GetPath(), entry->GetFileName(), entry.get()});
-        const std::vector<ZipMember> members = DistinctMembers(std::move(all));
+        const std::string target = UpperCaseFileName(path);
+        std::string conflict;
+        const std::vector<ZipMember> members = DistinctMembers(std::move(all), target, GetPathName(), conflict);
 
         // The archive is made in an atomic file: it replaces the target only once every call of the
         // library, every write and the final flush have succeeded, so a failed export leaves the
         // previous archive.
-        const std::string target = UpperCaseFileName(path);
-        if (const std::string conflict = TargetConflict(target, GetPathName(), members); !conflict.empty()) {
+        if (!conflict.empty()) {
             ShowMessage(conflict);
             return false;
         }

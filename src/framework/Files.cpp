@@ -87,6 +87,18 @@ bool GetFileIdentity(const std::string& path, FileIdentity& identity)
     return true;
 }
 
+std::vector<size_t> SameFiles(const std::vector<std::string>& paths)
+{
+    std::vector<size_t> same(paths.size(), kNoFile);
+    std::map<FileIdentity, size_t> first;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        FileIdentity identity;
+        if (GetFileIdentity(paths[i], identity))
+            same[i] = first.emplace(identity, i).first->second;
+    }
+    return same;
+}
+
 bool ForEachFolderEntry(const std::string& folder, const std::function<bool(const FolderEntry&)>& visit)
 {
     // Non-blocking: a FIFO put in the folder's place is not waited on (and is then no folder).

@@ -50,6 +50,15 @@ struct FileIdentity {
 // The identity of the existing file at path, links followed; false when there is none.
 [[nodiscard]] bool GetFileIdentity(const std::string& path, FileIdentity& identity);
 
+// SameFiles() for a path with no file at it.
+constexpr size_t kNoFile = static_cast<size_t>(-1);
+
+// Which of the paths name one file (hard links, a path through a link, another spelling of a
+// path): for each path, the position of the first of them whose file is the same (its own when
+// none before it is), or kNoFile when there is no file at it. Cheaper than GetFileIdentity() for
+// each path where identities are slow to ask for (Windows).
+std::vector<size_t> SameFiles(const std::vector<std::string>& paths);
+
 // One entry of a folder as ForEachFolderEntry() hands it on.
 struct FolderEntry {
     enum class Kind { Folder, RegularFile, Other };

@@ -9,6 +9,7 @@
 
 #include <windows.h>
 #include <winioctl.h>
+#include <winternl.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -111,15 +112,21 @@ HANDLE OpenForReading(const std::string& path)
                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         SetErrnoFromSystem();
+        // A folder is refused with "access denied"; say what it is.
+        const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+            errno = EISDIR;
         return file;
     }
-    BY_HANDLE_FILE_INFORMATION info {};
     if (::GetFileType(file) != FILE_TYPE_DISK) {
         ::CloseHandle(file);
         errno = kErrorNotRegularFile;
         return INVALID_HANDLE_VALUE;
     }
-    if (!::GetFileInformationByHandle(file, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    // The standard information, not GetFileInformationByHandle(): that also asks the volume for its
+    // serial number, which is slow (a question to the volume's driver under Wine).
+    FILE_STANDARD_INFO info {};
+    if (!::GetFileInformationByHandleEx(file, FileStandardInfo, &info, sizeof info) || info.Directory) {
         ::CloseHandle(file);
         errno = EISDIR;
         return INVALID_HANDLE_VALUE;
@@ -561,6 +568,55 @@ bool GetFileIdentity(const std::string& path, FileIdentity& identity)
     return true;
 }
 
+namespace {
+
+// The index of the existing file at path on its volume, links followed: half of its identity, and
+// the cheap half (no question to the volume).
+bool GetFileIndex(const std::string& path, uint64_t& index)
+{
+    const std::wstring wide = SystemPath(path);
+    if (wide.empty())
+        return false;
+    CHandle file(::CreateFileW(wide.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                               nullptr));
+    if (!file.Valid())
+        return false;
+    IO_STATUS_BLOCK status {};
+    FILE_INTERNAL_INFORMATION info {};
+    if (::NtQueryInformationFile(file.Get(), &status, &info, sizeof info, FileInternalInformation) != 0)
+        return false;
+    index = static_cast<uint64_t>(info.IndexNumber.QuadPart);
+    return true;
+}
+
+} // namespace
+
+std::vector<size_t> SameFiles(const std::vector<std::string>& paths)
+{
+    // Files on different volumes may share an index, so paths whose files do are told apart by
+    // their whole identities; a file whose index no other has is a file of its own.
+    std::vector<size_t> same(paths.size(), kNoFile);
+    std::map<uint64_t, std::vector<size_t>> byIndex;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        uint64_t index = 0;
+        if (GetFileIndex(paths[i], index))
+            byIndex[index].push_back(i);
+    }
+    for (const auto& [index, sharing] : byIndex) {
+        if (sharing.size() == 1) {
+            same[sharing.front()] = sharing.front();
+            continue;
+        }
+        std::map<FileIdentity, size_t> first;
+        for (const size_t i : sharing) {
+            FileIdentity identity;
+            if (GetFileIdentity(paths[i], identity))
+                same[i] = first.emplace(identity, i).first->second;
+        }
+    }
+    return same;
+}
+
 bool ForEachFolderEntry(const std::string& folder, const std::function<bool(const FolderEntry&)>& visit)
 {
     const std::wstring base = SystemPath(JoinPath(folder, ""));
@@ -700,7 +756,7 @@ bool CAtomicFile::ResolveAndCheck()
     }
     // A device or a file this user may not write (or that another program keeps from writers).
     CHandle file(::CreateFileW(target.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr));
-    BY_HANDLE_FILE_INFORMATION info {};
+    FILE_STANDARD_INFO info {};
     if (!file.Valid()) {
         errno = EACCES;
         return false;
@@ -709,12 +765,12 @@ bool CAtomicFile::ResolveAndCheck()
         errno = kErrorNotRegularFile;
         return false;
     }
-    if (!::GetFileInformationByHandle(file.Get(), &info)) {
+    if (!::GetFileInformationByHandleEx(file.Get(), FileStandardInfo, &info, sizeof info)) {
         SetErrnoFromSystem();
         return false;
     }
     m_targetExists = true;
-    m_inPlace = info.nNumberOfLinks > 1;
+    m_inPlace = info.NumberOfLinks > 1;
     return true;
 }
 

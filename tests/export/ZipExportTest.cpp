@@ -217,8 +217,8 @@ TEST_F(ZipExportTest, ArchiveThatWouldReplaceTheGroupsOwnFilesIsRefused)
     auto doc = SavedGroup();
     ASSERT_TRUE(doc->OnSaveDocument(dir / "mygroup.dax"));
     doc->SetPathName(dir / "MYGROUP.DAX");
-    fs::create_symlink("a1.dat", dir / "TO-A1.ZIP");
-    fs::create_hard_link(a1, dir / "HARD.ZIP");
+    const bool links = SymbolicLinksWork() && MakeSymbolicLink("a1.dat", dir / "TO-A1.ZIP");
+    fs::create_hard_link(PathFromUtf8(a1), PathFromUtf8(dir / "HARD.ZIP"));
     struct Row {
         std::string target;
         std::string refusal;
@@ -233,6 +233,8 @@ TEST_F(ZipExportTest, ArchiveThatWouldReplaceTheGroupsOwnFilesIsRefused)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.target);
+        if (!links && row.target == dir / "to-a1.zip")
+            continue; // this system makes no symbolic links
         const std::string shown = UpperCaseFileName(row.target);
         const Bytes before = ReadBytes(shown);
         sink.Clear();
@@ -401,12 +403,16 @@ TEST_F(ZipExportTest, ArchivesOf65535MembersOrMoreGetZip64EndRecords)
     auto doc = SavedGroup();
     for (const size_t members : {65535u, 65536u}) {
         SCOPED_TRACE(members);
-        // Each a file of its own: a file is packed only once.
+        // Each a file of its own: a file is packed only once. A few hundred to a folder: a file
+        // system that compares names without case (Wine's on Linux) looks through the whole folder
+        // for each new name.
         PackageList& packages = doc->GetPackageList();
-        fs::create_directories(dir.Path() / "many");
         const Bytes content = ReadBytes(b2);
         while (packages.size() + 1 < members) {
-            const std::string path = dir / FormatString("many/M%05zu.DAT", packages.size());
+            const size_t number = packages.size();
+            const std::string folder = FormatString("many%03zu", number / 256);
+            fs::create_directories(dir.Path() / folder);
+            const std::string path = dir / FormatString("%s/M%05zu.DAT", folder.c_str(), number);
             WriteBytes(path, content);
             packages.push_back(std::make_unique<CDatHeader>(*packages.back()));
             packages.back()->SetPath(path);

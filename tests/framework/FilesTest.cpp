@@ -844,4 +844,22 @@ TEST_F(FilesTest, BatchUpdatesAFileWithSeveralLinksInPlace)
     EXPECT_EQ(EntriesInDir(), 2u);
 }
 
+// Paths name one file by another hard link, through a symbolic link or by another spelling; each
+// is found with the first path of its file, a path without a file with none.
+TEST_F(FilesTest, PathsThatNameOneFileAreFoundTogether)
+{
+    WriteText(PathOf("A.DAT"), "a");
+    WriteText(PathOf("B.DAT"), "a"); // the same content, another file
+    fs::create_directory(PathOf("sub"));
+    fs::create_hard_link(PathFromUtf8(PathOf("A.DAT")), PathFromUtf8(PathOf("sub/HARD.DAT")));
+    const bool links = SymbolicLinksWork() && MakeSymbolicLink("B.DAT", PathOf("TO-B.DAT"));
+    const std::vector<std::string> paths = {
+        PathOf("missing.dat"), PathOf("A.DAT"), PathOf("B.DAT"), PathOf("sub/HARD.DAT"),
+        PathOf("sub/../A.DAT"), links ? PathOf("TO-B.DAT") : PathOf("B.DAT"), PathOf("sub/missing.dat"),
+        PathOf("sub"), PathOf("A.DAT"), "",
+    };
+    const std::vector<size_t> expected = {kNoFile, 1, 2, 1, 1, 2, kNoFile, 7, 1, kNoFile};
+    EXPECT_EQ(SameFiles(paths), expected);
+}
+
 } // namespace
