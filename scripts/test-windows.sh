@@ -24,9 +24,13 @@ export WINEARCH=win64
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   wineboot --init >/dev/null 2>&1
 fi
-# The prefix's own server, ended when the run ends.
+# The prefix's own server and services, ended when the run ends. They are started before the
+# tests: the services keep the output of the program that started them open, which would hold
+# the first test program that starts them until the last Wine program has ended.
 stop_wine() { wineserver -k >/dev/null 2>&1 || true; }
 trap stop_wine EXIT
+wineserver -p
+wine cmd /c exit >/dev/null 2>&1 || true
 
 ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 900
 
