@@ -21,15 +21,16 @@ cmake --build "$build" -j "$jobs"
 # A Wine prefix of the build's own, without the .NET and browser components Wine offers to fetch.
 export WINEPREFIX=$root/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEARCH=win64
+# The prefix's own server and services, ended when the run ends. They are started before the
+# tests and kept: the services keep the output of the program that started them open, which would
+# hold the first test program that starts them until the last Wine program has ended.
+stop_wine() { wineserver -k >/dev/null 2>&1 || true; }
+trap stop_wine EXIT
+mkdir -p "$WINEPREFIX"
+wineserver -p >/dev/null 2>&1 || true # one that is running already stays
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   wineboot --init >/dev/null 2>&1
 fi
-# The prefix's own server and services, ended when the run ends. They are started before the
-# tests: the services keep the output of the program that started them open, which would hold
-# the first test program that starts them until the last Wine program has ended.
-stop_wine() { wineserver -k >/dev/null 2>&1 || true; }
-trap stop_wine EXIT
-wineserver -p
 wine cmd /c exit >/dev/null 2>&1 || true
 
 ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 900
