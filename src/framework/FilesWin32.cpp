@@ -520,11 +520,210 @@ std::time_t TimeOf(const FILETIME& time)
     return static_cast<std::time_t>(ticks / 10000000ull) - static_cast<std::time_t>(11644473600ll);
 }
 
+// The index of an open file on its volume: half of its identity, and the cheap half (asking for
+// the volume's serial number is a question to the volume's driver, slow under Wine).
+bool IndexOf(HANDLE file, uint64_t& index)
+{
+    IO_STATUS_BLOCK status {};
+    FILE_INTERNAL_INFORMATION info {};
+    if (::NtQueryInformationFile(file, &status, &info, sizeof info, FileInternalInformation) != 0)
+        return false;
+    index = static_cast<uint64_t>(info.IndexNumber.QuadPart);
+    return true;
+}
+
+// ---- the old content of an in-place update, kept under a name until the new one is durable ----
+
+constexpr char kKeptSuffix[] = ".old";
+
+// The name of the copy of a file's old content beside it: after the file's name and its index, so
+// that only an update of that very file finds it (the folder is on the file's own volume).
+std::string KeptNameBeside(const std::string& fileName, uint64_t index)
+{
+    char name[sizeof kTempPrefix + 8 + 1 + 16 + sizeof kKeptSuffix] = {};
+    std::snprintf(name, sizeof name, "%s%08x-%llx%s", kTempPrefix, static_cast<unsigned>(NameHash(fileName)),
+                  static_cast<unsigned long long>(index), kKeptSuffix);
+    return name;
+}
+
+// The name of the copy in the user's folder for kept copies, which holds those of files on every
+// volume: the volume's serial number too.
+std::string KeptNameAway(const std::string& fileName, uint32_t volume, uint64_t index)
+{
+    char name[sizeof kTempPrefix + 8 + 1 + 8 + 1 + 16 + sizeof kKeptSuffix] = {};
+    std::snprintf(name, sizeof name, "%s%08x-%08x-%llx%s", kTempPrefix, static_cast<unsigned>(NameHash(fileName)),
+                  static_cast<unsigned>(volume), static_cast<unsigned long long>(index), kKeptSuffix);
+    return name;
+}
+
+// The user's folder for the kept copies of files whose own folder takes no new files:
+// %LOCALAPPDATA%\Corvane\kept. Empty when there is none (and create is false, or it cannot be
+// made).
+std::string KeptFolder(bool create)
+{
+    wchar_t base[MAX_PATH + 1] = {};
+    const DWORD length = ::GetEnvironmentVariableW(L"LOCALAPPDATA", base, MAX_PATH + 1);
+    if (length == 0 || length > MAX_PATH)
+        return std::string();
+    const std::string local = Utf8FromWide(std::wstring(base, length));
+    const std::string folder = JoinPath(JoinPath(local, "Corvane"), "kept");
+    const DWORD attributes = ::GetFileAttributesW(SystemPath(folder).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return folder;
+    if (!create)
+        return std::string();
+    ::CreateDirectoryW(SystemPath(JoinPath(local, "Corvane")).c_str(), nullptr);
+    ::CreateDirectoryW(SystemPath(folder).c_str(), nullptr);
+    const DWORD made = ::GetFileAttributesW(SystemPath(folder).c_str());
+    return made != INVALID_FILE_ATTRIBUTES && (made & FILE_ATTRIBUTE_DIRECTORY) != 0 ? folder : std::string();
+}
+
+// Gives an open file another name in its folder (or another folder of its volume), never over an
+// existing file; the handle stays open and keeps the file.
+bool RenameOpenFile(HANDLE file, const std::string& path)
+{
+    const std::wstring to = SystemPath(path);
+    std::vector<uint8_t> buffer(sizeof(FILE_RENAME_INFO) + (to.size() + 1) * sizeof(wchar_t));
+    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    info->ReplaceIfExists = FALSE;
+    info->RootDirectory = nullptr;
+    info->FileNameLength = static_cast<DWORD>(to.size() * sizeof(wchar_t));
+    std::memcpy(info->FileName, to.c_str(), (to.size() + 1) * sizeof(wchar_t));
+    if (::SetFileInformationByHandle(file, FileRenameInfo, info, static_cast<DWORD>(buffer.size())))
+        return true;
+    SetErrnoFromSystem();
+    return false;
+}
+
+bool WriteWhole(HANDLE file, const std::vector<uint8_t>& content)
+{
+    LARGE_INTEGER end {};
+    end.QuadPart = static_cast<LONGLONG>(content.size());
+    return Rewind(file) && WriteAll(file, content.data(), content.size()) &&
+           ::SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && ::SetEndOfFile(file);
+}
+
+bool ReadWhole(HANDLE file, std::vector<uint8_t>& content)
+{
+    uint64_t size = 0;
+    if (!GetSize(file, size) || size > SIZE_MAX)
+        return false;
+    try {
+        content.resize(static_cast<size_t>(size));
+    } catch (...) {
+        errno = ENOMEM;
+        return false;
+    }
+    return Rewind(file) && ReadAll(file, content.data(), content.size());
+}
+
+// Puts the content of the kept copy at keptPath back into the file name in the folder, if there is
+// one that no running update holds (it holds its copy without sharing it for writing or removal),
+// and removes the copy once the file holds it again.
+void RestoreFrom(const std::string& keptPath, const std::string& folder, const std::string& name, uint64_t index,
+                 const uint32_t* volume)
+{
+    const std::wstring kept = SystemPath(keptPath);
+    const DWORD attributes = ::GetFileAttributesW(kept.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
+        return;
+    CHandle copy(::CreateFileW(kept.c_str(), GENERIC_READ | DELETE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!copy.Valid() || ::GetFileType(copy.Get()) != FILE_TYPE_DISK)
+        return;
+    CHandle file(::CreateFileW(SystemPath(JoinPath(folder, name)).c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll,
+                               nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    uint64_t now = 0;
+    if (!file.Valid() || !IndexOf(file.Get(), now) || now != index)
+        return;
+    if (volume) {
+        BY_HANDLE_FILE_INFORMATION info {};
+        if (!::GetFileInformationByHandle(file.Get(), &info) || info.dwVolumeSerialNumber != *volume)
+            return;
+    }
+    std::vector<uint8_t> content;
+    if (ReadWhole(copy.Get(), content) && WriteWhole(file.Get(), content) && ::FlushFileBuffers(file.Get())) {
+        ::SetFileAttributesW(kept.c_str(), FILE_ATTRIBUTE_NORMAL);
+        SetRemovedWithHandle(copy.Get(), true);
+    }
+}
+
+// What an update of the file name in the folder that was ended halfway (the program killed, the
+// machine stopped) left as its kept copy is put back. A copy that a running update holds is left
+// alone.
+void RestoreKeptCopy(const std::string& folder, const std::string& name)
+{
+    const std::wstring path = SystemPath(JoinPath(folder, name));
+    if (path.empty())
+        return;
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
+        return;
+    uint64_t index = 0;
+    {
+        CHandle file(::CreateFileW(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT,
+                                   nullptr));
+        if (!file.Valid() || ::GetFileType(file.Get()) != FILE_TYPE_DISK || !IndexOf(file.Get(), index))
+            return;
+    }
+    RestoreFrom(JoinPath(folder, KeptNameBeside(name, index)), folder, name, index, nullptr);
+    // The user's folder for kept copies is looked at only where there is one; only then is the
+    // volume asked for.
+    const std::string away = KeptFolder(false);
+    if (away.empty())
+        return;
+    CHandle file(::CreateFileW(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT,
+                               nullptr));
+    BY_HANDLE_FILE_INFORMATION info {};
+    if (!file.Valid() || !::GetFileInformationByHandle(file.Get(), &info))
+        return;
+    file.Reset();
+    const uint32_t volume = info.dwVolumeSerialNumber;
+    RestoreFrom(JoinPath(away, KeptNameAway(name, volume, index)), folder, name, index, &volume);
+}
+
+// Copies the old content of an in-place update of the file name in the folder aside, complete and
+// durable, under the kept copy's name: beside the file or, where its folder takes no new files, in
+// the user's folder for kept copies. kept holds the copy until the update is done.
+bool KeepOldContent(const std::string& folder, const std::string& name, HANDLE target,
+                    const std::vector<uint8_t>& old, CHandle& kept)
+{
+    const uint32_t hash = NameHash(name);
+    uint64_t index = 0;
+    if (!IndexOf(target, index))
+        return false;
+    std::string where = folder;
+    std::string keptName = KeptNameBeside(name, index);
+    std::string copyName;
+    HANDLE copy = Allowed(FileStep::CreateNamed) ? CreateNamedFile(folder, hash, copyName) : INVALID_HANDLE_VALUE;
+    if (copy == INVALID_HANDLE_VALUE && (errno == EACCES || errno == EPERM)) {
+        BY_HANDLE_FILE_INFORMATION info {};
+        where = KeptFolder(true);
+        if (where.empty() || !::GetFileInformationByHandle(target, &info))
+            return false;
+        keptName = KeptNameAway(name, info.dwVolumeSerialNumber, index);
+        RemoveStaleTemporaries(where, {hash});
+        copy = Allowed(FileStep::CreateNamed) ? CreateNamedFile(where, hash, copyName) : INVALID_HANDLE_VALUE;
+    }
+    if (copy == INVALID_HANDLE_VALUE)
+        return false;
+    kept.Reset(copy);
+    // Complete and durable under a temporary name before it takes the kept copy's, so that a kept
+    // copy is never partial.
+    if (WriteAll(copy, old.data(), old.size()) && Allowed(FileStep::Sync) && ::FlushFileBuffers(copy) &&
+        RenameOpenFile(copy, JoinPath(where, keptName)))
+        return true;
+    SetRemovedWithHandle(copy, true);
+    kept.Reset();
+    return false;
+}
+
 } // namespace
 
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out)
 {
     out.clear();
+    RestoreInterruptedUpdate(path);
     CHandle file(OpenForReading(path));
     if (!file.Valid())
         return false;
@@ -548,9 +747,22 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out)
     return true;
 }
 
-// Nothing to restore on Windows: a new file replaces the old one only once it is complete
-// (ReplaceFileW keeps the old file until then), so no save ended halfway leaves a kept copy.
-void RestoreInterruptedUpdate(const std::string&) {}
+void RestoreInterruptedUpdate(const std::string& path)
+{
+    const DWORD saved = ::GetLastError();
+    const int savedErrno = errno;
+    try {
+        std::string resolved;
+        std::string folder;
+        std::string name;
+        if (ResolveLinks(path, resolved) && SplitTarget(resolved, folder, name))
+            RestoreKeptCopy(folder, name);
+    } catch (...) {
+        // out of memory for a path: nothing is put back now; the next open tries again
+    }
+    errno = savedErrno;
+    ::SetLastError(saved);
+}
 
 bool GetFileIdentity(const std::string& path, FileIdentity& identity)
 {
@@ -581,12 +793,7 @@ bool GetFileIndex(const std::string& path, uint64_t& index)
                                nullptr));
     if (!file.Valid())
         return false;
-    IO_STATUS_BLOCK status {};
-    FILE_INTERNAL_INFORMATION info {};
-    if (::NtQueryInformationFile(file.Get(), &status, &info, sizeof info, FileInternalInformation) != 0)
-        return false;
-    index = static_cast<uint64_t>(info.IndexNumber.QuadPart);
-    return true;
+    return IndexOf(file.Get(), index);
 }
 
 } // namespace
@@ -740,6 +947,8 @@ bool CAtomicFile::ResolveAndCheck()
     const std::wstring target = SystemPath(JoinPath(m_folder, m_name));
     if (target.empty())
         return false;
+    // What an update of the target that was ended halfway left is put back first.
+    RestoreKeptCopy(m_folder, m_name);
     const DWORD attributes = ::GetFileAttributesW(target.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD error = ::GetLastError();
@@ -911,47 +1120,37 @@ bool CAtomicFile::Place(int)
 }
 
 // The content is written over the target's own, so that every hard link to it sees the new content.
-// The old content is kept aside until the new is durable, and put back on any failure.
+// The old content is first copied aside under a name of its own, beside the target or, where the
+// folder takes no new files, in the user's folder for kept copies; it keeps that name until the new
+// content is durable, so that an update ended halfway is put back by the next open or save of the
+// file (RestoreKeptCopy). On a failure it is put back at once.
 bool CAtomicFile::CommitInPlace()
 {
     HANDLE staged = HandleOf(m_fd);
-    uint64_t newSize = 0;
     const std::wstring path = SystemPath(JoinPath(m_folder, m_name));
     CHandle target(::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
                                  FILE_ATTRIBUTE_NORMAL, nullptr));
-    uint64_t oldSize = 0;
-    bool ok = GetSize(staged, newSize) && target.Valid() && GetSize(target.Get(), oldSize) && oldSize <= SIZE_MAX &&
-              newSize <= SIZE_MAX;
     std::vector<uint8_t> old;
     std::vector<uint8_t> content;
+    bool ok = target.Valid() && Allowed(FileStep::Read) && ReadWhole(target.Get(), old) && ReadWhole(staged, content);
+    CHandle kept;
+    ok = ok && KeepOldContent(m_folder, m_name, target.Get(), old, kept);
+    bool restored = true;
     if (ok) {
-        try {
-            old.resize(static_cast<size_t>(oldSize));
-            content.resize(static_cast<size_t>(newSize));
-        } catch (...) {
-            ok = false;
-        }
-    }
-    ok = ok && Allowed(FileStep::Read) && Rewind(target.Get()) && ReadAll(target.Get(), old.data(), old.size()) &&
-         Rewind(staged) && ReadAll(staged, content.data(), content.size());
-    if (ok) {
-        LARGE_INTEGER end {};
-        end.QuadPart = static_cast<LONGLONG>(newSize);
-        const bool written = Allowed(FileStep::Place) && Rewind(target.Get()) &&
-                             WriteAll(target.Get(), content.data(), content.size()) &&
-                             ::SetFilePointerEx(target.Get(), end, nullptr, FILE_BEGIN) &&
-                             ::SetEndOfFile(target.Get()) && Allowed(FileStep::Sync) &&
-                             ::FlushFileBuffers(target.Get());
+        const bool written = Allowed(FileStep::Place) && WriteWhole(target.Get(), content) &&
+                             Allowed(FileStep::Sync) && ::FlushFileBuffers(target.Get());
         if (!written) {
-            LARGE_INTEGER oldEnd {};
-            oldEnd.QuadPart = static_cast<LONGLONG>(oldSize);
-            if (Rewind(target.Get()) && WriteAll(target.Get(), old.data(), old.size()) &&
-                ::SetFilePointerEx(target.Get(), oldEnd, nullptr, FILE_BEGIN))
-                ::SetEndOfFile(target.Get());
-            ::FlushFileBuffers(target.Get());
+            const int error = errno;
+            restored = WriteWhole(target.Get(), old) && ::FlushFileBuffers(target.Get());
+            errno = error;
             ok = false;
         }
     }
+    // The kept copy goes once the target holds whole content again, new or old; if the old could not
+    // be put back, the next open or save of the file tries again.
+    if (kept.Valid() && restored)
+        SetRemovedWithHandle(kept.Get(), true);
+    kept.Reset();
     ::_close(m_fd);
     m_fd = -1;
     if (!ok) {

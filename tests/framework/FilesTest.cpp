@@ -23,6 +23,7 @@
 #include "framework/Paths.h"
 #include "support/CFileFaults.h"
 #include "support/CTempDir.h"
+#include "support/ProgramRun.h"
 #include "support/SymbolicLinks.h"
 
 namespace fs = std::filesystem;
@@ -93,6 +94,22 @@ void KillSelf()
     ::ExitThread(0);
 }
 
+// Saves size bytes over target in a child process that the system ends halfway, once the first
+// part of the new content is over the old; locked: the target's folder takes no new files.
+void RunKilledSave(const std::string& target, size_t size, bool locked, const std::string& localAppData)
+{
+    wchar_t own[MAX_PATH + 1] = {};
+    const DWORD length = ::GetModuleFileNameW(nullptr, own, MAX_PATH + 1);
+    ASSERT_TRUE(length > 0 && length <= MAX_PATH);
+    std::string program = Utf8FromWide(std::wstring(own, length));
+    program = program.substr(0, program.find_last_of("\\/") + 1) + "killed_save.exe";
+    std::vector<std::string> args = {target, std::to_string(size)};
+    if (locked)
+        args.push_back("locked");
+    const ProgramResult result = RunProgram(program, args, {{"LOCALAPPDATA=" + localAppData}, ""});
+    ASSERT_EQ(result.status, 9) << "the save was not ended halfway: " << result.err;
+}
+
 void RunKilled(const std::function<void()>& body)
 {
     HANDLE thread = ::CreateThread(
@@ -141,10 +158,19 @@ class FilesTest : public ::testing::Test {
 protected:
     // Copies kept aside by updates in place in folders that take no new files go to the test's own
     // state folder.
-#ifndef _WIN32
+#ifdef _WIN32
+    void SetUp() override { ::SetEnvironmentVariableW(L"LOCALAPPDATA", WideFromUtf8(StateFolder()).c_str()); }
+    void TearDown() override { ::SetEnvironmentVariableW(L"LOCALAPPDATA", m_localAppData.empty() ? nullptr : m_localAppData.c_str()); }
+    std::wstring m_localAppData = [] {
+        wchar_t value[MAX_PATH + 1] = {};
+        const DWORD length = ::GetEnvironmentVariableW(L"LOCALAPPDATA", value, MAX_PATH + 1);
+        return length > 0 && length <= MAX_PATH ? std::wstring(value, length) : std::wstring();
+    }();
+#else
     void SetUp() override { ::setenv("XDG_STATE_HOME", m_state.Path().c_str(), 1); }
     void TearDown() override { ::unsetenv("XDG_STATE_HOME"); }
 #endif
+    std::string StateFolder() const { return Utf8FromPath(m_state.Path()); }
     CTempDir m_state{"corvane-state"};
 
     // A new empty folder for the next row of a table.
@@ -461,10 +487,6 @@ TEST_F(FilesTest, WritableFileInAFolderThatTakesNoNewFilesIsUpdatedInPlace)
 // kept under a name; the next open or save of the file puts it back, for every name of the file.
 TEST_F(FilesTest, UpdateInPlaceKilledHalfwayIsPutBackByTheNextOpenOrSave)
 {
-#ifdef _WIN32
-    GTEST_SKIP() << "on Windows the old content of an update in place is kept in memory only, and folders "
-                    "have no mode bits to refuse new files";
-#else
     struct Row {
         const char* name;
         bool lockedFolder; // the folder takes no new files; the copy goes to the user's state folder
@@ -474,17 +496,25 @@ TEST_F(FilesTest, UpdateInPlaceKilledHalfwayIsPutBackByTheNextOpenOrSave)
                            Row{"folder without new files, then an open", true, false},
                            Row{"folder without new files, then a save", true, true}}) {
         SCOPED_TRACE(row.name);
+#ifndef _WIN32
         if (row.lockedFolder && ::geteuid() == 0)
             continue; // root writes into any folder
+#endif
         Fresh();
         const std::string target = PathOf("L.DAT");
         const std::string link = PathOf("LINK.DAT");
         const std::string old(20000, 'o');
         WriteText(target, old);
         if (!row.lockedFolder)
-            fs::create_hard_link(target, link);
-        else
+            fs::create_hard_link(PathFromUtf8(target), PathFromUtf8(link));
+#ifdef _WIN32
+        // Folders have no mode bits here: the save is told that the folder takes no new files.
+        RunKilledSave(target, 30000, row.lockedFolder, StateFolder());
+        const fs::path kept = m_state.Path() / "Corvane/kept";
+#else
+        if (row.lockedFolder) {
             ASSERT_EQ(::chmod(m_dir->Path().c_str(), 0500), 0);
+        }
         RunKilled([&] {
             // Killed once the first part of the new content is over the old.
             CFileFaults faults([&](FileStep step, int) {
@@ -498,7 +528,12 @@ TEST_F(FilesTest, UpdateInPlaceKilledHalfwayIsPutBackByTheNextOpenOrSave)
             });
             Save(target, std::string(30000, 'n'));
         });
+        const fs::path kept = m_state.Path() / "corvane/kept";
+#endif
         ASSERT_NE(ReadTextUnrestored(target), old); // torn
+        if (row.lockedFolder) {
+            EXPECT_FALSE(fs::is_empty(kept)); // the copy went there
+        }
         if (row.nextIsSave) {
             EXPECT_TRUE(Save(target, "newer"));
             EXPECT_EQ(ReadText(target), "newer");
@@ -508,14 +543,14 @@ TEST_F(FilesTest, UpdateInPlaceKilledHalfwayIsPutBackByTheNextOpenOrSave)
         if (!row.lockedFolder) {
             EXPECT_EQ(ReadText(link), ReadText(target));
         }
+#ifndef _WIN32
         ::chmod(m_dir->Path().c_str(), 0700);
+#endif
         const std::set<std::string> names =
             row.lockedFolder ? std::set<std::string>{"L.DAT"} : std::set<std::string>{"L.DAT", "LINK.DAT"};
         EXPECT_EQ(Entries(), names);
-        const fs::path kept = m_state.Path() / "corvane/kept";
         EXPECT_TRUE(!fs::exists(kept) || fs::is_empty(kept));
     }
-#endif
 }
 
 TEST_F(FilesTest, LongestFileNamesCanBeSaved)
