@@ -6,6 +6,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <string>
 #include <sys/stat.h>
 
 #include "checks/ObjectFolders.h"
@@ -94,10 +95,20 @@ bool CPLOVEXApp::CheckProfileFile()
         files << folder + QLatin1Char('/') + kCompany + QStringLiteral(".conf");
     }
     for (const QString& file : files) {
+#ifdef _WIN32
+        // The wide form: the narrow one reads the path in the ANSI code page.
+        struct _stat64 info {};
+        const std::wstring wide = QDir::toNativeSeparators(file).toStdWString();
+        if (::_wstat64(wide.c_str(), &info) != 0)
+            continue;
+        const bool regular = (info.st_mode & _S_IFMT) == _S_IFREG;
+#else
         struct stat info {};
         if (::stat(QFile::encodeName(file).constData(), &info) != 0)
             continue;
-        const char* problem = !S_ISREG(info.st_mode)         ? "is not a regular file"
+        const bool regular = S_ISREG(info.st_mode);
+#endif
+        const char* problem = !regular                       ? "is not a regular file"
                               : info.st_size > kMaxProfileSize ? "is larger than 1 MiB"
                                                                : nullptr;
         if (!problem)
@@ -106,7 +117,7 @@ bool CPLOVEXApp::CheckProfileFile()
             m_sessionProfile = std::make_unique<QTemporaryDir>();
         ShowMessage(FormatString("The settings file %s %s. Corvane starts with its default settings and "
                                  "leaves that file as it is; settings changed now last until it quits.",
-                                 QFile::encodeName(file).constData(), problem));
+                                 file.toUtf8().constData(), problem));
         return false;
     }
     return true;
