@@ -650,36 +650,52 @@ void RestoreFrom(const std::string& keptPath, const std::string& folder, const s
 
 // What an update of the file name in the folder that was ended halfway (the program killed, the
 // machine stopped) left as its kept copy is put back. A copy that a running update holds is left
-// alone.
-void RestoreKeptCopy(const std::string& folder, const std::string& name)
+// alone. open, when valid, is the file already open (with any access), which spares opening it.
+void RestoreKeptCopy(const std::string& folder, const std::string& name, HANDLE open = INVALID_HANDLE_VALUE)
 {
-    const std::wstring path = SystemPath(JoinPath(folder, name));
-    if (path.empty())
-        return;
-    const DWORD attributes = ::GetFileAttributesW(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
-        return;
-    uint64_t index = 0;
-    {
-        CHandle file(::CreateFileW(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT,
-                                   nullptr));
-        if (!file.Valid() || ::GetFileType(file.Get()) != FILE_TYPE_DISK || !IndexOf(file.Get(), index))
+    CHandle own;
+    HANDLE file = open;
+    if (file == INVALID_HANDLE_VALUE) {
+        const std::wstring path = SystemPath(JoinPath(folder, name));
+        const DWORD attributes = path.empty() ? INVALID_FILE_ATTRIBUTES : ::GetFileAttributesW(path.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES ||
+            (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
             return;
+        own.Reset(::CreateFileW(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT,
+                                nullptr));
+        file = own.Get();
     }
+    uint64_t index = 0;
+    if (file == INVALID_HANDLE_VALUE || file == nullptr || ::GetFileType(file) != FILE_TYPE_DISK || !IndexOf(file, index))
+        return;
     RestoreFrom(JoinPath(folder, KeptNameBeside(name, index)), folder, name, index, nullptr);
     // The user's folder for kept copies is looked at only where there is one; only then is the
     // volume asked for.
     const std::string away = KeptFolder(false);
-    if (away.empty())
-        return;
-    CHandle file(::CreateFileW(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT,
-                               nullptr));
     BY_HANDLE_FILE_INFORMATION info {};
-    if (!file.Valid() || !::GetFileInformationByHandle(file.Get(), &info))
+    if (away.empty() || !::GetFileInformationByHandle(file, &info))
         return;
-    file.Reset();
     const uint32_t volume = info.dwVolumeSerialNumber;
     RestoreFrom(JoinPath(away, KeptNameAway(name, volume, index)), folder, name, index, &volume);
+}
+
+// RestoreKeptCopy() for the file that a save through path would change; errno and the system's
+// last error are kept.
+void RestoreKeptCopyAt(const std::string& path, HANDLE open)
+{
+    const DWORD saved = ::GetLastError();
+    const int savedErrno = errno;
+    try {
+        std::string resolved;
+        std::string folder;
+        std::string name;
+        if (ResolveLinks(path, resolved) && SplitTarget(resolved, folder, name))
+            RestoreKeptCopy(folder, name, open);
+    } catch (...) {
+        // out of memory for a path: nothing is put back now; the next open tries again
+    }
+    errno = savedErrno;
+    ::SetLastError(saved);
 }
 
 // Copies the old content of an in-place update of the file name in the folder aside, complete and
@@ -723,10 +739,12 @@ bool KeepOldContent(const std::string& folder, const std::string& name, HANDLE t
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out)
 {
     out.clear();
-    RestoreInterruptedUpdate(path);
     CHandle file(OpenForReading(path));
     if (!file.Valid())
         return false;
+    // What an update ended halfway left is put back first, through the file as it is open here
+    // (it shares writing); what is read below is then the restored content.
+    RestoreKeptCopyAt(path, file.Get());
     uint64_t size = 0;
     if (!GetSize(file.Get(), size))
         return false;
@@ -749,19 +767,7 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out)
 
 void RestoreInterruptedUpdate(const std::string& path)
 {
-    const DWORD saved = ::GetLastError();
-    const int savedErrno = errno;
-    try {
-        std::string resolved;
-        std::string folder;
-        std::string name;
-        if (ResolveLinks(path, resolved) && SplitTarget(resolved, folder, name))
-            RestoreKeptCopy(folder, name);
-    } catch (...) {
-        // out of memory for a path: nothing is put back now; the next open tries again
-    }
-    errno = savedErrno;
-    ::SetLastError(saved);
+    RestoreKeptCopyAt(path, INVALID_HANDLE_VALUE);
 }
 
 bool GetFileIdentity(const std::string& path, FileIdentity& identity)
