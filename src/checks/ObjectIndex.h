@@ -145,6 +145,11 @@ tag_OBJECTDETAILS ReadObjectDetails(const std::string& path);
 // .DAT type has.
 int ObjectTypeCodeOf(const std::string& objectType);
 
+// Reads the member of that name (exactly, case and all) of a Zip archive whole, when it holds at most maxSize
+// bytes and reads back sound. Never throws.
+[[nodiscard]] bool ReadArchiveMember(const std::string& path, const std::string& member, uint64_t maxSize,
+                                     std::string& bytes);
+
 // Parses an originalId "FFFFFFFF|NAME    |CCCCCCCC" (26 characters, hex in either case).
 [[nodiscard]] bool ParseOriginalId(const std::string& text, tag_DATHEADER& header);
 // The originalId of a header, hex in upper case.
