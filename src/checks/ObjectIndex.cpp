@@ -742,3 +742,21 @@ std::string CObjectIndex::GetEnglishName(const tag_INSTALLEDOBJECT& object) cons
         return object.englishName;
     return GetDetails(object).englishName;
 }
+
+bool CObjectIndex::FindEnglishName(const tag_INSTALLEDOBJECT& object, std::string& name) const
+{
+    name.clear();
+    if (object.kind != InstalledFileKind::Dat) {
+        name = object.englishName;
+        return true;
+    }
+    if (m_objects.empty() || &object < m_objects.data() || &object >= m_objects.data() + m_objects.size())
+        return true;
+    const auto position = static_cast<size_t>(&object - m_objects.data());
+    std::lock_guard<std::mutex> lock(m_detailsMutex);
+    const auto found = m_details.find(position);
+    if (found == m_details.end())
+        return false;
+    name = found->second.englishName;
+    return true;
+}

@@ -107,6 +107,9 @@ public:
     tag_OBJECTDETAILS GetDetails(const tag_INSTALLEDOBJECT& object) const;
     // The object's English name: the en-GB name of an OpenRCT2 object, language 0 of a .DAT.
     std::string GetEnglishName(const tag_INSTALLEDOBJECT& object) const;
+    // The same without reading any file: false, with name empty, for a .DAT whose details have
+    // not been read yet (GetDetails reads them).
+    bool FindEnglishName(const tag_INSTALLEDOBJECT& object, std::string& name) const;
 
 private:
     CObjectIndex() = default;
