@@ -189,9 +189,9 @@ public:
             return ReadArchiveMember(m_object.path, name, maxSize, bytes);
         if (name != "object.json" && !IsInsidePath(name))
             return false;
-        const std::string path =
-            name == "object.json" ? m_object.path
-                                  : Utf8FromPath(PathFromUtf8(m_object.path).parent_path() / PathFromUtf8(name));
+        const std::string path = name == "object.json"
+                                     ? m_object.path
+                                     : Utf8FromPath(PathFromUtf8(m_object.path).parent_path() / PathFromUtf8(name));
         uint64_t size = 0;
         std::vector<uint8_t> file;
         if (!GetFileSize(path, size) || size > maxSize || !ReadWholeFile(path, file))

@@ -59,7 +59,8 @@ QImage PreviewImage(const tag_OBJECTPREVIEW& preview)
     }
     if (preview.picture.empty())
         return {};
-    QByteArray bytes(reinterpret_cast<const char*>(preview.picture.data()), static_cast<qsizetype>(preview.picture.size()));
+    QByteArray bytes(reinterpret_cast<const char*>(preview.picture.data()),
+                     static_cast<qsizetype>(preview.picture.size()));
     QBuffer buffer(&bytes);
     if (!buffer.open(QIODevice::ReadOnly))
         return {};
@@ -69,8 +70,8 @@ QImage PreviewImage(const tag_OBJECTPREVIEW& preview)
         size.height() > CRctImage::kMaxShownSize)
         return {};
     if (preview.clipWidth > 0 && preview.clipHeight > 0) {
-        const QRect clip =
-            QRect(preview.clipX, preview.clipY, preview.clipWidth, preview.clipHeight).intersected(QRect(QPoint(), size));
+        const QRect clip = QRect(preview.clipX, preview.clipY, preview.clipWidth, preview.clipHeight)
+                               .intersected(QRect(QPoint(), size));
         if (!clip.isEmpty())
             reader.setClipRect(clip);
     }

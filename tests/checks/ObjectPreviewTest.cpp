@@ -80,8 +80,8 @@ SpriteEntry PaletteEntry()
 // The pixel at x, y (top row 0) of a display image.
 uint8_t PixelAt(const DisplayImage& image, int x, int y)
 {
-    return image.pixels[static_cast<size_t>(image.height - 1 - y) * static_cast<size_t>(image.stride) +
-                        static_cast<size_t>(x)];
+    return image
+        .pixels[static_cast<size_t>(image.height - 1 - y) * static_cast<size_t>(image.stride) + static_cast<size_t>(x)];
 }
 
 struct TableCase {
@@ -89,7 +89,7 @@ struct TableCase {
     uint8_t type;
     Bytes before; // the object data before its image table
     std::vector<SpriteEntry> sprites;
-    int shown;    // the entry the preview shows; -1 none
+    int shown; // the entry the preview shows; -1 none
 };
 
 std::vector<TableCase> TableCases()
@@ -103,24 +103,31 @@ std::vector<TableCase> TableCases()
     Bytes rideParts = {2, 1, 2, 3, 4, 5, 6, 3, 9, 9, 9};
     return {
         {"small scenery", 1, Join({Zeros(0x1C), Strings({{0, "Oak"}, {2, "Chene"}}), GroupHeader("SCGTREES")}), two, 0},
-        {"small scenery with frame offsets", 1, Join({frameFlags, Strings({{0, "Clock"}}), GroupHeader("SCGTREES"), {0, 1, 2, 0xFF}}),
-         two, 0},
+        {"small scenery with frame offsets", 1,
+         Join({frameFlags, Strings({{0, "Clock"}}), GroupHeader("SCGTREES"), {0, 1, 2, 0xFF}}), two, 0},
         {"large scenery", 2, Join({Zeros(0x1A), Strings({{0, "Castle"}}), GroupHeader("SCGCASTL"), tiles}), two, 0},
         {"wall", 3, Join({Zeros(0x0E), Strings({{0, "Fence"}}), GroupHeader("SCGFENCE")}), two, 0},
         {"path banner", 4, Join({Zeros(0x0C), Strings({{0, "Banner"}}), GroupHeader("SCGPATHX")}), two, 0},
         {"path", 5, Join({Zeros(0x0E), Strings({{0, "Tarmac"}})}), two, 0},
         {"path addition", 6, Join({Zeros(0x0E), Strings({{0, "Bench"}}), GroupHeader("SCGPATHX")}), two, 0},
-        {"scenery group", 7, Join({Zeros(0x10E), Strings({{0, "Trees"}}), GroupHeader("TREE1   "), GroupHeader("TREE2   "), {0xFF}}),
-         two, 0},
+        {"scenery group", 7,
+         Join({Zeros(0x10E), Strings({{0, "Trees"}}), GroupHeader("TREE1   "), GroupHeader("TREE2   "), {0xFF}}), two,
+         0},
         {"ride", 0,
-         Join({Zeros(0x1C2), Strings({{0, "Coaster"}}), Strings({{0, "Goes fast"}}), Strings({{0, "4 riders"}}), rideParts}),
+         Join({Zeros(0x1C2), Strings({{0, "Coaster"}}), Strings({{0, "Goes fast"}}), Strings({{0, "4 riders"}}),
+               rideParts}),
          two, 0},
         {"park entrance", 8, Join({Zeros(0x08), Strings({{0, "Gate"}})}), two, 0},
-        {"water whose first image is a palette", 9, Join({Zeros(0x10), Strings({{0, "Water"}})}),
-         {PaletteEntry(), Plain(2, 1, 70)}, 1},
-        {"scanline sprites as OpenRCT2 writes them", 1,
+        {"water whose first image is a palette",
+         9,
+         Join({Zeros(0x10), Strings({{0, "Water"}})}),
+         {PaletteEntry(), Plain(2, 1, 70)},
+         1},
+        {"scanline sprites as OpenRCT2 writes them",
+         1,
          Join({Zeros(0x1C), Strings({{0, "Oak"}}), GroupHeader("SCGTREES")}),
-         {Scanline(3, 2, 10, 4), Scanline(2, 2, 40, 0x15)}, 0},
+         {Scanline(3, 2, 10, 4), Scanline(2, 2, 40, 0x15)},
+         0},
         {"type without a known layout", 12, Join({{0x21, 0x43, 0x65, 0x87, 9, 9}, Strings({{0, "Thing"}})}), two, 0},
         {"no images", 1, Join({Zeros(0x1C), Strings({{0, "Oak"}}), GroupHeader("SCGTREES")}), {}, -1},
     };
@@ -270,12 +277,14 @@ TEST(ObjectPreview, ReadsTheFirstImageOfInstalledObjects)
     AppendSpriteTable(lgx, {Plain(1, 1, 5), Plain(4, 1, 90)});
     const std::string png = "\x89PNG picture bytes";
     WriteZip(dir / "picture.parkobj",
-             {{"object.json", PackageJson("", R"([{ "path": "images/0.png", "srcX": 2, "srcY": 3, "srcWidth": 4, "srcHeight": 5 }])")},
+             {{"object.json",
+               PackageJson("", R"([{ "path": "images/0.png", "srcX": 2, "srcY": 3, "srcWidth": 4, "srcHeight": 5 }])")},
               {"images/0.png", png}});
     WriteZip(dir / "original.parkobj",
              {{"object.json", PackageJson(OriginalId(1, "TREE1   ", 0), R"(["$RCT2:OBJDATA/TREE1.DAT[1..1]"])")}});
     WriteZip(dir / "missing.parkobj", {{"object.json", PackageJson("", R"(["$RCT2:OBJDATA/NOSUCH.DAT[0]"])")}});
-    WriteZip(dir / "lgx.parkobj", {{"object.json", PackageJson("", R"(["$LGX:images.dat[1..2]"])")}, {"images.dat", Text(lgx)}});
+    WriteZip(dir / "lgx.parkobj",
+             {{"object.json", PackageJson("", R"(["$LGX:images.dat[1..2]"])")}, {"images.dat", Text(lgx)}});
     WriteZip(dir / "game.parkobj", {{"object.json", PackageJson("", R"(["$CSG1234[0..3]"])")}});
     WriteZip(dir / "none.parkobj", {{"object.json", PackageJson("", "[]")}});
     WriteZip(dir / "gone.parkobj", {{"object.json", PackageJson("", R"([{ "path": "images/0.png" }])")}});
@@ -289,7 +298,8 @@ TEST(ObjectPreview, ReadsTheFirstImageOfInstalledObjects)
     ASSERT_TRUE(index);
     auto previewOf = [&index](const std::string& ending) {
         for (const tag_INSTALLEDOBJECT& object : index->GetObjects())
-            if (object.path.size() >= ending.size() && object.path.compare(object.path.size() - ending.size(), ending.size(), ending) == 0)
+            if (object.path.size() >= ending.size() &&
+                object.path.compare(object.path.size() - ending.size(), ending.size(), ending) == 0)
                 return ReadObjectPreview(*index, object);
         ADD_FAILURE() << "no object " << ending;
         return tag_OBJECTPREVIEW{};

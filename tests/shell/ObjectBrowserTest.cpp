@@ -75,7 +75,9 @@ class ObjectBrowserTest : public QObject {
 
     void WriteTree(int16_t width, uint8_t colour)
     {
-        WriteBytes(Path("TREE1.DAT"), MakeObjectFile(1, "TREE1   ", MemberData(0x1C, "Oak Tree", {Solid(width, 2, colour), Solid(1, 1, 1)}), 1));
+        WriteBytes(
+            Path("TREE1.DAT"),
+            MakeObjectFile(1, "TREE1   ", MemberData(0x1C, "Oak Tree", {Solid(width, 2, colour), Solid(1, 1, 1)}), 1));
     }
 
     static QImage Shown(const CObjectBrowser& browser) { return browser.GetPreview()->pixmap().toImage(); }
@@ -87,7 +89,8 @@ private slots:
         // In the order of their paths, as the index lists them.
         WriteBytes(Path("NOIMG.DAT"), MakeObjectFile(3, "NOIMG   ", MemberData(0x0E, "Bare Wall", {}), 1));
         WriteTree(3, 10);
-        WriteBytes(Path("WALL1.DAT"), MakeObjectFile(3, "WALL1   ", MemberData(0x0E, "Brick Wall", {Solid(20, 10, 140)}), 1));
+        WriteBytes(Path("WALL1.DAT"),
+                   MakeObjectFile(3, "WALL1   ", MemberData(0x0E, "Brick Wall", {Solid(20, 10, 140)}), 1));
         QImage red(16, 16, QImage::Format_ARGB32);
         red.fill(QColor(255, 0, 0));
         WriteZip(Path("pic.parkobj"),
