@@ -427,8 +427,7 @@ bool ReportExportUnavailable(const CPLOVEXDoc& doc, const std::string& path)
 // Whether both names are of one existing file (a link to it, another hard link of it).
 bool IsSameFile(const std::string& a, const std::string& b)
 {
-    std::error_code error;
-    return std::filesystem::equivalent(a, b, error) && !error;
+    return SameFiles({a, b})[1] == 0;
 }
 
 int RunExport(const std::vector<std::string>& operands)

@@ -122,6 +122,13 @@ TEST_F(ParkObjCliTest, APackageIsNotWrittenOverTheFilesItIsMadeOf)
     ASSERT_EQ(Run({"convert", dir / "TREES.DAX", dir / "trees.dat", dir / "trees.dax"}).status, 0);
     const std::string group = dir / "TREES.DAT";
     fs::create_hard_link(member, dir / "rose-link.parkobj");
+    // A template and its object file in a folder whose name goes beyond ASCII.
+    fs::create_directory(PathFromUtf8(dir / "G\u00e4rten"));
+    const std::string wide = dir / "G\u00e4rten/TREES.DAT";
+    const std::string wideTemplate = dir / "G\u00e4rten/TREES.DAX";
+    ASSERT_EQ(Run({"convert", dir / "TREES.DAX", wide, wideTemplate}).status, 0);
+    const std::string wideLink = dir / "G\u00e4rten/LINK.DAT";
+    fs::create_hard_link(PathFromUtf8(wide), PathFromUtf8(wideLink));
     const struct {
         const char* name;
         std::string in;
@@ -129,6 +136,8 @@ TEST_F(ParkObjCliTest, APackageIsNotWrittenOverTheFilesItIsMadeOf)
         std::string kept;
     } rows[] = {
         {"the opened object file", group, group, group},
+        {"the opened object file in a folder beyond ASCII", wide, wide, wide},
+        {"the template's object file under another name beyond ASCII", wideTemplate, wideLink, wide},
         {"the opened template", dir / "TREES.DAX", dir / "TREES.DAX", dir / "TREES.DAX"},
         {"the template's object file", dir / "TREES.DAX", group, group},
         {"a member's file", dir / "TREES.DAX", member, member},
