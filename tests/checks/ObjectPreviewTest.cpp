@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "CheckFixtures.h"
 #include "checks/ObjectIndex.h"
 #include "checks/ObjectPreview.h"
+#include "framework/Paths.h"
 #include "sprites/Scanlines.h"
 #include "support/CTempDir.h"
 
@@ -294,13 +296,15 @@ TEST(ObjectPreview, ReadsTheFirstImageOfInstalledObjects)
     std::filesystem::create_directories(dir.Path() / "sneaky");
     WriteText(dir / "sneaky/object.json", PackageJson("", R"(["../escape.png"])"));
 
-    const std::shared_ptr<const CObjectIndex> index = CObjectIndex::Build({dir.Path().string()});
+    const std::shared_ptr<const CObjectIndex> index = CObjectIndex::Build({Utf8FromPath(dir.Path())});
     ASSERT_TRUE(index);
     auto previewOf = [&index](const std::string& ending) {
-        for (const tag_INSTALLEDOBJECT& object : index->GetObjects())
-            if (object.path.size() >= ending.size() &&
-                object.path.compare(object.path.size() - ending.size(), ending.size(), ending) == 0)
+        for (const tag_INSTALLEDOBJECT& object : index->GetObjects()) {
+            std::string path = object.path; // joined with '\\' on Windows
+            std::replace(path.begin(), path.end(), '\\', '/');
+            if (path.size() >= ending.size() && path.compare(path.size() - ending.size(), ending.size(), ending) == 0)
                 return ReadObjectPreview(*index, object);
+        }
         ADD_FAILURE() << "no object " << ending;
         return tag_OBJECTPREVIEW{};
     };
