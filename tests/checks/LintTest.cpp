@@ -421,6 +421,43 @@ TEST_F(LintTest, AnimatedPixelsOfAManySpriteGroupAreThoseOfAPlainCount)
     EXPECT_EQ(found, expected);
 }
 
+// The editor checks a copy of the document apart from it: the copy is found to have exactly what
+// the document has, saved or modified, for a save to a path or as it is, with sprites from
+// bitmaps that the writer frames; its members and sprites are the document's by their ids.
+TEST_F(LintTest, ACopyForChecksHasTheFindingsOfItsDocument)
+{
+    for (const FaultRow& row : kFaults)
+        if (std::string_view(row.name) != "tab_images_one_sprite")
+            row.apply(*this);
+    WriteSolidBitmap8(dir / "small.bmp", 10, 8, 100);
+    doc->GetImageList().erase(doc->GetImageList().begin());
+    AddBitmapSprite(*doc, dir / "small.bmp");
+    std::rotate(doc->GetImageList().begin(), doc->GetImageList().end() - 1, doc->GetImageList().end());
+    doc->SetPathName(dir / "CLEANGRP.DAT");
+    const auto lines = [](const std::vector<tag_FINDING>& findings) {
+        std::vector<std::string> text;
+        for (const tag_FINDING& finding : findings)
+            text.push_back(finding.rule + " " + std::to_string(finding.index) + " " + finding.message);
+        return text;
+    };
+    for (const bool modified : {false, true})
+        for (const std::string& savePath : {std::string(), std::string(dir / "OTHER.DAT")}) {
+            SCOPED_TRACE(std::to_string(modified) + " " + savePath);
+            doc->SetModifiedFlag(modified);
+            options.savePath = savePath;
+            const auto original = Lint();
+            const std::unique_ptr<CPLOVEXDoc> copy = doc->CopyForChecks();
+            ASSERT_EQ(copy->GetImageList().size(), doc->GetImageList().size());
+            for (size_t i = 0; i < doc->GetImageList().size(); ++i)
+                EXPECT_EQ(copy->GetImageList()[i]->GetItemId(), doc->GetImageList()[i]->GetItemId());
+            ASSERT_EQ(copy->GetPackageList().size(), doc->GetPackageList().size());
+            for (size_t i = 0; i < doc->GetPackageList().size(); ++i)
+                EXPECT_EQ(copy->GetPackageList()[i]->GetItemId(), doc->GetPackageList()[i]->GetItemId());
+            EXPECT_EQ(lines(LintDocument(*copy, options)), lines(original));
+            EXPECT_EQ(copy->PredictObjectHeader(savePath).checksum, doc->PredictObjectHeader(savePath).checksum);
+        }
+}
+
 TEST_F(LintTest, SpritesFromBitmapsAreCheckedAsTheWriterFramesThem)
 {
     WriteSolidBitmap8(dir / "small.bmp", 10, 8, 100);
