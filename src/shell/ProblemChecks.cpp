@@ -15,18 +15,23 @@ constexpr size_t kListedErrors = 5;
 
 } // namespace
 
-std::vector<tag_FINDING> LintForEditor(CPLOVEXDoc& doc, const std::string& savePath, bool indexChecksOnly)
+tag_EDITORCHECKS EditorChecks(const CPLOVEXDoc& doc, const std::string& savePath, bool indexChecksOnly)
 {
     CPLOVEXApp* app = CPLOVEXApp::Instance();
-    const std::shared_ptr<const CObjectIndex> index =
-        app && app->GetObjectIndexLoader() ? app->GetObjectIndexLoader()->GetIndex() : nullptr;
-    tag_LINTOPTIONS options;
-    options.target = LintTarget::Both;
-    options.index = index.get();
-    options.savePath = savePath;
-    options.ownPath = doc.GetPathName();
-    options.indexChecksOnly = indexChecksOnly;
-    return LintDocument(doc, options);
+    tag_EDITORCHECKS checks;
+    checks.index = app && app->GetObjectIndexLoader() ? app->GetObjectIndexLoader()->GetIndex() : nullptr;
+    checks.options.target = LintTarget::Both;
+    checks.options.index = checks.index.get();
+    checks.options.savePath = savePath;
+    checks.options.ownPath = doc.GetPathName();
+    checks.options.indexChecksOnly = indexChecksOnly;
+    return checks;
+}
+
+std::vector<tag_FINDING> LintForEditor(CPLOVEXDoc& doc, const std::string& savePath, bool indexChecksOnly)
+{
+    const tag_EDITORCHECKS checks = EditorChecks(doc, savePath, indexChecksOnly);
+    return LintDocument(doc, checks.options);
 }
 
 bool ConfirmSaveDespiteErrors(CDocument* document, const QString& path)
