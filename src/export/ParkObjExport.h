@@ -99,5 +99,10 @@ std::string ParkObjIdConflictMessage(const std::string& id, const std::string& p
 // complete. False, with the message shown, when the file could not be written.
 [[nodiscard]] bool WriteParkObjPackage(const std::string& path, const tag_PARKOBJCONTENT& content);
 
-// BuildParkObjContent, then WriteParkObjPackage.
+// Why the package may not be written at path: it is a file the package is made from (the opened
+// file, the group's object file, a member's file), under whatever name, links included. Empty when
+// it may.
+std::string ParkObjTargetConflict(const CPLOVEXDoc& doc, const std::string& path);
+
+// ParkObjTargetConflict, then BuildParkObjContent and WriteParkObjPackage.
 bool ExportParkObj(CPLOVEXDoc& doc, const std::string& path, const tag_PARKOBJOPTIONS& options);

@@ -2,7 +2,6 @@
 #include <ctime>
 #include <exception>
 #include <new>
-#include <sys/stat.h>
 
 #include "document/CPLOVEXDoc.h"
 #include "export/ParkObjExport.h"
@@ -12,19 +11,14 @@
 #include "framework/Messages.h"
 #include "sprites/PngFile.h"
 
-namespace {
-
-// Why the package may not be written at path: it is a file the package is made from (the opened
-// file, the group's object file, a member's file), under whatever name. Empty when it may.
-std::string TargetConflict(const CPLOVEXDoc& doc, const std::string& path)
+std::string ParkObjTargetConflict(const CPLOVEXDoc& doc, const std::string& path)
 {
-    struct stat target {};
-    if (::stat(path.c_str(), &target) != 0)
+    FileIdentity target;
+    if (!GetFileIdentity(path, target))
         return std::string();
     const auto isTarget = [&target](const std::string& file) {
-        struct stat info {};
-        return !file.empty() && ::stat(file.c_str(), &info) == 0 && info.st_dev == target.st_dev &&
-               info.st_ino == target.st_ino;
+        FileIdentity identity;
+        return !file.empty() && GetFileIdentity(file, identity) && identity == target;
     };
     if (isTarget(doc.GetPathName()))
         return FormatString("Package not exported: %s is the file of this document", path.c_str());
@@ -36,8 +30,6 @@ std::string TargetConflict(const CPLOVEXDoc& doc, const std::string& path)
                                 entry->GetName().c_str());
     return std::string();
 }
-
-} // namespace
 
 bool WriteParkObjPackage(const std::string& path, const tag_PARKOBJCONTENT& content)
 {
@@ -71,7 +63,7 @@ bool WriteParkObjPackage(const std::string& path, const tag_PARKOBJCONTENT& cont
 
 bool ExportParkObj(CPLOVEXDoc& doc, const std::string& path, const tag_PARKOBJOPTIONS& options)
 {
-    if (const std::string conflict = TargetConflict(doc, path); !conflict.empty()) {
+    if (const std::string conflict = ParkObjTargetConflict(doc, path); !conflict.empty()) {
         ShowError(conflict);
         return false;
     }

@@ -12,7 +12,7 @@
 
 #include "export/ParkObjExport.h"
 
-CDlgParkObj::CDlgParkObj(const ParkObjDialogValues& values, QWidget* parent) : QDialog(parent)
+CDlgParkObj::CDlgParkObj(const ParkObjDialogValues& values, QWidget* parent) : QDialog(parent), m_noun(values.noun)
 {
     setWindowTitle(QStringLiteral("Export for OpenRCT2"));
 
@@ -29,7 +29,8 @@ CDlgParkObj::CDlgParkObj(const ParkObjDialogValues& values, QWidget* parent) : Q
         new QLabel(QStringLiteral("The version must be %1.").arg(QString::fromUtf8(kParkObjVersionForm)), this);
     m_versionHint->setObjectName(QStringLiteral("VersionHint"));
     m_versionHint->setWordWrap(true);
-    m_originalId = new QCheckBox(QStringLiteral("&Replace the group's .DAT in existing parks (originalId)"), this);
+    m_originalId =
+        new QCheckBox(QStringLiteral("&Replace the %1's .DAT in existing parks (originalId)").arg(values.noun), this);
     m_originalId->setObjectName(QStringLiteral("OriginalIdCheck"));
     m_originalId->setChecked(values.originalId);
 
@@ -74,5 +75,6 @@ ParkObjDialogValues CDlgParkObj::GetValues() const
             values.authors << author;
     }
     values.originalId = m_originalId->isChecked();
+    values.noun = m_noun;
     return values;
 }

@@ -16,10 +16,12 @@ struct ParkObjDialogValues {
     QStringList authors;
     QString version;
     bool originalId = false;
+    // What the object is called in the dialog's texts: "group", or "object" for small scenery.
+    QString noun = QStringLiteral("group");
 };
 
 // "Export for OpenRCT2": the object's id, its authors (one per line) and its version, and
-// whether it carries the identity of the group's .DAT. OK is enabled while the id is not blank and
+// whether it carries the identity of the object's .DAT. OK is enabled while the id is not blank and
 // the version is one that OpenRCT2 reads unchanged; while it is not, a line under it says the form.
 class CDlgParkObj : public QDialog {
     Q_OBJECT
@@ -45,4 +47,5 @@ private:
     QLabel* m_versionHint = nullptr;
     QCheckBox* m_originalId = nullptr;
     QDialogButtonBox* m_buttons = nullptr;
+    QString m_noun;
 };

@@ -10,6 +10,7 @@
 #include "checks/ObjectFolders.h"
 #include "checks/ObjectIndex.h"
 #include "document/CPLOVEXDoc.h"
+#include "document/ObjectTypes.h"
 #include "export/ParkObjExport.h"
 #include "framework/Messages.h"
 #include "shell/CDlgParkObj.h"
@@ -113,6 +114,8 @@ void ExportForOpenRct2(CPLOVEXDoc& doc, QWidget* parent)
         proposed.version = QString::fromStdString(kept.version);
         proposed.originalId = kept.originalId;
     }
+    if (doc.GetType() == ObjectType::SmallScenery)
+        proposed.noun = QStringLiteral("object");
     CDlgParkObj dialog(proposed, parent);
     if (dialog.exec() != QDialog::Accepted)
         return;
@@ -160,6 +163,11 @@ void ExportForOpenRct2(CPLOVEXDoc& doc, QWidget* parent)
     if (const tag_INSTALLEDOBJECT* other =
             index ? FindParkObjIdConflict(*index, options.id, ToPath(chosen)) : nullptr) {
         ShowError(ParkObjIdConflictMessage(options.id, other->path));
+        return;
+    }
+    // The prompt has asked before replacing a file, but not whether it is one the package is made of.
+    if (const std::string conflict = ParkObjTargetConflict(doc, ToPath(chosen)); !conflict.empty()) {
+        ShowError(conflict);
         return;
     }
     if (WriteParkObjPackage(ToPath(chosen), content) && app && app->GetMainFrame())

@@ -135,8 +135,11 @@ PictureReadResult ReadPictureFile(const std::string& path, Picture& out)
     }
 }
 
-bool WriteSpritePicture(const CRctImage& sprite, const std::string& path, const ImageFormat& format)
+bool WriteSpritePicture(const CRctImage& sprite, const std::string& path, const ImageFormat& format,
+                        int* systemError)
 {
+    if (systemError)
+        *systemError = 0;
     const std::unique_ptr<DisplayImage> image = sprite.MakeDisplayImage();
     std::vector<uint8_t> file;
     try {
@@ -145,5 +148,10 @@ bool WriteSpritePicture(const CRctImage& sprite, const std::string& path, const 
     } catch (const std::bad_alloc&) {
         return false;
     }
-    return WriteFileAtomic(path, file.data(), file.size());
+    CAtomicFile out(path);
+    if (out.Open() && out.Write(file.data(), file.size()) && out.Commit())
+        return true;
+    if (systemError)
+        *systemError = out.Error();
+    return false;
 }

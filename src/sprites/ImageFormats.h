@@ -65,5 +65,7 @@ PictureReadResult ReadPictureFile(const std::string& path, Picture& out);
 // Writes the sprite's picture (0 transparent; a PNG in OpenRCT2's colours, a BMP in the game
 // palette that bitmaps are imported with) in the given format through an atomic file. False, with
 // any old file untouched, when the sprite cannot be shown (CRctImage::CanMakeDisplayImage) or the
-// write fails; shows no message.
-[[nodiscard]] bool WriteSpritePicture(const CRctImage& sprite, const std::string& path, const ImageFormat& format);
+// write fails; shows no message. A failed write sets systemError to its errno-style code (0 when
+// the picture itself could not be made).
+[[nodiscard]] bool WriteSpritePicture(const CRctImage& sprite, const std::string& path, const ImageFormat& format,
+                                      int* systemError = nullptr);

@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include "document/CPLOVEXDoc.h"
+#include "framework/Files.h"
 #include "framework/Format.h"
 #include "framework/Messages.h"
 #include "framework/Paths.h"
@@ -58,6 +59,11 @@ void SaveSpritePictureAs(const CRctImage& sprite, const IViewHost* host)
     if (!prompt.Prompt(request, chosen) || chosen.isEmpty())
         return;
     const std::string path = ToStdPath(chosen);
-    if (!WriteSpritePicture(sprite, path, ChosenFormat(path, prompt.GetChosenFilter())))
+    int error = 0;
+    if (WriteSpritePicture(sprite, path, ChosenFormat(path, prompt.GetChosenFilter()), &error))
+        return;
+    if (error != 0)
+        ShowError(FormatString("Error writing %s: %s", path.c_str(), SystemReason(error).c_str()));
+    else
         ShowError(FormatString("Error writing %s", path.c_str()));
 }

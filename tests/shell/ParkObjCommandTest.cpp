@@ -13,6 +13,7 @@
 #include <QtTest>
 #include <functional>
 #include <memory>
+#include <unistd.h>
 
 #include <minizip/unzip.h>
 #include <nlohmann/json.hpp>
@@ -94,6 +95,8 @@ private slots:
     void versionOpenRct2ReadsOtherwiseIsRefused();
     void idOfAnInstalledObjectIsRefusedBeforeThePrompt();
     void installedPackageOfTheIdIsProposedForReplacing();
+    void fileTheGroupIsMadeOfIsNotReplaced();
+    void smallSceneryIsCalledAnObject();
 
 private:
     // A new scenery group with sprites made from the test's bitmap and an English name.
@@ -462,6 +465,47 @@ void ParkObjCommandTest::installedPackageOfTheIdIsProposedForReplacing()
     QVERIFY(!QFile::exists(elsewhere));
     QCOMPARE(shell.messages.Errors().size(), size_t(1));
     QVERIFY(QString::fromStdString(shell.messages.Errors()[0]).contains(installed));
+}
+
+// The prompt's overwrite question does not know the file is the document's own: under another
+// name (a hard link) it would still be replaced by the package.
+void ParkObjCommandTest::fileTheGroupIsMadeOfIsNotReplaced()
+{
+    ShellFixture shell(*m_home);
+    CPLOVEXDoc* doc = NewGroup(shell, 2);
+    QVERIFY(doc);
+    const QString own = m_files.filePath(QStringLiteral("own.dax"));
+    const QByteArray content("template bytes");
+    {
+        QFile file(own);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    doc->SetPathName(own.toStdString());
+    const QString link = m_files.filePath(QStringLiteral("own.parkobj"));
+    QFile::remove(link);
+    QCOMPARE(::link(QFile::encodeName(own).constData(), QFile::encodeName(link).constData()), 0);
+    shell.filePrompt.answers = {link};
+    AnswerDialog(nullptr, QStringLiteral("maker.scenery_group.trees"), QString(), QStringLiteral("1.0"), false);
+    QVERIFY(shell.app->GetMainFrame()->RouteCommand(ID_FILE_EXPORT_OPENRCT2));
+
+    QCOMPARE(shell.messages.Messages().size(), size_t(1));
+    QCOMPARE(shell.messages.Messages()[0].kind, MessageKind::Error);
+    QCOMPARE(QString::fromStdString(shell.messages.Messages()[0].text),
+             QStringLiteral("Package not exported: %1 is the file of this document").arg(link));
+    QFile file(own);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), content);
+}
+
+void ParkObjCommandTest::smallSceneryIsCalledAnObject()
+{
+    ParkObjDialogValues values{QStringLiteral("custom.scenery_small.tree"), {}, QStringLiteral("1.0"), false};
+    values.noun = QStringLiteral("object");
+    CDlgParkObj dialog(values);
+    QCOMPARE(dialog.GetOriginalIdCheck()->text(),
+             QStringLiteral("&Replace the object's .DAT in existing parks (originalId)"));
+    QCOMPARE(dialog.GetValues().noun, QStringLiteral("object"));
 }
 
 QTEST_MAIN(ParkObjCommandTest)

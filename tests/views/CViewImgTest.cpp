@@ -5,6 +5,7 @@
 #include <QWheelEvent>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cerrno>
 #include <cstring>
 
 #include "CheckFixtures.h"
@@ -13,6 +14,7 @@
 #include "container/CDatHeader.h"
 #include "container/ObjectFileReader.h"
 #include "document/CPLOVEXDoc.h"
+#include "framework/Files.h"
 #include "sprites/BitmapFile.h"
 #include "sprites/PngFile.h"
 #include "uibase/CCmdUI.h"
@@ -405,7 +407,8 @@ private slots:
         m_messages->Clear();
         QVERIFY(view->OnCommand(ID_EDIT_SAVE_PICTURE));
         QCOMPARE(m_messages->Errors(),
-                 std::vector<std::string>{"Error writing " + ToStdPath(dir.filePath("no such folder/pic.png"))});
+                 std::vector<std::string>{"Error writing " + ToStdPath(dir.filePath("no such folder/pic.png")) + ": " +
+                                          SystemReason(ENOENT)});
         QCOMPARE(m_messages->Messages().size(), size_t(1));
     }
 
