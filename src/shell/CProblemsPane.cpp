@@ -125,9 +125,7 @@ void CProblemsPane::Refresh()
     m_queued = RunKind::None;
     CChildFrame* frame = m_mainFrame ? m_mainFrame->GetActiveChildFrame() : nullptr;
     CPLOVEXDoc* doc = frame ? frame->GetTemplateDocument() : nullptr;
-    m_frame = doc ? frame : nullptr;
-    m_findings = doc ? LintForEditor(*doc) : std::vector<tag_FINDING>();
-    ShowFindings();
+    TakeFindings(doc ? frame : nullptr, doc ? LintForEditor(*doc) : std::vector<tag_FINDING>());
 }
 
 void CProblemsPane::ScheduleIndexRefresh()
@@ -168,9 +166,7 @@ void CProblemsPane::StartRun(RunKind kind)
     }
     ++m_run;
     if (!doc) {
-        m_frame = nullptr;
-        m_findings.clear();
-        ShowFindings();
+        TakeFindings(nullptr, {});
         return;
     }
     std::unique_ptr<CPLOVEXDoc> copy;
@@ -179,10 +175,9 @@ void CProblemsPane::StartRun(RunKind kind)
         copy = doc->CopyForChecks();
         checks = EditorChecks(*doc, std::string(), kind == RunKind::IndexChecks);
     } catch (const std::bad_alloc&) {
-        m_frame = frame;
-        m_findings = {tag_FINDING{"lint-failed", FindingLevel::Error,
-                                  "the checks could not be completed (out of memory)", FindingItem::Object, -1}};
-        ShowFindings();
+        TakeFindings(frame,
+                     {tag_FINDING{"lint-failed", FindingLevel::Error,
+                                  "the checks could not be completed (out of memory)", FindingItem::Object, -1}});
         return;
     }
     m_runKind = kind;
@@ -212,18 +207,30 @@ void CProblemsPane::OnRunDone(quint64 run, std::vector<tag_FINDING> findings)
 {
     if (m_worker.joinable())
         m_worker.join();
-    if (run == m_run) {
-        m_frame = m_runFrame;
-        m_findings = m_runKind == RunKind::IndexChecks ? MergeIndexFindings(m_findings, std::move(findings))
-                                                       : std::move(findings);
-        ShowFindings();
-    }
+    if (run == m_run)
+        TakeFindings(m_runFrame, m_runKind == RunKind::IndexChecks ? MergeIndexFindings(m_findings, std::move(findings))
+                                                                   : std::move(findings));
     m_runKind = RunKind::None;
     if (const RunKind queued = m_queued; queued != RunKind::None) {
         m_queued = RunKind::None;
         if (!isHidden())
             StartRun(queued);
     }
+}
+
+void CProblemsPane::TakeFindings(CChildFrame* frame, std::vector<tag_FINDING> findings)
+{
+    // Most edits change no finding: the list of thousands of rows is then left as it is.
+    const auto same = [](const tag_FINDING& a, const tag_FINDING& b) {
+        return a.level == b.level && a.item == b.item && a.index == b.index && a.rule == b.rule &&
+               a.message == b.message;
+    };
+    const bool unchanged =
+        frame == m_frame && std::equal(findings.begin(), findings.end(), m_findings.begin(), m_findings.end(), same);
+    m_frame = frame;
+    m_findings = std::move(findings);
+    if (!unchanged)
+        ShowFindings();
 }
 
 void CProblemsPane::ShowFindings()

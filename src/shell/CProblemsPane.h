@@ -50,7 +50,7 @@ public:
     static QIcon LevelIcon(FindingLevel level);
 
 signals:
-    // The list shows new findings.
+    // The list shows other findings than before.
     void FindingsShown();
 
 private:
@@ -59,6 +59,8 @@ private:
 
     void StartRun(RunKind kind);
     void OnRunDone(quint64 run, std::vector<tag_FINDING> findings);
+    // Shows findings of frame's document; a list that would not change is left alone.
+    void TakeFindings(CChildFrame* frame, std::vector<tag_FINDING> findings);
     void ShowFindings();
     void OnItemActivated(QTreeWidgetItem* item);
 

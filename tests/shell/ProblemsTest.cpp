@@ -366,6 +366,12 @@ void ProblemsTest::checksRunApartAndDropWhatANewerStateOutdates()
     QTRY_COMPARE(RulesShown(*pane), QStringList{"string-missing"});
     QVERIFY(!pane->IsChecking());
     QCOMPARE(shown, (QList<QStringList>{{"string-missing"}}));
+    // Checks that find what is shown leave the list as it is.
+    const QTreeWidgetItem* row = pane->GetList()->topLevelItem(0);
+    pane->RefreshInBackground();
+    QTRY_VERIFY(!pane->IsChecking());
+    QCOMPARE(pane->GetList()->topLevelItem(0), row);
+    QCOMPARE(shown.size(), 1);
 
     // The name comes back while the run that misses it is on its way: that run's findings are
     // dropped, and the run of the newer state shows its own.
