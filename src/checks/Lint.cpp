@@ -368,6 +368,8 @@ public:
     static size_t TurnOf(const std::string& rule);
     // Whether a check reports a rule that uses the installed objects.
     static bool UsesIndex(void (CLinter::*check)());
+    // Whether a check reports a rule of level error (too-many-members counts).
+    static bool ReportsErrors(void (CLinter::*check)());
 
 private:
     static const std::vector<RuleEntry>& RuleTable();
@@ -1039,9 +1041,20 @@ std::vector<tag_FINDING> CLinter::Run()
         done.push_back(entry.check);
         if (m_options.indexChecksOnly && !UsesIndex(entry.check))
             continue;
+        if (m_options.errorsOnly && !ReportsErrors(entry.check))
+            continue;
         (this->*entry.check)();
     }
+    if (m_options.errorsOnly)
+        std::erase_if(m_findings, [](const tag_FINDING& finding) { return finding.level != FindingLevel::Error; });
     return std::move(m_findings);
+}
+
+bool CLinter::ReportsErrors(void (CLinter::*check)())
+{
+    return std::any_of(RuleTable().begin(), RuleTable().end(), [&](const RuleEntry& entry) {
+        return entry.check == check && entry.rule.level == FindingLevel::Error;
+    });
 }
 
 bool CLinter::UsesIndex(void (CLinter::*check)())

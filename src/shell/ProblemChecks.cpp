@@ -40,10 +40,12 @@ bool ConfirmSaveDespiteErrors(CDocument* document, const QString& path)
     if (!doc)
         return true;
     const bool objectFile = !path.endsWith(QStringLiteral(".dax"), Qt::CaseInsensitive);
+    tag_EDITORCHECKS checks = EditorChecks(*doc, objectFile ? path.toStdString() : std::string());
+    checks.options.errorsOnly = true;
     std::vector<tag_FINDING> errors;
-    for (tag_FINDING& finding : LintForEditor(*doc, objectFile ? path.toStdString() : std::string()))
+    for (tag_FINDING& finding : LintDocument(*doc, checks.options))
         // Missing files are the document's own refusal of an object-file save, and a template keeps them.
-        if (finding.level == FindingLevel::Error && finding.rule != "stock-flag" && finding.rule != "file-missing")
+        if (finding.rule != "stock-flag" && finding.rule != "file-missing")
             errors.push_back(std::move(finding));
     if (errors.empty())
         return true;

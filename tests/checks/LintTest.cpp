@@ -421,6 +421,34 @@ TEST_F(LintTest, AnimatedPixelsOfAManySpriteGroupAreThoseOfAPlainCount)
     EXPECT_EQ(found, expected);
 }
 
+// Before a save only the errors are wanted: the checks give exactly the errors of a whole run, for
+// every target, and skip the checks that report none.
+TEST_F(LintTest, ErrorsOnlyGiveTheErrorsOfAWholeRun)
+{
+    for (const FaultRow& row : kFaults)
+        if (std::string_view(row.name) != "tab_images_one_sprite")
+            row.apply(*this);
+    for (int i = 0; i < 130; ++i)
+        doc->GetPackageList().push_back(Member(MakeHeader(1, "MANY    ")));
+    const auto lines = [](const std::vector<tag_FINDING>& findings) {
+        std::vector<std::string> text;
+        for (const tag_FINDING& finding : findings)
+            if (finding.level == FindingLevel::Error)
+                text.push_back(finding.rule + " " + std::to_string(finding.index) + " " + finding.message);
+        return text;
+    };
+    for (const LintTarget target : {LintTarget::Both, LintTarget::Rct2, LintTarget::OpenRct2}) {
+        options.target = target;
+        options.errorsOnly = false;
+        const auto whole = Lint();
+        options.errorsOnly = true;
+        const auto errors = Lint();
+        EXPECT_FALSE(errors.empty());
+        EXPECT_EQ(lines(errors).size(), errors.size());
+        EXPECT_EQ(lines(errors), lines(whole));
+    }
+}
+
 // The editor checks a copy of the document apart from it: the copy is found to have exactly what
 // the document has, saved or modified, for a save to a path or as it is, with sprites from
 // bitmaps that the writer frames; its members and sprites are the document's by their ids.
