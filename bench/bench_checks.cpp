@@ -1,6 +1,9 @@
 // Building the index of installed objects over 10,000 files: .DAT files only (the game's ObjData),
 // OpenRCT2 object folders with object.json, and a mix with .parkobj archives. The files are made
 // once in a temporary folder; each run scans them from the start. The goal is well under a second.
+// Then the Objects pane's preview of one object: the first image of a scenery group file of 1 to
+// 16 MiB (read, decoded, its image table found), and the search for an image table through 16 MiB
+// of data that holds none, every place tried. The goal is a preview within a tenth of a second.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -13,7 +16,9 @@
 #include <minizip/zip.h>
 
 #include "checks/ObjectIndex.h"
+#include "checks/ObjectPreview.h"
 #include "container/tag_DATHEADER.h"
+#include "support/GroupFile.h"
 
 namespace fs = std::filesystem;
 
@@ -151,8 +156,45 @@ void BM_IndexTenThousandMixed(benchmark::State& state)
     RunScan(state, tree);
 }
 
+void BM_PreviewOfGroupFile(benchmark::State& state)
+{
+    const size_t size = static_cast<size_t>(state.range(0)) << 20;
+    const fs::path path = fs::temp_directory_path() / ("corvane-bench-preview-" + std::to_string(::getpid()) + ".DAT");
+    const std::vector<uint8_t> file = bench::MakeGroupObjectFile(size);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    bool shown = false;
+    for (auto _ : state) {
+        const tag_OBJECTPREVIEW preview = ReadDatPreview(path.string());
+        shown = preview.sprite != nullptr;
+        benchmark::DoNotOptimize(shown);
+    }
+    std::error_code ignored;
+    fs::remove(path, ignored);
+    if (!shown)
+        state.SkipWithError("no preview");
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
+}
+
+void BM_ImageTableSearchWithoutTable(benchmark::State& state)
+{
+    std::vector<uint8_t> data(16u << 20);
+    uint32_t value = 12345;
+    for (uint8_t& byte : data) {
+        value = value * 1103515245u + 12345u;
+        byte = static_cast<uint8_t>(value >> 24);
+    }
+    for (auto _ : state) {
+        tag_IMAGETABLE table;
+        const bool found = LocateImageTable(data.data(), data.size(), 12, table);
+        benchmark::DoNotOptimize(found);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
+}
+
 } // namespace
 
+BENCHMARK(BM_PreviewOfGroupFile)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImageTableSearchWithoutTable)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IndexTenThousandDats)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IndexTenThousandObjectJsons)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IndexTenThousandMixed)->Unit(benchmark::kMillisecond);

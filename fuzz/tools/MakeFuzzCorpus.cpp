@@ -484,6 +484,42 @@ Bytes MemberData(uint8_t type, const std::string& englishName, const char* group
     return data;
 }
 
+// A type byte, then object data of that type whose image table holds a plain and a scanline
+// sprite; a ride's and a large scenery's with parts of their own before the table.
+std::vector<Seed> ImageTableSeeds()
+{
+    std::vector<Seed> seeds;
+    const Bytes scanline = {0x02, 0x00, 0x82, 0x00, 0x07, 0x08}; // one row: one run of two pixels
+    auto withImages = [&scanline](Bytes data) {
+        data.resize(data.size() - 8);
+        PutU32(data, 2);
+        PutU32(data, static_cast<uint32_t>(6 + scanline.size()));
+        const struct {
+            uint32_t offset;
+            uint16_t width, height, flags;
+        } entries[] = {{0, 3, 2, 1}, {6, 2, 1, 5}};
+        for (const auto& entry : entries) {
+            PutU32(data, entry.offset);
+            PutU16(data, entry.width);
+            PutU16(data, entry.height);
+            PutU32(data, 0);
+            PutU32(data, entry.flags);
+        }
+        return Concat({data, {10, 11, 12, 13, 14, 15}, scanline});
+    };
+    for (const uint8_t type : {1, 3, 4, 6})
+        seeds.push_back(
+            {"type-" + std::to_string(type), Concat({{type}, withImages(MemberData(type, "Thing", "SCGTREES"))})});
+    Bytes large = MemberData(2, "Castle", "SCGCASTL");
+    large.insert(large.end() - 8, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF});
+    seeds.push_back({"large-scenery", Concat({{2}, withImages(large)})});
+    Bytes ride(0x1C2, 0);
+    ride = Concat({ride, {0}, Text("Coaster"), {0, 0xFF, 0}, Text("Fast"), {0, 0xFF, 0xFF, 1, 2, 3, 4}, Bytes(8, 0)});
+    seeds.push_back({"ride", Concat({{0}, withImages(ride)})});
+    seeds.push_back({"unknown-type", Concat({{12}, withImages(Concat({Pseudorandom(20, 7), Bytes(8, 0)}))})});
+    return seeds;
+}
+
 // A kind byte (see fuzz/FuzzObjectIndex.cpp), then the file or text.
 std::vector<Seed> ObjectIndexSeeds()
 {
@@ -597,5 +633,6 @@ int main(int argc, char** argv)
     WriteSeeds(root, "text_codec", TextSeeds());
     WriteSeeds(root, "object_index", ObjectIndexSeeds());
     WriteSeeds(root, "package_open", PackageOpenSeeds());
+    WriteSeeds(root, "image_table", ImageTableSeeds());
     return 0;
 }

@@ -209,8 +209,9 @@ int ZCALLBACK ArchiveClose(voidpf, voidpf) { return 0; }
 
 int ZCALLBACK ArchiveError(voidpf, voidpf) { return 0; }
 
-// object.json at the root of a .parkobj archive.
-bool ReadParkObjJson(const std::string& path, std::string& text)
+} // namespace
+
+bool ReadArchiveMember(const std::string& path, const std::string& member, uint64_t maxSize, std::string& bytes)
 {
     // Opened and checked by CInputFile (a regular file, never waited on; the name reaches the
     // system in its own form); the archive reader reads through it.
@@ -224,29 +225,42 @@ bool ReadParkObjJson(const std::string& path, std::string& text)
         return false;
     bool ok = false;
     unz_file_info64 info {};
-    if (unzLocateFile(archive, "object.json", 1) == UNZ_OK &&
-        unzGetCurrentFileInfo64(archive, &info, nullptr, 0, nullptr, 0, nullptr, 0) == UNZ_OK &&
-        info.uncompressed_size <= kMaxJsonSize && unzOpenCurrentFile(archive) == UNZ_OK) {
-        text.resize(static_cast<size_t>(info.uncompressed_size));
-        size_t done = 0;
-        ok = true;
-        while (done < text.size()) {
-            const int got = unzReadCurrentFile(archive, text.data() + done, static_cast<unsigned>(text.size() - done));
-            if (got <= 0) {
-                ok = false;
-                break;
+    try {
+        if (unzLocateFile(archive, member.c_str(), 1) == UNZ_OK &&
+            unzGetCurrentFileInfo64(archive, &info, nullptr, 0, nullptr, 0, nullptr, 0) == UNZ_OK &&
+            info.uncompressed_size <= maxSize && unzOpenCurrentFile(archive) == UNZ_OK) {
+            bytes.resize(static_cast<size_t>(info.uncompressed_size));
+            size_t done = 0;
+            ok = true;
+            while (done < bytes.size()) {
+                const int got =
+                    unzReadCurrentFile(archive, bytes.data() + done, static_cast<unsigned>(bytes.size() - done));
+                if (got <= 0) {
+                    ok = false;
+                    break;
+                }
+                done += static_cast<size_t>(got);
             }
-            done += static_cast<size_t>(got);
+            // A member longer than its directory entry says, or with a wrong CRC, is damaged.
+            char extra = 0;
+            if (ok && unzReadCurrentFile(archive, &extra, 1) != 0)
+                ok = false;
+            if (unzCloseCurrentFile(archive) != UNZ_OK)
+                ok = false;
         }
-        // A member longer than its directory entry says, or with a wrong CRC, is damaged.
-        char extra = 0;
-        if (ok && unzReadCurrentFile(archive, &extra, 1) != 0)
-            ok = false;
-        if (unzCloseCurrentFile(archive) != UNZ_OK)
-            ok = false;
+    } catch (...) {
+        ok = false;
     }
     unzClose(archive);
     return ok;
+}
+
+namespace {
+
+// object.json at the root of a .parkobj archive.
+bool ReadParkObjJson(const std::string& path, std::string& text)
+{
+    return ReadArchiveMember(path, "object.json", kMaxJsonSize, text);
 }
 
 // Picks the few fields an index needs out of an object.json without building the whole tree.
@@ -727,4 +741,22 @@ std::string CObjectIndex::GetEnglishName(const tag_INSTALLEDOBJECT& object) cons
     if (object.kind != InstalledFileKind::Dat)
         return object.englishName;
     return GetDetails(object).englishName;
+}
+
+bool CObjectIndex::FindEnglishName(const tag_INSTALLEDOBJECT& object, std::string& name) const
+{
+    name.clear();
+    if (object.kind != InstalledFileKind::Dat) {
+        name = object.englishName;
+        return true;
+    }
+    if (m_objects.empty() || &object < m_objects.data() || &object >= m_objects.data() + m_objects.size())
+        return true;
+    const auto position = static_cast<size_t>(&object - m_objects.data());
+    std::lock_guard<std::mutex> lock(m_detailsMutex);
+    const auto found = m_details.find(position);
+    if (found == m_details.end())
+        return false;
+    name = found->second.englishName;
+    return true;
 }

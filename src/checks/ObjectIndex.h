@@ -107,6 +107,9 @@ public:
     tag_OBJECTDETAILS GetDetails(const tag_INSTALLEDOBJECT& object) const;
     // The object's English name: the en-GB name of an OpenRCT2 object, language 0 of a .DAT.
     std::string GetEnglishName(const tag_INSTALLEDOBJECT& object) const;
+    // The same without reading any file: false, with name empty, for a .DAT whose details have
+    // not been read yet (GetDetails reads them).
+    bool FindEnglishName(const tag_INSTALLEDOBJECT& object, std::string& name) const;
 
 private:
     CObjectIndex() = default;
@@ -144,6 +147,11 @@ tag_OBJECTDETAILS ReadObjectDetails(const std::string& path);
 // The object type code of an OpenRCT2 objectType ("scenery_small" is 1), or -1 for one that no
 // .DAT type has.
 int ObjectTypeCodeOf(const std::string& objectType);
+
+// Reads the member of that name (exactly, case and all) of a Zip archive whole, when it holds at most maxSize
+// bytes and reads back sound. Never throws.
+[[nodiscard]] bool ReadArchiveMember(const std::string& path, const std::string& member, uint64_t maxSize,
+                                     std::string& bytes);
 
 // Parses an originalId "FFFFFFFF|NAME    |CCCCCCCC" (26 characters, hex in either case).
 [[nodiscard]] bool ParseOriginalId(const std::string& text, tag_DATHEADER& header);

@@ -91,6 +91,17 @@ void WriteParkObj(const std::string& path, const std::string& objectJson)
         throw std::runtime_error("cannot close " + path);
 }
 
+void WriteZip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& members)
+{
+    zipFile zip = zipOpen(path.c_str(), APPEND_STATUS_CREATE);
+    if (!zip)
+        throw std::runtime_error("cannot create " + path);
+    for (const auto& [name, bytes] : members)
+        AddZipMember(zip, name.c_str(), bytes);
+    if (zipClose(zip, nullptr) != ZIP_OK)
+        throw std::runtime_error("cannot close " + path);
+}
+
 void WriteText(const std::string& path, const std::string& text)
 {
     std::ofstream out(PathFromUtf8(path), std::ios::binary | std::ios::trunc);

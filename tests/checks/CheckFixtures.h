@@ -2,6 +2,8 @@
 // Installed-object files for the index and the checks: member objects that name a primary group,
 // OpenRCT2 objects as loose object.json files and as .parkobj archives.
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "support/FixtureFiles.h"
 
@@ -15,6 +17,8 @@ std::string ObjectJson(const std::string& id, const std::string& objectType, con
                        const std::string& englishName, const std::string& sceneryGroup = std::string());
 // A Zip archive holding object.json (and one image), as OpenRCT2 packs an object.
 void WriteParkObj(const std::string& path, const std::string& objectJson);
+// A Zip archive of these members (name, bytes), in this order.
+void WriteZip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& members);
 void WriteText(const std::string& path, const std::string& text);
 
 // The originalId of a header of the given flags, name and checksum.

@@ -158,12 +158,20 @@ TEST_F(ObjectIndexTest, DetailsGiveTheEnglishNameAndPrimaryGroup)
     ASSERT_TRUE(index);
     const tag_INSTALLEDOBJECT* tree1 = index->FindDatFile(HeaderOf(tree));
     ASSERT_TRUE(tree1);
+    // Nothing is known of a .DAT's name without reading it; an OpenRCT2 object's is.
+    std::string known = "stale";
+    EXPECT_FALSE(index->FindEnglishName(*tree1, known));
+    EXPECT_EQ(known, "");
+    EXPECT_TRUE(index->FindEnglishName(*index->FindById("someone.scenery_wall.fence"), known));
+    EXPECT_EQ(known, "Picket Fence");
     const tag_OBJECTDETAILS details = index->GetDetails(*tree1);
     EXPECT_TRUE(details.read);
     EXPECT_EQ(details.englishName, "Oak Tree");
     ASSERT_TRUE(details.hasPrimaryGroup);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(details.primaryGroup.name), 8), "SCGTREES");
     EXPECT_EQ(index->GetEnglishName(*tree1), "Oak Tree");
+    EXPECT_TRUE(index->FindEnglishName(*tree1, known));
+    EXPECT_EQ(known, "Oak Tree");
 
     // A member whose group header is all 0xFF names no group.
     const tag_INSTALLEDOBJECT* wall1 = index->FindDatFile(HeaderOf(wall));

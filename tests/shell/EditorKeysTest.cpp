@@ -4,18 +4,18 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
-#include <QSpinBox>
 #include <QLabel>
-#include <QComboBox>
 #include <QLineEdit>
 #include <QListView>
-#include <QTableView>
 #include <QMdiArea>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QProcess>
+#include <QProgressDialog>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
@@ -560,6 +560,94 @@ private slots:
         CPLOVEXDoc* opened = Doc(m_mainFrame->GetActiveChildFrame());
         QCOMPARE(QString::fromStdString(opened->GetPathName()), saved);
         QCOMPARE(PackageNames(*opened), (QStringList{"PKGZERO", "PKGONE"}));
+    }
+
+    // Many files at once, added by Insert on "Images" or dropped on the tree, show their progress;
+    // Escape on the progress dialog part way adds none of them, leaving the history as it was,
+    // and an add that runs to its end is one step.
+    void cancellingALongAddAddsNothing_data()
+    {
+        QTest::addColumn<bool>("dropped");
+        QTest::addColumn<bool>("cancelled");
+        QTest::newRow("Add Pictures, cancelled") << false << true;
+        QTest::newRow("dropped, cancelled") << true << true;
+        QTest::newRow("Add Pictures, to the end") << false << false;
+        QTest::newRow("dropped, to the end") << true << false;
+    }
+    void cancellingALongAddAddsNothing()
+    {
+        QFETCH(bool, dropped);
+        QFETCH(bool, cancelled);
+        QStringList paths;
+        for (int i = 0; i < 2 * CLeftView::kProgressFileCount; ++i) {
+            paths << Path(QStringLiteral("many%1.bmp").arg(i));
+            if (!QFile::exists(paths.back()))
+                WriteSolidBitmap8(ToStdPath(paths.back()), 4, 4, 64);
+        }
+        CChildFrame* frame = OpenGroup();
+        QVERIFY(frame);
+        CPLOVEXDoc* doc = Doc(frame);
+        CLeftView* tree = frame->GetLeftView();
+        ClickItem(tree, tree->GetImagesItem());
+        const QString undoBefore = UndoText();
+
+        // Watches the dialog as the files are read, and presses Escape on it when a few are done.
+        int furthest = -1;
+        bool escaped = false;
+        QTimer watcher;
+        watcher.setInterval(0);
+        connect(&watcher, &QTimer::timeout, this, [&] {
+            for (QProgressDialog* dialog : m_mainFrame->findChildren<QProgressDialog*>()) {
+                if (!dialog->isVisible())
+                    continue;
+                furthest = std::max(furthest, dialog->value());
+                if (cancelled && !escaped && dialog->value() >= 5) {
+                    escaped = true;
+                    QTest::keyClick(dialog, Qt::Key_Escape);
+                }
+            }
+        });
+        watcher.start();
+        if (dropped) {
+            QMimeData data;
+            QList<QUrl> urls;
+            for (const QString& path : paths)
+                urls << QUrl::fromLocalFile(path);
+            data.setUrls(urls);
+            const QPoint point = tree->visualItemRect(tree->GetImagesItem()).center();
+            QDragEnterEvent enter(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(tree->viewport(), &enter);
+            QVERIFY(enter.isAccepted());
+            QDragMoveEvent move(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(tree->viewport(), &move);
+            QDropEvent drop(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(tree->viewport(), &drop);
+        } else {
+            m_shell->filePrompt.answers.push_back(paths.join(u'\n'));
+            Press(m_mainFrame, Qt::Key_Insert);
+            QCOMPARE(m_shell->filePrompt.requests.back().title, QStringLiteral("Add Pictures"));
+        }
+        watcher.stop();
+        QVERIFY2(furthest >= 5, "the progress dialog was not seen at work");
+        // The dialog is gone either way.
+        for (QProgressDialog* dialog : m_mainFrame->findChildren<QProgressDialog*>())
+            QVERIFY(!dialog->isVisible());
+
+        if (cancelled) {
+            QVERIFY(escaped);
+            QVERIFY(furthest < paths.size());
+            QCOMPARE(DocumentState(*doc), QString::fromLatin1(kUntouched));
+            QCOMPARE(m_mainFrame->GetStatusText(), QStringLiteral("Nothing added: cancelled"));
+            QTest::qWait(50);
+            QCOMPARE(UndoText(), undoBefore);
+            QVERIFY(!doc->IsModified());
+            return;
+        }
+        QCOMPARE(SpriteNames(*doc).size(), paths.size() + 2);
+        QCOMPARE(m_mainFrame->GetStatusText(), QStringLiteral("Added %1 sprites").arg(paths.size()));
+        QTRY_COMPARE(UndoText(), QStringLiteral("&Undo Add Sprites"));
+        Press(m_mainFrame, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(DocumentState(*doc), QString::fromLatin1(kUntouched));
     }
 
     // View > Objects from the keyboard: the search narrows the installed objects, Down goes into
