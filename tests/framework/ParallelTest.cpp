@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <mutex>
+#include <atomic>
+#include <chrono>
 #include <set>
 #include <stdexcept>
 #include <thread>
@@ -37,18 +38,28 @@ TEST(Parallel, SlicesCoverEveryItemOnceInOrder)
     }
 }
 
-TEST(Parallel, SlicesRunOnThreadsOfTheirOwn)
+// The slices run at the same time: each waits until every one has started. The first runs on
+// the calling thread, every other on a thread of its own.
+TEST(Parallel, SlicesRunSideBySide)
 {
     if (ParallelThreads() < 2)
         GTEST_SKIP() << "one processor";
-    std::mutex lock;
-    std::set<std::thread::id> ids;
-    ForEachSlice(ParallelThreads() * 10, 10, [&](size_t, size_t, size_t) {
-        const std::lock_guard<std::mutex> hold(lock);
-        ids.insert(std::this_thread::get_id());
+    const size_t slices = SliceCount(ParallelThreads() * 10, 10);
+    ASSERT_EQ(slices, ParallelThreads());
+    std::atomic<size_t> started{0};
+    std::vector<std::thread::id> ids(slices);
+    std::vector<int> together(slices, 0);
+    ForEachSlice(ParallelThreads() * 10, 10, [&](size_t slice, size_t, size_t) {
+        ids[slice] = std::this_thread::get_id();
+        ++started;
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (started < slices && std::chrono::steady_clock::now() < give_up)
+            std::this_thread::yield();
+        together[slice] = started == slices;
     });
-    EXPECT_EQ(ids.size(), ParallelThreads());
-    EXPECT_EQ(ids.count(std::this_thread::get_id()), 1u);
+    EXPECT_EQ(together, std::vector<int>(slices, 1));
+    EXPECT_EQ(ids[0], std::this_thread::get_id());
+    EXPECT_EQ(std::set<std::thread::id>(ids.begin(), ids.end()).size(), slices);
 }
 
 // A slice that throws does not stop the others, and its exception reaches the caller: the lowest
