@@ -207,7 +207,8 @@ void CProblemsPane::OnRunDone(quint64 run, std::vector<tag_FINDING> findings)
 {
     if (m_worker.joinable())
         m_worker.join();
-    if (run == m_run)
+    // The findings of a window closed meanwhile are of no document.
+    if (run == m_run && m_runFrame)
         TakeFindings(m_runFrame, m_runKind == RunKind::IndexChecks ? MergeIndexFindings(m_findings, std::move(findings))
                                                                    : std::move(findings));
     m_runKind = RunKind::None;
