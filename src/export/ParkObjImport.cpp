@@ -780,6 +780,9 @@ bool IsParkObjPackage(const std::string& path)
         return IsRegularFile(JoinPath(path, "object.json"));
     if (EndsWithNoCase(path, ".parkobj") || EndsWithNoCase(path, ".json"))
         return IsRegularFile(path);
+    // A template's first byte is whatever its encoding starts with, a brace among them.
+    if (EndsWithNoCase(path, ".dax"))
+        return false;
     uint8_t head[8] = {};
     CInputFile file;
     if (!file.Open(path))

@@ -438,6 +438,8 @@ TEST_F(ParkObjImportTest, PackagesAreRecognisedByWhatTheyHold)
         {"damaged json file", Fixture("bad.json", BytesOf("\x07\x00\x00\x00")), true},
         {"blanks before a brace in another file", Fixture("BLANK.DAT", BytesOf("  {}")), false},
         {"an object file", Fixture("ROSE.DAT", MakePackageFile(1, "ROSE    ")), false},
+        {"a template beginning with a brace", Fixture("TREES.DAX", BytesOf("{\x12\x28\x00")), false},
+        {"a zip archive named as a template", Fixture("ZIPPED.dax", zip), false},
         {"a damaged parkobj", Fixture("broken.parkobj", BytesOf("nothing")), true},
         {"folder with object.json", (dir.Path() / "with").string(), true},
         {"folder without", (dir.Path() / "without").string(), false},
