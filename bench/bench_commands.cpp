@@ -34,33 +34,62 @@
 
 namespace fs = std::filesystem;
 
-// Heap bytes held through operator new, and the most held since the last ResetHeapPeak: the peak
-// memory of opening is read from these.
+// Heap bytes held through operator new while counting, and the most held since counting began:
+// the peak memory of opening is read from these. Only the open counts: the counters are shared by
+// every thread, and work spread over threads would otherwise spend its time waiting for them,
+// which the program itself never does. Each block carries what it added to the count in front of
+// it (the block's own alignment kept), so that it takes off what it put on whenever it is freed.
 namespace {
 
+std::atomic<bool> g_counting{false};
 std::atomic<size_t> g_heapInUse{0};
 std::atomic<size_t> g_heapPeak{0};
 
+// The count the block added, and whether it was counted.
+struct BlockHeader {
+    size_t counted;
+    bool counting;
+};
+constexpr size_t kHeader = __STDCPP_DEFAULT_NEW_ALIGNMENT__;
+static_assert(kHeader >= sizeof(BlockHeader));
+
 void* CountedAllocation(size_t size)
 {
-    void* block = std::malloc(size == 0 ? 1 : size);
+    auto* block = static_cast<unsigned char*>(std::malloc(kHeader + size));
     if (block == nullptr)
         throw std::bad_alloc();
-    const size_t inUse = g_heapInUse += malloc_usable_size(block);
-    for (size_t peak = g_heapPeak; inUse > peak && !g_heapPeak.compare_exchange_weak(peak, inUse);) {
+    BlockHeader header{0, g_counting.load(std::memory_order_relaxed)};
+    if (header.counting) {
+        // What the program's own block would hold, without the header.
+        header.counted = malloc_usable_size(block) - kHeader;
+        const size_t inUse = g_heapInUse += header.counted;
+        for (size_t peak = g_heapPeak; inUse > peak && !g_heapPeak.compare_exchange_weak(peak, inUse);) {
+        }
     }
-    return block;
+    std::memcpy(block, &header, sizeof header);
+    return block + kHeader;
 }
 
-void CountedRelease(void* block) noexcept
+void CountedRelease(void* pointer) noexcept
 {
-    if (block != nullptr) {
-        g_heapInUse -= malloc_usable_size(block);
-        std::free(block);
-    }
+    if (pointer == nullptr)
+        return;
+    auto* block = static_cast<unsigned char*>(pointer) - kHeader;
+    BlockHeader header;
+    std::memcpy(&header, block, sizeof header);
+    if (header.counting)
+        g_heapInUse -= header.counted;
+    std::free(block);
 }
 
-size_t ResetHeapPeak() { return g_heapPeak = g_heapInUse.load(); }
+// Starts counting; what is held now.
+size_t StartHeapCount()
+{
+    g_counting = true;
+    return g_heapPeak = g_heapInUse.load();
+}
+
+void StopHeapCount() { g_counting = false; }
 
 } // namespace
 
@@ -207,11 +236,14 @@ void BM_Open(benchmark::State& state, size_t mib)
     const SizeFiles& files = Files().ObjectFile(mib);
     size_t peak = 0;
     for (auto _ : state) {
-        const size_t before = ResetHeapPeak();
-        CPLOVEXDoc doc;
-        if (!doc.OnOpenDocument(files.objectFile))
-            state.SkipWithError("open failed");
-        benchmark::DoNotOptimize(doc.GetImageList().data());
+        const size_t before = StartHeapCount();
+        {
+            CPLOVEXDoc doc;
+            if (!doc.OnOpenDocument(files.objectFile))
+                state.SkipWithError("open failed");
+            benchmark::DoNotOptimize(doc.GetImageList().data());
+        }
+        StopHeapCount();
         peak = std::max(peak, g_heapPeak - before);
     }
     Report(state, files);

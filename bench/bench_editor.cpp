@@ -17,12 +17,14 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "shell/CChildFrame.h"
 #include "shell/CDocManagerEx.h"
 #include "shell/CMainFrame.h"
 #include "shell/CPLOVEXApp.h"
+#include "shell/CProblemsPane.h"
 #include "support/GroupFile.h"
 #include "uibase/CView.h"
 #include "views/CLeftView.h"
@@ -165,6 +167,50 @@ void BM_Start(benchmark::State& state, size_t mib)
     Report(state, path.empty() ? 0 : FileBytes(path), sprites);
 }
 
+// The Problems pane's checks of an opened group, as after each edit: how long the editor's own
+// thread is held by the checks run on it (Refresh), by handing them to their thread (the copy of
+// the document they check), and until their findings are shown.
+enum class ChecksPart { OnTheEditorsThread, HandedOver, UntilShown };
+
+void BM_Checks(benchmark::State& state, size_t mib, ChecksPart part)
+{
+    CPLOVEXApp& app = g_editor->App();
+    const std::string& path = g_editor->ObjectFile(mib);
+    CMainFrame& frame = *app.GetMainFrame();
+    CProblemsPane* pane = frame.GetProblemsPane();
+    if (!app.GetDocManager()->OpenDocumentFile(QString::fromStdString(path))) {
+        state.SkipWithError("open failed");
+        return;
+    }
+    // Modified, as after an edit: the checks then work out the header the saved file would get.
+    frame.GetActiveChildFrame()->GetTemplateDocument()->SetModifiedFlag(true);
+    pane->show();
+    PaintWindow(frame);
+    while (pane->IsChecking())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    size_t findings = 0;
+    for (auto _ : state) {
+        if (part == ChecksPart::OnTheEditorsThread) {
+            pane->Refresh();
+        } else {
+            pane->RefreshInBackground();
+            if (part == ChecksPart::HandedOver)
+                state.PauseTiming();
+            while (pane->IsChecking())
+                QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            if (part == ChecksPart::HandedOver)
+                state.ResumeTiming();
+        }
+        findings = pane->GetFindings().size();
+    }
+    pane->hide();
+    frame.GetActiveChildFrame()->GetTemplateDocument()->SetModifiedFlag(false);
+    app.GetDocManager()->CloseAllDocuments();
+    QApplication::processEvents();
+    state.counters["findings"] = static_cast<double>(findings);
+    Report(state, FileBytes(path), 0);
+}
+
 // Selecting sprites spread over the whole group, the tree scrolled to each.
 void BM_SelectSprite(benchmark::State& state, size_t mib)
 {
@@ -242,6 +288,11 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark(("read()/same file as EditorOpen/" + size).c_str(), BM_Read, mib)
             ->Unit(benchmark::kMillisecond)->UseRealTime();
     }
+    for (const auto& [name, part] :
+         {std::pair{"EditorChecks/on the editor's thread/16MiB", ChecksPart::OnTheEditorsThread},
+          std::pair{"EditorChecks/handed to their thread/16MiB", ChecksPart::HandedOver},
+          std::pair{"EditorChecks/until shown/16MiB", ChecksPart::UntilShown}})
+        benchmark::RegisterBenchmark(name, BM_Checks, size_t{16}, part)->Unit(benchmark::kMillisecond)->UseRealTime();
     for (const size_t mib : kSizesMiB)
         benchmark::RegisterBenchmark(("EditorSelectSprite/" + std::to_string(mib) + "MiB").c_str(), BM_SelectSprite, mib)
             ->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <filesystem>
 #include <initializer_list>
 #include <optional>
@@ -11,13 +12,19 @@
 #include "checks/ObjectIndex.h"
 #include "checks/OpenRct2Names.h"
 #include "container/CDatHeader.h"
+#include "container/ChunkWords.h"
 #include "container/ObjectType.h"
 #include "document/CPLOVEXDoc.h"
 #include "document/ObjectTypes.h"
 #include "document/SmallScenery.h"
 #include "framework/Format.h"
 #include "framework/GameText.h"
+#include "framework/Parallel.h"
 #include "framework/Paths.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -29,6 +36,8 @@ constexpr int kTabWidth = 31;
 constexpr int kTabHeight = 27;
 constexpr unsigned kLastSlot = 15;
 constexpr size_t kListedValues = 6;
+// Fewer sprites than this are not worth a thread of their own.
+constexpr size_t kSpritesPerSlice = 256;
 
 constexpr bool IsSpecialIndex(uint8_t value)
 {
@@ -194,6 +203,81 @@ std::string JoinedValues(const std::vector<unsigned>& values, const char* format
     return text;
 }
 
+constexpr bool IsAnimatedIndex(uint8_t value)
+{
+    return static_cast<uint8_t>(value - 1) < 9 || static_cast<uint8_t>(value - 230) < 10 || value == 255;
+}
+
+// The animated pixels of a sprite's stretches, counted from one bit per byte of its data that
+// marks the animated indices. A sprite holds thousands of pixels in runs of a dozen or two, and
+// most runs have none: a loop over each run's pixels cost far more in its start and end than in
+// the pixels, where the marks of a run are one load, and only a run with some is counted.
+class CAnimatedPixelCounts {
+public:
+    void Index(const std::vector<uint8_t>& data)
+    {
+        // Zero bytes after the marks, for the loads of the last runs.
+        m_marks.assign(data.size() / 8 + kPadding, 0);
+        const uint8_t* const bytes = data.data();
+        uint8_t any = 0;
+        size_t p = 0;
+#if defined(__SSE2__)
+        for (; p + 16 <= data.size(); p += 16) {
+            const unsigned marks = AnimatedMarks16(bytes + p);
+            m_marks[p / 8] = static_cast<uint8_t>(marks);
+            m_marks[p / 8 + 1] = static_cast<uint8_t>(marks >> 8);
+            any |= static_cast<uint8_t>(marks != 0);
+        }
+#endif
+        for (; p < data.size(); ++p) {
+            const uint8_t mark = IsAnimatedIndex(bytes[p]);
+            m_marks[p / 8] |= static_cast<uint8_t>(mark << (p % 8));
+            any |= mark;
+        }
+        m_any = any != 0;
+    }
+
+    bool Any() const { return m_any; }
+
+    // Of the count bytes from from on.
+    size_t Count(size_t from, size_t count) const
+    {
+        size_t total = 0;
+        while (count > 0) {
+            const size_t part = std::min(count, kExactBits);
+            const uint64_t marks = chunk::Load64(m_marks.data() + from / 8) >> (from % 8) & ((uint64_t(1) << part) - 1);
+            if (marks != 0) [[unlikely]]
+                total += static_cast<size_t>(std::popcount(marks));
+            from += part;
+            count -= part;
+        }
+        return total;
+    }
+
+private:
+    static constexpr size_t kPadding = 8;
+    // Bits of a load that are known to be marks: 64 less a shift of up to 7.
+    static constexpr size_t kExactBits = 56;
+
+#if defined(__SSE2__)
+    static unsigned AnimatedMarks16(const uint8_t* bytes)
+    {
+        const __m128i value = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+        // a <= limit, unsigned, as min(a, limit) == a.
+        auto atMost = [](__m128i a, int limit) {
+            return _mm_cmpeq_epi8(_mm_min_epu8(a, _mm_set1_epi8(static_cast<char>(limit))), a);
+        };
+        const __m128i low = atMost(_mm_sub_epi8(value, _mm_set1_epi8(1)), 8);
+        const __m128i high = atMost(_mm_sub_epi8(value, _mm_set1_epi8(static_cast<char>(230))), 9);
+        const __m128i last = _mm_cmpeq_epi8(value, _mm_set1_epi8(static_cast<char>(255)));
+        return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(low, high), last)));
+    }
+#endif
+
+    std::vector<uint8_t> m_marks;
+    bool m_any = false;
+};
+
 // Walks a sprite's pixels as the game draws them. False when the data is damaged (a run or the
 // row table outside the data, or pixels beyond the width); what could be read is still visited.
 template <typename Visit>
@@ -284,6 +368,8 @@ public:
     static size_t TurnOf(const std::string& rule);
     // Whether a check reports a rule that uses the installed objects.
     static bool UsesIndex(void (CLinter::*check)());
+    // Whether a check reports a rule of level error (too-many-members counts).
+    static bool ReportsErrors(void (CLinter::*check)());
 
 private:
     static const std::vector<RuleEntry>& RuleTable();
@@ -790,22 +876,35 @@ private:
 
     void CheckColours()
     {
+        // Sprites are checked on their own, so the sprites of a large group are checked side by
+        // side, each slice's findings joined in the order of the sprites.
         const ImageList& sprites = m_doc.GetImageList();
-        for (size_t i = 0; i < sprites.size(); ++i) {
-            // One walk, with no branch per pixel (a group holds millions of pixels, and most
-            // sprites have none of the animated ones): each stretch's animated pixels are counted,
-            // and only a stretch with some is looked at again to see which values they are.
+        auto slices =
+            MapSlices<std::vector<tag_FINDING>>(sprites.size(), kSpritesPerSlice, [&](size_t begin, size_t end) {
+                return ColourFindings(sprites, begin, end);
+            });
+        for (std::vector<tag_FINDING>& found : slices)
+            for (tag_FINDING& finding : found)
+                m_findings.push_back(std::move(finding));
+    }
+
+    static std::vector<tag_FINDING> ColourFindings(const ImageList& sprites, size_t begin, size_t end)
+    {
+        std::vector<tag_FINDING> findings;
+        CAnimatedPixelCounts counts;
+        for (size_t i = begin; i < end; ++i) {
+            // One walk, with no branch per pixel: each stretch's animated pixels are counted, and
+            // only a stretch with some is looked at again to see which values they are. A sprite
+            // whose bytes hold no animated index at all has none among its pixels.
+            const std::vector<uint8_t>& data = sprites[i]->GetData();
+            counts.Index(data);
+            if (!counts.Any())
+                continue;
             size_t pixels = 0;
             std::array<bool, 256> seen{};
             VisitPixelRuns(*sprites[i], [&](const uint8_t* run, size_t count) {
-                // As comparisons rather than a table, so that the compiler can test many
-                // pixels at once.
-                size_t special = 0;
-                for (size_t k = 0; k < count; ++k) {
-                    const uint8_t value = run[k];
-                    special +=
-                        static_cast<uint8_t>(value - 1) < 9 || static_cast<uint8_t>(value - 230) < 10 || value == 255;
-                }
+                const size_t from = static_cast<size_t>(run - data.data());
+                const size_t special = counts.Count(from, count);
                 if (special == 0)
                     return;
                 pixels += special;
@@ -818,11 +917,14 @@ private:
                     values.push_back(value);
             if (pixels == 0)
                 continue;
-            Add("special-colours", FindingLevel::Warning, FindingItem::Sprites, static_cast<int>(i),
+            findings.push_back(tag_FINDING{
+                "special-colours", FindingLevel::Warning,
                 FormatString("sprite %zu (%s) has %zu pixel%s of palette indices that the game animates: %s", i,
                              sprites[i]->GetName().c_str(), pixels, pixels == 1 ? "" : "s",
-                             JoinedValues(values, "%u").c_str()));
+                             JoinedValues(values, "%u").c_str()),
+                FindingItem::Sprites, static_cast<int>(i)});
         }
+        return findings;
     }
 
     void CheckSpriteForms()
@@ -939,9 +1041,20 @@ std::vector<tag_FINDING> CLinter::Run()
         done.push_back(entry.check);
         if (m_options.indexChecksOnly && !UsesIndex(entry.check))
             continue;
+        if (m_options.errorsOnly && !ReportsErrors(entry.check))
+            continue;
         (this->*entry.check)();
     }
+    if (m_options.errorsOnly)
+        std::erase_if(m_findings, [](const tag_FINDING& finding) { return finding.level != FindingLevel::Error; });
     return std::move(m_findings);
+}
+
+bool CLinter::ReportsErrors(void (CLinter::*check)())
+{
+    return std::any_of(RuleTable().begin(), RuleTable().end(), [&](const RuleEntry& entry) {
+        return entry.check == check && entry.rule.level == FindingLevel::Error;
+    });
 }
 
 bool CLinter::UsesIndex(void (CLinter::*check)())

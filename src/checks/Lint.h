@@ -47,6 +47,9 @@ struct tag_LINTOPTIONS {
     // Only the checks that report a rule using the installed objects (name-clash, member-missing,
     // member-group), with every rule they report: for when only the index has changed.
     bool indexChecksOnly = false;
+    // Only the findings of level error (as before a save); the checks that report no error rule
+    // are not run.
+    bool errorsOnly = false;
 };
 
 // Whether a rule's findings come from a check that indexChecksOnly runs.

@@ -1,8 +1,10 @@
 #include "cli/CliCommands.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -27,6 +29,7 @@
 #include "framework/Format.h"
 #include "framework/GameText.h"
 #include "framework/Messages.h"
+#include "framework/Parallel.h"
 #include "framework/Paths.h"
 #include "sprites/BitmapFile.h"
 #include "sprites/ImageFormats.h"
@@ -534,6 +537,27 @@ int RunParkObj(const std::vector<std::string>& operands)
     return ExportParkObj(doc, parsed.out, parsed.options) ? kExitOk : kExitFailed;
 }
 
+// What writing one sprite's picture came to on the thread that wrote it; the messages are shown
+// afterwards, in the order of the sprites, as one walk through them shows them.
+enum class PictureOutcome : uint8_t {
+    NotReached, // after a sprite whose file could not be added
+    Written,
+    Missing,  // the template could not find its picture
+    NotShown, // left to the walk, which shows why (or, short of memory before, tries again)
+    EncodeFailed,
+    AddFailed, // nothing of the batch is placed, and no later sprite is looked at
+};
+
+struct PictureResult {
+    PictureOutcome outcome = PictureOutcome::NotReached;
+    int error = 0; // of AddFailed
+};
+
+std::string PicturePath(const std::filesystem::path& folder, size_t position, const ImageFormat& format)
+{
+    return Utf8FromPath(folder / FormatString("%03zu%s", position, format.extension));
+}
+
 int RunSprites(std::vector<std::string> operands)
 {
     const ImageFormat* format = &kBmpImageFormat;
@@ -555,40 +579,87 @@ int RunSprites(std::vector<std::string> operands)
         return kExitFailed;
     }
     // Every picture is written whole under a temporary name first; they are made durable together
-    // and only then take their names, all of them or, when one cannot be written, none.
+    // and only then take their names, all of them or, when one cannot be written, none. The
+    // pictures are made and written on several threads, a slice of the sprites on each.
+    ImageList& images = doc.GetImageList();
+    constexpr size_t kPicturesPerSlice = 128;
+    const size_t minimum = FileFaultHookInstalled() ? SIZE_MAX : kPicturesPerSlice;
+    std::vector<PictureResult> results(images.size());
+    std::vector<CAtomicFileBatch> batches(SliceCount(images.size(), minimum));
+    std::atomic<size_t> firstAddFailure{SIZE_MAX};
+    ForEachSlice(images.size(), minimum, [&](size_t slice, size_t begin, size_t end) {
+        std::vector<uint8_t> file; // one buffer for every picture of the slice
+        for (size_t position = begin; position < end && position < firstAddFailure; ++position) {
+            PictureResult& result = results[position];
+            const CRctImage& image = *images[position];
+            if (image.IsMissing()) {
+                result.outcome = PictureOutcome::Missing;
+                continue;
+            }
+            const std::unique_ptr<DisplayImage> display = image.MakeDisplayImage();
+            if (!display) {
+                result.outcome = PictureOutcome::NotShown;
+                continue;
+            }
+            if (!format->encode(*display, image.xOffset, image.yOffset, file)) {
+                result.outcome = PictureOutcome::EncodeFailed;
+            } else if (batches[slice].Add(PicturePath(folder, position, *format), file.data(), file.size())) {
+                result.outcome = PictureOutcome::Written;
+            } else {
+                result = {PictureOutcome::AddFailed, errno};
+                for (size_t first = firstAddFailure;
+                     position < first && !firstAddFailure.compare_exchange_weak(first, position);) {
+                }
+                break;
+            }
+        }
+    });
+    CAtomicFileBatch batch;
+    for (CAtomicFileBatch& slice : batches)
+        batch.Absorb(slice);
+
     int status = kExitOk;
     // A sprite that cannot be shown has had its message; the others are still written, and the
     // command fails.
     bool unshown = false;
-    CAtomicFileBatch batch;
-    ImageList& images = doc.GetImageList();
-    std::vector<uint8_t> file; // one buffer for every picture
+    std::vector<uint8_t> file;
     for (size_t position = 0; position < images.size(); ++position) {
         CRctImage& image = *images[position];
-        // A sprite whose picture the template could not find has no pixels to write, but it is a
-        // picture of the group all the same.
-        if (image.IsMissing()) {
+        const PictureResult& result = results[position];
+        if (result.outcome == PictureOutcome::Missing) {
+            // A sprite whose picture the template could not find has no pixels to write, but it is
+            // a picture of the group all the same.
             ShowMessage(FormatString("Can't show Image %zu: it is %s: %s", position,
                                      ItemFileStateName(image.GetFileState()), image.GetBitmapPath().c_str()));
             unshown = true;
             continue;
         }
-        // An empty sprite has nothing to write.
-        const DisplayImage* display = image.GetDisplayBitmap();
-        if (!display) {
-            unshown = unshown || (image.width > 0 && image.height > 0);
+        if (result.outcome == PictureOutcome::Written || result.outcome == PictureOutcome::NotReached)
             continue;
+        const std::string path = PicturePath(folder, position, *format);
+        int addError = result.error;
+        bool encoded = result.outcome != PictureOutcome::EncodeFailed;
+        bool added = result.outcome != PictureOutcome::AddFailed;
+        if (result.outcome == PictureOutcome::NotShown) {
+            // An empty sprite has nothing to write; one that cannot be shown says why.
+            const DisplayImage* display = image.GetDisplayBitmap();
+            if (!display) {
+                unshown = unshown || (image.width > 0 && image.height > 0);
+                continue;
+            }
+            encoded = format->encode(*display, image.xOffset, image.yOffset, file);
+            image.ReleaseDisplayBitmap();
+            added = !encoded || batch.Add(path, file.data(), file.size());
+            addError = errno;
         }
-        const std::string path = Utf8FromPath(folder / FormatString("%03zu%s", position, format->extension));
-        if (!format->encode(*display, image.xOffset, image.yOffset, file)) {
+        if (!encoded) {
             ShowError(FormatString("Error writing %s", path.c_str()));
             status = kExitFailed;
-        } else if (!batch.Add(path, file.data(), file.size())) {
-            ShowError(FormatString("Error writing %s: %s", path.c_str(), SystemReason(errno).c_str()));
+        } else if (!added) {
+            ShowError(FormatString("Error writing %s: %s", path.c_str(), SystemReason(addError).c_str()));
             status = kExitFailed;
             break; // nothing of the batch is placed now
         }
-        image.ReleaseDisplayBitmap();
     }
     std::vector<std::string> failed;
     if (!batch.Commit(failed) || status != kExitOk) {

@@ -180,6 +180,11 @@ public:
     // document's own sprites are left as they were. nullptr when there is no such sprite or memory
     // runs out.
     std::unique_ptr<CRctImage> CopyFramedSprite(size_t position);
+    // A copy of everything the checks read (type, header, fixed data, texts, members, sprites,
+    // paths, the modified and template flags), with the same item ids, for checks that run apart
+    // from the document while it goes on changing: no history, no observers, no display images.
+    // Throws std::bad_alloc when memory runs out.
+    std::unique_ptr<CPLOVEXDoc> CopyForChecks() const;
 
     // The refusals of the Export command: false with the message to show when the document is
     // modified, has never been saved as an object file, or has an item that is missing.

@@ -1,6 +1,7 @@
 // CPLOVEXDoc: object data taken apart into the document and built from it, and the object file
 // reading and writing around them.
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <new>
 #include <span>
@@ -354,6 +355,42 @@ tag_DATHEADER CPLOVEXDoc::PredictObjectHeader(const std::string& path)
     }
     header.checksum = ObjectChecksum(header, chunk.data.data(), chunk.data.size());
     return header;
+}
+
+std::unique_ptr<CPLOVEXDoc> CPLOVEXDoc::CopyForChecks() const
+{
+    auto copy = std::make_unique<CPLOVEXDoc>();
+    copy->m_header = m_header;
+    copy->m_openedFlags = m_openedFlags;
+    copy->m_type = m_type;
+    copy->m_groupFixedData = m_groupFixedData;
+    copy->m_smallSceneryFixedData = m_smallSceneryFixedData;
+    if (m_fixedData == m_groupFixedData.data())
+        copy->m_fixedData = copy->m_groupFixedData.data();
+    else if (m_fixedData == m_smallSceneryFixedData.data())
+        copy->m_fixedData = copy->m_smallSceneryFixedData.data();
+    copy->m_fixedDataLength = copy->m_fixedData ? m_fixedDataLength : 0;
+    for (size_t i = 0; i < std::size(m_stringBlocks); ++i)
+        copy->m_stringBlocks[i] = m_stringBlocks[i];
+    copy->m_sceneryGroupHeader = m_sceneryGroupHeader;
+    copy->m_frameOffsets = m_frameOffsets;
+    copy->m_packages.reserve(m_packages.size());
+    for (const auto& member : m_packages)
+        copy->m_packages.push_back(std::make_unique<CDatHeader>(*member));
+    copy->m_images.reserve(m_images.size());
+    for (const auto& sprite : m_images)
+        copy->m_images.push_back(sprite->Copy());
+    copy->m_objectFilePath = m_objectFilePath;
+    copy->m_packageIdentity = m_packageIdentity;
+    copy->m_stock = m_stock;
+    copy->m_template = m_template;
+    std::memcpy(copy->m_name, m_name, sizeof m_name);
+    copy->m_modified = m_modified;
+    // The base's flag without the listeners of every document's changes: nobody observes the copy.
+    copy->CDocument::SetModifiedFlag(CDocument::IsModified());
+    copy->SetPathName(GetPathName());
+    copy->SetTitle(GetTitle());
+    return copy;
 }
 
 std::unique_ptr<CRctImage> CPLOVEXDoc::CopyFramedSprite(size_t position)

@@ -16,6 +16,8 @@
 #include <sys/random.h>
 #include <unistd.h>
 
+#include "framework/Parallel.h"
+
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out)
 {
     out.clear();
@@ -621,6 +623,8 @@ bool FileStepAllowed(FileStep step)
     return Allowed(step);
 }
 
+bool FileFaultHookInstalled() { return static_cast<bool>(Hook()); }
+
 CAtomicFile::CAtomicFile(std::string targetPath) : m_targetPath(std::move(targetPath)) {}
 
 CAtomicFile::~CAtomicFile()
@@ -911,6 +915,17 @@ bool WriteFileAtomic(const std::string& path, const void* data, size_t size)
     return file.Open() && file.Write(data, size) && file.Commit();
 }
 
+namespace {
+
+// Files per thread of a batch's work; with a fault hook, every file on one thread.
+size_t FileWorkMinimum()
+{
+    constexpr size_t kFilesPerSlice = 256;
+    return FileFaultHookInstalled() ? SIZE_MAX : kFilesPerSlice;
+}
+
+} // namespace
+
 CAtomicFileBatch::CAtomicFileBatch()
 {
     // Every finished file keeps a descriptor (its lock) until the batch is placed: a bulk export
@@ -954,6 +969,24 @@ bool CAtomicFileBatch::Add(const std::string& path, const void* data, size_t siz
     }
 }
 
+void CAtomicFileBatch::Absorb(CAtomicFileBatch& other)
+{
+    if (&other == this)
+        return;
+    m_incomplete = m_incomplete || other.m_incomplete;
+    try {
+        m_files.reserve(m_files.size() + other.m_files.size());
+    } catch (...) {
+        // Without the room the files cannot be kept: they go, and the batch cannot be committed.
+        m_incomplete = true;
+        other.m_files.clear();
+    }
+    for (auto& file : other.m_files)
+        m_files.push_back(std::move(file));
+    other.m_files.clear();
+    other.m_incomplete = false;
+}
+
 bool CAtomicFileBatch::Commit(std::vector<std::string>& failed)
 {
     struct Folder {
@@ -963,6 +996,7 @@ bool CAtomicFileBatch::Commit(std::vector<std::string>& failed)
     };
     std::map<std::string, Folder> folders;
     std::map<dev_t, bool> fileSystems; // synced or not
+    int placeError = 0;                // of the first file that could not take its name
     try {
         // Nothing takes its name unless every file is complete and durable.
         bool complete = !m_incomplete;
@@ -1003,9 +1037,23 @@ bool CAtomicFileBatch::Commit(std::vector<std::string>& failed)
         for (const auto& file : m_files)
             if (complete && file->m_inPlace)
                 complete = file->Commit();
-        for (const auto& file : m_files)
-            if (complete && !file->m_inPlace)
-                file->Place(folders[file->m_folder].fd);
+        if (complete) {
+            std::vector<std::pair<CAtomicFile*, int>> places;
+            places.reserve(m_files.size());
+            for (const auto& file : m_files)
+                if (!file->m_inPlace)
+                    places.emplace_back(file.get(), folders[file->m_folder].fd);
+            // A file that takes the name of an old one frees the old one's blocks meanwhile, which
+            // is much of the time a batch over a folder of earlier files takes: the renames are
+            // made side by side.
+            ForEachSlice(places.size(), FileWorkMinimum(), [&](size_t, size_t begin, size_t end) {
+                for (size_t i = begin; i < end; ++i)
+                    places[i].first->Place(places[i].second);
+            });
+            for (const auto& [file, fd] : places)
+                if (!file->m_committed && placeError == 0)
+                    placeError = file->m_error;
+        }
     } catch (...) {
     }
     for (auto& [path, folder] : folders) {
@@ -1026,6 +1074,12 @@ bool CAtomicFileBatch::Commit(std::vector<std::string>& failed)
         }
     }
     // Whatever was not placed is removed with its temporary.
+    ForEachSlice(m_files.size(), FileWorkMinimum(), [&](size_t, size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i)
+            m_files[i].reset();
+    });
     m_files.clear();
+    if (placeError != 0)
+        errno = placeError;
     return ok;
 }

@@ -93,6 +93,9 @@ void SetFileFaultHook(FileFaultHook hook);
 // For writers that make their own calls on a CAtomicFile's descriptor: asks the hook about one step.
 // False, with errno set, when it is to fail.
 bool FileStepAllowed(FileStep step);
+// Whether a fault hook is installed. Work on many files then keeps to one thread, so that the hook
+// sees the steps in the order the files come.
+bool FileFaultHookInstalled();
 
 // A file written completely before it replaces its target, so that a failed save never leaves a
 // half-written file in place of a good one. If the object is destroyed without a successful
@@ -174,6 +177,8 @@ private:
 // cannot complete every file places none; all of them are made durable together at Commit(), one
 // flush of the file system instead of one per file.
 // Files that were added but never committed are removed when the batch is destroyed.
+// A batch is used by one thread at a time; files written on several threads go into a batch for
+// each, which one of them then takes in with Absorb().
 class CAtomicFileBatch {
 public:
     CAtomicFileBatch();
@@ -186,6 +191,9 @@ public:
     // the batch can no longer be committed. An in-place update (a file with several links) is
     // staged and made at Commit().
     [[nodiscard]] bool Add(const std::string& path, const void* data, size_t size);
+    // Takes every file of other after those added so far (a failed Add() of other too), leaving
+    // other empty.
+    void Absorb(CAtomicFileBatch& other);
     // Makes every added file durable and gives each its final name, all or none: when an Add()
     // failed or any file cannot be made durable, no target changes. False when any was not
     // placed; those paths are appended to failed. (Only a rename that fails after others have

@@ -902,6 +902,8 @@ bool FileStepAllowed(FileStep step)
     return Allowed(step);
 }
 
+bool FileFaultHookInstalled() { return static_cast<bool>(Hook()); }
+
 CAtomicFile::CAtomicFile(std::string targetPath) : m_targetPath(std::move(targetPath)) {}
 
 CAtomicFile::~CAtomicFile()
@@ -1198,6 +1200,24 @@ bool CAtomicFileBatch::Add(const std::string& path, const void* data, size_t siz
         m_incomplete = true;
         return false;
     }
+}
+
+void CAtomicFileBatch::Absorb(CAtomicFileBatch& other)
+{
+    if (&other == this)
+        return;
+    m_incomplete = m_incomplete || other.m_incomplete;
+    try {
+        m_files.reserve(m_files.size() + other.m_files.size());
+    } catch (...) {
+        // Without the room the files cannot be kept: they go, and the batch cannot be committed.
+        m_incomplete = true;
+        other.m_files.clear();
+    }
+    for (auto& file : other.m_files)
+        m_files.push_back(std::move(file));
+    other.m_files.clear();
+    other.m_incomplete = false;
 }
 
 bool CAtomicFileBatch::Commit(std::vector<std::string>& failed)

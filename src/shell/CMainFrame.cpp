@@ -584,7 +584,7 @@ bool CMainFrame::OnCommand(unsigned id)
     case ID_VIEW_PROBLEMS:
         m_problemsPane->setVisible(m_problemsPane->isHidden());
         if (!m_problemsPane->isHidden())
-            m_problemsPane->Refresh();
+            m_problemsPane->ScheduleRefresh();
         return true;
     case ID_VIEW_OBJECTS:
         m_objectBrowser->setVisible(m_objectBrowser->isHidden());

@@ -1,6 +1,8 @@
 #include "shell/CProblemsPane.h"
 
 #include <algorithm>
+#include <new>
+#include <system_error>
 
 #include <QApplication>
 #include <QHeaderView>
@@ -89,6 +91,13 @@ QIcon CProblemsPane::LevelIcon(FindingLevel level)
     return {};
 }
 
+CProblemsPane::~CProblemsPane()
+{
+    // The findings it posts are dropped with the pane.
+    if (m_worker.joinable())
+        m_worker.join();
+}
+
 void CProblemsPane::ScheduleRefresh()
 {
     // A hidden pane checks nothing: showing it runs the checks.
@@ -98,18 +107,25 @@ void CProblemsPane::ScheduleRefresh()
     QTimer::singleShot(0, this, [this] {
         m_refreshPending = false;
         if (!isHidden())
-            Refresh();
+            StartRun(RunKind::Whole);
     });
+}
+
+void CProblemsPane::RefreshInBackground()
+{
+    m_refreshPending = false;
+    StartRun(RunKind::Whole);
 }
 
 void CProblemsPane::Refresh()
 {
     m_refreshPending = false;
+    // A run on its way is of an earlier state.
+    ++m_run;
+    m_queued = RunKind::None;
     CChildFrame* frame = m_mainFrame ? m_mainFrame->GetActiveChildFrame() : nullptr;
     CPLOVEXDoc* doc = frame ? frame->GetTemplateDocument() : nullptr;
-    m_frame = doc ? frame : nullptr;
-    m_findings = doc ? LintForEditor(*doc) : std::vector<tag_FINDING>();
-    ShowFindings();
+    TakeFindings(doc ? frame : nullptr, doc ? LintForEditor(*doc) : std::vector<tag_FINDING>());
 }
 
 void CProblemsPane::ScheduleIndexRefresh()
@@ -121,24 +137,101 @@ void CProblemsPane::ScheduleIndexRefresh()
         m_indexRefreshPending = false;
         // A whole run waiting, or the pane hidden meanwhile: nothing to do here.
         if (!m_refreshPending && !isHidden())
-            RefreshIndexFindings();
+            StartRun(RunKind::IndexChecks);
     });
 }
 
-void CProblemsPane::RefreshIndexFindings()
+void CProblemsPane::StartRun(RunKind kind)
 {
-    CChildFrame* frame = m_mainFrame ? m_mainFrame->GetActiveChildFrame() : nullptr;
-    CPLOVEXDoc* doc = frame ? frame->GetTemplateDocument() : nullptr;
-    // Every change of the document or of the active window runs all the checks, so the findings
-    // are of the document as it is when they are of the active window.
-    const bool whole = std::any_of(m_findings.begin(), m_findings.end(),
-                                   [](const tag_FINDING& finding) { return finding.rule == "lint-failed"; });
-    if (!doc || frame != m_frame || whole) {
-        Refresh();
+    if (m_worker.joinable() && m_postFailed)
+        m_worker.join(); // its findings never arrive: there was no memory to post them
+    if (m_worker.joinable()) {
+        // The run on its way checks a state that is no longer the newest: its findings are
+        // dropped, and this run starts when it is back. Dropped findings of a whole run leave
+        // nothing that the index checks alone could be merged into.
+        ++m_run;
+        m_queued = std::max({m_queued, kind, m_runKind == RunKind::Whole ? RunKind::Whole : RunKind::None});
         return;
     }
-    m_findings = MergeIndexFindings(m_findings, LintForEditor(*doc, std::string(), true));
-    ShowFindings();
+    m_queued = RunKind::None;
+    CChildFrame* frame = m_mainFrame ? m_mainFrame->GetActiveChildFrame() : nullptr;
+    CPLOVEXDoc* doc = frame ? frame->GetTemplateDocument() : nullptr;
+    if (kind == RunKind::IndexChecks) {
+        // Every change of the document or of the active window runs all the checks, so the
+        // findings are of the document as it is when they are of the active window.
+        const bool whole = std::any_of(m_findings.begin(), m_findings.end(),
+                                       [](const tag_FINDING& finding) { return finding.rule == "lint-failed"; });
+        if (!doc || frame != m_frame || whole)
+            kind = RunKind::Whole;
+    }
+    ++m_run;
+    if (!doc) {
+        TakeFindings(nullptr, {});
+        return;
+    }
+    std::unique_ptr<CPLOVEXDoc> copy;
+    tag_EDITORCHECKS checks;
+    try {
+        copy = doc->CopyForChecks();
+        checks = EditorChecks(*doc, std::string(), kind == RunKind::IndexChecks);
+    } catch (const std::bad_alloc&) {
+        TakeFindings(frame,
+                     {tag_FINDING{"lint-failed", FindingLevel::Error,
+                                  "the checks could not be completed (out of memory)", FindingItem::Object, -1}});
+        return;
+    }
+    m_runKind = kind;
+    m_runFrame = frame;
+    m_postFailed = false;
+    const quint64 run = m_run;
+    try {
+        m_worker = std::thread([this, run, copy = std::move(copy), checks = std::move(checks)]() mutable {
+            std::vector<tag_FINDING> findings = LintDocument(*copy, checks.options);
+            copy.reset();
+            try {
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, run, findings = std::move(findings)]() mutable { OnRunDone(run, std::move(findings)); },
+                    Qt::QueuedConnection);
+            } catch (...) {
+                m_postFailed = true;
+            }
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: the checks run here.
+        Refresh();
+    }
+}
+
+void CProblemsPane::OnRunDone(quint64 run, std::vector<tag_FINDING> findings)
+{
+    if (m_worker.joinable())
+        m_worker.join();
+    // The findings of a window closed meanwhile are of no document.
+    if (run == m_run && m_runFrame)
+        TakeFindings(m_runFrame, m_runKind == RunKind::IndexChecks ? MergeIndexFindings(m_findings, std::move(findings))
+                                                                   : std::move(findings));
+    m_runKind = RunKind::None;
+    if (const RunKind queued = m_queued; queued != RunKind::None) {
+        m_queued = RunKind::None;
+        if (!isHidden())
+            StartRun(queued);
+    }
+}
+
+void CProblemsPane::TakeFindings(CChildFrame* frame, std::vector<tag_FINDING> findings)
+{
+    // Most edits change no finding: the list of thousands of rows is then left as it is.
+    const auto same = [](const tag_FINDING& a, const tag_FINDING& b) {
+        return a.level == b.level && a.item == b.item && a.index == b.index && a.rule == b.rule &&
+               a.message == b.message;
+    };
+    const bool unchanged =
+        frame == m_frame && std::equal(findings.begin(), findings.end(), m_findings.begin(), m_findings.end(), same);
+    m_frame = frame;
+    m_findings = std::move(findings);
+    if (!unchanged)
+        ShowFindings();
 }
 
 void CProblemsPane::ShowFindings()
@@ -165,6 +258,7 @@ void CProblemsPane::ShowFindings()
         items.append(item);
     }
     m_list->addTopLevelItems(items);
+    emit FindingsShown();
 }
 
 void CProblemsPane::OnItemActivated(QTreeWidgetItem* item)

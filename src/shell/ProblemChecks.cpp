@@ -15,18 +15,23 @@ constexpr size_t kListedErrors = 5;
 
 } // namespace
 
-std::vector<tag_FINDING> LintForEditor(CPLOVEXDoc& doc, const std::string& savePath, bool indexChecksOnly)
+tag_EDITORCHECKS EditorChecks(const CPLOVEXDoc& doc, const std::string& savePath, bool indexChecksOnly)
 {
     CPLOVEXApp* app = CPLOVEXApp::Instance();
-    const std::shared_ptr<const CObjectIndex> index =
-        app && app->GetObjectIndexLoader() ? app->GetObjectIndexLoader()->GetIndex() : nullptr;
-    tag_LINTOPTIONS options;
-    options.target = LintTarget::Both;
-    options.index = index.get();
-    options.savePath = savePath;
-    options.ownPath = doc.GetPathName();
-    options.indexChecksOnly = indexChecksOnly;
-    return LintDocument(doc, options);
+    tag_EDITORCHECKS checks;
+    checks.index = app && app->GetObjectIndexLoader() ? app->GetObjectIndexLoader()->GetIndex() : nullptr;
+    checks.options.target = LintTarget::Both;
+    checks.options.index = checks.index.get();
+    checks.options.savePath = savePath;
+    checks.options.ownPath = doc.GetPathName();
+    checks.options.indexChecksOnly = indexChecksOnly;
+    return checks;
+}
+
+std::vector<tag_FINDING> LintForEditor(CPLOVEXDoc& doc, const std::string& savePath, bool indexChecksOnly)
+{
+    const tag_EDITORCHECKS checks = EditorChecks(doc, savePath, indexChecksOnly);
+    return LintDocument(doc, checks.options);
 }
 
 bool ConfirmSaveDespiteErrors(CDocument* document, const QString& path)
@@ -35,10 +40,12 @@ bool ConfirmSaveDespiteErrors(CDocument* document, const QString& path)
     if (!doc)
         return true;
     const bool objectFile = !path.endsWith(QStringLiteral(".dax"), Qt::CaseInsensitive);
+    tag_EDITORCHECKS checks = EditorChecks(*doc, objectFile ? path.toStdString() : std::string());
+    checks.options.errorsOnly = true;
     std::vector<tag_FINDING> errors;
-    for (tag_FINDING& finding : LintForEditor(*doc, objectFile ? path.toStdString() : std::string()))
+    for (tag_FINDING& finding : LintDocument(*doc, checks.options))
         // Missing files are the document's own refusal of an object-file save, and a template keeps them.
-        if (finding.level == FindingLevel::Error && finding.rule != "stock-flag" && finding.rule != "file-missing")
+        if (finding.rule != "stock-flag" && finding.rule != "file-missing")
             errors.push_back(std::move(finding));
     if (errors.empty())
         return true;

@@ -1,12 +1,22 @@
 #pragma once
 #include <QString>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "checks/Lint.h"
 
 class CDocument;
+class CObjectIndex;
 class CPLOVEXDoc;
+
+// The options of the checks as the editor runs them (below), with the index they point to.
+struct tag_EDITORCHECKS {
+    std::shared_ptr<const CObjectIndex> index;
+    tag_LINTOPTIONS options;
+};
+tag_EDITORCHECKS EditorChecks(const CPLOVEXDoc& doc, const std::string& savePath = std::string(),
+                              bool indexChecksOnly = false);
 
 // The checks as the editor runs them: with the application's index of installed objects (none
 // while the first scan runs) and both games as the target; with indexChecksOnly only the checks

@@ -75,6 +75,28 @@ CRctImage::CRctImage(int32_t number) : m_number(number), m_itemId(NewItemId()) {
 
 CRctImage::~CRctImage() = default;
 
+std::unique_ptr<CRctImage> CRctImage::Copy() const
+{
+    auto copy = std::make_unique<CRctImage>(m_number);
+    copy->m_data = m_data;
+    copy->flags = flags;
+    copy->width = width;
+    copy->height = height;
+    copy->xOffset = xOffset;
+    copy->yOffset = yOffset;
+    copy->m_nameKind = m_nameKind;
+    copy->m_itemId = m_itemId;
+    if (m_extras) {
+        Extras& extras = copy->EnsureExtras();
+        extras.bitmapPath = m_extras->bitmapPath;
+        extras.name = m_extras->name;
+        extras.hasSavedForm = m_extras->hasSavedForm;
+        extras.fileState = m_extras->fileState;
+        extras.saved = m_extras->saved;
+    }
+    return copy;
+}
+
 CRctImage::Extras& CRctImage::EnsureExtras()
 {
     if (!m_extras)

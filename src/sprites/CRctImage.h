@@ -44,6 +44,10 @@ public:
     CRctImage(const CRctImage&) = delete;
     CRctImage& operator=(const CRctImage&) = delete;
 
+    // The same sprite, its id, name, file and saved form included, without its display image.
+    // Throws std::bad_alloc when memory runs out.
+    std::unique_ptr<CRctImage> Copy() const;
+
     int32_t GetNumber() const { return m_number; }
     // Given at construction, the sprite's identity in trees and undo steps.
     ItemId GetItemId() const { return m_itemId; }

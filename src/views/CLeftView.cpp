@@ -235,6 +235,10 @@ CLeftView::CLeftView(QWidget* parent) : QTreeWidget(parent)
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     header()->setStretchLastSection(false);
     header()->setSectionResizeMode(QHeaderView::Fixed);
+    connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
+        if (item == m_hImages)
+            MakePendingSprites();
+    });
     connect(this, &QTreeWidget::itemExpanded, this, &CLeftView::ScheduleColumnFit);
     connect(this, &QTreeWidget::itemCollapsed, this, &CLeftView::ScheduleColumnFit);
     connect(model(), &QAbstractItemModel::rowsInserted, this, &CLeftView::ScheduleColumnFit);
@@ -307,19 +311,31 @@ void CLeftView::Rebuild()
         m_hPackageDats->addChildren(children);
     }
     m_hImages = AddRoot(QStringLiteral("Images"), OrangeDiamond);
-    if (document) {
-        // All at once: the view hears of one insertion, not of one per sprite.
-        QList<QTreeWidgetItem*> children;
-        children.reserve(static_cast<qsizetype>(document->GetImageList().size()));
-        for (size_t i = 0; i < document->GetImageList().size(); ++i)
-            children.append(MakeItemChild(ItemKind::Sprite, i));
-        m_hImages->addChildren(children);
-    }
+    m_spritesPending = document != nullptr;
+    if (document && !document->GetImageList().empty())
+        m_hImages->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
     m_quietSelection = false;
 
     m_itemHeight = rowHeight(indexFromItem(m_hBinaryData));
     if (m_itemHeight <= 0)
         m_itemHeight = std::max(fontMetrics().height(), kImageHeight) + 2;
+}
+
+void CLeftView::MakePendingSprites() const
+{
+    if (!m_spritesPending || !m_hImages)
+        return;
+    m_spritesPending = false;
+    const CPLOVEXDoc* document = GetDocument();
+    m_hImages->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
+    if (!document)
+        return;
+    // All at once: the view hears of one insertion, not of one per sprite.
+    QList<QTreeWidgetItem*> children;
+    children.reserve(static_cast<qsizetype>(document->GetImageList().size()));
+    for (size_t i = 0; i < document->GetImageList().size(); ++i)
+        children.append(MakeItemChild(ItemKind::Sprite, i));
+    m_hImages->addChildren(children);
 }
 
 QTreeWidgetItem* CLeftView::AddRoot(const QString& text, int image)
@@ -372,7 +388,10 @@ bool CLeftView::IsImageChild(const QTreeWidgetItem* item) const
     return item && m_hImages && item->parent() == m_hImages;
 }
 
-QTreeWidgetItem* CLeftView::GroupOf(ItemKind kind) const { return kind == ItemKind::Package ? m_hPackageDats : m_hImages; }
+QTreeWidgetItem* CLeftView::GroupOf(ItemKind kind) const
+{
+    return kind == ItemKind::Package ? m_hPackageDats : GetImagesItem();
+}
 
 int CLeftView::PositionOf(const QTreeWidgetItem* item) const
 {
@@ -568,6 +587,14 @@ void CLeftView::PerformAndSelect(std::unique_ptr<CEditCommand> command, ItemKind
 void CLeftView::OnDocumentChange(const DocumentChange& change)
 {
     using What = DocumentChange::What;
+    if (m_spritesPending && change.kind == ItemKind::Sprite && change.what != What::Reloaded) {
+        // The items, when they are made, are made of the list as it is then.
+        if (change.what == What::ItemInserted || change.what == What::ItemRemoved)
+            m_hImages->setChildIndicatorPolicy(GetDocument()->GetImageList().empty()
+                                                   ? QTreeWidgetItem::DontShowIndicatorWhenChildless
+                                                   : QTreeWidgetItem::ShowIndicator);
+        return;
+    }
     QTreeWidgetItem* group = GroupOf(change.kind);
     switch (change.what) {
     case What::ItemInserted:
@@ -1217,7 +1244,8 @@ int CLeftView::AddFiles(const QStringList& paths, QTreeWidgetItem* target)
 
 bool CLeftView::CanAdd(ItemKind kind) const
 {
-    return GetDocument() && GroupOf(kind) != nullptr;
+    // Without making the sprites' items: the menus ask this at every update.
+    return GetDocument() && (kind == ItemKind::Package ? m_hPackageDats : m_hImages) != nullptr;
 }
 
 void CLeftView::OnAddFiles(ItemKind kind)

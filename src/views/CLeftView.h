@@ -43,7 +43,13 @@ public:
     QTreeWidgetItem* GetStringBlocksItem() const { return m_hStringBlocks; }
     // nullptr unless the document is a scenery group.
     QTreeWidgetItem* GetPackageDatsItem() const { return m_hPackageDats; }
-    QTreeWidgetItem* GetImagesItem() const { return m_hImages; }
+    // The "Images" group. Its children are made when it is first expanded or asked for (here, or
+    // for a sprite's item), so that opening a group of thousands of sprites makes none of them.
+    QTreeWidgetItem* GetImagesItem() const
+    {
+        MakePendingSprites();
+        return m_hImages;
+    }
     // The element a child of "Package DATs" or "Images" stands for; nullptr for other items.
     CDatHeader* PackageOf(const QTreeWidgetItem* item) const;
     CRctImage* SpriteOf(const QTreeWidgetItem* item) const;
@@ -159,8 +165,10 @@ private:
     QTreeWidgetItem* AddRoot(const QString& text, int image);
     QTreeWidgetItem* MakeChild(const QString& text, int image, ItemId id) const;
     QTreeWidgetItem* MakeItemChild(ItemKind kind, size_t position) const;
-    // Builds the whole tree from the document.
+    // Builds the whole tree from the document; the sprites' items wait (MakePendingSprites).
     void Rebuild();
+    // Makes the items of the sprites that Rebuild() left for later, all at once.
+    void MakePendingSprites() const;
     QTreeWidgetItem* GroupOf(ItemKind kind) const;
     // The position of a child of "Package DATs" or "Images" in its list, or -1.
     int PositionOf(const QTreeWidgetItem* item) const;
@@ -209,6 +217,7 @@ private:
     QTreeWidgetItem* m_hStringBlocks = nullptr;
     QTreeWidgetItem* m_hPackageDats = nullptr;
     QTreeWidgetItem* m_hImages = nullptr;
+    mutable bool m_spritesPending = false; // the children of m_hImages are still to be made
     int m_itemHeight = 0;
 
     // The sprite shown by the last selection; its display bitmap is released when the selection

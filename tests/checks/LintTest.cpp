@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <string>
 #include <string_view>
 
@@ -353,6 +356,134 @@ TEST_F(LintTest, IndexChecksAloneMergeIntoAnEarlierRunAsAWholeRunGivesThem)
     EXPECT_EQ(lines(MergeIndexFindings(without, fresh)), lines(with));
     withIndex = false;
     EXPECT_EQ(lines(MergeIndexFindings(with, Lint())), lines(without));
+}
+
+// The sprites of a large group are checked side by side: each one's animated pixels are those a
+// plain count of its picture finds, and the findings come in the order of the sprites. Sprites up
+// to 256 pixels wide (runs longer than a word of marks, and split runs), in both forms, with
+// animated pixels anywhere in a run at every density from none to most.
+TEST_F(LintTest, AnimatedPixelsOfAManySpriteGroupAreThoseOfAPlainCount)
+{
+    const std::vector<uint8_t> animated = {1,   2,   3,   4,   5,   6,   7,   8,   9,   230,
+                                           231, 232, 233, 234, 235, 236, 237, 238, 239, 255};
+    std::mt19937 random(28);
+    const auto below = [&](unsigned limit) { return static_cast<unsigned>(random() % limit); };
+    std::vector<std::string> expected;
+    for (int32_t number = 3; number < 1600; ++number) {
+        PixelMatrix picture(1 + static_cast<int>(below(256)), 1 + static_cast<int>(below(5)));
+        const unsigned density = std::array<unsigned, 5>{0, 0, 2, 50, 900}[below(5)];
+        size_t count = 0;
+        std::array<bool, 256> seen{};
+        for (uint8_t& pixel : picture.pixels) {
+            if (below(10) == 0)
+                pixel = 0;
+            else if (below(1000) < density)
+                pixel = animated[below(static_cast<unsigned>(animated.size()))];
+            else
+                pixel = static_cast<uint8_t>(10 + below(220));
+            if (pixel != 0 && std::count(animated.begin(), animated.end(), pixel) != 0) {
+                ++count;
+                seen[pixel] = true;
+            }
+        }
+        auto sprite = std::make_unique<CRctImage>(number);
+        std::vector<uint8_t> data = picture.pixels;
+        sprite->flags = kPlainForm;
+        if (number % 5 != 0) {
+            ASSERT_TRUE(EncodeScanlines(picture, data));
+            sprite->flags = kScanlineForm;
+        }
+        ASSERT_TRUE(sprite->SetData(data.data(), static_cast<uint32_t>(data.size())));
+        sprite->width = static_cast<int16_t>(picture.width);
+        sprite->height = static_cast<int16_t>(picture.height);
+        ASSERT_TRUE(sprite->SetName(Numbered("Image ", number)));
+        doc->GetImageList().push_back(std::move(sprite));
+        if (count == 0)
+            continue;
+        std::string values;
+        size_t listed = 0;
+        for (unsigned value = 0; value < 256; ++value)
+            if (seen[value] && listed++ < 6)
+                values += (values.empty() ? "" : ", ") + std::to_string(value);
+        if (listed > 6)
+            values += ", ...";
+        expected.push_back(Numbered("sprite ", number, " (Image ") + std::to_string(number) + ") has " +
+                           std::to_string(count) + (count == 1 ? " pixel" : " pixels") +
+                           " of palette indices that the game animates: " + values);
+    }
+    ASSERT_GT(expected.size(), 500u);
+    std::vector<std::string> found;
+    for (const tag_FINDING& finding : Lint())
+        if (finding.rule == "special-colours") {
+            EXPECT_EQ(finding.message.substr(0, finding.message.find(' ', 7)), Numbered("sprite ", finding.index));
+            found.push_back(finding.message);
+        }
+    EXPECT_EQ(found, expected);
+}
+
+// Before a save only the errors are wanted: the checks give exactly the errors of a whole run, for
+// every target, and skip the checks that report none.
+TEST_F(LintTest, ErrorsOnlyGiveTheErrorsOfAWholeRun)
+{
+    for (const FaultRow& row : kFaults)
+        if (std::string_view(row.name) != "tab_images_one_sprite")
+            row.apply(*this);
+    for (int i = 0; i < 130; ++i)
+        doc->GetPackageList().push_back(Member(MakeHeader(1, "MANY    ")));
+    const auto lines = [](const std::vector<tag_FINDING>& findings) {
+        std::vector<std::string> text;
+        for (const tag_FINDING& finding : findings)
+            if (finding.level == FindingLevel::Error)
+                text.push_back(finding.rule + " " + std::to_string(finding.index) + " " + finding.message);
+        return text;
+    };
+    for (const LintTarget target : {LintTarget::Both, LintTarget::Rct2, LintTarget::OpenRct2}) {
+        options.target = target;
+        options.errorsOnly = false;
+        const auto whole = Lint();
+        options.errorsOnly = true;
+        const auto errors = Lint();
+        EXPECT_FALSE(errors.empty());
+        EXPECT_EQ(lines(errors).size(), errors.size());
+        EXPECT_EQ(lines(errors), lines(whole));
+    }
+}
+
+// The editor checks a copy of the document apart from it: the copy is found to have exactly what
+// the document has, saved or modified, for a save to a path or as it is, with sprites from
+// bitmaps that the writer frames; its members and sprites are the document's by their ids.
+TEST_F(LintTest, ACopyForChecksHasTheFindingsOfItsDocument)
+{
+    for (const FaultRow& row : kFaults)
+        if (std::string_view(row.name) != "tab_images_one_sprite")
+            row.apply(*this);
+    WriteSolidBitmap8(dir / "small.bmp", 10, 8, 100);
+    doc->GetImageList().erase(doc->GetImageList().begin());
+    AddBitmapSprite(*doc, dir / "small.bmp");
+    std::rotate(doc->GetImageList().begin(), doc->GetImageList().end() - 1, doc->GetImageList().end());
+    doc->SetPathName(dir / "CLEANGRP.DAT");
+    const auto lines = [](const std::vector<tag_FINDING>& findings) {
+        std::vector<std::string> text;
+        for (const tag_FINDING& finding : findings)
+            text.push_back(finding.rule + " " + std::to_string(finding.index) + " " + finding.message);
+        return text;
+    };
+    for (const bool modified : {false, true})
+        for (const std::string& savePath : {std::string(), std::string(dir / "OTHER.DAT")}) {
+            SCOPED_TRACE(std::to_string(modified) + " " + savePath);
+            doc->SetModifiedFlag(modified);
+            options.savePath = savePath;
+            const auto original = Lint();
+            const std::unique_ptr<CPLOVEXDoc> copy = doc->CopyForChecks();
+            ASSERT_EQ(copy->GetImageList().size(), doc->GetImageList().size());
+            for (size_t i = 0; i < doc->GetImageList().size(); ++i)
+                EXPECT_EQ(copy->GetImageList()[i]->GetItemId(), doc->GetImageList()[i]->GetItemId());
+            ASSERT_EQ(copy->GetPackageList().size(), doc->GetPackageList().size());
+            for (size_t i = 0; i < doc->GetPackageList().size(); ++i)
+                EXPECT_EQ(copy->GetPackageList()[i]->GetItemId(), doc->GetPackageList()[i]->GetItemId());
+            EXPECT_EQ(lines(LintDocument(*copy, options)), lines(original));
+            EXPECT_EQ(copy->PredictObjectHeader(savePath).checksum, doc->PredictObjectHeader(savePath).checksum);
+        }
 }
 
 TEST_F(LintTest, SpritesFromBitmapsAreCheckedAsTheWriterFramesThem)

@@ -699,6 +699,53 @@ TEST_F(CliTest, InfoPrintsWhatTheWholeJsonWouldPrint)
     EXPECT_EQ(nlohmann::ordered_json::parse(result.out)["sprites"][1]["name"], name);
 }
 
+// The pictures of a large group are made and written side by side, and what goes wrong is told in
+// the order of the sprites: every sprite that cannot be shown is named, and a file that cannot be
+// written (a folder in its place) is named, with none after it, and keeps every picture from its
+// name.
+TEST_F(CliTest, SpritesOfALargeGroupAreToldInTheirOrder)
+{
+    std::vector<SpriteEntry> sprites;
+    for (int i = 0; i < 1000; ++i)
+        sprites.push_back({1, 1, 0, 0, 1, {static_cast<uint8_t>(10 + i % 200)}});
+    for (const size_t unshown : {5, 400, 700})
+        sprites[unshown].flags = 21;
+    const std::string in = Fixture("large.dat", MakeObjectFile(0x07, "LARGE   ", MakeGroupData({}, {}, {}, sprites)));
+    const std::string unshownMessage = "message: Can't convert type 21 image to a bitmap\n";
+    const auto written = [this] {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir.Path() / "out"))
+            names.insert(entry.path().filename().string());
+        return names;
+    };
+
+    fs::create_directories(dir.Path() / "out/300.bmp");
+    fs::create_directories(dir.Path() / "out/600.bmp");
+    const ProgramResult refused = Run({"sprites", in, dir / "out"});
+    EXPECT_EQ(refused.status, 1);
+    const std::string first = unshownMessage + "error: Error writing " + (dir / "out/300.bmp") + ": ";
+    EXPECT_EQ(refused.err.substr(0, first.size()), first) << refused.err;
+    EXPECT_EQ(refused.err.find("600"), std::string::npos) << refused.err;
+    EXPECT_EQ(refused.err.find("Can't", first.size()), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("error: No picture in " + (dir / "out") + " was replaced or added\n"), std::string::npos)
+        << refused.err;
+    EXPECT_EQ(written(), (std::set<std::string>{"300.bmp", "600.bmp"}));
+
+    fs::remove(dir.Path() / "out/300.bmp");
+    fs::remove(dir.Path() / "out/600.bmp");
+    const ProgramResult result = Run({"sprites", in, dir / "out"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, unshownMessage + unshownMessage + unshownMessage);
+    EXPECT_EQ(written().size(), 997u);
+    for (const int i : {0, 299, 300, 600, 999}) {
+        char name[16];
+        std::snprintf(name, sizeof name, "out/%03d.bmp", i);
+        const Bytes bmp = ReadBytes(dir / name);
+        ASSERT_GE(bmp.size(), 54u) << name;
+        EXPECT_EQ(bmp[U32At(bmp, 10)], 10 + i % 200) << name;
+    }
+}
+
 // A small file may announce sprites of any size; only what it really holds is shown.
 TEST_F(CliTest, SpritesThatAnnounceMoreThanTheyHoldAreNotWritten)
 {

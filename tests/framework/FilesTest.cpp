@@ -751,6 +751,44 @@ TEST_F(FilesTest, BatchPutsNoFileUnderItsNameBeforeCommitAndEveryFileAfter)
     EXPECT_EQ(ReadText(PathOf("out/000.bmp")), "sprite 0");
 }
 
+// Batches written on their own (as on several threads) and taken into one commit as one: over a
+// folder of earlier files, each file is placed whole; one Add() that failed in any of them keeps
+// every file of all of them from its name. Enough files that the batch places them side by side.
+TEST_F(FilesTest, AbsorbedBatchesCommitAsOne)
+{
+    fs::create_directory(PathOf("out"));
+    const auto name = [&](int i) { return PathOf("out/" + std::to_string(i) + ".bmp"); };
+    constexpr int kFiles = 1200;
+    for (int i = 0; i < kFiles; i += 2)
+        WriteText(name(i), "old");
+    const auto write = [&](const std::string& tag, int failAt) {
+        std::vector<CAtomicFileBatch> parts(4);
+        for (int i = 0; i < kFiles; ++i) {
+            const std::string text = tag + std::to_string(i);
+            const std::string path = i == failAt ? PathOf("missing/x.bmp") : name(i);
+            EXPECT_EQ(parts[static_cast<size_t>(i * 4 / kFiles)].Add(path, text.data(), text.size()), i != failAt);
+        }
+        CAtomicFileBatch batch;
+        for (CAtomicFileBatch& part : parts)
+            batch.Absorb(part);
+        std::vector<std::string> failed;
+        const bool committed = batch.Commit(failed);
+        EXPECT_EQ(failed.size(), failAt < 0 ? 0u : kFiles - 1u);
+        return committed;
+    };
+    EXPECT_TRUE(write("new ", -1));
+    EXPECT_EQ(Entries("out").size(), static_cast<size_t>(kFiles));
+    for (int i = 0; i < kFiles; ++i)
+        ASSERT_EQ(ReadText(name(i)), "new " + std::to_string(i)) << i;
+    for (const int failAt : {0, 700, kFiles - 1}) {
+        SCOPED_TRACE(failAt);
+        EXPECT_FALSE(write("newer ", failAt));
+        EXPECT_EQ(Entries("out").size(), static_cast<size_t>(kFiles));
+        for (int i = 0; i < kFiles; ++i)
+            ASSERT_EQ(ReadText(name(i)), "new " + std::to_string(i)) << i;
+    }
+}
+
 // Fails each step of a batch of three files in turn: every final name holds its old content or the
 // whole new content, Commit() names exactly the files that were not placed, and no temporary stays.
 TEST_F(FilesTest, BatchWithAFailedStepPlacesNoFileOrOnlyWholeFiles)

@@ -84,6 +84,7 @@ private slots:
     void doubleClickSelectsTheItemInTheTree();
     void savingWithErrorsAsksOnce();
     void indexIsBuiltInTheBackgroundAndRebuiltFromTheViewMenu();
+    void checksRunApartAndDropWhatANewerStateOutdates();
 
 private:
     QString WriteGroup(const QTemporaryDir& folder, const char* file, uint8_t flags, const char* name8,
@@ -335,6 +336,62 @@ void ProblemsTest::indexIsBuiltInTheBackgroundAndRebuiltFromTheViewMenu()
     QCOMPARE(RulesShown(*pane), (QStringList{"name-clash", "member-missing", "string-missing"}));
     doc->GetStringBlock(1) = texts;
     QDir(objects).removeRecursively();
+}
+
+// The checks run on a copy of the document on a thread of their own: their findings come back
+// through the event loop, and those of a state that a newer request has outdated never show.
+void ProblemsTest::checksRunApartAndDropWhatANewerStateOutdates()
+{
+    ShellFixture shell(*m_home);
+    QTemporaryDir folder;
+    const QString clean =
+        WriteGroup(folder, "CLEANGRP.DAT", 0x07, "CLEANGRP", {{0, "Clean"}}, {}, {Solid(31, 27), Solid(31, 27)});
+    CMainFrame* mainFrame = shell.app->GetMainFrame();
+    CProblemsPane* pane = mainFrame->GetProblemsPane();
+    mainFrame->RouteCommand(ID_VIEW_PROBLEMS);
+    QVERIFY(shell.app->GetDocManager()->OpenDocumentFile(clean));
+    QTRY_VERIFY(!pane->IsChecking());
+    QTRY_COMPARE(pane->GetCheckedFrame(), mainFrame->GetActiveChildFrame());
+    QCOMPARE(RulesShown(*pane), QStringList());
+    QList<QStringList> shown;
+    connect(pane, &CProblemsPane::FindingsShown, pane, [&] { shown.append(RulesShown(*pane)); });
+
+    // The texts go behind the pane's back, so that only the checks see them.
+    CPLOVEXDoc* doc = mainFrame->GetActiveChildFrame()->GetTemplateDocument();
+    const StringBlock texts = doc->GetStringBlock(1);
+    doc->GetStringBlock(1).clear();
+    pane->RefreshInBackground();
+    QVERIFY(pane->IsChecking());
+    QCOMPARE(RulesShown(*pane), QStringList());
+    QTRY_COMPARE(RulesShown(*pane), QStringList{"string-missing"});
+    QVERIFY(!pane->IsChecking());
+    QCOMPARE(shown, (QList<QStringList>{{"string-missing"}}));
+    // Checks that find what is shown leave the list as it is.
+    const QTreeWidgetItem* row = pane->GetList()->topLevelItem(0);
+    pane->RefreshInBackground();
+    QTRY_VERIFY(!pane->IsChecking());
+    QCOMPARE(pane->GetList()->topLevelItem(0), row);
+    QCOMPARE(shown.size(), 1);
+
+    // The name comes back while the run that misses it is on its way: that run's findings are
+    // dropped, and the run of the newer state shows its own.
+    shown.clear();
+    doc->GetStringBlock(1).push_back({0, "Other"});
+    doc->GetStringBlock(1).push_back({0, "Again"});
+    pane->RefreshInBackground();
+    doc->GetStringBlock(1) = texts;
+    pane->RefreshInBackground();
+    QVERIFY(pane->IsChecking());
+    QTRY_VERIFY(!pane->IsChecking());
+    QCOMPARE(shown, QList<QStringList>{QStringList()});
+
+    // A document closed while its checks run leaves nothing behind.
+    doc->GetStringBlock(1).clear();
+    pane->RefreshInBackground();
+    shell.app->GetDocManager()->CloseAllDocuments();
+    QTRY_VERIFY(!pane->IsChecking());
+    QTRY_COMPARE(RulesShown(*pane), QStringList());
+    QCOMPARE(pane->GetCheckedFrame(), nullptr);
 }
 
 QTEST_MAIN(ProblemsTest)

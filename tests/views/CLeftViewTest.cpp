@@ -205,6 +205,43 @@ private slots:
         m_messages = nullptr;
     }
 
+    // The sprites' items are made when "Images" is first opened (here from the keyboard), of the
+    // list as it is then: edits and undo steps before that leave nothing to make up for.
+    void spritesAreMadeWhenTheirGroupIsFirstOpened()
+    {
+        Window w(Group());
+        QTreeWidgetItem* images = w.tree->topLevelItem(w.tree->topLevelItemCount() - 1);
+        QCOMPARE(images->text(0), QStringLiteral("Images"));
+        QCOMPARE(images->childCount(), 0);
+        QCOMPARE(images->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
+        w.doc->Perform(std::make_unique<CRemoveItemCommand>(*w.doc, ItemKind::Sprite, 0));
+        w.doc->Perform(std::make_unique<CRemoveItemCommand>(*w.doc, ItemKind::Sprite, 0));
+        QVERIFY(w.doc->Undo());
+        QCOMPARE(images->childCount(), 0);
+
+        w.tree->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.tree.get()));
+        w.tree->setFocus();
+        w.tree->setCurrentItem(images);
+        QTest::keyClick(w.tree.get(), Qt::Key_Right);
+        QVERIFY(images->isExpanded());
+        QCOMPARE(Window::Texts(images), (QStringList{"Image 1", "Image 2", "Image 3"}));
+        QVERIFY(w.TreeFollowsLists());
+        QTest::keyClick(w.tree.get(), Qt::Key_Down);
+        QCOMPARE(w.tree->currentItem(), images->child(0));
+        QVERIFY(w.doc->Undo());
+        QVERIFY(w.TreeFollowsLists());
+        QCOMPARE(Window::Texts(images), (QStringList{"a.bmp", "Image 1", "Image 2", "Image 3"}));
+
+        // A group whose last sprite goes while its items wait shows no opener.
+        Window one(Group());
+        QTreeWidgetItem* oneImages = one.tree->topLevelItem(one.tree->topLevelItemCount() - 1);
+        for (int i = 0; i < 4; ++i)
+            one.doc->Perform(std::make_unique<CRemoveItemCommand>(*one.doc, ItemKind::Sprite, 0));
+        QCOMPARE(oneImages->childIndicatorPolicy(), QTreeWidgetItem::DontShowIndicatorWhenChildless);
+        QVERIFY(one.TreeFollowsLists());
+    }
+
     void structure_data()
     {
         QTest::addColumn<int>("type");
