@@ -813,6 +813,25 @@ bool CAtomicFile::Finish()
 
 bool CAtomicFile::Place(int dirFd)
 {
+    if (m_unnamedUntilPlaced && !m_failed && m_fd >= 0) {
+        if (!Allowed(FileStep::Place)) {
+            Fail();
+            return false;
+        }
+        if (LinkUnnamed(m_fd, dirFd, m_name)) {
+            ::close(m_fd);
+            m_fd = -1;
+            m_committed = true;
+            return true;
+        }
+        // Something took the name meanwhile: it is replaced as any other target.
+        if (errno != EEXIST || !NameTemporary(m_fd, dirFd, NameHash(m_name), m_tempName)) {
+            Fail();
+            return false;
+        }
+        m_lockFd = m_fd;
+        m_fd = -1;
+    }
     if (m_failed || m_tempName.empty())
         return false;
     if (!Allowed(FileStep::Place) || ::renameat(dirFd, m_tempName.c_str(), dirFd, m_name.c_str()) != 0) {
@@ -954,7 +973,9 @@ bool CAtomicFileBatch::Add(const std::string& path, const void* data, size_t siz
         }
         // An in-place update waits, with its content staged, until the batch is known complete.
         if (!file->m_inPlace) {
-            if (!file->Finish()) {
+            if (!file->m_targetExists && file->m_tempName.empty()) {
+                file->m_unnamedUntilPlaced = true;
+            } else if (!file->Finish()) {
                 m_incomplete = true;
                 return false;
             }
@@ -1022,7 +1043,12 @@ bool CAtomicFileBatch::Commit(std::vector<std::string>& failed)
                 continue;
             Folder& folder = folders[file->m_folder];
             bool durable = folder.fd >= 0 && folder.synced;
-            if (folder.fd >= 0 && !folder.synced) {
+            if (file->m_unnamedUntilPlaced) {
+                // Still open: flushed through its own descriptor if the file system was not.
+                if (!folder.synced)
+                    durable = folder.fd >= 0 && Allowed(FileStep::Sync) && ::fsync(file->m_fd) == 0;
+                durable = durable && Allowed(FileStep::Close);
+            } else if (folder.fd >= 0 && !folder.synced) {
                 // The file system could not be flushed as a whole: each file is, on its own.
                 int fd = ::openat(folder.fd, file->m_tempName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
                 if (fd < 0)

@@ -162,6 +162,9 @@ private:
     struct stat m_targetInfo {}; // as found by Open()
     bool m_inPlace = false;
     bool m_batched = false;
+    // In a batch, a new file made without a name keeps its descriptor and no name until the batch
+    // places it: one link then gives it its final name.
+    bool m_unnamedUntilPlaced = false;
     bool m_failed = false;
     bool m_committed = false;
     bool m_removedWithHandle = false; // Windows: the named temporary goes when it is closed
@@ -172,7 +175,8 @@ private:
 // Writes the whole block through a CAtomicFile.
 [[nodiscard]] bool WriteFileAtomic(const std::string& path, const void* data, size_t size);
 
-// Many files written as one job (a bulk export). Each file is complete under a temporary name
+// Many files written as one job (a bulk export). Each file is complete under a temporary name (a
+// new file where the system allows it: under no name, so that a killed batch leaves nothing)
 // before any reaches its final name, so no final name ever holds a partial file, and a batch that
 // cannot complete every file places none; all of them are made durable together at Commit(), one
 // flush of the file system instead of one per file.

@@ -886,23 +886,44 @@ TEST_F(FilesTest, FinishedTemporaryStaysLockedUntilItHasItsName)
     }
 }
 
+// Files that replace others wait under temporary names; new files wait without a name, so a
+// killed batch of them leaves nothing at all.
 TEST_F(FilesTest, BatchRemovesTemporariesThatAnInterruptedBatchLeft)
 {
+    for (int i = 0; i < 3; ++i)
+        WriteText(PathOf(std::to_string(i) + ".bmp"), "old");
     RunKilled([&] {
         CAtomicFileBatch batch;
         for (int i = 0; i < 3; ++i)
             (void)batch.Add(PathOf(std::to_string(i) + ".bmp"), "killed", 6);
+        (void)batch.Add(PathOf("new.bmp"), "killed", 6);
         KillSelf();
     });
-    EXPECT_EQ(EntriesInDir(), 3u); // three temporaries, no final name
-    for (const std::string& name : Entries())
-        EXPECT_EQ(name.rfind(".corvane-", 0), 0u) << name;
+    EXPECT_EQ(EntriesInDir(), 6u); // the old files and three temporaries
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(ReadText(PathOf(std::to_string(i) + ".bmp")), "old");
+    EXPECT_FALSE(fs::exists(PathFromUtf8(PathOf("new.bmp"))));
     CAtomicFileBatch batch;
     for (int i = 0; i < 3; ++i)
         ASSERT_TRUE(batch.Add(PathOf(std::to_string(i) + ".bmp"), "done", 4));
     std::vector<std::string> failed;
     ASSERT_TRUE(batch.Commit(failed));
     EXPECT_EQ(Entries(), (std::set<std::string>{"0.bmp", "1.bmp", "2.bmp"}));
+    EXPECT_EQ(ReadText(PathOf("0.bmp")), "done");
+}
+
+// A file made meanwhile under the name a new file of the batch is to take is replaced, as a file
+// that was there before would have been.
+TEST_F(FilesTest, BatchReplacesAFileMadeUnderANewFilesNameMeanwhile)
+{
+    CAtomicFileBatch batch;
+    ASSERT_TRUE(batch.Add(PathOf("0.bmp"), "batch", 5));
+    WriteText(PathOf("0.bmp"), "meanwhile");
+    std::vector<std::string> failed;
+    ASSERT_TRUE(batch.Commit(failed));
+    EXPECT_TRUE(failed.empty());
+    EXPECT_EQ(ReadText(PathOf("0.bmp")), "batch");
+    EXPECT_EQ(Entries(), (std::set<std::string>{"0.bmp"}));
 }
 
 TEST_F(FilesTest, BatchUpdatesAFileWithSeveralLinksInPlace)
