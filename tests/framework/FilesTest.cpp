@@ -886,29 +886,33 @@ TEST_F(FilesTest, FinishedTemporaryStaysLockedUntilItHasItsName)
     }
 }
 
-// Files that replace others wait under temporary names; new files wait without a name, so a
-// killed batch of them leaves nothing at all.
+// Files that replace others wait under temporary names; a new file waits without a name where
+// the system allows it (so a killed batch leaves nothing of it), else under a temporary name too.
 TEST_F(FilesTest, BatchRemovesTemporariesThatAnInterruptedBatchLeft)
 {
-    for (int i = 0; i < 3; ++i)
-        WriteText(PathOf(std::to_string(i) + ".bmp"), "old");
+    const std::vector<std::string> names = {"0.bmp", "1.bmp", "2.bmp", "new.bmp"};
+    for (size_t i = 0; i < 3; ++i)
+        WriteText(PathOf(names[i]), "old");
     RunKilled([&] {
         CAtomicFileBatch batch;
-        for (int i = 0; i < 3; ++i)
-            (void)batch.Add(PathOf(std::to_string(i) + ".bmp"), "killed", 6);
-        (void)batch.Add(PathOf("new.bmp"), "killed", 6);
+        for (const std::string& name : names)
+            (void)batch.Add(PathOf(name), "killed", 6);
         KillSelf();
     });
-    EXPECT_EQ(EntriesInDir(), 6u); // the old files and three temporaries
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(ReadText(PathOf(std::to_string(i) + ".bmp")), "old");
+    size_t temporaries = 0;
+    for (const std::string& name : Entries())
+        temporaries += name.rfind(".corvane-", 0) == 0 ? 1 : 0;
+    EXPECT_GE(temporaries, 3u);
+    EXPECT_EQ(EntriesInDir(), 3u + temporaries); // nothing else
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(ReadText(PathOf(names[i])), "old");
     EXPECT_FALSE(fs::exists(PathFromUtf8(PathOf("new.bmp"))));
     CAtomicFileBatch batch;
-    for (int i = 0; i < 3; ++i)
-        ASSERT_TRUE(batch.Add(PathOf(std::to_string(i) + ".bmp"), "done", 4));
+    for (const std::string& name : names)
+        ASSERT_TRUE(batch.Add(PathOf(name), "done", 4));
     std::vector<std::string> failed;
     ASSERT_TRUE(batch.Commit(failed));
-    EXPECT_EQ(Entries(), (std::set<std::string>{"0.bmp", "1.bmp", "2.bmp"}));
+    EXPECT_EQ(Entries(), std::set<std::string>(names.begin(), names.end()));
     EXPECT_EQ(ReadText(PathOf("0.bmp")), "done");
 }
 
