@@ -498,14 +498,27 @@ void ParkObjCommandTest::fileTheGroupIsMadeOfIsNotReplaced()
     QCOMPARE(file.readAll(), content);
 }
 
+// The export of a small scenery object offers to replace the object's .DAT, not a group's.
 void ParkObjCommandTest::smallSceneryIsCalledAnObject()
 {
-    ParkObjDialogValues values{QStringLiteral("custom.scenery_small.tree"), {}, QStringLiteral("1.0"), false};
-    values.noun = QStringLiteral("object");
-    CDlgParkObj dialog(values);
-    QCOMPARE(dialog.GetOriginalIdCheck()->text(),
-             QStringLiteral("&Replace the object's .DAT in existing parks (originalId)"));
-    QCOMPARE(dialog.GetValues().noun, QStringLiteral("object"));
+    ShellFixture shell(*m_home);
+    Bytes plain(28, 0);
+    plain.push_back(0xFF);
+    plain.resize(plain.size() + 16, 0xAB);
+    AppendSpriteTable(plain, std::vector<SpriteEntry>(4, SpriteEntry{2, 1, 0, 0, 1, Bytes(2, 9)}));
+    const QString path = m_files.filePath(QStringLiteral("SMALL.DAT"));
+    WriteBytes(path.toStdString(), MakeObjectFile(0x01, "SMALL   ", plain));
+    QVERIFY(shell.app->GetDocManager()->OpenDocumentFile(path));
+    shell.app->GetMainFrame()->UpdateCommandUI();
+    QString label;
+    OnNextModal([&label](QWidget* widget) {
+        auto* dialog = qobject_cast<CDlgParkObj*>(widget);
+        QVERIFY(dialog);
+        label = dialog->GetOriginalIdCheck()->text();
+        dialog->reject();
+    });
+    QVERIFY(shell.app->GetMainFrame()->RouteCommand(ID_FILE_EXPORT_OPENRCT2));
+    QCOMPARE(label, QStringLiteral("&Replace the object's .DAT in existing parks (originalId)"));
 }
 
 QTEST_MAIN(ParkObjCommandTest)
